@@ -1,0 +1,44 @@
+// Pixel routines of the frame path: the four output packers of the JPEG decoder and the three
+// conversions a frame read applies to a packed 4:2:2 frame. Integer arithmetic on 8-bit
+// samples, results clamped to 0..255, arithmetic right shifts.
+#pragma once
+
+#include <cstdint>
+
+#include "frame_decoder/jpeg_decoder.h"
+
+// ---- Decoder output types ------------------------------------------------------------------
+// An MCU is four 8 x 8 sample blocks 128 bytes apart (Y pixels 0..7, Y pixels 8..15, Cb, Cr);
+// pixel pair j of a row uses luma pixels 2j, 2j + 1 and chroma sample j.
+//
+//  type 1: Y(2j) Cb(j) Y(2j+1) Cr(j), 16 bits per pixel, top-down
+//  type 2: Cb(j) Y(2j) Cr(j) Y(2j+1), 16 bits per pixel, top-down
+//  type 3: B G R per pixel (video-range BT.601), 24 bits per pixel, bottom-up
+//  type 4: R G B per pixel (video-range BT.601), 24 bits per pixel, bottom-up
+constexpr int JPEG_OUTPUT_YCBYCR = 1;
+constexpr int JPEG_OUTPUT_CBYCRY = 2;
+constexpr int JPEG_OUTPUT_BGR = 3;
+constexpr int JPEG_OUTPUT_RGB = 4;
+
+// Packers: `out` is where the MCU's top row goes; `stride` the distance to the next row down in
+// the image (negative for the bottom-up types).
+void PackMcuYCbYCr(const uint8_t* mcu, uint8_t* out, int stride);
+void PackMcuCbYCrY(const uint8_t* mcu, uint8_t* out, int stride);
+void PackMcuBgr(const uint8_t* mcu, uint8_t* out, int stride);
+void PackMcuRgb(const uint8_t* mcu, uint8_t* out, int stride);
+
+// Band writers: band b of the decoder's work buffer into the output image.
+void WriteBandTopDown(const JpegDecoder* decoder, int band, uint8_t* output);
+void WriteBandBottomUp(const JpegDecoder* decoder, int band, uint8_t* output);
+
+// ---- Frame-read conversions ----------------------------------------------------------------
+// Source: packed Y0 Cb Y1 Cr rows of width x 2 bytes, top row first, full-range samples.
+// Destination rows are bottom-up (source row r lands in destination row height - 1 - r) and
+// unpadded. The width must be even.
+//
+//  format 2: B, G, R bytes, stride width x 3
+//  format 4: one little-endian u16 per pixel, 5-6-5 (R high), stride width x 2
+//  format 6: the luma byte, stride width
+void ConvertPackedToFormat2(uint8_t* dest, int width, int height, const uint8_t* source);
+void ConvertPackedToFormat4(uint8_t* dest, int width, int height, const uint8_t* source);
+void ConvertPackedToFormat6(uint8_t* dest, int width, int height, const uint8_t* source);
