@@ -23,7 +23,7 @@ const std::vector<uint8_t>& Frame()
 {
     static const std::vector<uint8_t> frame = [] {
         std::vector<uint8_t> rgb(W * H * 3);
-        RenderPortrait(rgb.data(), W, H, SceneView{0.0, 0.0, 2.0});
+        RenderPortrait(rgb.data(), W, H, SceneView{0.0, 0.0, 2.0, 10.0f, 0});
         return EncodeCameraFrame(rgb.data(), W, H, 75);
     }();
     return frame;

@@ -128,9 +128,12 @@ void RenderPortrait(uint8_t* rgb, int width, int height, const SceneView& view)
         for (int px = 0; px < width; ++px) {
             const float x = static_cast<float>(view.centreX + (px + 0.5 - width / 2.0) * unit);
             const Rgb c = Shade(x, y);
-            row[3 * px + 0] = ToByte(c.r);
-            row[3 * px + 1] = ToByte(c.g);
-            row[3 * px + 2] = ToByte(c.b);
+            const int gx = px + static_cast<int>(view.grainSeed * 7919u);
+            const float n0 = view.grain * Hash(gx, py);
+            const float n1 = view.grain * Hash(gx + 100003, py);
+            row[3 * px + 0] = ToByte(c.r + n0);
+            row[3 * px + 1] = ToByte(c.g + 0.6f * n0 + 0.4f * n1);
+            row[3 * px + 2] = ToByte(c.b + n1);
         }
     }
 }

@@ -9,6 +9,8 @@ struct SceneView {
     double centreX = 0.0;     // canvas point seen at the centre of the picture
     double centreY = 0.0;
     double fieldWidth = 3.2;  // canvas units across the picture's width
+    float grain = 3.0f;       // amplitude of the per-pixel sensor noise, in levels
+    uint32_t grainSeed = 0;   // varies the noise from frame to frame
 };
 
 // Renders the view into `rgb` (width x height, R, G, B per pixel, top row first).

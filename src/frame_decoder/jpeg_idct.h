@@ -1,0 +1,27 @@
+// The accurate integer inverse DCT of the frame decoder (the IJG reference decoder's
+// Loeffler-Ligtenberg-Moschytz version: 13-bit constants, 2 extra bits of precision in the
+// column pass) with dequantisation folded in. Every multiplication by a constant takes its
+// variable operand as a signed 16-bit value; results go through the range-limit table.
+//
+// Both routines give identical bytes for every input: the scalar one follows the arithmetic
+// step by step, the SSE2 one does eight columns or rows at once. Only the low 16 bits of a
+// dequantised coefficient and of a column-pass result can reach the output (every later use is a
+// 16-bit multiplication operand or ends up in bits 18..27 of the row sum, which the 10-bit
+// range-limit index reads), so 16-bit lanes lose nothing.
+#pragma once
+
+#include <cstdint>
+
+// Block: 64 signed 16-bit coefficients in natural order; the 8 x 8 output bytes overwrite its
+// first 64 bytes, row by row.
+void IdctIslowScalar(int16_t* block, const uint16_t* quantTable);
+#if defined(__SSE2__)
+void IdctIslowSse2(int16_t* block, const uint16_t* quantTable);
+#endif
+
+// The routine the decoder uses: the fastest one this build has.
+void IdctIslow(int16_t* block, const uint16_t* quantTable);
+
+// A block with only its DC coefficient set: both passes take their zero shortcuts and every
+// output byte is the same.
+void IdctDcOnly(int16_t* block, const uint16_t* quantTable);
