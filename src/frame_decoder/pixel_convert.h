@@ -40,5 +40,7 @@ void WriteBandBottomUp(const JpegDecoder* decoder, int band, uint8_t* output);
 //  format 4: one little-endian u16 per pixel, 5-6-5 (R high), stride width x 2
 //  format 6: the luma byte, stride width
 void ConvertPackedToFormat2(uint8_t* dest, int width, int height, const uint8_t* source);
+// The same as format 2, always through the plain per-pixel loop (the reference for tests).
+void ConvertPackedToFormat2Scalar(uint8_t* dest, int width, int height, const uint8_t* source);
 void ConvertPackedToFormat4(uint8_t* dest, int width, int height, const uint8_t* source);
 void ConvertPackedToFormat6(uint8_t* dest, int width, int height, const uint8_t* source);

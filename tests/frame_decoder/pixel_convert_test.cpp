@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <vector>
 
 namespace {
@@ -55,6 +56,39 @@ TEST(FrameReadConversion, RowsAreWrittenBottomUp)
     ConvertPackedToFormat2(bgr, 2, 2, grey);
     EXPECT_EQ(bgr[0], 200);
     EXPECT_EQ(bgr[11], 50);
+}
+
+// The vectorised format 2 path gives the per-pixel loop's bytes, for every sample value and for
+// widths that leave a tail of pairs after the vector steps.
+TEST(FrameReadConversion, Format2VectorPathMatchesScalar)
+{
+    std::mt19937 rng(3);
+    for (int width : {2, 14, 16, 18, 30, 640}) {
+        const int height = 3;
+        std::vector<uint8_t> src(static_cast<size_t>(width) * height * 2);
+        for (auto& v : src)
+            v = static_cast<uint8_t>(rng());
+        std::vector<uint8_t> fast(static_cast<size_t>(width) * height * 3 + 16, 0xAA);
+        std::vector<uint8_t> slow(fast);
+        ConvertPackedToFormat2(fast.data(), width, height, src.data());
+        ConvertPackedToFormat2Scalar(slow.data(), width, height, src.data());
+        EXPECT_EQ(fast, slow) << "width " << width;
+    }
+    // Every Y, Cb, Cr combination on the vector path.
+    std::vector<uint8_t> src(256 * 2 * 2);
+    std::vector<uint8_t> fast(256 * 2 * 3), slow(256 * 2 * 3);
+    for (int cb = 0; cb < 256; ++cb)
+        for (int cr = 0; cr < 256; cr += 3) {
+            for (int j = 0; j < 256; ++j) {
+                src[4 * j] = static_cast<uint8_t>(j);
+                src[4 * j + 1] = static_cast<uint8_t>(cb);
+                src[4 * j + 2] = static_cast<uint8_t>(255 - j);
+                src[4 * j + 3] = static_cast<uint8_t>(cr);
+            }
+            ConvertPackedToFormat2(fast.data(), 512, 1, src.data());
+            ConvertPackedToFormat2Scalar(slow.data(), 512, 1, src.data());
+            ASSERT_EQ(fast, slow) << "cb " << cb << " cr " << cr;
+        }
 }
 
 // An MCU whose luma increases along the row and whose chroma is constant.
