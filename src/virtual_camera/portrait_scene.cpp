@@ -76,7 +76,7 @@ Rgb Shade(float x, float y)
 
     // Neck.
     const Rgb skin = {214, 166, 138};
-    const float neck = std::clamp((0.2f - std::fabs(x)) / 0.02f, 0.0f, 1.0f) *
+    const float neck = std::clamp((0.15f - std::fabs(x)) / 0.02f, 0.0f, 1.0f) *
                        std::clamp((0.75f - y) / 0.02f, 0.0f, 1.0f) * (y > 0.2f ? 1.0f : 0.0f);
     if (neck > 0)
         c = Mix(c, Scale(skin, 0.78f), neck);
@@ -88,7 +88,10 @@ Rgb Shade(float x, float y)
 
     // Face with side shading.
     const float faceE = Ellipse(x, y, 0, -0.06f, 0.4f, 0.52f);
-    const float face = Inside(faceE, 0.04f) * (y > -0.42f ? 1.0f : Inside(Ellipse(x, y, 0, -0.1f, 0.4f, 0.33f), 0.05f));
+    // The fringe: hair over the top of the forehead, with a soft wavy edge.
+    const float fringeEdge = -0.4f + 0.03f * std::sin(x * 18.0f) - 0.08f * x * x;
+    const float fringe = hair * std::clamp((fringeEdge - y) / 0.015f, 0.0f, 1.0f);
+    const float face = Inside(faceE, 0.04f) * (1.0f - fringe);
     if (face > 0) {
         const float light = 1.05f - 0.25f * std::clamp(faceE, 0.0f, 1.0f) - 0.12f * x;
         Rgb f = Scale(skin, light * (1.0f + 0.025f * Noise(x * 150, y * 150)));
