@@ -1,0 +1,59 @@
+// The boundary between the camera link and the camera's kernel driver: exactly the operations
+// the link uses. The link reaches the camera only through the process-wide driver installed
+// with CameraInstallDriver before CameraOpen. Implementations: the Windows binding
+// (windows_driver.cpp, built only on Windows), the virtual camera (src/virtual_camera) and
+// recording fakes in tests.
+#pragma once
+
+#include <cstdint>
+
+// A device-interface class identifier, laid out as the platform's GUID.
+struct DeviceInterfaceGuid {
+    uint32_t data1;
+    uint16_t data2;
+    uint16_t data3;
+    uint8_t data4[8];
+};
+
+// {84DC854A-0A93-4557-BB17-71AB4B1A0CB9}: the camera's device-interface class.
+constexpr DeviceInterfaceGuid CAMERA_INTERFACE_GUID = {
+    0x84DC854A, 0x0A93, 0x4557, {0xBB, 0x17, 0x71, 0xAB, 0x4B, 0x1A, 0x0C, 0xB9}};
+
+// Device I/O control codes: device type 0x22, read and write access, buffered, functions 0x800
+// (vendor request) and 0x801 (device information).
+constexpr uint32_t IOCTL_CAMERA_VENDOR_REQUEST = 0x22E000;
+constexpr uint32_t IOCTL_CAMERA_DEVICE_INFO = 0x22E004;
+
+// A device handle; INVALID_DEVICE_HANDLE (all bits set) is "not open".
+using DeviceHandle = intptr_t;
+constexpr DeviceHandle INVALID_DEVICE_HANDLE = -1;
+
+// Units of the device path buffer (UTF-16); paths of more than DEVICE_PATH_UNITS - 1 units are
+// not supported.
+constexpr int DEVICE_PATH_UNITS = 512;
+
+// Every operation returns 0 on success and 1 on failure, except Open (handle or invalid) and
+// Close (nothing).
+class CameraDriver {
+public:
+    virtual ~CameraDriver() = default;
+
+    // The device path of interface member 0 of the present interfaces of `classGuid`, zero-
+    // terminated, into `path` (DEVICE_PATH_UNITS units).
+    virtual int FindInterfacePath(const DeviceInterfaceGuid& classGuid, char16_t* path) = 0;
+    // Opens the path for synchronous reading and writing.
+    virtual DeviceHandle Open(const char16_t* path) = 0;
+    // Device I/O control: input buffer and length, output buffer and length, and the number of
+    // bytes the driver returned into the output.
+    virtual int IoControl(DeviceHandle handle, uint32_t code, const void* input,
+                          uint32_t inputLength, void* output, uint32_t outputLength,
+                          uint32_t* bytesReturned) = 0;
+    // One synchronous read of the video stream.
+    virtual int Read(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead) = 0;
+    virtual void Close(DeviceHandle handle) = 0;
+};
+
+// Installs the process-wide driver (not owned; it must outlive its use). Call it while the link
+// is closed. Without one, every CameraOpen fails.
+void CameraInstallDriver(CameraDriver* driver);
+CameraDriver* CameraInstalledDriver();
