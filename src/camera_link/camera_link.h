@@ -1,0 +1,162 @@
+// The camera link: free functions over one process-wide device handle and one CameraLinkState.
+// It finds and opens the camera through the installed CameraDriver (camera_driver.h), programs
+// it, exposes its properties and controller commands (camera_commands.h) and delivers frames.
+// Every entry point runs on the caller's thread and returns a result code (CAMERA_*); nothing
+// here shows anything to the user.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "camera_link/camera_commands.h"
+#include "camera_link/camera_driver.h"
+
+struct JpegDecoder;
+
+// ---- Records on the driver boundary --------------------------------------------------------
+
+// First 8 bytes of every vendor request (little-endian, no padding).
+struct VendorRequestHeader {
+    uint16_t direction;  // 0 device to host (read), 1 host to device (write)
+    uint16_t request;    // 0x61 read register(s), 0x60 write register(s)
+    uint16_t value;      // plain writes: the value; reads and block writes: 0
+    uint16_t index;      // register number 0..511
+};
+static_assert(sizeof(VendorRequestHeader) == 8);
+
+constexpr uint16_t VENDOR_DIRECTION_READ = 0;
+constexpr uint16_t VENDOR_DIRECTION_WRITE = 1;
+constexpr uint16_t VENDOR_REQUEST_READ = 0x61;
+constexpr uint16_t VENDOR_REQUEST_WRITE = 0x60;
+
+// The driver's device information block (1542 bytes, little-endian; texts UTF-16, zero-
+// terminated inside their 256-unit fields).
+struct DeviceInfoBlock {
+    uint16_t word1;
+    uint16_t word2;
+    char16_t text1[256];
+    uint16_t word3;
+    char16_t text2[256];
+    char16_t text3[256];
+};
+static_assert(sizeof(DeviceInfoBlock) == 1542);
+
+// ---- Camera state --------------------------------------------------------------------------
+
+// Stored property values (all u16), in the camera's order; defaults are stored at open.
+struct CameraModeRecord {
+    uint16_t r01;             // PROP_R01
+    uint16_t windowX;         // PROP_WINDOW_X
+    uint16_t windowY;         // PROP_WINDOW_Y
+    uint16_t toneLevel;       // PROP_TONE_LEVEL
+    uint16_t r48;             // PROP_R48
+    uint16_t param2;          // PROP_PARAM2
+    uint16_t r05;             // PROP_R05
+    uint16_t stream;          // PROP_STREAM
+    uint16_t compress;        // PROP_COMPRESS
+    uint16_t quality;         // PROP_QUALITY
+    uint16_t command;         // PROP_COMMAND (last code written)
+    uint16_t r09;             // PROP_R09
+    uint16_t format;          // PROP_FORMAT
+    uint16_t toneCurve;       // PROP_TONE_CURVE
+    uint16_t r15;             // PROP_R15
+    uint16_t r17;             // PROP_R17
+    uint16_t r18;             // PROP_R18
+    uint16_t r19;             // PROP_R19
+    uint16_t r20;             // PROP_R20
+    uint16_t param1;          // PROP_PARAM1
+    uint16_t windowMarker;    // get of PROP_RESOLUTION: 1 after open, 255 once a size is stored
+    uint16_t width;           // PROP_WIDTH
+    uint16_t height;          // PROP_HEIGHT
+    uint16_t windowWidth;     // PROP_WINDOW_WIDTH
+    uint16_t windowHeight;    // PROP_WINDOW_HEIGHT
+    uint16_t bestResolution;  // PROP_BEST_RESOLUTION
+    uint16_t maxWidth;        // PROP_MAX_WIDTH (register 33 at open)
+    uint16_t maxHeight;       // PROP_MAX_HEIGHT (register 34 at open)
+    uint16_t r35;             // PROP_R35
+    uint16_t r36;             // PROP_R36
+    uint16_t r37;             // PROP_R37
+    uint16_t r02;             // PROP_R02
+    uint16_t scale;           // PROP_SCALE
+};
+static_assert(sizeof(CameraModeRecord) == 66);
+
+// The link's whole state, cleared at every open. Owned buffers are plain pointers with their
+// allocated sizes; they are freed by a stream stop and by close.
+struct CameraLinkState {
+    uint16_t enableShadow;        // last value stored through PROP_ENABLE (register 23)
+    CameraModeRecord mode;
+    int decoderCreated;
+    JpegDecoder* decoder;         // output type 1, created at open
+    uint32_t outputFrameSize;     // bytes one CameraReadFrame delivers (set at stream start)
+    uint32_t decodeBufferSize;    // width x height x 2 (set at stream start)
+    uint32_t readSize;            // bytes asked of the stream per frame (set at stream start)
+    uint32_t lastReadCount;       // bytes of the last stream read (PROP_FRAME_BYTES)
+    uint8_t* decodeBuffer;        // one packed 4:2:2 frame, allocated by the first frame read
+    uint32_t decodeBufferAllocated;
+    uint8_t* readBuffer;          // one compressed frame (compressed transfer only)
+    uint32_t readBufferAllocated;
+    DeviceInfoBlock info;
+    std::timed_mutex* frameLock;  // serialises decoding; created at open
+};
+
+// One row of the resolution table; the table ends with a row of width 0.
+struct ResolutionEntry {
+    uint16_t width;
+    uint16_t height;
+    uint16_t code;
+};
+
+// ---- Entry points --------------------------------------------------------------------------
+
+// Finds the camera (interface member 0 of its class), opens it, reads its information block,
+// stores the property defaults, programs the camera and creates the frame decoder. 0 when open
+// (or already open, in which case nothing is sent); 1 on failure, after a full CameraClose.
+int CameraOpen();
+
+// Stops streaming, disables the camera (register 23 := 0), closes the handle, frees buffers and
+// decoder. Always 0; safe when nothing is open.
+int CameraClose();
+
+// Property get (ids 0..127) or raw register read (ids 256..511) into `buffer` of `size` bytes.
+// The buffer is zeroed for its size and the u16 value stored in its first two bytes
+// (PROP_FRAME_BYTES: four bytes; texts: a string). `count`, when not null, receives the bytes
+// given. A null buffer with a non-zero size gives 1; a numeric property into fewer than two
+// bytes gives 8 and writes nothing. A narrow text get never writes past `size` bytes: a text
+// that does not fit gives 1.
+int CameraGetProperty(unsigned id, void* buffer, unsigned size, unsigned* count);
+
+// Property set (ids 0..127; low 16 bits of `value`, `size` ignored) or raw register write
+// (ids 256..511: size up to 2 a register write, 3 or 4 a block write of that many bytes of the
+// value, little-endian; a size above 4 is refused with 5 and sends nothing).
+int CameraSetProperty(unsigned id, int value, unsigned size);
+
+// Reads one frame into `destination` (`size` bytes) in the format of PROP_FORMAT; `count`
+// receives the bytes delivered. 0 when a frame was delivered (an undecodable compressed frame
+// delivers the previous picture again); 1 when the link is closed, streaming was not started,
+// memory is exhausted, the stream read fails or the frame lock times out; 8 when `size` is
+// below the output frame size of formats 2, 4 and 6 (nothing is read or written). A compressed
+// frame whose own width and height differ from the configured output size is not decoded.
+int CameraReadFrame(void* destination, int size, int* count);
+
+// The link's state, for diagnostics and tests; valid while the link is open.
+const CameraLinkState& CameraGetLinkState();
+bool CameraIsOpen();
+
+// ---- Tables (exposed for tests) ------------------------------------------------------------
+
+extern const ResolutionEntry kResolutionTable[];
+
+// The best resolution code for a sensor maximum: the code of the last row of the unbroken run
+// of fitting rows from the top of the table (0 if the first row does not fit).
+int BestResolutionCode(int maxWidth, int maxHeight);
+
+// The 128 quantisation entries (zig-zag order, luminance then chrominance) for a quality
+// (limited to 100).
+void BuildQuantTables(int quality, uint16_t entries[128]);
+
+// The 256-byte tone table for a tone level and a tone curve (both limited to 255).
+void BuildToneTable(int level, int curve, uint8_t table[256]);
+
+// Gamma curves G1..G4 blended by the tone curve, each 256 entries rising from 0 to 255.
+extern const uint8_t kGammaTables[4][256];

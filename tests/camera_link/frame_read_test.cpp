@@ -1,0 +1,179 @@
+// Frame reads on the recording driver: buffers, formats, transfer modes and failures.
+#include <algorithm>
+#include <vector>
+
+#include "frame_decoder/pixel_convert.h"
+#include "link_fixture.h"
+#include "virtual_camera/frame_encoder.h"
+
+namespace {
+
+// A flat grey-blue picture as a camera frame.
+std::vector<uint8_t> FlatFrame(int w, int h, uint8_t r, uint8_t g, uint8_t b)
+{
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        rgb[i] = r;
+        rgb[i + 1] = g;
+        rgb[i + 2] = b;
+    }
+    return EncodeCameraFrame(rgb.data(), w, h, 90);
+}
+
+class FrameReadTest : public LinkTest {
+protected:
+    void Start(int w, int h, int format, int compress)
+    {
+        Open();
+        ASSERT_EQ(Set(PROP_WIDTH, w), 0);
+        ASSERT_EQ(Set(PROP_HEIGHT, h), 0);
+        ASSERT_EQ(Set(PROP_FORMAT, format), 0);
+        ASSERT_EQ(Set(PROP_COMPRESS, compress), 0);
+        ASSERT_EQ(Set(PROP_STREAM, 1), 0);
+    }
+    int Read(std::vector<uint8_t>& out, int* count)
+    {
+        return CameraReadFrame(out.data(), static_cast<int>(out.size()), count);
+    }
+};
+
+TEST_F(FrameReadTest, ClosedOrNotStreaming)
+{
+    std::vector<uint8_t> out(100, 7);
+    int count = -1;
+    EXPECT_EQ(Read(out, &count), 1);
+    EXPECT_EQ(count, -1);
+    Open();
+    EXPECT_EQ(Read(out, &count), 1);  // streaming never started
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t v) { return v == 7; }));
+}
+
+TEST_F(FrameReadTest, CompressedFrameToFormat2)
+{
+    driver.frames.push_back(FlatFrame(64, 32, 200, 40, 40));
+    Start(64, 32, 2, 1);
+    std::vector<uint8_t> out(64 * 32 * 3, 0);
+    int count = 0;
+    ASSERT_EQ(Read(out, &count), 0);
+    EXPECT_EQ(count, 64 * 32 * 3);
+    EXPECT_EQ(driver.calls.back().outputLength, 64u * 32 * 3);  // the read asks for W x H x 3
+    const CameraLinkState& s = CameraGetLinkState();
+    EXPECT_EQ(s.decodeBufferAllocated, 64u * 32 * 2);
+    EXPECT_EQ(s.readBufferAllocated, 64u * 32 * 3);
+    EXPECT_EQ(s.lastReadCount, driver.frames.front().size());
+    // Red stays red (B, G, R bytes), within the codec's rounding.
+    EXPECT_NEAR(out[2], 200, 6);
+    EXPECT_NEAR(out[1], 40, 6);
+    EXPECT_NEAR(out[0], 40, 6);
+    uint8_t bytes[4];
+    CameraGetProperty(PROP_FRAME_BYTES, bytes, 4, nullptr);
+    EXPECT_EQ(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16), static_cast<int>(driver.frames.front().size()));
+
+    // Later reads allocate nothing new.
+    const uint8_t* decode = s.decodeBuffer;
+    const uint8_t* read = s.readBuffer;
+    ASSERT_EQ(Read(out, &count), 0);
+    EXPECT_EQ(s.decodeBuffer, decode);
+    EXPECT_EQ(s.readBuffer, read);
+}
+
+TEST_F(FrameReadTest, UndecodableFrameRepeatsThePreviousPicture)
+{
+    driver.frames.push_back(FlatFrame(32, 16, 10, 200, 10));
+    std::vector<uint8_t> broken = FlatFrame(32, 16, 200, 10, 10);
+    broken[1] = 0x00;  // no start of image
+    driver.frames.push_back(broken);
+    driver.frames.push_back(FlatFrame(64, 16, 200, 10, 10));  // another size than configured
+    Start(32, 16, 2, 1);
+    std::vector<uint8_t> first(32 * 16 * 3), again(32 * 16 * 3, 0);
+    int count = 0;
+    ASSERT_EQ(Read(first, &count), 0);
+    ASSERT_EQ(Read(again, &count), 0);
+    EXPECT_EQ(again, first);
+    std::fill(again.begin(), again.end(), 0);
+    ASSERT_EQ(Read(again, &count), 0);
+    EXPECT_EQ(again, first);
+}
+
+TEST_F(FrameReadTest, UncompressedFramesInEachFormat)
+{
+    // A 4 x 2 packed frame: rows (Y 100, 110 | 120, 130) and (Y 10, 20 | 30, 40), grey chroma.
+    const std::vector<uint8_t> packed = {100, 128, 110, 128, 120, 128, 130, 128,
+                                         10, 128, 20, 128, 30, 128, 40, 128};
+    struct Case {
+        int format;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {6, {10, 20, 30, 40, 100, 110, 120, 130}},
+        {2, {10, 10, 10, 20, 20, 20, 30, 30, 30, 40, 40, 40, 100, 100, 100, 110, 110, 110, 120, 120, 120, 130, 130, 130}},
+    };
+    for (const Case& c : cases) {
+        driver.frames = {packed};
+        Start(4, 2, c.format, 0);
+        std::vector<uint8_t> out(c.expected.size());
+        int count = 0;
+        ASSERT_EQ(Read(out, &count), 0);
+        EXPECT_EQ(out, c.expected) << c.format;
+        EXPECT_EQ(count, static_cast<int>(c.expected.size()));
+        EXPECT_EQ(driver.calls.back().outputLength, 16u);  // W x H x 2 into the decode buffer
+        EXPECT_EQ(CameraGetLinkState().readBuffer, nullptr);
+        CameraClose();
+    }
+}
+
+TEST_F(FrameReadTest, RawFormatDeliversTheStreamBytes)
+{
+    driver.frames.push_back({0xFF, 0xD8, 1, 2, 3, 4, 5});
+    Start(16, 8, 11, 0);
+    std::vector<uint8_t> out(5, 0);
+    int count = 0;
+    ASSERT_EQ(Read(out, &count), 0);  // cut to the caller's size
+    EXPECT_EQ(out, (std::vector<uint8_t>{0xFF, 0xD8, 1, 2, 3}));
+    EXPECT_EQ(count, 5);
+    uint8_t bytes[4];
+    CameraGetProperty(PROP_FRAME_BYTES, bytes, 4, nullptr);
+    EXPECT_EQ(bytes[0], 5);
+}
+
+TEST_F(FrameReadTest, SmallCallerBufferIsRefusedUntouched)
+{
+    driver.frames.push_back(FlatFrame(32, 16, 1, 2, 3));
+    Start(32, 16, 2, 1);
+    std::vector<uint8_t> out(32 * 16 * 3 - 1, 0x5A);
+    int count = 0;
+    EXPECT_EQ(Read(out, &count), 8);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t v) { return v == 0x5A; }));
+    EXPECT_EQ(driver.calls.back().op, "ioctl");  // no stream read was made
+}
+
+TEST_F(FrameReadTest, StreamRestartReallocatesWithTheNewSize)
+{
+    driver.frames.push_back(FlatFrame(32, 16, 1, 2, 3));
+    Start(32, 16, 2, 1);
+    std::vector<uint8_t> out(64 * 32 * 3);
+    ASSERT_EQ(Read(out, nullptr), 0);
+    ASSERT_EQ(Set(PROP_STREAM, 0), 0);
+    EXPECT_EQ(CameraGetLinkState().decodeBuffer, nullptr);
+    EXPECT_EQ(CameraGetLinkState().readBuffer, nullptr);
+    ASSERT_EQ(Set(PROP_WIDTH, 64), 0);
+    ASSERT_EQ(Set(PROP_HEIGHT, 32), 0);
+    ASSERT_EQ(Set(PROP_STREAM, 1), 0);
+    driver.frames = {FlatFrame(64, 32, 1, 2, 3)};
+    ASSERT_EQ(Read(out, nullptr), 0);
+    EXPECT_EQ(CameraGetLinkState().decodeBufferAllocated, 64u * 32 * 2);
+    EXPECT_EQ(CameraGetLinkState().readBufferAllocated, 64u * 32 * 3);
+}
+
+TEST_F(FrameReadTest, StreamReadFailure)
+{
+    Start(32, 16, 2, 1);
+    driver.failRead = true;
+    std::vector<uint8_t> out(32 * 16 * 3, 3);
+    int count = -1;
+    EXPECT_EQ(Read(out, &count), 1);
+    EXPECT_EQ(count, -1);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t v) { return v == 3; }));
+}
+
+}  // namespace
