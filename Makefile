@@ -29,6 +29,7 @@ test: build
 
 bench: build
 	$(BUILD)/bench/decoder_bench
+	$(BUILD)/bench/camera_link_bench
 
 # Tests built with AddressSanitizer and UndefinedBehaviorSanitizer (slower; not part of test).
 asan: deps
