@@ -1,0 +1,59 @@
+// The settings key: a small stand-in for the registry calls the station makes (create or open a
+// key, query a value, set a value, close). On Windows it is the registry itself
+// (registry_windows.cpp). Elsewhere the key lives in a text file in the REGEDIT4 export format
+// (registry_file.cpp, regedit_file.h), so an administrator can read and edit it and import it
+// into a Windows registry.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Value types, with the registry's numbers.
+constexpr uint32_t REG_NONE = 0;
+constexpr uint32_t REG_SZ = 1;
+constexpr uint32_t REG_EXPAND_SZ = 2;
+constexpr uint32_t REG_BINARY = 3;
+constexpr uint32_t REG_DWORD = 4;
+
+// Results, with the registry's numbers.
+constexpr long REGISTRY_OK = 0;
+constexpr long REGISTRY_NOT_FOUND = 2;       // no such value
+constexpr long REGISTRY_ACCESS_DENIED = 5;   // the key or its file cannot be opened
+constexpr long REGISTRY_INVALID = 87;        // a bad argument, or the key is not open
+constexpr long REGISTRY_MORE_DATA = 234;     // the value is larger than the caller's buffer
+
+class RegistryKey {
+public:
+    RegistryKey();
+    ~RegistryKey();  // closes the key
+    RegistryKey(const RegistryKey&) = delete;
+    RegistryKey& operator=(const RegistryKey&) = delete;
+
+    // Opens HKEY_CURRENT_USER\<subKey> with full access, creating it if missing.
+    long Create(const std::string& subKey);
+    // Reads a value. `size` holds the buffer size on entry and the value's size on return (also
+    // when the buffer was too small, with REGISTRY_MORE_DATA, or when `data` is null). Strings
+    // come with their terminating zero.
+    long QueryValue(const std::string& name, uint32_t* type, uint8_t* data, uint32_t* size);
+    // Writes a value of `type` (REG_DWORD: 4 bytes; REG_SZ: the text and its terminating zero).
+    long SetValue(const std::string& name, uint32_t type, const uint8_t* data, uint32_t size);
+    // Closes the key; the file stand-in writes its changes here, atomically.
+    long Close();
+    bool IsOpen() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_Impl;
+};
+
+// Where the file stand-in keeps the key: the path set here (the station's --registry option),
+// else $ORBEL_VISTREL_REGISTRY, else $XDG_CONFIG_HOME/orbel-tandor/registry.reg (~/.config
+// when XDG_CONFIG_HOME is unset). An empty path clears the override.
+void SetRegistryFilePath(const std::string& path);
+std::string RegistryFilePath();
+
+// Tests only: called by the file stand-in after the new file is written and flushed, just before
+// it replaces the old one (a test ends the process there to show the old file survives).
+void SetRegistryBeforeRenameHook(void (*hook)());
