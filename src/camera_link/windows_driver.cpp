@@ -28,6 +28,7 @@ public:
             if (required >= sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) {
                 std::vector<unsigned char> buffer(required);
                 auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(buffer.data());
+                // The size of the record's fixed part: 6 in a 32-bit process, 8 in a 64-bit one.
                 detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
                 if (SetupDiGetDeviceInterfaceDetailW(set, &data, detail, required, nullptr, nullptr)) {
                     const size_t units = wcsnlen(detail->DevicePath, DEVICE_PATH_UNITS);
