@@ -1,0 +1,254 @@
+// Settings load and save against the file stand-in of the settings key.
+#include "station/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "../platform/temp_folder.h"
+#include "platform/registry.h"
+#include "station/password.h"
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetRegistryFilePath(folder / "registry.reg");
+        setenv("XDG_PICTURES_DIR", "/pictures", 1);
+    }
+    void TearDown() override
+    {
+        SetRegistryFilePath("");
+        unsetenv("XDG_PICTURES_DIR");
+    }
+    std::string File() const
+    {
+        std::ifstream in(RegistryFilePath(), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Writes the key with the given value lines.
+    void Stored(const std::string& lines)
+    {
+        std::ofstream(RegistryFilePath(), std::ios::binary)
+            << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n" << lines;
+    }
+    StationState Load(int screenWidth = 1280, int screenHeight = 1024)
+    {
+        StationState s;
+        LoadSettings(s, screenWidth, screenHeight);
+        return s;
+    }
+    TempFolder folder;
+};
+
+// The first run writes every value of the load table with its default, in load order.
+TEST_F(SettingsTest, FirstRunWritesTheCompleteSet)
+{
+    const StationState s = Load();
+    EXPECT_EQ(File(),
+              "REGEDIT4\n"
+              "\n"
+              "[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
+              "\"JPG File Name\"=\"/pictures/Orbel Vistrel\"\n"
+              "\"Path\"=\"/pictures/\"\n"
+              "\"PassWord\"=\"Nada\"\n"
+              "\"Zoom Position\"=dword:00000000\n"
+              "\"AutoFocus\"=dword:00000001\n"
+              "\"DefaultSharpness\"=dword:00000002\n"
+              "\"DefaultRedPreviewOffset\"=dword:00000000\n"
+              "\"DefaultBluePreviewOffset\"=dword:00000000\n"
+              "\"DefaultRedFlashOffset\"=dword:00000000\n"
+              "\"DefaultBlueFlashOffset\"=dword:00000000\n"
+              "\"DefaultChromaPreviewLevel\"=dword:00000048\n"
+              "\"DefaultChromaFlashLevel\"=dword:00000050\n"
+              "\"DefaultAperature\"=dword:00000003\n"
+              "\"DefaultFlashDelay\"=dword:000001f4\n"
+              "\"ChromaLevel\"=dword:00000048\n"
+              "\"FlashChromaLevel\"=dword:00000050\n"
+              "\"Top\"=dword:00000000\n"
+              "\"Left\"=dword:00000000\n"
+              "\"FlashIrisLevel\"=dword:00000011\n"
+              "\"PreviewCapture\"=dword:00000001\n"
+              "\"FlashCapture\"=dword:00000000\n"
+              "\"Sharpness\"=dword:00000002\n"
+              "\"RedPreviewOffset\"=dword:00000000\n"
+              "\"RedFlashOffset\"=dword:00000000\n"
+              "\"BluePreviewOffset\"=dword:00000000\n"
+              "\"BlueFlashOffset\"=dword:00000000\n"
+              "\"Brightness\"=dword:0000007c\n"
+              "\"Contrast\"=dword:00000040\n"
+              "\"Aperature\"=dword:00000003\n"
+              "\"PTZSpeed\"=dword:00000001\n"
+              "\"CompressionLevel\"=dword:0000004b\n"
+              "\"CropSelect\"=dword:00000000\n"
+              "\"LiveCapture\"=dword:00000001\n"
+              "\"ZoomAutoPosition\"=dword:00000000\n"
+              "\"AutoPositionEnabled\"=dword:00000000\n"
+              "\"CalibrationError\"=dword:0000003c\n"
+              "\"Pan Reverse\"=dword:00000000\n"
+              "\"Tilt Reverse\"=dword:00000000\n"
+              "\"XCenterOffset\"=dword:00000000\n"
+              "\"YCenterOffset\"=dword:00000000\n"
+              "\"Lock Zoom\"=dword:00000000\n"
+              "\"Lock Iris\"=dword:00000000\n"
+              "\"Auto White\"=dword:00000000\n"
+              "\"Red Lock Gain\"=dword:00000000\n"
+              "\"Blue Lock Gain\"=dword:00000000\n"
+              "\"Flash Color Correction\"=dword:00000001\n"
+              "\"RedFlashCorrection\"=dword:00000000\n"
+              "\"BlueFlashCorrection\"=dword:00000000\n"
+              "\"RedLiveCorrection\"=dword:00000000\n"
+              "\"BlueLiveCorrection\"=dword:00000000\n"
+              "\"ColorCorrectionLock\"=dword:00000000\n"
+              "\"Capture Type\"=dword:00000000\n"
+              "\"Compression Factor\"=dword:0000000a\n"
+              "\"Save File Type\"=dword:00000000\n"
+              "\"CropWidth\"=dword:00000270\n"
+              "\"CropHeight\"=dword:000001d4\n");
+    EXPECT_EQ(s.m_Password, "Nada");
+    EXPECT_FALSE(PasswordIsSet(s.m_Password));
+    EXPECT_EQ(s.m_WindowLeft, 0);
+    EXPECT_EQ(s.m_WindowTop, 0);
+    EXPECT_EQ(s.m_CropLeft, 8);
+    EXPECT_EQ(s.m_CropTop, 6);
+    EXPECT_EQ(s.m_SubjectDistance, "NA");
+    EXPECT_EQ(s.m_ScreenWidth, 1280);
+}
+
+TEST_F(SettingsTest, LimitsAppliedAtLoad)
+{
+    struct Case {
+        std::string stored;
+        int StationState::*member;
+        int expected;
+    };
+    const Case cases[] = {
+        {"\"Top\"=dword:fffffffb\n", &StationState::m_WindowTop, 2},
+        {"\"Top\"=dword:00000500\n", &StationState::m_WindowTop, 1022},
+        {"\"Left\"=dword:fffffffb\n", &StationState::m_WindowLeft, 0},
+        {"\"Left\"=dword:00000600\n", &StationState::m_WindowLeft, 1270},
+        {"\"FlashCapture\"=dword:00000007\n", &StationState::m_FlashCapture, 1},
+        {"", &StationState::m_FlashCapture, 0},
+        {"\"PreviewCapture\"=dword:00000002\n", &StationState::m_PreviewCapture, 1},
+        {"\"PreviewCapture\"=dword:00000000\n", &StationState::m_PreviewCapture, 0},
+        {"\"Sharpness\"=dword:00000009\n\"DefaultSharpness\"=dword:00000003\n", &StationState::m_Sharpness, 2},
+        {"\"DefaultSharpness\"=dword:00000003\n", &StationState::m_Sharpness, 3},
+        {"\"DefaultChromaPreviewLevel\"=dword:00000010\n", &StationState::m_ChromaLevel, 16},
+        {"\"Aperature\"=dword:00000005\n", &StationState::m_Aperature, 3},
+        {"\"LiveCapture\"=dword:00000003\n", &StationState::m_LiveCapture, 1},
+        {"\"Capture Type\"=dword:ffffffff\n", &StationState::m_CaptureType, 0},
+        {"\"CropWidth\"=dword:000002bc\n", &StationState::m_CropWidth, 640},   // 700
+        {"\"CropWidth\"=dword:000002bc\n", &StationState::m_CropLeft, 0},
+        {"\"CropWidth\"=dword:00000032\n", &StationState::m_CropWidth, 100},   // 50
+        {"\"CropWidth\"=dword:00000032\n", &StationState::m_CropLeft, 295},
+        {"\"CropHeight\"=dword:000001f4\n", &StationState::m_CropHeight, 480}, // 500
+        {"\"CropHeight\"=dword:000001f4\n", &StationState::m_CropTop, 0},
+        {"\"CropHeight\"=dword:00000000\n", &StationState::m_CropHeight, 1},
+        {"\"Brightness\"=dword:ffffff00\n", &StationState::m_Brightness, -256},  // no limit
+        // A value of another type counts when it is 4 bytes, and is replaced when longer.
+        {"\"Contrast\"=hex:05,00,00,00\n", &StationState::m_Contrast, 5},
+        {"\"Contrast\"=hex:05,00,00,00,00\n", &StationState::m_Contrast, 64},
+    };
+    for (const Case& c : cases) {
+        Stored(c.stored);
+        const StationState s = Load(1280, 1024);
+        EXPECT_EQ(s.*(c.member), c.expected) << c.stored;
+    }
+    // A limited value is not written back; a replaced one is.
+    Stored("\"Top\"=dword:fffffffb\n\"Contrast\"=hex:05,00,00,00,00\n");
+    Load();
+    EXPECT_NE(File().find("\"Top\"=dword:fffffffb"), std::string::npos);
+    EXPECT_NE(File().find("\"Contrast\"=dword:00000040"), std::string::npos);
+}
+
+TEST_F(SettingsTest, CorrectionBytesAndTexts)
+{
+    Stored("\"RedFlashCorrection\"=dword:000000fe\n"
+           "\"BlueLiveCorrection\"=dword:12345603\n"
+           "\"Path\"=\"/srv/badges/\"\n"
+           "\"JPG File Name\"=\"" + std::string(300, 'a') + "\"\n");
+    const StationState s = Load();
+    EXPECT_EQ(s.m_RedFlashCorrection, -2);
+    EXPECT_EQ(s.m_BlueLiveCorrection, 3);
+    EXPECT_EQ(s.m_Path, "/srv/badges/");
+    EXPECT_EQ(s.m_JpgFileName, "/pictures/Orbel Vistrel");  // too long: the default
+    EXPECT_NE(File().find("\"JPG File Name\"=\"/pictures/Orbel Vistrel\""), std::string::npos);
+}
+
+TEST_F(SettingsTest, SaveWritesTheSetInOrderAndLoadGivesItBack)
+{
+    StationState s = Load();
+    s.m_ZoomPosition = 4321;
+    s.m_RedFlashCorrection = -7;
+    s.m_AutoCorrectionFactor = 0.6218f;
+    s.m_FlashDelay = 250;
+    s.m_JpgFileName = "/changed";  // never saved
+    s.m_Sharpness = 1;
+    s.m_CropWidth = 300;
+    s.m_CropHeight = 400;
+    ASSERT_TRUE(SaveSettings(s, 33, 44));
+    const std::string file = File();
+    EXPECT_NE(file.find("\"AutoCorrectionFactor\"=\"0.6218\""), std::string::npos);
+    EXPECT_NE(file.find("\"RotationAngle\"=dword:00000000"), std::string::npos);
+    EXPECT_NE(file.find("\"FlashDelay\"=dword:000000fa"), std::string::npos);
+    EXPECT_NE(file.find("\"RedFlashCorrection\"=dword:000000f9"), std::string::npos);
+    EXPECT_NE(file.find("\"Left\"=dword:00000021"), std::string::npos);
+    EXPECT_NE(file.find("\"JPG File Name\"=\"/pictures/Orbel Vistrel\""), std::string::npos);
+
+    StationState again = Load();
+    EXPECT_EQ(again.m_ZoomPosition, 4321);
+    EXPECT_EQ(again.m_RedFlashCorrection, -7);
+    EXPECT_EQ(again.m_Sharpness, 1);
+    EXPECT_EQ(again.m_WindowLeft, 33);
+    EXPECT_EQ(again.m_WindowTop, 44);
+    EXPECT_EQ(again.m_CropLeft, 170);
+    EXPECT_EQ(again.m_CropTop, 40);
+    EXPECT_EQ(again.m_JpgFileName, "/pictures/Orbel Vistrel");
+    // Everything else that was loaded comes back the same.
+    again.m_ZoomPosition = s.m_ZoomPosition;
+    EXPECT_EQ(again.m_Brightness, s.m_Brightness);
+    EXPECT_EQ(again.m_Path, s.m_Path);
+    EXPECT_EQ(again.m_CaptureType, s.m_CaptureType);
+}
+
+// Hide then close: two saves of the same names; the second changes only what changed.
+TEST_F(SettingsTest, SecondSaveWritesTheSameNames)
+{
+    StationState s = Load();
+    ASSERT_TRUE(SaveSettings(s, 10, 10));
+    const std::string first = File();
+    s.m_Brightness = 99;
+    ASSERT_TRUE(SaveSettings(s, 10, 10));
+    std::string second = File();
+    const std::string changed = "\"Brightness\"=dword:00000063";
+    ASSERT_NE(second.find(changed), std::string::npos);
+    second.replace(second.find(changed), changed.size(), "\"Brightness\"=dword:0000007c");
+    EXPECT_EQ(second, first);
+}
+
+// A minimised window saves a far-off position; the next load brings it back on screen.
+TEST_F(SettingsTest, MinimisedPositionComesBackOnScreen)
+{
+    StationState s = Load();
+    ASSERT_TRUE(SaveSettings(s, -32000, -32000));
+    const StationState again = Load();
+    EXPECT_EQ(again.m_WindowTop, 2);
+    EXPECT_EQ(again.m_WindowLeft, 0);
+}
+
+TEST_F(SettingsTest, UnopenableKeyGivesDefaultsAndWritesNothing)
+{
+    SetRegistryFilePath("/proc/version/registry.reg");
+    StationState s = Load();
+    EXPECT_EQ(s.m_Brightness, 124);
+    EXPECT_EQ(s.m_CropWidth, 624);
+    EXPECT_EQ(s.m_Password, "Nada");
+    EXPECT_TRUE(SaveSettings(s, 0, 0));
+}
+
+}  // namespace
