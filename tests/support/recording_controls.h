@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/dialog_controls.h"
 
 class RecordingControls : public DialogControls {
@@ -66,8 +65,7 @@ private:
     std::map<int, Control> m_Controls;
 };
 
-// Records message boxes and beeps; a beep advances the clock by its duration, as a real one
-// blocks for it.
+// Records message boxes and beeps (a beep here takes no time on the clock).
 class RecordingNotifier : public Notifier {
 public:
     struct Message {
@@ -85,7 +83,6 @@ public:
     void Beep(int frequency, int durationMs) override
     {
         beeps.push_back({frequency, durationMs});
-        GetClock().SleepMs(durationMs);
     }
     std::vector<Message> messages;
     std::vector<Tone> beeps;
