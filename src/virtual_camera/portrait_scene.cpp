@@ -64,8 +64,10 @@ Rgb Shade(float x, float y)
     Rgb c = Mix({92, 108, 138}, {52, 62, 86}, std::clamp((y + 1.2f) / 2.4f, 0.0f, 1.0f));
     c = Scale(c, 1.0f + 0.06f * Noise(x * 9, y * 9) + 0.03f * Noise(x * 60, y * 60));
 
-    // Shoulders and jacket.
-    const float shoulders = Inside(Ellipse(x, y, 0, 1.25f, 0.95f, 0.62f), 0.04f);
+    // Shoulders and jacket; below the shoulders' widest line the torso goes straight down.
+    const float shoulders =
+        y <= 1.25f ? Inside(Ellipse(x, y, 0, 1.25f, 0.95f, 0.62f), 0.04f)
+                   : std::clamp((0.95f - std::fabs(x)) / (0.95f * 0.04f), 0.0f, 1.0f);
     if (shoulders > 0) {
         Rgb jacket = Scale({46, 48, 58}, 1.0f + 0.08f * Noise(x * 40, y * 40));
         // Shirt collar opening.
@@ -87,7 +89,10 @@ Rgb Shade(float x, float y)
         c = Mix(c, Scale({58, 40, 28}, 1.0f + 0.2f * Noise(x * 80, y * 20)), hair);
 
     // Face with side shading.
-    const float faceE = Ellipse(x, y, 0, -0.06f, 0.4f, 0.52f);
+    constexpr float FACE_X = static_cast<float>(PORTRAIT_FACE_CENTRE.x);
+    constexpr float FACE_Y = static_cast<float>(PORTRAIT_FACE_CENTRE.y);
+    const float faceE = Ellipse(x, y, FACE_X, FACE_Y, static_cast<float>(PORTRAIT_FACE_HALF_WIDTH),
+                                static_cast<float>(PORTRAIT_FACE_HALF_HEIGHT));
     // The fringe: hair over the top of the forehead, with a soft wavy edge.
     const float fringeEdge = -0.4f + 0.03f * std::sin(x * 18.0f) - 0.08f * x * x;
     const float fringe = hair * std::clamp((fringeEdge - y) / 0.015f, 0.0f, 1.0f);
@@ -98,18 +103,22 @@ Rgb Shade(float x, float y)
         // Cheeks.
         f = Mix(f, {222, 140, 126}, 0.35f * Inside(Ellipse(std::fabs(x), y, 0.2f, 0.08f, 0.1f, 0.07f), 1.0f));
         // Eyes: brows, whites, irises, pupils.
+        constexpr float EYE_X = static_cast<float>(PORTRAIT_RIGHT_EYE.x);
+        constexpr float EYE_Y = static_cast<float>(PORTRAIT_RIGHT_EYE.y);
+        constexpr float PUPIL = static_cast<float>(PORTRAIT_PUPIL_RADIUS);
         const float ax = std::fabs(x);
-        f = Mix(f, {70, 48, 34}, Inside(Ellipse(ax, y, 0.15f, -0.2f, 0.1f, 0.022f), 0.3f));
-        const float white = Inside(Ellipse(ax, y, 0.15f, -0.1f, 0.075f, 0.035f), 0.15f);
+        f = Mix(f, {70, 48, 34}, Inside(Ellipse(ax, y, EYE_X, EYE_Y - 0.1f, 0.1f, 0.022f), 0.3f));
+        const float white = Inside(Ellipse(ax, y, EYE_X, EYE_Y, 0.075f, 0.035f), 0.15f);
         f = Mix(f, {236, 236, 232}, white);
-        f = Mix(f, {78, 112, 74}, white * Inside(Ellipse(ax, y, 0.15f, -0.1f, 0.032f, 0.032f), 0.2f));
-        f = Mix(f, {12, 12, 14}, white * Inside(Ellipse(ax, y, 0.15f, -0.1f, 0.013f, 0.013f), 0.3f));
+        f = Mix(f, {78, 112, 74}, white * Inside(Ellipse(ax, y, EYE_X, EYE_Y, 0.032f, 0.032f), 0.2f));
+        f = Mix(f, {12, 12, 14}, white * Inside(Ellipse(ax, y, EYE_X, EYE_Y, PUPIL, PUPIL), 0.3f));
         // Nose: a shaded ridge and nostrils.
         f = Scale(f, 1.0f - 0.15f * Inside(Ellipse(x, y, 0.035f, 0.0f, 0.02f, 0.12f), 1.0f));
         f = Mix(f, {120, 80, 70}, 0.7f * Inside(Ellipse(ax, y, 0.04f, 0.1f, 0.022f, 0.012f), 0.4f));
         // Mouth.
-        f = Mix(f, {170, 72, 76}, Inside(Ellipse(x, y, 0, 0.24f, 0.12f, 0.03f), 0.3f));
-        f = Mix(f, {96, 36, 40}, Inside(Ellipse(x, y, 0, 0.24f, 0.11f, 0.006f), 0.5f));
+        constexpr float MOUTH_Y = static_cast<float>(PORTRAIT_MOUTH.y);
+        f = Mix(f, {170, 72, 76}, Inside(Ellipse(x, y, 0, MOUTH_Y, 0.12f, 0.03f), 0.3f));
+        f = Mix(f, {96, 36, 40}, Inside(Ellipse(x, y, 0, MOUTH_Y, 0.11f, 0.006f), 0.5f));
         c = Mix(c, f, face);
     }
     return c;

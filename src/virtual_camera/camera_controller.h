@@ -1,0 +1,83 @@
+// The pan/tilt/zoom and image controller inside the virtual camera. It executes controller
+// codes with their two parameter registers, moves the head over time and keeps the picture
+// settings. It owns no clock: every call carries the clock's time, and positions are a pure
+// function of the time since the last command, so reading them never changes them and the
+// result does not depend on how often anyone looks.
+#pragma once
+
+#include <cstdint>
+
+#include "virtual_camera/camera_options.h"
+#include "virtual_camera/picture_pipeline.h"
+#include "virtual_camera/portrait_scene.h"
+
+// Motion speeds, indexed by speed set (0 slow, 1 medium, 2 fast).
+constexpr double PAN_TILT_SPEEDS[3] = {25.0, 75.0, 200.0};  // motor steps per second
+constexpr double ZOOM_SPEEDS[3] = {1500.0, 3000.0, 6000.0};  // zoom positions per second
+constexpr double DRIVE_SPEED = 200.0;        // steps per second of home and relative moves
+constexpr double ZOOM_TO_SPEED = 8000.0;     // positions per second of an absolute zoom
+constexpr int64_t BOOT_MS = 300;             // from the first open to "ready"
+constexpr float SENSOR_GRAIN = 3.0f;         // noise amplitude of every frame, in levels
+
+// One motor axis: from `startMs` it runs freely at `speed` units per second, or drives toward
+// `target` at |speed|, and never leaves [low, high].
+struct MotorAxis {
+    double origin = 0.0;  // position at startMs
+    int64_t startMs = 0;
+    double speed = 0.0;
+    bool seeking = false;
+    double target = 0.0;
+    double low = 0.0;
+    double high = 0.0;
+
+    double At(int64_t nowMs) const;
+    void Run(int64_t nowMs, double unitsPerSecond);
+    void Seek(int64_t nowMs, double position, double unitsPerSecond);
+    void Stop(int64_t nowMs);
+    // An instant move by `delta`; a running motion goes on from the new position.
+    void Jump(int64_t nowMs, double delta);
+};
+
+class CameraController {
+public:
+    explicit CameraController(const VirtualCameraOptions& options);
+
+    // The camera is powered by its first open: the boot time runs from then. Later calls do
+    // nothing.
+    void PowerOn(int64_t nowMs);
+    // Executes controller code `code` at `nowMs`. `param1` and `param2` are the parameter
+    // registers (26 and 4): parameters are read from them and replies written into them.
+    // Unknown codes change nothing.
+    void Execute(uint16_t code, uint16_t* param1, uint16_t* param2, int64_t nowMs);
+
+    double ZoomAt(int64_t nowMs) const { return m_Zoom.At(nowMs); }
+    // The canvas point at the centre of the picture.
+    double PanAt(int64_t nowMs) const { return m_Pan.At(nowMs); }
+    double TiltAt(int64_t nowMs) const { return m_Tilt.At(nowMs); }
+    // The view at `nowMs`, with the sensor's grain and seed 0.
+    SceneView ViewAt(int64_t nowMs) const;
+    bool Ready(int64_t nowMs) const;
+
+    const PictureSettings& Picture() const { return m_Picture; }
+    uint16_t FocusMode() const { return m_FocusMode; }
+    bool FlashArmed() const { return m_FlashArmed; }
+    // The flash of the frame being made: true when it was armed, which spends it.
+    bool FireFlash();
+
+private:
+    void StartPanTilt(int64_t nowMs, int panDirection, int tiltDirection, int speedSet);
+    void MoveBy(int64_t nowMs, int16_t panSteps, int16_t tiltSteps);
+
+    int m_Model;
+    bool m_NeverReady;
+    bool m_NoAutofocus;
+    double m_Step;          // canvas units per motor step
+    PortraitPoint m_Home;   // view centre of the home position
+    MotorAxis m_Pan;        // canvas x of the view centre; right is positive
+    MotorAxis m_Tilt;       // canvas y of the view centre; down is positive (tilting up lowers it)
+    MotorAxis m_Zoom;       // zoom position ZOOM_MIN..ZOOM_MAX
+    int64_t m_PowerOnMs = -1;
+    uint16_t m_FocusMode;
+    PictureSettings m_Picture;
+    bool m_FlashArmed = false;
+};

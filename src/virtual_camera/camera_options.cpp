@@ -1,0 +1,153 @@
+// Parser of the virtual camera's option text.
+#include "virtual_camera/camera_options.h"
+
+#include <string_view>
+
+namespace {
+
+// A whole decimal number without sign in [low, high].
+bool ParseNumber(std::string_view text, int low, int high, int* value)
+{
+    if (text.empty() || text.size() > 10)
+        return false;
+    long long v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v < low || v > high)
+        return false;
+    *value = static_cast<int>(v);
+    return true;
+}
+
+// The text quoted in a message: at most 40 characters, control characters as '?', so the
+// message stays one short line whatever it quotes.
+std::string Quote(std::string_view text)
+{
+    std::string q = "'";
+    for (size_t i = 0; i < text.size() && i < 40; ++i)
+        q += static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7F ? '?' : text[i];
+    if (text.size() > 40)
+        q += "...";
+    return q + "'";
+}
+
+bool Fail(std::string* error, const std::string& message)
+{
+    if (error != nullptr)
+        *error = "virtual camera: " + message;
+    return false;
+}
+
+// Applies one "key" or "key=value" setting to `o`.
+bool ApplySetting(std::string_view setting, VirtualCameraOptions& o, std::string* error)
+{
+    const size_t eq = setting.find('=');
+    const std::string_view key = setting.substr(0, eq);
+    const bool hasValue = eq != std::string_view::npos;
+    const std::string_view value = hasValue ? setting.substr(eq + 1) : std::string_view();
+    const std::string quoted = Quote(setting);
+
+    // Flags take no value.
+    struct Flag {
+        std::string_view name;
+        bool VirtualCameraOptions::*member;
+    };
+    static constexpr Flag FLAGS[] = {
+        {"absent", &VirtualCameraOptions::absent},
+        {"busy", &VirtualCameraOptions::busy},
+        {"noinfo", &VirtualCameraOptions::noInfo},
+        {"never-ready", &VirtualCameraOptions::neverReady},
+        {"no-autofocus", &VirtualCameraOptions::noAutofocus},
+    };
+    for (const Flag& flag : FLAGS) {
+        if (key == flag.name) {
+            if (hasValue)
+                return Fail(error, "the flag " + std::string(key) + " takes no value: " + quoted);
+            o.*flag.member = true;
+            return true;
+        }
+    }
+
+    // Numbers.
+    struct Number {
+        std::string_view name;
+        int VirtualCameraOptions::*member;
+        int low;
+        int high;
+    };
+    static constexpr Number NUMBERS[] = {
+        {"model", &VirtualCameraOptions::model, 0, VIRTUAL_MODEL_MAX},
+        {"fps", &VirtualCameraOptions::fps, 0, VIRTUAL_FPS_MAX},
+        {"unplug", &VirtualCameraOptions::unplugAt, 0, VIRTUAL_COUNT_MAX},
+        {"corrupt", &VirtualCameraOptions::corruptEvery, 0, VIRTUAL_COUNT_MAX},
+        {"truncate", &VirtualCameraOptions::truncateEvery, 0, VIRTUAL_COUNT_MAX},
+    };
+    for (const Number& number : NUMBERS) {
+        if (key == number.name) {
+            if (!ParseNumber(value, number.low, number.high, &(o.*number.member)))
+                return Fail(error, std::string(key) + " needs a whole number from " +
+                                       std::to_string(number.low) + " to " +
+                                       std::to_string(number.high) + ": " + quoted);
+            return true;
+        }
+    }
+
+    if (key == "sensor") {
+        const size_t x = value.find('x');
+        int w = 0;
+        int h = 0;
+        if (x == std::string_view::npos ||
+            !ParseNumber(value.substr(0, x), VIRTUAL_SENSOR_MIN, VIRTUAL_SENSOR_MAX, &w) ||
+            !ParseNumber(value.substr(x + 1), VIRTUAL_SENSOR_MIN, VIRTUAL_SENSOR_MAX, &h))
+            return Fail(error, "sensor needs WIDTHxHEIGHT, each from " +
+                                   std::to_string(VIRTUAL_SENSOR_MIN) + " to " +
+                                   std::to_string(VIRTUAL_SENSOR_MAX) + ": " + quoted);
+        o.sensorWidth = w;
+        o.sensorHeight = h;
+        return true;
+    }
+    if (key == "flash-field") {
+        if (value == "odd")
+            o.brighterFieldOdd = true;
+        else if (value == "even")
+            o.brighterFieldOdd = false;
+        else
+            return Fail(error, "flash-field needs odd or even: " + quoted);
+        return true;
+    }
+    return Fail(error, "unknown setting " + quoted);
+}
+
+}  // namespace
+
+bool ParseVirtualCameraOptions(const std::string& text, VirtualCameraOptions* options,
+                               std::string* error)
+{
+    std::string_view rest = text;
+    constexpr std::string_view PREFIX = "virtual";
+    if (rest == PREFIX)
+        rest = {};
+    else if (rest.substr(0, PREFIX.size() + 1) == "virtual:")
+        rest.remove_prefix(PREFIX.size() + 1);
+
+    VirtualCameraOptions parsed;
+    while (!rest.empty()) {
+        const size_t comma = rest.find(',');
+        const std::string_view setting = rest.substr(0, comma);
+        if (setting.empty())
+            return Fail(error, "empty setting in " + Quote(text));
+        if (!ApplySetting(setting, parsed, error))
+            return false;
+        if (comma == std::string_view::npos)
+            break;
+        rest.remove_prefix(comma + 1);
+        if (rest.empty())
+            return Fail(error, "empty setting in " + Quote(text));
+    }
+    if (options != nullptr)
+        *options = parsed;
+    return true;
+}

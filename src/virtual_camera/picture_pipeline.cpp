@@ -1,0 +1,132 @@
+// Exposure, white balance, flash, tone, contrast, brightness, saturation and grain as lookup
+// tables and one pixel pass; RGB to packed 4:2:2.
+#include "virtual_camera/picture_pipeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace {
+
+// The scene's levels are light raised to 1 / SCENE_GAMMA; the pipeline works on light.
+constexpr double SCENE_GAMMA = 1.5;
+// One iris step changes the exposure by 2^(1/5) (about 15 %).
+constexpr double IRIS_STEPS_PER_DOUBLING = 5.0;
+// Flash light relative to the ambient light: FLASH_BASE + level / FLASH_PER_LEVEL, so even
+// level 0 fires visibly and level 32 is 2.5 times the ambient light.
+constexpr double FLASH_BASE = 0.5;
+constexpr double FLASH_PER_LEVEL = 16.0;
+constexpr double FLASH_OTHER_FIELD = 0.2;  // share of the flash the other field catches
+// The flash is cool: its light per channel (R, G, B). The station's flash gains (red about
+// 210, blue about 155) bring it back to neutral.
+constexpr double FLASH_TINT[3] = {double(WHITE_NEUTRAL_RED) / 210, 1.0, double(WHITE_NEUTRAL_BLUE) / 155};
+
+inline uint8_t Clamp255(int v)
+{
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// Unit noise in -1..1 from a lattice hash.
+float HashNoise(uint32_t i)
+{
+    uint32_t h = i * 2654435761u;
+    h = (h ^ (h >> 15)) * 2246822519u;
+    h ^= h >> 13;
+    return static_cast<float>(h & 0xFFFF) / 32767.5f - 1.0f;
+}
+
+// Tone table lookup with linear interpolation; `x` is light x 255 (may exceed 255).
+double ToneAt(const uint8_t* tone, double x)
+{
+    if (!(x > 0.0))
+        return tone[0];
+    if (x >= 255.0)
+        return tone[255];
+    const int i = static_cast<int>(x);
+    return tone[i] + (tone[i + 1] - tone[i]) * (x - i);
+}
+
+}  // namespace
+
+void BuildPowerOnToneTable(uint8_t table[256])
+{
+    for (int i = 0; i < 256; ++i)
+        table[i] = static_cast<uint8_t>(std::lround(255.0 * std::pow(i / 255.0, 1.0 / SCENE_GAMMA)));
+}
+
+void PicturePipeline::Configure(const PictureSettings& s, const uint8_t* toneTable,
+                                const FlashExposure& flash, float grain, uint32_t grainSeed)
+{
+    const double exposure =
+        std::exp2((std::clamp(s.iris, IRIS_MIN, IRIS_MAX) - IRIS_DEFAULT) / IRIS_STEPS_PER_DOUBLING);
+    const double gains[3] = {
+        s.whiteAuto ? 1.0 : std::clamp(s.redGain, 0, 255) / double(WHITE_NEUTRAL_RED),
+        1.0,
+        s.whiteAuto ? 1.0 : std::clamp(s.blueGain, 0, 255) / double(WHITE_NEUTRAL_BLUE),
+    };
+    const double contrast = std::clamp(s.contrast, 0, 255) / double(CONTRAST_NEUTRAL);
+    const double brightness = (std::clamp(s.brightness, 0, 255) - BRIGHTNESS_NEUTRAL) / 2.0;
+    const double flashLight =
+        flash.fired ? FLASH_BASE + std::clamp(flash.level, 0, FLASH_LEVEL_MAX) / FLASH_PER_LEVEL : 0.0;
+
+    for (int parity = 0; parity < 2; ++parity) {
+        const bool brighter = (parity == 1) == flash.brighterOdd;
+        const double share = brighter ? 1.0 : FLASH_OTHER_FIELD;
+        for (int c = 0; c < 3; ++c) {
+            const double light = exposure * gains[c] * (1.0 + flashLight * share * FLASH_TINT[c]);
+            for (int v = 0; v < 256; ++v) {
+                const double tone = ToneAt(toneTable, 255.0 * std::pow(v / 255.0, SCENE_GAMMA) * light);
+                const double out = (tone - 128.0) * contrast + 128.0 + brightness;
+                m_Lut[parity][c][v] = Clamp255(static_cast<int>(std::lround(std::clamp(out, -1.0, 256.0))));
+            }
+        }
+    }
+    m_Saturation = std::clamp(s.colour, 0, 255) * 256 / COLOUR_NEUTRAL;
+    const float amplitude = std::clamp(std::isfinite(grain) ? grain : 0.0f, 0.0f, 64.0f);
+    for (int i = 0; i < NOISE_SIZE; ++i)
+        m_Noise[i] = static_cast<int8_t>(std::lround(amplitude * HashNoise(static_cast<uint32_t>(i))));
+    m_GrainSeed = grainSeed;
+}
+
+void PicturePipeline::Run(uint8_t* rgb, int width, int height) const
+{
+    const int sat = m_Saturation;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t(*lut)[256] = m_Lut[y & 1];
+        // A different stretch of the noise table for every row and frame.
+        const uint32_t start = (static_cast<uint32_t>(y) * 2654435761u ^ m_GrainSeed * 40503u) >> 7;
+        uint8_t* p = rgb + static_cast<size_t>(y) * width * 3;
+        for (int x = 0; x < width; ++x, p += 3) {
+            const int r = lut[0][p[0]];
+            const int g = lut[1][p[1]];
+            const int b = lut[2][p[2]];
+            const int luma = (77 * r + 150 * g + 29 * b + 128) >> 8;
+            const int n = m_Noise[(start + static_cast<uint32_t>(x)) & (NOISE_SIZE - 1)];
+            p[0] = Clamp255(luma + (((r - luma) * sat) >> 8) + n);
+            p[1] = Clamp255(luma + (((g - luma) * sat) >> 8) + n);
+            p[2] = Clamp255(luma + (((b - luma) * sat) >> 8) + n);
+        }
+    }
+}
+
+void ConvertRgbToPacked(const uint8_t* rgb, int width, int height, uint8_t* packed)
+{
+    // Y = (308 R + 601 G + 115 B) / 1024 is the luma for which the station's three equations
+    // hold; u = (B - Y) x 1024 / 1774 and v = (R - Y) x 1024 / 1398, here for the pair's
+    // summed differences: 512 / 1774 = 1182 / 4096, 512 / 1398 = 1500 / 4096.
+    const int pairs = width / 2;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* s = rgb + static_cast<size_t>(y) * width * 3;
+        uint8_t* d = packed + static_cast<size_t>(y) * width * 2;
+        for (int j = 0; j < pairs; ++j, s += 6, d += 4) {
+            const int y0 = (308 * s[0] + 601 * s[1] + 115 * s[2] + 512) >> 10;
+            const int y1 = (308 * s[3] + 601 * s[4] + 115 * s[5] + 512) >> 10;
+            const int db = s[2] - y0 + s[5] - y1;
+            const int dr = s[0] - y0 + s[3] - y1;
+            d[0] = static_cast<uint8_t>(y0);
+            d[1] = Clamp255(128 + ((db * 1182 + 2048) >> 12));
+            d[2] = static_cast<uint8_t>(y1);
+            d[3] = Clamp255(128 + ((dr * 1500 + 2048) >> 12));
+        }
+    }
+}

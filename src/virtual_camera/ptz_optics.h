@@ -1,0 +1,35 @@
+// Optics of the virtual camera's pan/tilt/zoom head: how wide the view is at a zoom position,
+// how far one motor step turns it, and the correction factors (motor steps per preview pixel)
+// that the station uses to aim by pointing into the picture. Lengths are canvas units of the
+// portrait scene; "preview pixels" are pixels of a 640-wide picture of the view.
+#pragma once
+
+#include <cstdint>
+
+constexpr int ZOOM_MIN = 0;
+constexpr int ZOOM_MAX = 17000;
+constexpr int PREVIEW_WIDTH = 640;          // the picture width the correction factors refer to
+constexpr double FIELD_WIDTH_AT_ZOOM_0 = 3.2;  // canvas units across the picture at zoom 0
+
+// Which correction table a model code uses: the "type 4" table for model codes 8 and 13, the
+// "type 5" table for every other code (14 and the rest).
+enum class CorrectionTable { Type4, Type5 };
+CorrectionTable CorrectionTableOf(int model);
+
+// The correction factor the station's lookup rule gives for a zoom position: i = zoom / 200,
+// plus 1 when the remainder is above 100; entry i of the model's table. Entries that are 0
+// (zoom beyond the table, or a negative position) give the last non-zero entry instead.
+double CorrectionFactor(int model, int zoom);
+
+// The correction factor as a smooth, non-increasing curve of the zoom position: the table
+// entries at zoom 200 x i joined by straight lines (an entry above its predecessor is lowered
+// to it), constant beyond the last non-zero entry. The field of view follows this curve.
+double SmoothCorrectionFactor(int model, double zoom);
+
+// Canvas units across the picture's width at a zoom position. Proportional to the smooth
+// correction factor, so that one motor step is the same angle at every zoom and moves the
+// picture by 1 / SmoothCorrectionFactor preview pixels.
+double FieldWidth(int model, double zoom);
+
+// Canvas units one motor step turns the view (constant per model).
+double MotorStep(int model);
