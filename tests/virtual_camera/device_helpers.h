@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -86,17 +87,21 @@ inline Picture DecodeFrame(const std::vector<uint8_t>& frame, uint16_t (*quant)[
     return p;
 }
 
-// Darkness-weighted centroid of the pupils (the only near-black pixels of the portrait): the
-// midpoint between the eyes, in pixel-centre coordinates. NaN when no pixel is dark enough.
-inline PortraitPoint PupilCentroid(const Picture& p, int threshold = 32)
+// The darkness-weighted centroid of the dark pixels within `radius` of `guess`: one pupil when
+// the guess is near it. NaN when none is dark enough.
+inline PortraitPoint PupilNear(const Picture& p, PortraitPoint guess, double radius, int threshold = 32)
 {
     double sum = 0;
     double sx = 0;
     double sy = 0;
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) {
+    const int x0 = std::max(0, static_cast<int>(guess.x - radius));
+    const int x1 = std::min(p.width - 1, static_cast<int>(guess.x + radius) + 1);
+    const int y0 = std::max(0, static_cast<int>(guess.y - radius));
+    const int y1 = std::min(p.height - 1, static_cast<int>(guess.y + radius) + 1);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
             const int w = threshold - p.Luma(x, y);
-            if (w > 0) {
+            if (w > 0 && std::hypot(x - guess.x, y - guess.y) <= radius) {
                 sum += w;
                 sx += w * x;
                 sy += w * y;
