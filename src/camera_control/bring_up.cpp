@@ -1,0 +1,218 @@
+// Camera bring-up and model detection: the controller command sequences with their waits.
+#include "camera_control/bring_up.h"
+
+#include <iterator>
+
+#include "camera_control/controller_io.h"
+#include "camera_control/subject_distance.h"
+#include "camera_link/camera_link.h"
+
+namespace {
+
+// ---- Tables --------------------------------------------------------------------------------
+
+// Aperture codes sent for the aperture levels; indexed by m_Aperature (0..5).
+constexpr int APERTURE_CODES[] = {0x90, 0x97, 0x96, 0x95, 0x93, 0x91};
+// A level without a code is sent as the level the settings store gives an out-of-range value,
+// so the camera always gets a defined aperture and the bring-up's timing does not change.
+constexpr int FALLBACK_APERTURE_LEVEL = 3;
+
+// Camera model codes and the camera type each maps to; a code not listed gives type 0.
+struct ModelEntry {
+    int modelCode;
+    int cameraType;
+};
+constexpr ModelEntry MODEL_TYPES[] = {
+    {2, 1},                     // PTZ Rev1
+    {26, 3}, {27, 3}, {62, 3},  // Zoom Rev 2
+    {8, 4}, {13, 4},            // PTZ Rev 2
+    {14, 5},                    // PTZ Rev 3
+};
+// A camera that needs other station software: unsupported here, and the operator is told why.
+constexpr int ENHANCED_ZOOM_MODEL_CODE = 64;
+
+// Names shown for the camera types; indexed by m_CameraType (0..5).
+constexpr const char* CAMERA_TYPE_NAMES[] = {"Other", "PTZ Rev1", "Other", "Zoom Rev 2", "PTZ Rev 2", "PTZ Rev 3"};
+
+// ---- Bring-up constants --------------------------------------------------------------------
+
+constexpr int READINESS_QUERIES = 10;
+constexpr int FOCUS_ATTEMPTS = 10;
+constexpr int WARNING_BEEP_HZ = 200;
+constexpr int WARNING_BEEP_MS = 500;
+constexpr int AUTO_WHITE_BALANCE = 0;
+constexpr int MANUAL_WHITE_BALANCE = 1;
+// Flash colour gains the flash trims start from (used by the flash colour programming).
+constexpr int FLASH_RED_BASE = 210;
+constexpr int FLASH_BLUE_BASE = 155;
+
+// ---- Steps of Init_Camera ------------------------------------------------------------------
+
+// Queries the controller's status until it reports ready. Only the first nine answers count: the
+// tenth query is made but its answer is not looked at, and the operator is warned.
+void WaitForReady(Notifier& notifier)
+{
+    for (int query = 1; query <= READINESS_QUERIES; ++query) {
+        SendControllerCommand(CMD_STATUS);
+        WaitMs(100);
+        const int status = ReadControllerReply(PROP_PARAM2);
+        if (query < READINESS_QUERIES && status == CAMERA_STATUS_READY)
+            return;
+    }
+    notifier.Beep(WARNING_BEEP_HZ, WARNING_BEEP_MS);
+    notifier.MessageBox("Error 101 in Init_Camera", "Error 101");
+}
+
+// Forces auto focus on whatever the settings say; the Advanced page switches it later. As with
+// the readiness wait, the tenth attempt's answer is not looked at.
+void ForceAutoFocus(Notifier& notifier)
+{
+    SendControllerCommand(CMD_GET_FOCUS_MODE);
+    WaitMs(100);
+    const int mode = ReadControllerReply(PROP_PARAM1);
+    WaitMs(100);
+    if (mode == CAMERA_FOCUS_AUTO)
+        return;
+    for (int attempt = 1; attempt <= FOCUS_ATTEMPTS; ++attempt) {
+        SendControllerCommand(CMD_FOCUS_AUTO);
+        WaitMs(100);
+        SendControllerCommand(CMD_GET_FOCUS_MODE);
+        WaitMs(100);
+        const int answer = ReadControllerReply(PROP_PARAM1);
+        WaitMs(5);
+        if (attempt < FOCUS_ATTEMPTS && answer == CAMERA_FOCUS_AUTO)
+            return;
+    }
+    notifier.MessageBox("Auto Focus Off", "OFF");
+    notifier.Beep(WARNING_BEEP_HZ, WARNING_BEEP_MS);
+}
+
+}  // namespace
+
+// ---- Video mode and bring-up ---------------------------------------------------------------
+
+void SetVideoMode()
+{
+    CameraSetProperty(PROP_WIDTH, 640, 4);
+    CameraSetProperty(PROP_HEIGHT, 480, 4);
+    CameraSetProperty(PROP_WINDOW_WIDTH, 640, 4);
+    CameraSetProperty(PROP_WINDOW_HEIGHT, 480, 4);
+    CameraSetProperty(PROP_WINDOW_X, 0, 4);
+    CameraSetProperty(PROP_WINDOW_Y, 0, 4);
+    CameraSetProperty(PROP_FORMAT, FORMAT_BGR24, 4);
+    CameraSetProperty(PROP_COMPRESS, 1, 4);
+    CameraSetProperty(PROP_QUALITY, 75, 4);
+    CameraSetProperty(PROP_STREAM, 1, 4);
+}
+
+void Init_Camera(StationContext& context)
+{
+    WaitMs(50);
+    WaitForReady(context.notifier);
+    ForceAutoFocus(context.notifier);
+    ProgramLiveColor(context);
+    ProgramPicture(context);
+    context.state.m_FlashRedBase = FLASH_RED_BASE;
+    context.state.m_FlashBlueBase = FLASH_BLUE_BASE;
+    RestoreZoomPosition(context);
+}
+
+void ProgramLiveColor(StationContext& context)
+{
+    const StationState& s = context.state;
+    // The white balance is held first, so the gains and colour below act on a steady balance.
+    SendControllerCommand(CMD_WHITE_MANUAL);
+    WaitMs(200);
+    if (s.m_AutoWhite == AUTO_WHITE_BALANCE) {
+        SendControllerCommand(CMD_WHITE_AUTO);
+        WaitMs(150);
+        SetControllerParameter(PROP_PARAM1, s.m_ChromaLevel);
+        SendControllerCommand(CMD_SET_COLOR);
+    } else if (s.m_AutoWhite == MANUAL_WHITE_BALANCE) {
+        const int red = s.m_RedPreviewOffset + s.m_RedLockGain;
+        const int blue = s.m_BluePreviewOffset + s.m_BlueLockGain;
+        // The red gain is sent twice.
+        for (int i = 0; i < 2; ++i) {
+            SetControllerParameter(PROP_PARAM1, red);
+            WaitMs(100);
+            SendControllerCommand(CMD_SET_RED);
+            WaitMs(50);
+        }
+        SetControllerParameter(PROP_PARAM2, blue);
+        WaitMs(100);
+        SendControllerCommand(CMD_SET_BLUE);
+        WaitMs(50);
+        SetControllerParameter(PROP_PARAM1, s.m_ChromaLevel);
+        WaitMs(50);
+        SendControllerCommand(CMD_SET_COLOR);
+        WaitMs(100);
+    }
+}
+
+void ProgramPicture(StationContext& context)
+{
+    const StationState& s = context.state;
+    SetControllerParameter(PROP_PARAM1, s.m_Brightness);
+    WaitMs(50);
+    SendControllerCommand(CMD_SET_BRIGHTNESS);
+    SetControllerParameter(PROP_PARAM1, s.m_Contrast);
+    WaitMs(50);
+    SendControllerCommand(CMD_SET_CONTRAST);
+    const int levels = static_cast<int>(std::size(APERTURE_CODES));
+    const int level = s.m_Aperature >= 0 && s.m_Aperature < levels ? s.m_Aperature : FALLBACK_APERTURE_LEVEL;
+    SetControllerParameter(PROP_PARAM1, APERTURE_CODES[level]);
+    WaitMs(50);
+    SendControllerCommand(CMD_SET_APERTURE);
+}
+
+void RestoreZoomPosition(StationContext& context)
+{
+    SetControllerParameter(PROP_PARAM1, context.state.m_ZoomPosition);
+    WaitMs(100);
+    SendControllerCommand(CMD_ZOOM_TO);
+    WaitMs(100);
+}
+
+void ReadZoomPosition(StationContext& context)
+{
+    SetControllerParameter(PROP_PARAM1, 0);
+    SendControllerCommand(CMD_GET_ZOOM);
+    WaitMs(100);
+    const int position = ReadControllerReply(PROP_PARAM1);
+    context.state.m_ZoomAutoPosition = position;
+    context.state.m_ZoomPosition = position;
+}
+
+// ---- Model detection -----------------------------------------------------------------------
+
+void DetectCameraType(StationContext& context)
+{
+    StationState& s = context.state;
+    // The model is asked twice; the first answer is read and dropped, the second is the model code.
+    SendControllerCommand(CMD_GET_MODEL);
+    WaitMs(200);
+    ReadControllerReply(PROP_PARAM1);
+    WaitMs(50);
+    SendControllerCommand(CMD_GET_MODEL);
+    WaitMs(200);
+    const int modelCode = ReadControllerReply(PROP_PARAM1);
+
+    s.m_CameraType = 0;
+    for (const ModelEntry& entry : MODEL_TYPES)
+        if (entry.modelCode == modelCode)
+            s.m_CameraType = entry.cameraType;
+    if (modelCode == ENHANCED_ZOOM_MODEL_CODE)
+        context.notifier.MessageBox("Enhanced Zoom Camera detected, Install Enhanced Zoom Software",
+                                    "Software Version Probelem");
+
+    if (s.m_FlashCapture == 1)
+        UpdateSubjectDistance(context);
+    else
+        s.m_SubjectDistance = "NA";
+}
+
+const char* CameraTypeName(int cameraType)
+{
+    const int types = static_cast<int>(std::size(CAMERA_TYPE_NAMES));
+    return cameraType >= 0 && cameraType < types ? CAMERA_TYPE_NAMES[cameraType] : "Other";
+}
