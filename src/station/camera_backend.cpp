@@ -1,0 +1,47 @@
+// Choosing the camera backend.
+#include "station/camera_backend.h"
+
+#include "virtual_camera/virtual_camera.h"
+
+#ifdef _WIN32
+CameraDriver& WindowsCameraDriverInstance();
+
+namespace {
+
+// The process-wide Windows binding, owned elsewhere.
+class BorrowedDriver : public CameraDriver {
+public:
+    explicit BorrowedDriver(CameraDriver& d) : m_D(d) {}
+    int FindInterfacePath(const DeviceInterfaceGuid& g, char16_t* p) override { return m_D.FindInterfacePath(g, p); }
+    DeviceHandle Open(const char16_t* p) override { return m_D.Open(p); }
+    int IoControl(DeviceHandle h, uint32_t c, const void* i, uint32_t il, void* o, uint32_t ol, uint32_t* r) override
+    {
+        return m_D.IoControl(h, c, i, il, o, ol, r);
+    }
+    int Read(DeviceHandle h, void* b, uint32_t l, uint32_t* r) override { return m_D.Read(h, b, l, r); }
+    void Close(DeviceHandle h) override { m_D.Close(h); }
+
+private:
+    CameraDriver& m_D;
+};
+
+}  // namespace
+#endif
+
+std::unique_ptr<CameraDriver> CreateCameraBackend(const std::string& spec, Clock& clock, std::string* error)
+{
+#ifdef _WIN32
+    if (spec == "usb")
+        return std::make_unique<BorrowedDriver>(WindowsCameraDriverInstance());
+#endif
+    if (spec == "virtual" || spec.rfind("virtual:", 0) == 0) {
+        // 30 frames per second unless the settings name another rate (a later setting wins).
+        const std::string settings = spec.size() > 8 ? spec.substr(8) : std::string();
+        VirtualCameraOptions options;
+        if (!ParseVirtualCameraOptions("fps=30" + (settings.empty() ? "" : "," + settings), &options, error))
+            return nullptr;
+        return std::make_unique<VirtualCamera>(options, clock);
+    }
+    *error = "unknown camera backend '" + spec + "' (use virtual or virtual:settings)";
+    return nullptr;
+}

@@ -1,0 +1,14 @@
+// The camera backend named on the command line: "virtual[:settings]" (the built-in virtual
+// camera) or, on Windows, "usb" (the camera's own driver).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "camera_link/camera_driver.h"
+
+class Clock;
+
+// The driver for `spec`, or null with a one-line error. The station's virtual camera runs at
+// 30 frames per second unless the settings say otherwise.
+std::unique_ptr<CameraDriver> CreateCameraBackend(const std::string& spec, Clock& clock, std::string* error);

@@ -1,0 +1,305 @@
+// The main window's handler logic.
+#include "station/main_window.h"
+
+#include "camera_control/bring_up.h"
+#include "camera_control/subject_distance.h"
+#include "camera_link/camera_link.h"
+#include "platform/clock.h"
+#include "station/main_window_ids.h"
+#include "station/password.h"
+#include "station/settings_store.h"
+
+namespace {
+
+// The caption of the start-up failure when no supported camera answers: the executable's name.
+constexpr const char* APPLICATION_NAME = "orbel-vistrel";
+
+// Button images (resource ids) and the buttons that show them, in loading order.
+struct ButtonImage {
+    int StationState::*member;
+    int resource;
+};
+constexpr ButtonImage kButtonImages[] = {
+    {&StationState::m_bmpZoomIn, 181}, {&StationState::m_bmpZoomOut, 183},
+    {&StationState::m_bmpUp, 173},     {&StationState::m_bmpDown, 147},
+    {&StationState::m_bmpRight, 146},  {&StationState::m_bmpLeft, 144},
+    {&StationState::m_bmpIris, 142},   {&StationState::m_bmpDarker, 172},
+};
+
+// Control placement around a crop W x H, in client pixels, in placing order. x is W + dx
+// (except "&CAPTURE"); a width of 0 keeps the control's size. Group boxes and radio buttons
+// keep their z-order; every other control is raised at its turn, above its group box.
+struct Placement {
+    int id;
+    int dx;
+    int y;       // -1: H + 1
+    int width;   // -1: W
+    int height;
+    bool raise;
+};
+constexpr Placement kLayout[] = {
+    {IDC_HOME, 11, 130, 85, 22, true},
+    {IDC_ZOOM_GROUP, 16, 153, 80, 54, false},
+    {IDC_ZOOM_IN, 22, 171, 25, 25, true},
+    {IDC_ZOOM_OUT, 61, 171, 25, 25, true},
+    {IDC_PAN_TILT_GROUP, 15, 6, 80, 120, true},
+    {IDC_PAN_LEFT, 22, 56, 0, 0, true},
+    {IDC_PAN_RIGHT, 55, 56, 0, 0, true},
+    {IDC_TILT_UP, 40, 24, 0, 0, true},
+    {IDC_TILT_DOWN, 40, 89, 0, 0, true},
+    {IDC_BRIGHTNESS_GROUP, 5, 216, 115, 100, true},
+    {IDC_IRIS, 20, 236, 0, 0, true},
+    {IDC_DARKER, 58, 236, 0, 0, true},
+    {IDC_DISTANCE_LABEL, 12, 265, 0, 0, true},
+    {IDC_DISTANCE, 25, 281, 65, 20, true},
+    {IDC_CAPTURE, 0, -1, -1, 25, true},
+    {IDC_USE_FLASH_GROUP, 14, 321, 93, 55, false},
+    {IDC_FLASH_OFF, 20, 336, 75, 16, false},
+    {IDC_FLASH_ON, 20, 358, 75, 16, false},
+    {IDC_ADJUST, 11, 459, 95, 22, true},
+    {IDC_PREVIEW_CAPTURE_GROUP, 14, 388, 96, 55, false},
+    {IDC_PREVIEW_NO, 26, 425, 38, 16, false},
+    {IDC_PREVIEW_YES, 26, 402, 44, 16, false},
+};
+
+void FillFrameHeader(BitmapInfoHeader& h, uint32_t imageSize, int32_t pelsPerMeter)
+{
+    h = BitmapInfoHeader{};
+    h.width = FRAME_WIDTH;
+    h.height = FRAME_HEIGHT;
+    h.planes = 1;
+    h.bitCount = 24;
+    h.sizeImage = imageSize;
+    h.xPelsPerMeter = pelsPerMeter;
+    h.yPelsPerMeter = pelsPerMeter;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(StationState& state, DialogControls& controls, Notifier& notifier, MainWindowHost& host)
+    : m_State(state), m_Controls(controls), m_Notifier(notifier), m_Host(host),
+      m_Context{state, controls, notifier}
+{
+    // Construction: no radio button checked until the settings are loaded.
+    m_State.m_PreviewCapture = -1;
+    m_State.m_FlashCapture = -1;
+    m_State.m_SubjectDistance.clear();
+    m_State.m_hIcon = 128;
+}
+
+// ---- Start-up ------------------------------------------------------------------------------
+
+bool MainWindow::OnInitDialog()
+{
+    StationState& s = m_State;
+    UpdateMainWindowControls(m_Context);  // both radio groups unchecked, read-out empty
+    s.m_CtrlHeld = s.m_ShiftHeld = 0;
+    s.m_KeyUpActive = s.m_KeyDownActive = s.m_KeyLeftActive = s.m_KeyRightActive = 0;
+    s.m_KeyZoomInActive = s.m_KeyZoomOutActive = 0;
+    m_Host.AddAboutItem(ABOUT_MENU_TEXT);
+    s.m_IrisManual = 0;
+    for (int slider : {IDC_RED_SLIDER, IDC_BLUE_SLIDER}) {
+        m_Controls.SetRange(slider, -50, 50);
+        m_Controls.SetPosition(slider, 0);
+    }
+
+    int screenWidth = 0;
+    int screenHeight = 0;
+    m_Host.GetScreenSize(&screenWidth, &screenHeight);
+    LoadSettings(s, screenWidth, screenHeight);
+    m_Controls.SetText(IDC_BRIGHTNESS_GROUP, s.m_FlashCapture == 1 ? "Flash Brightness" : "Live Brightness");
+    UpdateMainWindowControls(m_Context);
+    m_Host.MoveWindowTo(s.m_WindowLeft, s.m_WindowTop);
+
+    for (const ButtonImage& b : kButtonImages)
+        s.*(b.member) = b.resource;
+    s.m_CameraType = 0;
+    s.m_PreviewInitPending = 1;
+
+    if (CameraOpen() != 0) {
+        m_Notifier.MessageBox("Failure to start device", "Error 0");
+        m_Host.ExitProcess(1);
+        return false;
+    }
+    CameraSetProperty(PROP_ENABLE, 1, 4);
+    GetClock().SleepMs(500);
+    SetVideoMode();
+    s.m_ButtonMoveActive = 0;
+    Init_Camera(m_Context);
+    s.m_hPreviewWnd = nullptr;
+    LayoutForCrop();
+
+    DetectCameraType(m_Context);
+    if (s.m_CameraType == 0)
+        DetectCameraType(m_Context);
+    if (s.m_CameraType == 0) {
+        m_Notifier.MessageBox("Camera not found, Close and restart application ", APPLICATION_NAME);
+        m_Host.ExitProcess(2);
+        return false;
+    }
+    ComputeFlashBand(s);
+    m_Host.SetTimer(20);
+    s.m_PreviewInitPending = 1;
+    return true;
+}
+
+void MainWindow::LayoutForCrop()
+{
+    StationState& s = m_State;
+    const int w = s.m_CropWidth;
+    const int h = s.m_CropHeight;
+    s.m_CropLeft = (FRAME_WIDTH - w) / 2;
+    s.m_CropTop = (FRAME_HEIGHT - h) / 2;
+    m_Host.SetOuterSize(w + 130, h + 60 < 483 ? 493 : h + 60);
+    m_Host.ShowWindow(true);
+    m_Host.SetTopmost();
+    s.m_CropLeft = (FRAME_WIDTH - w) / 2;
+    s.m_CropTop = (FRAME_HEIGHT - h) / 2;
+    for (const Placement& p : kLayout) {
+        const int x = p.id == IDC_CAPTURE ? 0 : w + p.dx;
+        const int y = p.y < 0 ? h + 1 : p.y;
+        if (p.width == 0)
+            m_Controls.Move(p.id, x, y);
+        else
+            m_Controls.MoveResize(p.id, x, y, p.width < 0 ? w : p.width, p.height);
+        if (p.raise)
+            m_Controls.Raise(p.id);
+    }
+    m_Host.InvalidateWindow();
+}
+
+// ---- Close and the client protocol ---------------------------------------------------------
+
+void MainWindow::ReadZoomAndSave()
+{
+    ReadZoomPosition(m_Context);
+    const WindowRect outer = m_Host.OuterRect();
+    SaveSettings(m_State, outer.left, outer.top);
+}
+
+void MainWindow::OnClose()
+{
+    ReadZoomPosition(m_Context);
+    CameraClose();
+    const WindowRect outer = m_Host.OuterRect();
+    SaveSettings(m_State, outer.left, outer.top);
+    if (m_State.m_hClientWnd != nullptr)
+        m_Host.SendToClient(m_State.m_hClientWnd, MSG_STATION_CLOSED);
+    m_Host.EndDialog();
+}
+
+int32_t MainWindow::OnClientRegister(WindowHandle client)
+{
+    m_State.m_hClientWnd = client;
+    m_State.m_CaptureType = 0;
+    return 0;
+}
+
+int32_t MainWindow::OnClientHide()
+{
+    m_State.m_CaptureType = 0;
+    StopPreview();
+    m_Host.ShowWindow(false);
+    ReadZoomAndSave();
+    return 0;
+}
+
+int32_t MainWindow::OnClientShow()
+{
+    m_State.m_CaptureType = 0;
+    StartPreview();
+    m_Host.ShowWindow(true);
+    return 0;
+}
+
+void MainWindow::OnClientGone(WindowHandle client)
+{
+    if (m_State.m_hClientWnd == client)
+        m_State.m_hClientWnd = nullptr;
+}
+
+// ---- Preview -------------------------------------------------------------------------------
+
+void MainWindow::OnTimer()
+{
+    StationState& s = m_State;
+    m_Host.KillTimer();
+    if (s.m_PreviewInitPending == 1) {
+        FillFrameHeader(m_Display.m_BitmapInfo, 0, 0);
+        m_Display.m_pFrameBits = m_Host.CreatePreviewChild();
+        s.m_hPreviewWnd = reinterpret_cast<WindowHandle>(static_cast<intptr_t>(IDC_PREVIEW));
+        FillFrameHeader(s.m_CaptureBitmapInfo, FRAME_BYTES, 3782);
+        s.m_pCaptureBits = m_Host.CreateCaptureBitmap();
+        s.m_hCaptureDib = s.m_pCaptureBits;
+        s.m_PreviewInitPending = 0;
+        m_Host.SetTimer(25);
+        return;
+    }
+    // A failed read keeps the previous picture; without a frame bitmap nothing is read at all.
+    if (m_Display.m_pFrameBits != nullptr) {
+        int count = 0;
+        CameraReadFrame(m_Display.m_pFrameBits, FRAME_BYTES, &count);
+    }
+    s.m_PreviewLive = 1;
+    m_Host.InvalidatePreview();
+    m_Host.SetTimer(25);
+}
+
+int MainWindow::StartPreview()
+{
+    CameraSetProperty(PROP_STREAM, 1, 4);
+    m_Host.SetTimer(25);
+    m_State.m_PreviewLive = 1;
+    return 1;
+}
+
+int MainWindow::StopPreview()
+{
+    m_Host.KillTimer();
+    m_State.m_PreviewLive = 0;
+    CameraSetProperty(PROP_STREAM, 0, 4);
+    return 1;
+}
+
+int MainWindow::ReadCaptureFrame()
+{
+    if (m_State.m_pCaptureBits == nullptr)
+        return 1;
+    int count = 0;
+    return CameraReadFrame(m_State.m_pCaptureBits, FRAME_BYTES, &count);
+}
+
+// ---- Settings sheet ------------------------------------------------------------------------
+
+void MainWindow::CheckPassword(const std::string& entered)
+{
+    m_State.m_PasswordOk = PasswordMatches(m_State.m_Password, entered) ? 1 : 0;
+}
+
+void MainWindow::OnAdjust()
+{
+    if (PasswordIsSet(m_State.m_Password)) {
+        std::string entered;
+        if (m_Host.RunPasswordDialog(&entered))
+            CheckPassword(entered);
+        if (m_State.m_PasswordOk == 0)
+            return;
+    }
+    if (!m_Host.SheetIsOpen()) {
+        m_Host.OpenSheet(m_State.m_CameraType >= 4);
+        PlaceSheet();
+    }
+    m_Host.RaiseSheet();
+}
+
+void MainWindow::PlaceSheet()
+{
+    const WindowRect sheet = m_Host.SheetRect();
+    const WindowRect main = m_Host.OuterRect();
+    int x = main.left - sheet.width;
+    if (x < 0) {
+        m_Host.MoveWindowTo(sheet.width + 2, main.top);
+        x = 2;
+    }
+    m_Host.MoveSheetTo(x, main.top);
+}

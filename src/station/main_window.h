@@ -1,0 +1,132 @@
+// The main window's handler logic: start-up, layout around the crop rectangle, the live preview
+// pump, the settings sheet gate, the client protocol and the close sequence. It works on the
+// station state and reaches the window only through DialogControls (controls by id), Notifier
+// (message boxes, beeps) and MainWindowHost (window-level services), so it runs in tests
+// without any widget. The Qt main window (ui/kestrel_dlg.h) implements the three interfaces.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dialog_controls.h"
+#include "platform/imaging_bitmap.h"
+#include "station/station_context.h"
+#include "station/station_state.h"
+
+struct WindowRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// What the logic needs of the window system. All coordinates are screen pixels for windows.
+class MainWindowHost {
+public:
+    virtual ~MainWindowHost() = default;
+
+    // The main window.
+    virtual WindowRect OuterRect() const = 0;
+    virtual void MoveWindowTo(int left, int top) = 0;       // outer top-left, size kept
+    virtual void SetOuterSize(int width, int height) = 0;   // outer size, position kept
+    virtual void ShowWindow(bool visible) = 0;
+    virtual void SetTopmost() = 0;
+    virtual void InvalidateWindow() = 0;
+    virtual void AddAboutItem(const std::string& text) = 0;  // the About entry of the window menu
+    virtual void GetScreenSize(int* width, int* height) const = 0;
+
+    // Timer 1, the preview pump: one-shot arming, killed and re-armed by every tick.
+    virtual void SetTimer(int periodMs) = 0;
+    virtual void KillTimer() = 0;
+
+    // The preview child (control 76, 640 x 480 at the client origin) with its frame bitmap, and
+    // the main window's own frame bitmap. Each returns the 921600-byte pixel buffer of a 640 x 480
+    // 24-bit bottom-up bitmap, or null when it cannot be made.
+    virtual uint8_t* CreatePreviewChild() = 0;
+    virtual uint8_t* CreateCaptureBitmap() = 0;
+    virtual void InvalidatePreview() = 0;
+
+    // The password dialog: true with the entry when the operator pressed OK, false when the
+    // dialog was cancelled (Esc or close box).
+    virtual bool RunPasswordDialog(std::string* entered) = 0;
+    // The settings sheet: its window exists; build it with its pages (the Auto Position page
+    // too when asked) and show it; its outer rectangle; move it and make it topmost; raise it.
+    virtual bool SheetIsOpen() const = 0;
+    virtual void OpenSheet(bool withAutoPositionPage) = 0;
+    virtual WindowRect SheetRect() const = 0;
+    virtual void MoveSheetTo(int left, int top) = 0;
+    virtual void RaiseSheet() = 0;
+
+    // The registered client: a message sent and answered (or timed out).
+    virtual void SendToClient(WindowHandle client, uint32_t message) = 0;
+
+    // The end of the run: the modal dialog ends normally, or the process ends at once.
+    virtual void EndDialog() = 0;
+    virtual void ExitProcess(int code) = 0;
+};
+
+// The preview child's frame bitmap.
+struct DisplayWindowState {
+    BitmapInfoHeader m_BitmapInfo;
+    uint8_t* m_pFrameBits = nullptr;
+};
+
+class MainWindow {
+public:
+    MainWindow(StationState& state, DialogControls& controls, Notifier& notifier, MainWindowHost& host);
+
+    StationContext& Context() { return m_Context; }
+    StationState& State() { return m_State; }
+    const DisplayWindowState& Display() const { return m_Display; }
+
+    // Start-up (the dialog's initialisation). Returns false when the process is to end (the host
+    // has been told to exit with code 1 or 2).
+    bool OnInitDialog();
+    void LayoutForCrop();
+
+    // The close sequence: zoom read, camera closed, settings saved, client told, dialog ended.
+    // Esc runs it too, so leaving by the keyboard never loses the settings.
+    void OnClose();
+    void OnCancel() { OnClose(); }
+    void OnOK() {}
+
+    // The client protocol; each returns the message's result.
+    int32_t OnClientRegister(WindowHandle client);
+    int32_t OnClientHide();
+    int32_t OnClientShow();
+    // A registered client's connection ended.
+    void OnClientGone(WindowHandle client);
+
+    // The preview pump and its switches.
+    void OnTimer();
+    int StartPreview();
+    int StopPreview();
+    int ReadCaptureFrame();
+
+    // "&Adjust": the password gate, then the settings sheet.
+    void OnAdjust();
+    void PlaceSheet();
+    // The password dialog's OK: sets m_PasswordOk from the entry.
+    void CheckPassword(const std::string& entered);
+
+private:
+    void ReadZoomAndSave();
+
+    StationState& m_State;
+    DialogControls& m_Controls;
+    Notifier& m_Notifier;
+    MainWindowHost& m_Host;
+    StationContext m_Context;
+    DisplayWindowState m_Display;
+};
+
+// The frame geometry of the station.
+constexpr int FRAME_WIDTH = 640;
+constexpr int FRAME_HEIGHT = 480;
+constexpr int FRAME_BYTES = FRAME_WIDTH * FRAME_HEIGHT * 3;
+
+// The window messages of the client protocol that the logic sends.
+constexpr uint32_t MSG_STILL_READY = 0x52C;
+constexpr uint32_t MSG_STATION_CLOSED = 0x52D;
+
+// Text of the About entry (string 101) and the About box's lines (dialog 100).
+constexpr const char* ABOUT_MENU_TEXT = "&Orbel Vistrel Tandor 2.005";
