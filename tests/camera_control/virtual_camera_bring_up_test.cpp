@@ -1,0 +1,64 @@
+// Bring-up against the virtual camera, as the main window's start-up runs it: the camera boots,
+// comes up without a warning, is detected as its default model and streams 640 by 480 frames.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+#include "camera_control/bring_up.h"
+#include "camera_link/camera_link.h"
+#include "platform/clock.h"
+#include "support/recording_controls.h"
+#include "virtual_camera/virtual_camera.h"
+
+namespace {
+
+class VirtualCameraBringUpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetClock(&clock);
+        CameraInstallDriver(&camera);
+    }
+    void TearDown() override
+    {
+        CameraClose();
+        CameraInstallDriver(nullptr);
+        SetClock(nullptr);
+    }
+
+    VirtualClock clock;
+    VirtualCamera camera{VirtualCameraOptions{}, clock};
+    StationState state;
+    RecordingControls controls;
+    RecordingNotifier notifier;
+    StationContext context{state, controls, notifier};
+};
+
+TEST_F(VirtualCameraBringUpTest, DefaultModelComesUpAsPtzRev3)
+{
+    state.m_FlashCapture = 0;
+    ASSERT_EQ(CameraOpen(), 0);
+    CameraSetProperty(PROP_ENABLE, 1, 4);
+    clock.SleepMs(500);  // start-up's pause after enabling, longer than the camera's boot
+    SetVideoMode();
+    clock.ClearSleeps();
+    Init_Camera(context);
+    const std::vector<int>& waits = clock.Sleeps();
+    EXPECT_EQ(std::accumulate(waits.begin(), waits.end(), 0), 1050);  // ready and in auto focus at once
+    DetectCameraType(context);
+
+    EXPECT_EQ(state.m_CameraType, 5);
+    EXPECT_EQ(state.m_SubjectDistance, "NA");
+    EXPECT_TRUE(notifier.messages.empty());
+    EXPECT_TRUE(notifier.beeps.empty());
+    EXPECT_EQ(camera.FocusMode(), CAMERA_FOCUS_AUTO);
+
+    std::vector<uint8_t> frame(640 * 480 * 3);
+    int count = 0;
+    EXPECT_EQ(CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count), 0);
+    EXPECT_EQ(count, 640 * 480 * 3);
+}
+
+}  // namespace
