@@ -1,8 +1,6 @@
-// The pan/tilt/zoom and image controller inside the virtual camera. It executes controller
-// codes with their two parameter registers, moves the head over time and keeps the picture
-// settings. It owns no clock: every call carries the clock's time, and positions are a pure
-// function of the time since the last command, so reading them never changes them and the
-// result does not depend on how often anyone looks.
+// The pan/tilt/zoom and image controller inside the virtual camera: executes controller codes
+// with their two parameter registers, moves the head over time and keeps the picture settings.
+// It owns no clock and no registers; the device passes both in.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +36,9 @@ struct MotorAxis {
     void Jump(int64_t nowMs, double delta);
 };
 
+// Every call carries the clock's time. Positions are a pure function of the time since the
+// last command, so reading them never changes them and the result does not depend on how
+// often anyone looks.
 class CameraController {
 public:
     explicit CameraController(const VirtualCameraOptions& options);

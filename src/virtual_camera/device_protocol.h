@@ -1,11 +1,11 @@
 // The virtual camera's side of the driver boundary: its register numbers, the vendor-request
-// header fields it decodes and the controller codes it executes. Kept in namespace vcam so the
-// device's names never clash with the camera link's PROP_ and CMD_ constants in code that sees
-// both (integration tests).
+// header fields it decodes and the controller codes it executes.
 #pragma once
 
 #include <cstdint>
 
+// In a namespace of their own so the device's names never clash with the camera link's PROP_
+// and CMD_ constants in code that sees both (integration tests).
 namespace vcam {
 
 // ---- Register file -------------------------------------------------------------------------

@@ -1,8 +1,6 @@
-// The virtual camera's image processing between the optics and the frame encoder: iris
-// exposure, white-balance gains, the flash and its interlaced field, the tone table, contrast,
-// brightness, saturation and sensor grain. Configure builds per-channel lookup tables once per
-// frame; Run is one tight pass over the pixels. Also the RGB to packed 4:2:2 conversion of
-// uncompressed frames.
+// The virtual camera's image processing between the optics and the frame encoder (iris,
+// white balance, flash, tone table, contrast, brightness, saturation, grain), and the RGB to
+// packed 4:2:2 conversion of uncompressed frames.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +45,8 @@ struct FlashExposure {
 // light curve, so that the picture shows the scene's own levels.
 void BuildPowerOnToneTable(uint8_t table[256]);
 
+// Configure builds per-channel lookup tables once per frame (one set per interlaced field);
+// Run is one tight pass over the pixels with no calls per pixel.
 class PicturePipeline {
 public:
     // `toneTable`: 256 bytes. `grain`: noise amplitude in levels (0..64); `grainSeed` varies it.

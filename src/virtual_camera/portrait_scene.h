@@ -1,10 +1,12 @@
-// A synthetic head-and-shoulders portrait, the scene the virtual camera looks at. The scene
-// lives on a canvas in its own units: x to the right, y downward, the portrait designed for
-// x from -1.6 to 1.6 and y from -1.2 to 1.2 with the face centred near (0, -0.06); outside
-// that the wall and the torso go on. Deterministic: the same view always gives the same pixels.
+// A synthetic head-and-shoulders portrait, the scene the virtual camera looks at, and the
+// canvas coordinates of its features. Deterministic: the same view always gives the same pixels.
 #pragma once
 
 #include <cstdint>
+
+// The scene lives on a canvas in its own units: x to the right, y downward. The portrait is
+// designed for x from -1.6 to 1.6 and y from -1.2 to 1.2 with the face centred near (0, -0.06);
+// outside that the wall and the torso go on.
 
 struct SceneView {
     double centreX = 0.0;     // canvas point seen at the centre of the picture

@@ -1,10 +1,11 @@
-// Optics of the virtual camera's pan/tilt/zoom head: how wide the view is at a zoom position,
-// how far one motor step turns it, and the correction factors (motor steps per preview pixel)
-// that the station uses to aim by pointing into the picture. Lengths are canvas units of the
-// portrait scene; "preview pixels" are pixels of a 640-wide picture of the view.
+// Optics of the virtual camera's pan/tilt/zoom head: the view's width at a zoom position, the
+// turn of one motor step, and the correction factors (motor steps per preview pixel).
 #pragma once
 
 #include <cstdint>
+
+// Lengths are canvas units of the portrait scene; "preview pixels" are pixels of a 640-wide
+// picture of the view.
 
 constexpr int ZOOM_MIN = 0;
 constexpr int ZOOM_MAX = 17000;

@@ -1,11 +1,5 @@
-// Pictures of the portrait scene for the virtual camera, fast enough for live video. The
-// scene's analytic shading is slow (tens of ms per 640 x 480 picture), so it is done once per
-// process into a pyramid of canvases covering PORTRAIT_CANVAS_* at 800, 400, ... 25 pixels per
-// canvas unit, each cut into 64 x 64 tiles shaded on first use. A picture is then a bilinear
-// resampling of the coarsest canvas at least as fine as the picture.
-//
-// The canvas cache is shared by every camera of the process and guarded by a mutex; each
-// camera drives its own sampler from one thread.
+// Pictures of the portrait scene for the virtual camera, fast enough for live video: bilinear
+// resampling of a canvas shaded once per process.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +7,11 @@
 
 #include "virtual_camera/portrait_scene.h"
 
+// The scene's analytic shading is slow (tens of ms per 640 x 480 picture), so it is done once
+// per process into a pyramid of canvases covering PORTRAIT_CANVAS_* at 800, 400, ... 25 pixels
+// per canvas unit, each cut into 64 x 64 tiles shaded on first use. A picture resamples the
+// coarsest canvas at least as fine as the picture. The canvas cache is shared by every camera
+// of the process and guarded by a mutex; each camera drives its own sampler from one thread.
 class SceneSampler {
 public:
     // Renders `view` (its grain is not applied here) into `rgb`: width x height pixels of R, G,

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "virtual_camera/device_protocol.h"
 #include "virtual_camera/frame_encoder.h"

@@ -1,12 +1,6 @@
-// The virtual camera: a simulated USB pan/tilt/zoom camera behind the driver boundary. It
-// speaks the driver's protocol byte for byte (vendor requests on 512 16-bit registers, the
-// device information block, stream reads), runs the pan/tilt/zoom and image controller, and
-// streams pictures of a rendered portrait as the camera's compressed or packed 4:2:2 frames.
-// Options choose the model code, the sensor, the frame rate and injected faults.
-//
-// All time comes from the Clock it is given (frame pacing sleeps on it; motion follows its
-// NowMs), so it is deterministic under a VirtualClock. One thread drives it; it starts none.
-// See README.md in this folder for the register map and the controller's behaviour.
+// The virtual camera: a simulated USB pan/tilt/zoom camera behind the driver boundary, and
+// the factory that makes one from its option text. README.md in this folder describes the
+// register map, the controller's behaviour, the options and the faults.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +19,11 @@
 // The device path the virtual camera publishes.
 constexpr char16_t VIRTUAL_CAMERA_PATH[] = u"\\\\?\\vistrel-virtual-camera#0";
 
+// Speaks the driver's protocol byte for byte (vendor requests on 512 16-bit registers, the
+// device information block, stream reads), runs the pan/tilt/zoom and image controller, and
+// streams pictures of a rendered portrait as compressed or packed 4:2:2 frames. All time comes
+// from the Clock it is given (frame pacing sleeps on it; motion follows its NowMs), so it is
+// deterministic under a VirtualClock. One thread drives it; it starts none.
 class VirtualCamera : public CameraDriver {
 public:
     // Options outside their limits (camera_options.h) are brought into them.
