@@ -9,6 +9,7 @@
 #include "camera_link/camera_link.h"
 #include "virtual_camera/frame_encoder.h"
 #include "virtual_camera/portrait_scene.h"
+#include "virtual_camera/virtual_camera.h"
 
 namespace {
 
@@ -82,6 +83,34 @@ void BM_CameraReadFrameFormat2(benchmark::State& state)
     CameraInstallDriver(nullptr);
 }
 BENCHMARK(BM_CameraReadFrameFormat2)->Unit(benchmark::kMicrosecond);
+
+// The same reads with the virtual camera making every frame (scene sampling, picture settings,
+// JPEG encoding): the whole preview path on the virtual camera, unpaced.
+void BM_CameraReadFrameVirtualCamera(benchmark::State& state)
+{
+    RealClock clock;
+    VirtualCameraOptions options;
+    VirtualCamera camera(options, clock);
+    CameraInstallDriver(&camera);
+    CameraOpen();
+    CameraSetProperty(PROP_ENABLE, 1, 4);
+    CameraSetProperty(PROP_WIDTH, W, 4);
+    CameraSetProperty(PROP_HEIGHT, H, 4);
+    CameraSetProperty(PROP_FORMAT, FORMAT_BGR24, 4);
+    CameraSetProperty(PROP_COMPRESS, 1, 4);
+    CameraSetProperty(PROP_STREAM, 1, 4);
+    std::vector<uint8_t> picture(W * H * 3);
+    int count = 0;
+    CameraReadFrame(picture.data(), static_cast<int>(picture.size()), &count);  // renders the scene once
+    for (auto _ : state) {
+        CameraReadFrame(picture.data(), static_cast<int>(picture.size()), &count);
+        benchmark::DoNotOptimize(picture.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+    CameraClose();
+    CameraInstallDriver(nullptr);
+}
+BENCHMARK(BM_CameraReadFrameVirtualCamera)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
