@@ -170,7 +170,7 @@ int VirtualCamera::Read(DeviceHandle handle, void* buffer, uint32_t length, uint
     PaceFrame();
     if (!MakeFrame(width, height, mode == TRANSFER_COMPRESSED))
         return 1;
-    const int frameNumber = ++m_FramesDelivered;
+    const int64_t frameNumber = ++m_FramesDelivered;
     size_t size = m_Frame.size();
     if (m_Options.corruptEvery > 0 && frameNumber % m_Options.corruptEvery == 0) {
         if (mode == TRANSFER_COMPRESSED) {

@@ -3,6 +3,7 @@
 // register map, the controller's behaviour, the options and the faults.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,7 +54,7 @@ public:
     const PictureSettings& Picture() const { return m_Controller.Picture(); }
     uint16_t FocusMode() const { return m_Controller.FocusMode(); }
     bool FlashArmed() const { return m_Controller.FlashArmed(); }
-    int FramesDelivered() const { return m_FramesDelivered; }
+    int FramesDelivered() const { return static_cast<int>(std::min<int64_t>(m_FramesDelivered, INT32_MAX)); }
     bool IsOpen() const { return m_Handle != INVALID_DEVICE_HANDLE; }
     bool IsUnplugged() const { return m_Unplugged; }
 
@@ -75,9 +76,9 @@ private:
     uint8_t m_ToneTable[256] = {};
     DeviceHandle m_Handle = INVALID_DEVICE_HANDLE;
     DeviceHandle m_NextHandle = 0x5643;  // handles differ from open to open
-    int m_ReadCalls = 0;                 // stream reads on an open handle
+    int64_t m_ReadCalls = 0;             // stream reads on an open handle
     bool m_Unplugged = false;
-    int m_FramesDelivered = 0;
+    int64_t m_FramesDelivered = 0;
     double m_NextFrameMs = -1.0;         // fps pacing: when the next frame is due; < 0 = none yet
 
     SceneSampler m_Sampler;
