@@ -1,0 +1,349 @@
+// vistrel-client: a small example client of the station's socket protocol, written with plain
+// POSIX sockets and its own encoding of the 12-byte messages (on purpose nothing shared with the
+// station's code), so tests that run it check the station against an independent peer.
+//
+//   vistrel-client [--socket=PATH] [--timeout=MS] STEP...
+//
+// Steps run in order on one connection:
+//   register, hide, show   send 0x4C8 (wParam: this process id), 0x4D2, 0x4FA and wait for the answer
+//   close                  send 0x0010, as a newly started station does, and wait for the answer
+//   sleep=MS               wait MS milliseconds, answering station messages meanwhile
+//   stall=MS               wait MS milliseconds without reading anything (a hung client)
+//   wait=NUMBER            wait until the station has sent that message (e.g. 0x52C), counting
+//                          one that already came during an earlier step
+//   expect-closed          wait until the station closes the connection
+// Every station message is answered at once with result 0. Each message sent and received is
+// printed as one line on standard output: "sent 0x4c8 -> 0", "received 0x52d", and "closed" when
+// the station closes the connection. Waits give up after --timeout (default 10000 ms).
+// Exit code: 0 when every step succeeded, 1 when one failed, 2 for a usage error.
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t MSG_REGISTER = 0x4C8;
+constexpr uint32_t MSG_HIDE = 0x4D2;
+constexpr uint32_t MSG_SHOW = 0x4FA;
+constexpr uint32_t MSG_CLOSE = 0x0010;
+constexpr int MESSAGE_BYTES = 12;
+constexpr size_t MAX_REMEMBERED = 256; // station messages kept for a later wait= step
+
+struct Message {
+    uint32_t number = 0, wParam = 0, lParam = 0;
+};
+
+enum class StepKind { Send, Sleep, Stall, Wait, ExpectClosed };
+
+struct Step {
+    StepKind kind = StepKind::Send;
+    uint32_t number = 0; // Send, Wait
+    int ms = 0;          // Sleep, Stall
+    std::string text;    // as given, for messages
+};
+
+int64_t NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void Put32(uint32_t value, uint8_t* out)
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t Get32(const uint8_t* in)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | in[i];
+    return value;
+}
+
+bool ParseNumber(const std::string& text, uint32_t* value)
+{
+    if (text.empty() || text[0] == '-')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long parsed = std::strtoull(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || parsed > 0xFFFFFFFFull)
+        return false;
+    *value = static_cast<uint32_t>(parsed);
+    return true;
+}
+
+bool ParseMs(const std::string& text, int* ms)
+{
+    uint32_t value = 0;
+    if (!ParseNumber(text, &value) || value > 86400000u)
+        return false;
+    *ms = static_cast<int>(value);
+    return true;
+}
+
+bool ParseStep(const std::string& arg, Step* step)
+{
+    step->text = arg;
+    auto valueOf = [&arg](const char* prefix) -> const char* {
+        size_t length = std::strlen(prefix);
+        return arg.compare(0, length, prefix) == 0 ? arg.c_str() + length : nullptr;
+    };
+    if (arg == "register" || arg == "hide" || arg == "show" || arg == "close") {
+        step->kind = StepKind::Send;
+        step->number = arg == "register" ? MSG_REGISTER : arg == "hide" ? MSG_HIDE : arg == "show" ? MSG_SHOW : MSG_CLOSE;
+        return true;
+    }
+    if (arg == "expect-closed") {
+        step->kind = StepKind::ExpectClosed;
+        return true;
+    }
+    if (const char* value = valueOf("sleep=")) {
+        step->kind = StepKind::Sleep;
+        return ParseMs(value, &step->ms);
+    }
+    if (const char* value = valueOf("stall=")) {
+        step->kind = StepKind::Stall;
+        return ParseMs(value, &step->ms);
+    }
+    if (const char* value = valueOf("wait=")) {
+        step->kind = StepKind::Wait;
+        return ParseNumber(value, &step->number);
+    }
+    return false;
+}
+
+// The station's default socket: ORBEL_VISTREL_SOCKET, else the runtime folder's socket, else the
+// /tmp fallback (the station uses the fallback when the runtime folder is unusable).
+std::string DefaultSocketPath()
+{
+    if (const char* path = std::getenv("ORBEL_VISTREL_SOCKET"); path && *path)
+        return path;
+    std::string fallback = "/tmp/orbel-vistrel-" + std::to_string(geteuid()) + "/station.sock";
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/')
+        return fallback;
+    std::string primary = std::string(runtime) + "/orbel-vistrel/station.sock";
+    struct stat info {};
+    if (stat(primary.c_str(), &info) != 0 && stat(fallback.c_str(), &info) == 0)
+        return fallback;
+    return primary;
+}
+
+// One connection to the station with reassembly of incoming messages.
+class Session {
+public:
+    explicit Session(int fd) : m_Fd(fd) {}
+    ~Session() { close(m_Fd); }
+
+    bool Closed() const { return m_Closed; }
+
+    bool Send(const Message& message)
+    {
+        uint8_t bytes[MESSAGE_BYTES];
+        Put32(message.number, bytes);
+        Put32(message.wParam, bytes + 4);
+        Put32(message.lParam, bytes + 8);
+        size_t sent = 0;
+        while (sent < sizeof(bytes)) {
+            ssize_t n = send(m_Fd, bytes + sent, sizeof(bytes) - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            sent += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    // Reads and handles what arrives until `done` holds, the connection closes or the deadline
+    // passes. Station messages are answered and remembered; an answer to `awaited` (when not 0)
+    // is stored in *answer.
+    template <typename Done>
+    void Pump(int64_t deadline, uint32_t awaited, Message* answer, bool* gotAnswer, Done done)
+    {
+        while (!done() && !m_Closed) {
+            int64_t left = deadline - NowMs();
+            if (left <= 0)
+                return;
+            pollfd waitFor {m_Fd, POLLIN, 0};
+            int ready = poll(&waitFor, 1, static_cast<int>(left));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                return;
+            ssize_t n = recv(m_Fd, m_Partial + m_PartialBytes, MESSAGE_BYTES - m_PartialBytes, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_Closed = true;
+                std::printf("closed\n");
+                return;
+            }
+            m_PartialBytes += static_cast<int>(n);
+            if (m_PartialBytes < MESSAGE_BYTES)
+                continue;
+            m_PartialBytes = 0;
+            Message message {Get32(m_Partial), Get32(m_Partial + 4), Get32(m_Partial + 8)};
+            if (awaited != 0 && message.number == awaited && !*gotAnswer) {
+                *answer = message;
+                *gotAnswer = true;
+                continue;
+            }
+            // A message from the station: answer it with 0 at once.
+            std::printf("received 0x%x\n", message.number);
+            Send(Message {message.number, 0, 0});
+            if (m_Received.size() == MAX_REMEMBERED)
+                m_Received.pop_front();
+            m_Received.push_back(message.number);
+        }
+    }
+
+    // Takes one remembered station message with this number, if any.
+    bool TakeReceived(uint32_t number)
+    {
+        for (auto it = m_Received.begin(); it != m_Received.end(); ++it) {
+            if (*it == number) {
+                m_Received.erase(it);
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    int m_Fd;
+    bool m_Closed = false;
+    uint8_t m_Partial[MESSAGE_BYTES] {};
+    int m_PartialBytes = 0;
+    std::deque<uint32_t> m_Received;
+};
+
+bool RunStep(Session& session, const Step& step, int timeoutMs)
+{
+    auto never = [] { return false; };
+    Message unused;
+    bool noAnswer = false;
+    switch (step.kind) {
+    case StepKind::Send: {
+        Message request {step.number, step.number == MSG_REGISTER ? static_cast<uint32_t>(getpid()) : 0u, 0};
+        if (session.Closed() || !session.Send(request)) {
+            std::fprintf(stderr, "vistrel-client: %s: the connection is closed\n", step.text.c_str());
+            return false;
+        }
+        Message answer;
+        bool gotAnswer = false;
+        session.Pump(NowMs() + timeoutMs, step.number, &answer, &gotAnswer, [&gotAnswer] { return gotAnswer; });
+        if (!gotAnswer) {
+            std::fprintf(stderr, "vistrel-client: %s: no answer within %d ms\n", step.text.c_str(), timeoutMs);
+            return false;
+        }
+        std::printf("sent 0x%x -> %d\n", step.number, static_cast<int32_t>(answer.lParam));
+        return true;
+    }
+    case StepKind::Sleep: {
+        int64_t end = NowMs() + step.ms;
+        session.Pump(end, 0, &unused, &noAnswer, never);
+        // The connection may have closed early; the step still takes its time.
+        if (int64_t left = end - NowMs(); left > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(left));
+        return true;
+    }
+    case StepKind::Stall:
+        std::this_thread::sleep_for(std::chrono::milliseconds(step.ms));
+        return true;
+    case StepKind::Wait: {
+        uint32_t number = step.number;
+        bool arrived = session.TakeReceived(number);
+        if (!arrived) {
+            session.Pump(NowMs() + timeoutMs, 0, &unused, &noAnswer,
+                         [&session, number, &arrived] { return arrived = session.TakeReceived(number); });
+        }
+        if (!arrived)
+            std::fprintf(stderr, "vistrel-client: no 0x%x within %d ms\n", number, timeoutMs);
+        return arrived;
+    }
+    case StepKind::ExpectClosed:
+        session.Pump(NowMs() + timeoutMs, 0, &unused, &noAnswer, never);
+        if (!session.Closed())
+            std::fprintf(stderr, "vistrel-client: the station did not close the connection within %d ms\n", timeoutMs);
+        return session.Closed();
+    }
+    return false;
+}
+
+int Usage()
+{
+    std::fputs("usage: vistrel-client [--socket=PATH] [--timeout=MS] STEP...\n"
+               "steps: register hide show close sleep=MS stall=MS wait=NUMBER expect-closed\n",
+               stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string path = DefaultSocketPath();
+    int timeoutMs = 10000;
+    std::vector<Step> steps;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.rfind("--socket=", 0) == 0) {
+            path = arg.substr(9);
+        } else if (arg.rfind("--timeout=", 0) == 0) {
+            if (!ParseMs(arg.substr(10), &timeoutMs))
+                return Usage();
+        } else if (arg == "--help") {
+            Usage();
+            return 0;
+        } else {
+            Step step;
+            if (!ParseStep(arg, &step)) {
+                std::fprintf(stderr, "vistrel-client: unknown step %s\n", arg.c_str());
+                return Usage();
+            }
+            steps.push_back(step);
+        }
+    }
+    if (steps.empty())
+        return Usage();
+    // One line per message, visible at once to a reader of the pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof(address.sun_path)) {
+        std::fprintf(stderr, "vistrel-client: bad socket path %s\n", path.c_str());
+        return 1;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        std::fprintf(stderr, "vistrel-client: cannot connect to %s: %s\n", path.c_str(), std::strerror(errno));
+        if (fd >= 0)
+            close(fd);
+        return 1;
+    }
+    Session session(fd);
+    for (const Step& step : steps) {
+        if (!RunStep(session, step, timeoutMs))
+            return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,123 @@
+// The station's side of client messaging over its local socket: it accepts clients of the same
+// user, hands their requests to one handler on the user-interface thread, answers them, and
+// sends the station's own messages with a bounded, blocking wait for the answer. Also the
+// single-instance step of a starting station. Wire format: message_wire.h; path: socket_path.h.
+//
+// Everything runs on the thread that owns the StationServer (the user-interface thread); there
+// are no threads here. Re-entrancy rule: a handler never runs inside another handler or inside
+// SendToClient. Requests that arrive while a handler runs (for instance during a modal dialog it
+// opens) or while SendToClient waits are queued, at most MAX_QUEUED_REQUESTS per connection, and
+// handled in arrival order from the event loop once neither is in progress. The signals are
+// likewise emitted from the event loop, never from inside a handler or a send.
+#pragma once
+
+#include <QObject>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/messaging/message_wire.h"
+#include "platform/messaging/socket_path.h"
+
+// Identifies one client connection for as long as the server lives (ids are never reused);
+// 0 = none.
+using ClientId = quintptr;
+
+class StationListener;
+
+class StationServer : public QObject {
+    Q_OBJECT
+
+public:
+    // Handles one valid request (register, hide, show, close; see IsValidStationRequest) and
+    // returns the result for its answer. Runs on the user-interface thread; it may call
+    // SendToClient but must not destroy the server.
+    using Handler = std::function<int32_t(const WireMessage& message, ClientId from)>;
+
+    // A connection with more requests waiting than this is not a client but a flood and is cut.
+    static constexpr int MAX_QUEUED_REQUESTS = 64;
+    // Connections beyond this are closed on arrival.
+    static constexpr int MAX_CONNECTIONS = 32;
+
+    explicit StationServer(QObject* parent = nullptr);
+    ~StationServer() override;
+
+    // Listens at StationSocketPath() (socket file mode 0600). A socket file left by a crashed
+    // station is removed first; a live listener there, or a file that is not a socket, makes
+    // this fail with *error set. Call CloseRunningStation() before, so a running copy is gone.
+    bool Listen(std::string* error);
+    // The path Listen used ("" before).
+    const std::string& Path() const { return m_Path; }
+
+    // Without a handler every request is answered with -1.
+    void SetHandler(Handler handler);
+
+    // Sends `message` to a client and blocks the calling thread until its answer arrives, for at
+    // most `timeoutMs`; nothing else is dispatched meanwhile (see the re-entrancy rule above).
+    // False on timeout, on an unknown or closed connection, or when the connection closes while
+    // waiting. An answer that comes after the timeout is dropped.
+    bool SendToClient(ClientId client, const WireMessage& message, int timeoutMs = 5000);
+    bool IsConnected(ClientId client) const;
+
+signals:
+    // A connection ended (the peer closed it, or the server cut it); IsConnected is false from
+    // the moment the server noticed.
+    void ClientDisconnected(ClientId client);
+    // A close request was handled with result 0 and answered: the server has stopped listening
+    // (its socket file is removed, so the new station can listen) and the answer is already in
+    // the new station's socket buffer. The station quits now; it needs to flush nothing.
+    void CloseRequestAnswered();
+
+private:
+    struct Connection;
+    using ConnectionPtr = std::shared_ptr<Connection>;
+
+    // One request waiting to be handled.
+    struct QueuedRequest {
+        ClientId from = 0;
+        WireMessage message;
+    };
+
+    // The answer SendToClient is waiting for.
+    struct PendingSend {
+        bool active = false;
+        ClientId client = 0;
+        uint32_t message = 0;
+        bool answered = false;
+    };
+
+    void Accept(int fd);
+    void ReadAvailable(const ConnectionPtr& connection, int maxMessages);
+    void OnMessage(const ConnectionPtr& connection, const WireMessage& message);
+    void Dispatch(const ConnectionPtr& connection, const WireMessage& message);
+    void Answer(const ConnectionPtr& connection, uint32_t message, int32_t result);
+    void Disconnect(const ConnectionPtr& connection);
+    void ScheduleDrain();
+    void DrainQueue();
+    bool Busy() const { return m_DispatchDepth > 0 || m_PendingSend.active; }
+    ConnectionPtr Find(ClientId client) const;
+
+    std::unique_ptr<StationListener> m_pListener;
+    std::string m_Path;
+    Handler m_Handler;
+    std::map<ClientId, ConnectionPtr> m_Connections; // open connections only
+    ClientId m_LastId = 0;
+    std::deque<QueuedRequest> m_Queue;               // arrival order, all connections
+    bool m_DrainScheduled = false;
+    int m_DispatchDepth = 0;                         // handlers running (at most 1 by the rule)
+    PendingSend m_PendingSend;
+};
+
+// The single-instance step of a starting station: asks the station listening at
+// StationSocketPath() to close and waits, at most `timeoutMs`, for its answer, which it gives
+// only after its whole close sequence (camera closed, settings saved, client told). Returns true
+// when a station answered; false when nobody listens there (at once), or when the station does
+// not answer in time or drops the connection (then *problem, when given, says so). The bound
+// keeps a hung station from blocking a new one forever; after a false return with a problem the
+// old station may still hold the socket, and Listen will say so.
+bool CloseRunningStation(int timeoutMs = 30000, std::string* problem = nullptr);
