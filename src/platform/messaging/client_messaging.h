@@ -8,7 +8,8 @@
 // SendToClient. Requests that arrive while a handler runs (for instance during a modal dialog it
 // opens) or while SendToClient waits are queued, at most MAX_QUEUED_REQUESTS per connection, and
 // handled in arrival order from the event loop once neither is in progress. The signals are
-// likewise emitted from the event loop, never from inside a handler or a send.
+// likewise emitted from the event loop, never from inside a handler or a send. Answers (the
+// numbers of UM_STILL_READY and UM_STATION_CLOSED) that no send waits for are dropped unanswered.
 #pragma once
 
 #include <QObject>
@@ -35,8 +36,9 @@ class StationServer : public QObject {
 
 public:
     // Handles one valid request (register, hide, show, close; see IsValidStationRequest) and
-    // returns the result for its answer. Runs on the user-interface thread; it may call
-    // SendToClient but must not destroy the server.
+    // returns the result for its answer, which is written as soon as it returns. Runs on the
+    // user-interface thread; it may call SendToClient and may end the event loop (quit, a
+    // dialog's done), but must neither destroy the server nor exit the process.
     using Handler = std::function<int32_t(const WireMessage& message, ClientId from)>;
 
     // A connection with more requests waiting than this is not a client but a flood and is cut.

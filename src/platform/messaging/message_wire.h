@@ -34,7 +34,8 @@ WireMessage WireAnswer(uint32_t message, int32_t result);
 inline int32_t WireResult(const WireMessage& answer) { return static_cast<int32_t>(answer.lParam); }
 
 // True for a request the station acts on: register (lParam 0), hide, show and close (both
-// parameters 0). Anything else sent to the station is unknown or malformed and answered with -1.
+// parameters 0). Any other message sent to the station is unknown or malformed and is answered
+// with -1, except the station's own numbers below, which the station only takes as answers.
 bool IsValidStationRequest(const WireMessage& m);
 // True for the numbers the station sends (still ready, station closed). On the station's side a
 // message with one of these numbers is a client's answer, never a request.

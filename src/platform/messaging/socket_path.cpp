@@ -80,7 +80,7 @@ std::string StationSocketPath(const SocketPathSettings& settings, std::string* e
             if (FitsSocketAddress(path, &problem) && EnsurePrivateFolder(folder, &problem))
                 return path;
         }
-        // The runtime folder is missing or unusable: the fallback. Its problem wins the report.
+        // No usable runtime folder: the fallback. When both fail, the fallback's problem is reported.
         std::string folder = settings.tempDir + "/orbel-vistrel-" + std::to_string(geteuid());
         std::string path = folder + "/" + SOCKET_NAME;
         if (FitsSocketAddress(path, &problem) && EnsurePrivateFolder(folder, &problem))
