@@ -21,8 +21,15 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The station on the built-in virtual camera. Without a display it runs under Xvfb.
+RUN_ARGS ?=
 run: build
-	$(BUILD)/apps/orbel-frame-demo $(BUILD)/frame.bmp
+	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
+		$(BUILD)/apps/orbel-vistrel $(RUN_ARGS); \
+	else \
+		echo "make run: no display; running the station under Xvfb"; \
+		xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/apps/orbel-vistrel $(RUN_ARGS); \
+	fi
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

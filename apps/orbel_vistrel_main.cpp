@@ -1,11 +1,19 @@
-// The station executable: command line, administrator commands, then the station.
+// The station executable: command line, administrator commands, camera backend, then the
+// station's window until it closes.
+#include <QApplication>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "camera_link/camera_driver.h"
+#include "platform/clock.h"
 #include "platform/registry.h"
+#include "station/camera_backend.h"
 #include "station/command_line.h"
 #include "station/set_password.h"
+#include "station/ui/kestrel_app.h"
+#include "station/ui/qt_notifier.h"
 
 int main(int argc, char** argv)
 {
@@ -27,6 +35,19 @@ int main(int argc, char** argv)
         SetRegistryFilePath(options.registry);
     if (options.setPassword)
         return RunSetPassword(stdin, stderr);
-    std::fputs("orbel-vistrel: the station window is not part of this build yet\n", stderr);
-    return 2;
+
+    std::unique_ptr<CameraDriver> camera = CreateCameraBackend(options.camera, GetClock(), &error);
+    if (!camera) {
+        std::fprintf(stderr, "orbel-vistrel: %s\n", error.c_str());
+        return 2;
+    }
+    CameraInstallDriver(camera.get());
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("orbel-vistrel");
+    QApplication::setQuitOnLastWindowClosed(false);  // a client may hide the station
+    QtNotifier notifier(options.nonInteractive);
+    const int code = CKestrelApp().InitInstance(notifier);
+    CameraInstallDriver(nullptr);
+    return code;
 }

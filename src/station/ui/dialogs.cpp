@@ -1,0 +1,48 @@
+// About box and password dialog.
+#include "station/ui/dialogs.h"
+
+#include "ui_CAboutDlg.h"
+#include "ui_CPass.h"
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), m_Ui(new Ui::CAboutDlg)
+{
+    m_Ui->setupUi(this);
+    connect(m_Ui->okButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+CAboutDlg::~CAboutDlg()
+{
+    delete m_Ui;
+}
+
+void CAboutDlg::Show(QWidget* parent)
+{
+    CAboutDlg dialog(parent);
+    dialog.exec();
+}
+
+CPass::CPass(QWidget* parent) : QDialog(parent), m_Ui(new Ui::CPass)
+{
+    m_Ui->setupUi(this);
+    connect(m_Ui->okButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+CPass::~CPass()
+{
+    delete m_Ui;
+}
+
+void CPass::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_Ui->passwordEdit->setFocus();
+}
+
+bool CPass::AskForPassword(QWidget* parent, std::string* entered)
+{
+    CPass dialog(parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *entered = dialog.m_Ui->passwordEdit->text().toStdString();
+    return true;
+}

@@ -1,0 +1,59 @@
+// Painting the live picture from the frame bitmap.
+#include "station/ui/display_window.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+CDisplayWindow::CDisplayWindow(QWidget* parent, const StationState& state, uint8_t* frameBits)
+    : QWidget(parent), m_State(state)
+{
+    if (frameBits != nullptr)
+        m_Frame = QImage(frameBits, 640, 480, 640 * 3, QImage::Format_BGR888);
+    // Only the crop rectangle is painted; the rest of the child shows what lies beneath.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAutoFillBackground(false);
+}
+
+void CDisplayWindow::SetStill(const QImage& still)
+{
+    m_Still = still;
+    update();
+}
+
+void CDisplayWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (m_State.m_PreviewLive != 1) {
+        if (!m_Still.isNull())
+            painter.drawImage(0, 0, m_Still);
+        return;
+    }
+    if (m_Frame.isNull())
+        return;
+    const int w = m_State.m_CropWidth;
+    const int h = m_State.m_CropHeight;
+    // The bitmap stores the picture's bottom row first: picture row y is memory row 479 - y.
+    // Drawing the memory rows through a vertical flip puts the picture upright with no copy.
+    const QRect source(m_State.m_CropLeft, 480 - m_State.m_CropTop - h, w, h);
+    painter.translate(0, h);
+    painter.scale(1, -1);
+    painter.drawImage(QRect(0, 0, w, h), m_Frame, source);
+}
+
+void CDisplayWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && onPress)
+        onPress(event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void CDisplayWindow::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && onDoubleClick)
+        onDoubleClick(event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void CDisplayWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && onRelease)
+        onRelease(event->position().toPoint().x(), event->position().toPoint().y());
+}

@@ -1,0 +1,37 @@
+// The preview child window (control 76): shows the crop rectangle of its frame bitmap at 1:1 at
+// its top-left corner while the preview is live. The frame bitmap is the 640 x 480 24-bit
+// bottom-up buffer the camera link writes each frame into; painting wraps it, never converts it.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+
+#include "station/station_state.h"
+
+class CDisplayWindow : public QWidget {
+    Q_OBJECT
+public:
+    CDisplayWindow(QWidget* parent, const StationState& state, uint8_t* frameBits);
+
+    // Mouse gestures on the picture, in child pixels; set by the main window.
+    std::function<void(int x, int y)> onPress;
+    std::function<void(int x, int y)> onDoubleClick;
+    std::function<void(int x, int y)> onRelease;
+
+    // While the preview is stopped the child draws this image at its top-left instead (the
+    // still under review); an empty image draws nothing.
+    void SetStill(const QImage& still);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    const StationState& m_State;
+    QImage m_Frame;  // wraps the frame bits, rows in memory order (so the picture upside down)
+    QImage m_Still;
+};

@@ -1,0 +1,28 @@
+// Single instance and the main window's run.
+#include "station/ui/kestrel_app.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/messaging/client_messaging.h"
+#include "station/ui/kestrel_dlg.h"
+#include "station/ui/qt_notifier.h"
+
+int CKestrelApp::InitInstance(Notifier& notifier)
+{
+    // A running station closes itself (zoom read, camera closed, settings saved, client told)
+    // before it answers, so the camera is free from here on.
+    CloseRunningStation();
+    StationServer server;
+    std::string error;
+    if (!server.Listen(&error))
+        std::fprintf(stderr, "orbel-vistrel: client messaging is off: %s\n", error.c_str());
+
+    CKestrelDlg dialog(notifier, &server);
+    if (auto* qtNotifier = dynamic_cast<QtNotifier*>(&notifier))
+        qtNotifier->SetParent(&dialog);
+    if (!dialog.Initialize())
+        return 1;
+    dialog.Run();
+    return 0;
+}

@@ -1,0 +1,298 @@
+// The main window's widgets and window services.
+#include "station/ui/kestrel_dlg.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QShortcut>
+#include <QToolButton>
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "platform/messaging/client_messaging.h"
+#include "station/main_window_ids.h"
+#include "station/ui/dialogs.h"
+#include "station/ui/display_window.h"
+#include "station/ui/prop_sheet.h"
+#include "station/ui/widget_controls.h"
+#include "ui_CKestrelDlg.h"
+
+namespace {
+
+// Button images by button; the images are the station's own (resources/images).
+struct ButtonIcon {
+    int id;
+    const char* image;
+};
+constexpr ButtonIcon kButtonIcons[] = {
+    {IDC_ZOOM_IN, ":/images/zoom_in.png"}, {IDC_ZOOM_OUT, ":/images/zoom_out.png"},
+    {IDC_TILT_UP, ":/images/up.png"},       {IDC_TILT_DOWN, ":/images/down.png"},
+    {IDC_PAN_RIGHT, ":/images/right.png"},  {IDC_PAN_LEFT, ":/images/left.png"},
+    {IDC_IRIS, ":/images/iris.png"},        {IDC_DARKER, ":/images/darker.png"},
+};
+
+}  // namespace
+
+// The images live in the station library's resources, which a static library must register.
+static void InitStationResources()
+{
+    Q_INIT_RESOURCE(station);
+}
+
+CKestrelDlg::CKestrelDlg(Notifier& notifier, StationServer* server)
+    : QDialog(nullptr), m_Ui(new Ui::CKestrelDlg), m_Notifier(notifier), m_Server(server)
+{
+    InitStationResources();
+    m_Ui->setupUi(this);
+    setWindowIcon(QIcon(":/images/icon.png"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    m_Controls = std::make_unique<WidgetControls>(this);
+    for (const ButtonIcon& b : kButtonIcons)
+        if (auto* button = qobject_cast<QToolButton*>(m_Controls->Widget(b.id))) {
+            button->setIcon(QIcon(b.image));
+            button->setIconSize(button->size() - QSize(6, 6));
+        }
+    m_Logic = std::make_unique<MainWindow>(m_State, *m_Controls, m_Notifier, *this);
+    m_Sheet = std::make_unique<CMyPropSheet>(*m_Logic);
+    m_Timer.setSingleShot(true);
+    WireSignals();
+}
+
+CKestrelDlg::~CKestrelDlg()
+{
+    delete m_Ui;
+}
+
+void CKestrelDlg::WireSignals()
+{
+    connect(&m_Timer, &QTimer::timeout, this, [this] { m_Logic->OnTimer(); });
+    connect(m_Ui->adjustButton, &QPushButton::clicked, this, [this] { m_Logic->OnAdjust(); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, [this] { ShowAbout(); });
+    if (m_Server != nullptr) {
+        m_Server->SetHandler([this](const WireMessage& m, ClientId from) -> int32_t {
+            const auto client = reinterpret_cast<WindowHandle>(from);
+            switch (m.message) {
+            case UM_CLIENT_REGISTER: return m_Logic->OnClientRegister(client);
+            case UM_CLIENT_HIDE: return m_Logic->OnClientHide();
+            case UM_CLIENT_SHOW: return m_Logic->OnClientShow();
+            case STATION_CLOSE_REQUEST:
+                // A newly started station: restore, then the whole close sequence, then answer.
+                showNormal();
+                m_Logic->OnClose();
+                return 0;
+            default: return -1;
+            }
+        });
+        connect(m_Server, &StationServer::ClientDisconnected, this,
+                [this](ClientId client) { m_Logic->OnClientGone(reinterpret_cast<WindowHandle>(client)); });
+    }
+}
+
+bool CKestrelDlg::Initialize()
+{
+    return m_Logic->OnInitDialog();
+}
+
+void CKestrelDlg::Run()
+{
+    if (m_Ended)
+        return;
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// ---- Keys and closing ----------------------------------------------------------------------
+
+void CKestrelDlg::accept()
+{
+    m_Logic->OnOK();
+}
+
+void CKestrelDlg::reject()
+{
+    if (!m_Ended)
+        m_Logic->OnCancel();
+}
+
+void CKestrelDlg::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (!m_Ended)
+        m_Logic->OnClose();
+}
+
+void CKestrelDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_AboutText.empty())
+        return;
+    QMenu menu(this);
+    menu.addAction(QString::fromStdString(m_AboutText), this, [this] { ShowAbout(); });
+    menu.exec(event->globalPos());
+}
+
+void CKestrelDlg::ShowAbout()
+{
+    CAboutDlg::Show(this);
+}
+
+// ---- Window services -----------------------------------------------------------------------
+
+WindowRect CKestrelDlg::OuterRect() const
+{
+    const QRect r = frameGeometry();
+    return {r.left(), r.top(), r.width(), r.height()};
+}
+
+void CKestrelDlg::MoveWindowTo(int left, int top)
+{
+    move(left, top);
+}
+
+void CKestrelDlg::SetOuterSize(int width, int height)
+{
+    // The outer size includes the frame the window system adds; the client gets the rest.
+    m_OuterWidth = width;
+    m_OuterHeight = height;
+    const QSize frame = frameGeometry().size() - geometry().size();
+    setFixedSize(width - frame.width(), height - frame.height());
+}
+
+void CKestrelDlg::ShowWindow(bool visible)
+{
+    if (!visible) {
+        hide();
+        return;
+    }
+    show();
+    // Once shown, the frame is known; keep the outer size as asked.
+    if (m_OuterWidth > 0)
+        SetOuterSize(m_OuterWidth, m_OuterHeight);
+}
+
+void CKestrelDlg::SetTopmost()
+{
+    if (!(windowFlags() & Qt::WindowStaysOnTopHint)) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        show();
+    }
+    raise();
+}
+
+void CKestrelDlg::InvalidateWindow()
+{
+    update();
+}
+
+void CKestrelDlg::AddAboutItem(const std::string& text)
+{
+    m_AboutText = text;
+}
+
+void CKestrelDlg::GetScreenSize(int* width, int* height) const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect r = screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
+    *width = r.width();
+    *height = r.height();
+}
+
+void CKestrelDlg::SetTimer(int periodMs)
+{
+    m_Timer.start(periodMs);
+}
+
+void CKestrelDlg::KillTimer()
+{
+    m_Timer.stop();
+}
+
+uint8_t* CKestrelDlg::CreatePreviewChild()
+{
+    m_FrameBits.assign(FRAME_BYTES, 0);
+    delete m_Display;
+    m_Display = new CDisplayWindow(this, m_State, m_FrameBits.data());
+    m_Display->setObjectName("ChildPreviewWindow");
+    m_Display->setGeometry(0, 0, FRAME_WIDTH, FRAME_HEIGHT);
+    m_Controls->Register(IDC_PREVIEW, m_Display);
+    // Below the controls: the child paints only the crop rectangle, and the buttons that
+    // overlap the rest of its area stay reachable.
+    m_Display->lower();
+    m_Display->show();
+    return m_FrameBits.data();
+}
+
+uint8_t* CKestrelDlg::CreateCaptureBitmap()
+{
+    m_CaptureBits.assign(FRAME_BYTES, 0);
+    return m_CaptureBits.data();
+}
+
+void CKestrelDlg::InvalidatePreview()
+{
+    if (m_Display != nullptr)
+        m_Display->update();
+}
+
+bool CKestrelDlg::RunPasswordDialog(std::string* entered)
+{
+    if (passwordHook)
+        return passwordHook(entered);
+    return CPass::AskForPassword(this, entered);
+}
+
+bool CKestrelDlg::SheetIsOpen() const
+{
+    return m_Sheet->IsOpen();
+}
+
+void CKestrelDlg::OpenSheet(bool withAutoPositionPage)
+{
+    m_Sheet->Open(withAutoPositionPage);
+}
+
+WindowRect CKestrelDlg::SheetRect() const
+{
+    const QRect r = m_Sheet->frameGeometry();
+    return {r.left(), r.top(), r.width(), r.height()};
+}
+
+void CKestrelDlg::MoveSheetTo(int left, int top)
+{
+    m_Sheet->move(left, top);
+}
+
+void CKestrelDlg::RaiseSheet()
+{
+    m_Sheet->raise();
+    m_Sheet->activateWindow();
+}
+
+void CKestrelDlg::SendToClient(WindowHandle client, uint32_t message)
+{
+    if (m_Server != nullptr)
+        m_Server->SendToClient(reinterpret_cast<ClientId>(client), WireMessage{message, 0, 0});
+}
+
+void CKestrelDlg::EndDialog()
+{
+    m_Ended = true;
+    m_Timer.stop();
+    m_Sheet->close();
+    done(0);
+}
+
+void CKestrelDlg::ExitProcess(int code)
+{
+    if (exitHook) {
+        exitHook(code);
+        return;
+    }
+    std::fflush(nullptr);
+    _exit(code);
+}

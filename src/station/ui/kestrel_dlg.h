@@ -1,0 +1,100 @@
+// The main window (dialog 102): the thin Qt side of the station. It builds its widgets from
+// CKestrelDlg.ui, wires every signal in one place, and forwards to the handler logic
+// (station/main_window.h), for which it provides the controls by id, the notifier and the
+// window-level services.
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+#include "station/main_window.h"
+#include "station/station_state.h"
+
+namespace Ui {
+class CKestrelDlg;
+}
+
+class CDisplayWindow;
+class CMyPropSheet;
+class Notifier;
+class StationServer;
+class WidgetControls;
+
+class CKestrelDlg : public QDialog, public MainWindowHost {
+    Q_OBJECT
+public:
+    // `server` may be null (no client messaging).
+    CKestrelDlg(Notifier& notifier, StationServer* server);
+    ~CKestrelDlg() override;
+
+    // The start-up; false when the process is to end (it then exits before this returns).
+    bool Initialize();
+    // The station's run: until the close sequence ends the dialog. (QDialog::exec would also end
+    // when a client hides the window.)
+    void Run();
+
+    MainWindow& Logic() { return *m_Logic; }
+    StationState& State() { return m_State; }
+    WidgetControls& Controls() { return *m_Controls; }
+    CDisplayWindow* Display() const { return m_Display; }
+    CMyPropSheet& Sheet() { return *m_Sheet; }
+
+    // Hooks for tests: replace ending the process or the password prompt.
+    std::function<void(int code)> exitHook;
+    std::function<bool(std::string* entered)> passwordHook;
+
+    // MainWindowHost
+    WindowRect OuterRect() const override;
+    void MoveWindowTo(int left, int top) override;
+    void SetOuterSize(int width, int height) override;
+    void ShowWindow(bool visible) override;
+    void SetTopmost() override;
+    void InvalidateWindow() override;
+    void AddAboutItem(const std::string& text) override;
+    void GetScreenSize(int* width, int* height) const override;
+    void SetTimer(int periodMs) override;
+    void KillTimer() override;
+    uint8_t* CreatePreviewChild() override;
+    uint8_t* CreateCaptureBitmap() override;
+    void InvalidatePreview() override;
+    bool RunPasswordDialog(std::string* entered) override;
+    bool SheetIsOpen() const override;
+    void OpenSheet(bool withAutoPositionPage) override;
+    WindowRect SheetRect() const override;
+    void MoveSheetTo(int left, int top) override;
+    void RaiseSheet() override;
+    void SendToClient(WindowHandle client, uint32_t message) override;
+    void EndDialog() override;
+    void ExitProcess(int code) override;
+
+public slots:
+    void accept() override;  // Enter with no default button: OnOK does nothing
+    void reject() override;  // Esc: the close sequence
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void WireSignals();
+    void ShowAbout();
+
+    Ui::CKestrelDlg* m_Ui;
+    StationState m_State;
+    Notifier& m_Notifier;
+    StationServer* m_Server;
+    std::unique_ptr<WidgetControls> m_Controls;
+    std::unique_ptr<MainWindow> m_Logic;
+    std::unique_ptr<CMyPropSheet> m_Sheet;
+    QTimer m_Timer;
+    CDisplayWindow* m_Display = nullptr;
+    std::vector<uint8_t> m_FrameBits;
+    std::vector<uint8_t> m_CaptureBits;
+    std::string m_AboutText;
+    int m_OuterWidth = 0;
+    int m_OuterHeight = 0;
+    bool m_Ended = false;
+};

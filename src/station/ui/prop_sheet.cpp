@@ -1,0 +1,94 @@
+// The settings sheet and its page table.
+#include "station/ui/prop_sheet.h"
+
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "station/main_window.h"
+
+namespace {
+
+// A page whose controls are not built yet: its caption only.
+QWidget* EmptyPage(MainWindow&, QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    page->setMinimumSize(300, 320);
+    return page;
+}
+
+}  // namespace
+
+const std::vector<SheetPage>& SheetPages()
+{
+    static const std::vector<SheetPage> pages = {
+        {"Flesh Tones", EmptyPage},
+        {"Advanced", EmptyPage},
+        {"Capture Type", EmptyPage},
+        {"Crop", EmptyPage},
+        {"Auto Position", EmptyPage},
+    };
+    return pages;
+}
+
+CMyPropSheet::CMyPropSheet(MainWindow& mainWindow) : QDialog(nullptr), m_MainWindow(mainWindow)
+{
+    setWindowTitle("Adjust");
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    m_Tabs = new QTabWidget(this);
+    layout->addWidget(m_Tabs);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
+    layout->addWidget(buttons);
+    // The pages apply every change at once, so OK and Cancel only close the sheet.
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void CMyPropSheet::Open(bool withAutoPositionPage)
+{
+    DeletePages();
+    const auto& pages = SheetPages();
+    const size_t count = withAutoPositionPage ? pages.size() : pages.size() - 1;
+    for (size_t i = 0; i < count; ++i)
+        m_Tabs->addTab(pages[i].create(m_MainWindow, m_Tabs), pages[i].caption);
+    m_Tabs->setCurrentIndex(0);
+    adjustSize();
+    show();
+}
+
+int CMyPropSheet::PageCount() const
+{
+    return m_Tabs->count();
+}
+
+QWidget* CMyPropSheet::Page(int index) const
+{
+    return m_Tabs->widget(index);
+}
+
+void CMyPropSheet::DeletePages()
+{
+    // Last to first, as the sheet's window goes away.
+    for (int i = m_Tabs->count() - 1; i >= 0; --i) {
+        QWidget* page = m_Tabs->widget(i);
+        m_Tabs->removeTab(i);
+        delete page;
+    }
+}
+
+void CMyPropSheet::closeEvent(QCloseEvent* event)
+{
+    QDialog::closeEvent(event);
+    DeletePages();
+}
+
+void CMyPropSheet::done(int result)
+{
+    QDialog::done(result);
+    DeletePages();
+}
