@@ -18,6 +18,7 @@
 #include "station/ui/dialogs.h"
 #include "station/ui/display_window.h"
 #include "station/ui/prop_sheet.h"
+#include "station/ui/station_extensions.h"
 #include "station/ui/widget_controls.h"
 #include "ui_CKestrelDlg.h"
 
@@ -91,6 +92,8 @@ void CKestrelDlg::WireSignals()
         connect(m_Server, &StationServer::ClientDisconnected, this,
                 [this](ClientId client) { m_Logic->OnClientGone(reinterpret_cast<WindowHandle>(client)); });
     }
+    WireCameraControls(*this);
+    WireCapture(*this);
 }
 
 bool CKestrelDlg::Initialize()

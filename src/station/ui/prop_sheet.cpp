@@ -9,27 +9,23 @@
 #include <QVBoxLayout>
 
 #include "station/main_window.h"
+#include "station/ui/station_extensions.h"
 
-namespace {
-
-// A page whose controls are not built yet: its caption only.
-QWidget* EmptyPage(MainWindow&, QWidget* parent)
+QWidget* CreateEmptyPage(QWidget* parent)
 {
     auto* page = new QWidget(parent);
     page->setMinimumSize(300, 320);
     return page;
 }
 
-}  // namespace
-
 const std::vector<SheetPage>& SheetPages()
 {
     static const std::vector<SheetPage> pages = {
-        {"Flesh Tones", EmptyPage},
-        {"Advanced", EmptyPage},
-        {"Capture Type", EmptyPage},
-        {"Crop", EmptyPage},
-        {"Auto Position", EmptyPage},
+        {"Flesh Tones", CreateFleshTonesPage},
+        {"Advanced", CreateAdvancedPage},
+        {"Capture Type", CreateCaptureTypePage},
+        {"Crop", CreateCropPage},
+        {"Auto Position", CreateAutoPositionPage},
     };
     return pages;
 }
