@@ -37,6 +37,7 @@ test: build
 bench: build
 	$(BUILD)/bench/decoder_bench
 	$(BUILD)/bench/camera_link_bench
+	@if [ -x $(BUILD)/bench/capture/capture_bench ]; then $(BUILD)/bench/capture/capture_bench; fi
 
 # Tests built with AddressSanitizer and UndefinedBehaviorSanitizer (slower; not part of test).
 asan: deps
