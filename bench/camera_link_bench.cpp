@@ -62,16 +62,23 @@ std::vector<uint8_t> PortraitFrame()
     return EncodeCameraFrame(rgb.data(), W, H, 75);
 }
 
-void BM_CameraReadFrameFormat2(benchmark::State& state)
+// Opens the link on `driver` and starts the preview's stream: 640 x 480, format 2, compressed.
+void StartPreviewStream(CameraDriver& driver)
 {
-    ReplayDriver driver(PortraitFrame());
     CameraInstallDriver(&driver);
     CameraOpen();
+    CameraSetProperty(PROP_ENABLE, 1, 4);
     CameraSetProperty(PROP_WIDTH, W, 4);
     CameraSetProperty(PROP_HEIGHT, H, 4);
     CameraSetProperty(PROP_FORMAT, FORMAT_BGR24, 4);
     CameraSetProperty(PROP_COMPRESS, 1, 4);
     CameraSetProperty(PROP_STREAM, 1, 4);
+}
+
+void BM_CameraReadFrameFormat2(benchmark::State& state)
+{
+    ReplayDriver driver(PortraitFrame());
+    StartPreviewStream(driver);
     std::vector<uint8_t> picture(W * H * 3);
     int count = 0;
     for (auto _ : state) {
@@ -91,14 +98,7 @@ void BM_CameraReadFrameVirtualCamera(benchmark::State& state)
     RealClock clock;
     VirtualCameraOptions options;
     VirtualCamera camera(options, clock);
-    CameraInstallDriver(&camera);
-    CameraOpen();
-    CameraSetProperty(PROP_ENABLE, 1, 4);
-    CameraSetProperty(PROP_WIDTH, W, 4);
-    CameraSetProperty(PROP_HEIGHT, H, 4);
-    CameraSetProperty(PROP_FORMAT, FORMAT_BGR24, 4);
-    CameraSetProperty(PROP_COMPRESS, 1, 4);
-    CameraSetProperty(PROP_STREAM, 1, 4);
+    StartPreviewStream(camera);
     std::vector<uint8_t> picture(W * H * 3);
     int count = 0;
     CameraReadFrame(picture.data(), static_cast<int>(picture.size()), &count);  // renders the scene once

@@ -13,6 +13,15 @@ namespace {
 // Longest text a load accepts, in bytes, terminator included.
 constexpr uint32_t MAX_TEXT = 255;
 
+// Writes a number as a 4-byte little-endian REG_DWORD.
+void SetNumber(RegistryKey& key, const char* name, int value)
+{
+    const uint32_t v = static_cast<uint32_t>(value);
+    const uint8_t data[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                             static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+    key.SetValue(name, REG_DWORD, data, 4);
+}
+
 // One open key for the duration of a load. When the key could not be opened every read gives
 // its default and nothing is written.
 class SettingsReader {
@@ -47,7 +56,7 @@ public:
             uint32_t type = 0;
             if (m_Key.QueryValue(name, &type, data, &size) == REGISTRY_OK)
                 return static_cast<int>(data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<uint32_t>(data[3]) << 24));
-            WriteNumber(name, fallback);
+            SetNumber(m_Key, name, fallback);
         }
         return fallback;
     }
@@ -56,14 +65,6 @@ public:
     int8_t Byte(const char* name) { return static_cast<int8_t>(Number(name, 0) & 0xFF); }
 
 private:
-    void WriteNumber(const char* name, int value)
-    {
-        const uint32_t v = static_cast<uint32_t>(value);
-        const uint8_t data[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                                 static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-        m_Key.SetValue(name, REG_DWORD, data, 4);
-    }
-
     RegistryKey m_Key;
     bool m_Open = false;
 };
@@ -75,12 +76,8 @@ public:
 
     void Number(const char* name, int value)
     {
-        if (!m_Open)
-            return;
-        const uint32_t v = static_cast<uint32_t>(value);
-        const uint8_t data[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                                 static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-        m_Key.SetValue(name, REG_DWORD, data, 4);
+        if (m_Open)
+            SetNumber(m_Key, name, value);
     }
     void Text(const char* name, const std::string& text)
     {
