@@ -1,5 +1,74 @@
-// Placeholder until the iris and flash handlers are built.
+// Manual iris and the flash colour gains: the controller sequences with their waits.
 #include "camera_control/iris_flash.h"
 
-void ProgramFlashColor(StationContext&) {}
-void TakeIrisManual(StationContext&) {}
+#include "camera_control/controller_io.h"
+#include "camera_link/camera_commands.h"
+
+namespace {
+
+// Red and blue trims of a flash still's gains, added to base gain + offset.
+struct FlashTrim {
+    int red;
+    int blue;
+};
+
+constexpr int FLASH_BANDS = 8;
+
+// Trims indexed by camera column (0: type 3 "Zoom Rev 2" with "Fluorescent", 1: type 4 "PTZ
+// Rev 2" with either setting, 2: type 5 "PTZ Rev 3" with "Fluorescent") and flash band - 1.
+constexpr FlashTrim FLASH_TRIMS[3][FLASH_BANDS] = {
+    {{-1, 1}, {-1, 3}, {-1, 5}, {-2, 7}, {-2, 9}, {-3, 13}, {-3, 15}, {-4, 17}},
+    {{0, 2}, {0, 3}, {0, 6}, {0, 8}, {0, 9}, {0, 10}, {0, 11}, {0, 11}},
+    {{-1, 1}, {-1, 3}, {-2, 5}, {-2, 7}, {-2, 9}, {-3, 16}, {-4, 19}, {-4, 22}},
+};
+
+constexpr int IRIS_MANUAL_WAIT_MS = 75;
+constexpr int PARAMETER_WAIT_MS = 50;  // after white manual and after each parameter write
+constexpr int COMMAND_WAIT_MS = 100;   // after each set command
+
+// The trim for the camera type, band and "Flash Color Correction" (0 "Default", 1
+// "Fluorescent"). Type 1 has no trims (its gains go out untrimmed), and a band outside 1..8
+// (none computed yet) trims nothing.
+FlashTrim TrimFor(int cameraType, int band, int colorCorrection)
+{
+    if (band < 1 || band > FLASH_BANDS)
+        return {0, 0};
+    switch (cameraType) {
+    case 3: return colorCorrection != 0 ? FLASH_TRIMS[0][band - 1] : FlashTrim{0, 0};
+    case 4: return FLASH_TRIMS[1][band - 1];
+    case 5: return colorCorrection != 0 ? FLASH_TRIMS[2][band - 1] : FlashTrim{0, 0};
+    default: return {0, 0};
+    }
+}
+
+}  // namespace
+
+void ProgramFlashColor(StationContext& context)
+{
+    const StationState& s = context.state;
+    const FlashTrim trim = TrimFor(s.m_CameraType, s.m_FlashBand, s.m_FlashColorCorrection);
+    const int red = s.m_FlashRedBase + s.m_RedFlashOffset + trim.red;
+    const int blue = s.m_FlashBlueBase + s.m_BlueFlashOffset + trim.blue;
+
+    SendControllerCommand(CMD_WHITE_MANUAL);
+    WaitMs(PARAMETER_WAIT_MS);
+    SetControllerParameter(PROP_PARAM1, red);
+    WaitMs(PARAMETER_WAIT_MS);
+    SendControllerCommand(CMD_SET_RED);
+    WaitMs(COMMAND_WAIT_MS);
+    SetControllerParameter(PROP_PARAM2, blue);
+    WaitMs(PARAMETER_WAIT_MS);
+    SendControllerCommand(CMD_SET_BLUE);
+    WaitMs(COMMAND_WAIT_MS);
+    SetControllerParameter(PROP_PARAM1, s.m_FlashChromaLevel);
+    WaitMs(PARAMETER_WAIT_MS);
+    SendControllerCommand(CMD_SET_COLOR);
+    WaitMs(COMMAND_WAIT_MS);
+}
+
+void TakeIrisManual(StationContext& context)
+{
+    SendControllerCommand(CMD_IRIS_MANUAL);
+    WaitMs(IRIS_MANUAL_WAIT_MS);
+    context.state.m_IrisManual = 1;
+}

@@ -1,0 +1,95 @@
+// Auto positioning by pointing into the live preview (camera types 4 and 5): a double-click
+// brings the feature under the mouse to the picture's centre (shifted by the stored centre
+// offsets), a drag brings the feature under the press point to the release point. Both become
+// one relative move whose step counts are pixel distances times a correction factor that
+// depends on the zoom position. Also the handler logic of the "Auto Position" page.
+#pragma once
+
+#include <string>
+
+#include "platform/dialog_controls.h"
+#include "station/station_context.h"
+
+// ---- Correction factors --------------------------------------------------------------------
+
+// The correction tables' length; entry i serves zoom positions around 200 x i.
+constexpr int CORRECTION_ENTRIES = 90;
+
+// The correction factor (pan/tilt steps per preview pixel) at a zoom position on camera type 4
+// or 5 (any other type uses the type 5 table): entry zoom / 200 in unsigned division, one
+// further when the remainder is above 100, rounded to single precision. Positions whose entry
+// lies beyond the table (above 17900) use its last entry, 0.
+float AutoCorrectionFactor(int cameraType, int zoomPosition);
+
+// Steps for a distance of `pixels`: pixels x factor, truncated toward zero.
+int CorrectionSteps(int pixels, float factor);
+
+// ---- Gestures on the preview ---------------------------------------------------------------
+
+// What the preview child keeps between a press and a release: the press point, in preview
+// client pixels.
+struct PreviewPointer {
+    int m_DownX = 0;
+    int m_DownY = 0;
+};
+
+// Left button pressed: remember the point and refresh the main window's controls.
+void OnPreviewButtonDown(StationContext& context, PreviewPointer& pointer, int x, int y);
+
+// Double-click: turn the camera so that the feature at (x, y) comes to (width / 2 +
+// m_XCenterOffset, height / 2 - m_YCenterOffset) of the crop picture. Types below 4: nothing.
+void OnPreviewDoubleClick(StationContext& context, int x, int y);
+
+enum class PreviewRelease {
+    Nothing,    // a click, a camera without the gestures
+    Moved,      // a drag sent a relative move
+    OffsetSet,  // the click after "Set Offset" set new centre offsets
+};
+
+// Left button released at (x, y). After "Set Offset" the press point becomes the new centre
+// target (m_XCenterOffset to the right of the picture's centre, m_YCenterOffset above it) and
+// nothing moves; otherwise a drag of 2 pixels or more in either direction, on types 4 and 5,
+// turns the camera so that the feature under the press point comes to the release point.
+PreviewRelease OnPreviewButtonUp(StationContext& context, const PreviewPointer& pointer, int x, int y);
+
+// ---- "Auto Position" page (dialog 201) -----------------------------------------------------
+
+constexpr int IDD_AUTO_POSITION = 201;
+constexpr int IDC_PAN_REVERSE = 1176;   // check box "Pan Reverse"
+constexpr int IDC_TILT_REVERSE = 1129;  // check box "Tilt Reverse"
+constexpr int IDC_X_OFFSET = 1182;      // read-only edit under "X Offset"
+constexpr int IDC_Y_OFFSET = 1181;      // read-only edit under "Y Offset"
+constexpr int IDC_SET_OFFSET = 1183;    // push button "Set Offset"
+constexpr int IDC_INSTRUCTIONS = 1191;  // multi-line edit
+
+// The page's instructions: padded lines joined without separators, so that the multi-line edit
+// wraps each one as a line of its own.
+std::string AutoPositionInstructions();
+
+// The page's handler logic over the station state and the page's controls by id. The reverse
+// check boxes act at once; the offsets are shown read-only.
+class AutoPositionPage {
+public:
+    AutoPositionPage(StationState& state, DialogControls& controls);
+
+    void OnInitDialog();
+    void DoDataExchange(DataDirection direction);
+    void OnPanReverse();
+    void OnTiltReverse();
+    void OnSetOffset();
+    // The centre offsets were set from the preview: show them.
+    void ShowOffsets();
+    // The page's window goes away with the sheet: a pending "Set Offset" is dropped.
+    void OnDestroy();
+
+    // Data-exchange members.
+    int m_PanReverseCheck = 0;
+    int m_TiltReverseCheck = 0;
+    int m_XOffset = 0;
+    int m_YOffset = 0;
+    std::string m_Instructions;
+
+private:
+    StationState& m_State;
+    DialogControls& m_Controls;
+};

@@ -1,0 +1,101 @@
+// The iris and flash level buttons and the flash radio buttons.
+#include "camera_control/brightness_control.h"
+
+#include "camera_control/controller_io.h"
+#include "camera_control/iris_flash.h"
+#include "camera_control/subject_distance.h"
+#include "camera_link/camera_commands.h"
+#include "station/main_window_ids.h"
+
+namespace {
+
+constexpr const char* IRIS_LOCKED_TEXT = "Iris is Locked, see Administrator";
+constexpr const char* IRIS_LOCKED_CAPTION = "Notice";
+constexpr const char* LIVE_BRIGHTNESS_CAPTION = "Live Brightness";
+constexpr const char* FLASH_BRIGHTNESS_CAPTION = "Flash Brightness";
+constexpr const char* NO_DISTANCE_TEXT = "NA";
+
+bool IrisLocked(StationContext& context)
+{
+    if (context.state.m_LockIris != 1)
+        return false;
+    context.notifier.MessageBox(IRIS_LOCKED_TEXT, IRIS_LOCKED_CAPTION);
+    return true;
+}
+
+// Flash mode: the level moves by `delta` within 0..32 (a negative stored level counts as 0, one
+// stored above 32 comes down by one per step darker and to 32 at the first step brighter), and
+// the read-out follows it.
+void StepFlashLevel(StationContext& context, int delta)
+{
+    int& level = context.state.m_FlashIrisLevel;
+    if (level < FLASH_LEVEL_MIN)
+        level = FLASH_LEVEL_MIN;
+    level += delta;
+    if (delta > 0 && level > FLASH_LEVEL_MAX)
+        level = FLASH_LEVEL_MAX;
+    if (level < FLASH_LEVEL_MIN)
+        level = FLASH_LEVEL_MIN;
+    UpdateSubjectDistance(context);
+}
+
+bool HasIrisSteps(int cameraType)
+{
+    return cameraType == 3 || cameraType == 4 || cameraType == 5;
+}
+
+}  // namespace
+
+void OnIris(StationContext& context)
+{
+    if (IrisLocked(context))
+        return;
+    StationState& s = context.state;
+    if (s.m_FlashCapture == 1) {
+        StepFlashLevel(context, +1);
+        return;
+    }
+    if (HasIrisSteps(s.m_CameraType)) {
+        SendControllerCommand(CMD_BRIGHTER);
+    } else if (s.m_CameraType == 1) {
+        if (s.m_IrisManual == 0)
+            TakeIrisManual(context);
+        SendControllerCommand(CMD_BRIGHTER_LEGACY);
+    }
+}
+
+void OnDarker(StationContext& context)
+{
+    if (IrisLocked(context))
+        return;
+    StationState& s = context.state;
+    if (s.m_FlashCapture == 1) {
+        StepFlashLevel(context, -1);
+        return;
+    }
+    if (HasIrisSteps(s.m_CameraType)) {
+        SendControllerCommand(CMD_DARKER);
+    } else if (s.m_CameraType == 1) {
+        // The older cameras have no darker step: only the switch to manual iris goes out.
+        if (s.m_IrisManual == 0)
+            TakeIrisManual(context);
+    }
+}
+
+void OnFlashOff(StationContext& context)
+{
+    ExchangeMainWindowData(context, DataDirection::ToMembers);
+    context.controls.SetFocus(IDC_TILT_UP);
+    context.controls.SetText(IDC_BRIGHTNESS_GROUP, LIVE_BRIGHTNESS_CAPTION);
+    context.state.m_SubjectDistance = NO_DISTANCE_TEXT;
+    UpdateMainWindowControls(context);
+}
+
+void OnFlashOn(StationContext& context)
+{
+    ExchangeMainWindowData(context, DataDirection::ToMembers);
+    context.controls.SetFocus(IDC_TILT_UP);
+    context.controls.SetText(IDC_BRIGHTNESS_GROUP, FLASH_BRIGHTNESS_CAPTION);
+    UpdateSubjectDistance(context);
+    UpdateMainWindowControls(context);
+}

@@ -1,0 +1,20 @@
+// The "Brightness" group of the main window: "IRIS" and "DARKER" step the camera's iris at once
+// while the flash is off and change the flash brightness level while it is on; "Flash Off" and
+// "Flash On" switch between the two and the group's caption and distance read-out with them.
+#pragma once
+
+#include "station/station_context.h"
+
+// "IRIS" (1008): one step brighter, live or flash. Refused with a message under "Lock Iris".
+void OnIris(StationContext& context);
+// "DARKER" (1007): one step darker, live or flash. Refused with a message under "Lock Iris".
+void OnDarker(StationContext& context);
+
+// "Flash Off" (1026): live brightness; the read-out shows "NA".
+void OnFlashOff(StationContext& context);
+// "Flash On" (1027): flash brightness; the read-out shows the distance for the flash level.
+void OnFlashOn(StationContext& context);
+
+// The flash brightness level's range.
+constexpr int FLASH_LEVEL_MIN = 0;
+constexpr int FLASH_LEVEL_MAX = 32;

@@ -1,0 +1,337 @@
+// Pan, tilt and zoom: speed sets, direction swaps, single steps, key and button handling.
+#include "camera_control/ptz_control.h"
+
+#include "camera_control/controller_io.h"
+#include "camera_link/camera_commands.h"
+#include "station/main_window_ids.h"
+
+namespace {
+
+// ---- Motions and speed sets ----------------------------------------------------------------
+
+// A motion in a screen direction (what a key or button means) or a camera direction (what is
+// sent after the reverse settings).
+enum Motion { TILT_UP, TILT_DOWN, PAN_LEFT, PAN_RIGHT, ZOOM_IN, ZOOM_OUT, MOTION_COUNT };
+
+enum SpeedSet { SLOW, MEDIUM, FAST, SPEED_SETS };
+constexpr int NO_CODE = -1;  // the setting gives no code: the movement is marked, nothing is sent
+
+// Start codes, indexed by motion and speed set.
+constexpr int MOTION_CODES[MOTION_COUNT][SPEED_SETS] = {
+    {CMD_TILT_UP_SLOW, CMD_TILT_UP_MED, CMD_TILT_UP_FAST},
+    {CMD_TILT_DOWN_SLOW, CMD_TILT_DOWN_MED, CMD_TILT_DOWN_FAST},
+    {CMD_PAN_LEFT_SLOW, CMD_PAN_LEFT_MED, CMD_PAN_LEFT_FAST},
+    {CMD_PAN_RIGHT_SLOW, CMD_PAN_RIGHT_MED, CMD_PAN_RIGHT_FAST},
+    {CMD_ZOOM_IN_SLOW, CMD_ZOOM_IN, CMD_ZOOM_IN_FAST},
+    {CMD_ZOOM_OUT_SLOW, CMD_ZOOM_OUT, CMD_ZOOM_OUT_FAST},
+};
+
+// Speed set of a pan or tilt motion without a modifier, indexed by camera column (0: type 1 and
+// any type not listed, 1: type 3 "Zoom Rev 2", 2: types 4 and 5) and m_PTZSpeed (0 Slow, 1 Med,
+// 2 Fast).
+constexpr int PAN_TILT_SETS[3][3] = {
+    {SLOW, SLOW, MEDIUM},
+    {SLOW, NO_CODE, NO_CODE},
+    {SLOW, MEDIUM, FAST},
+};
+
+// Single-step codes of the arrow keys, indexed by screen direction (tilt up .. pan right); the
+// reverse settings do not apply to them.
+constexpr int STEP_CODES[4] = {CMD_STEP_UP, CMD_STEP_DOWN, CMD_STEP_LEFT, CMD_STEP_RIGHT};
+constexpr int STEPS_BEFORE_MOTION = 4;  // arrow presses turned into single steps, types 3 to 5
+
+constexpr int KEY_RELEASE_WAIT_MS = 85;
+constexpr int BUTTON_RELEASE_WAIT_MS = 75;
+constexpr int RELEASED_ELSEWHERE_WAIT_MS = 100;  // between the zoom stop and the pan/tilt stop
+constexpr int UP_KEY_MED_PAUSE_MS = 250;         // Up at Med on types 4 and 5, before its code
+
+constexpr const char* ZOOM_LOCKED_CAPTION = "Zoom Locked";
+constexpr const char* ZOOM_LOCKED_TEXT = "Zoom is locked, See administrator";
+constexpr const char* ZOOM_OUT_LOCKED_TEXT = "Zoom is locked. See administrator.";
+
+// Movement flags tested when Shift or Ctrl goes down, and when Shift comes up.
+constexpr Motion REISSUE_ORDER[] = {TILT_UP, TILT_DOWN, PAN_LEFT, PAN_RIGHT, ZOOM_IN, ZOOM_OUT};
+// Ctrl coming up tests right before left.
+constexpr Motion CTRL_UP_REISSUE_ORDER[] = {TILT_UP, TILT_DOWN, PAN_RIGHT, PAN_LEFT, ZOOM_IN, ZOOM_OUT};
+
+struct SpeedChoice {
+    int set;            // SpeedSet or NO_CODE
+    bool fromModifier;  // Shift or Ctrl decided, not the setting
+};
+
+// A stored speed outside 0..2 is taken as Med.
+int PtzSpeed(const StationState& s)
+{
+    return s.m_PTZSpeed >= 0 && s.m_PTZSpeed <= 2 ? s.m_PTZSpeed : 1;
+}
+
+int PanTiltSetFromSetting(const StationState& s)
+{
+    const int column = s.m_CameraType == 3 ? 1 : s.m_CameraType == 4 || s.m_CameraType == 5 ? 2 : 0;
+    return PAN_TILT_SETS[column][PtzSpeed(s)];
+}
+
+int ZoomSetFromSetting(const StationState& s)
+{
+    return s.m_PTZSpeed == 0 ? SLOW : s.m_PTZSpeed == 2 ? FAST : MEDIUM;
+}
+
+// Keys: Shift decides first, then Ctrl.
+SpeedChoice KeySpeed(const StationState& s, bool zoom)
+{
+    if (s.m_ShiftHeld == 1)
+        return {SLOW, true};
+    if (s.m_CtrlHeld == 1)
+        return {FAST, true};
+    return {zoom ? ZoomSetFromSetting(s) : PanTiltSetFromSetting(s), false};
+}
+
+// Buttons: Ctrl decides first, then Shift.
+int ButtonSpeed(const StationState& s, bool zoom)
+{
+    if (s.m_CtrlHeld == 1)
+        return FAST;
+    if (s.m_ShiftHeld == 1)
+        return SLOW;
+    return zoom ? ZoomSetFromSetting(s) : PanTiltSetFromSetting(s);
+}
+
+bool IsZoom(Motion m)
+{
+    return m == ZOOM_IN || m == ZOOM_OUT;
+}
+
+// The camera direction of a screen direction: the reverse settings swap up with down and left
+// with right; zoom is never swapped.
+Motion CameraDirection(const StationState& s, Motion m)
+{
+    switch (m) {
+    case TILT_UP: return s.m_TiltReverse == 1 ? TILT_DOWN : TILT_UP;
+    case TILT_DOWN: return s.m_TiltReverse == 1 ? TILT_UP : TILT_DOWN;
+    case PAN_LEFT: return s.m_PanReverse == 1 ? PAN_RIGHT : PAN_LEFT;
+    case PAN_RIGHT: return s.m_PanReverse == 1 ? PAN_LEFT : PAN_RIGHT;
+    default: return m;
+    }
+}
+
+// The movement flag of a screen direction (the zoom flags are the keypad keys' own).
+int& MovementFlag(StationState& s, Motion m)
+{
+    switch (m) {
+    case TILT_UP: return s.m_KeyUpActive;
+    case TILT_DOWN: return s.m_KeyDownActive;
+    case PAN_LEFT: return s.m_KeyLeftActive;
+    case PAN_RIGHT: return s.m_KeyRightActive;
+    case ZOOM_IN: return s.m_KeyZoomInActive;
+    default: return s.m_KeyZoomOutActive;
+    }
+}
+
+// Sends the start code of a screen-direction motion in a speed set (nothing for NO_CODE).
+void SendMotion(const StationState& s, Motion screenDirection, int set)
+{
+    if (set != NO_CODE)
+        SendControllerCommand(MOTION_CODES[CameraDirection(s, screenDirection)][set]);
+}
+
+// Re-sends the first running movement in `order` in another speed set; a movement started by
+// a button is re-sent too, as keys and buttons share the direction flags.
+template <size_t N>
+void ReissueMovement(StationState& s, const Motion (&order)[N], int set)
+{
+    for (Motion m : order)
+        if (MovementFlag(s, m) == 1) {
+            SendMotion(s, m, set);
+            return;
+        }
+}
+
+Motion KeyMotion(PtzKey key)
+{
+    switch (key) {
+    case PtzKey::Up: return TILT_UP;
+    case PtzKey::Down: return TILT_DOWN;
+    case PtzKey::Left: return PAN_LEFT;
+    case PtzKey::Right: return PAN_RIGHT;
+    case PtzKey::ZoomIn: return ZOOM_IN;
+    default: return ZOOM_OUT;
+    }
+}
+
+// ---- Keys ----------------------------------------------------------------------------------
+
+bool ModifierDown(StationState& s, int& held, int set)
+{
+    if (held == 1)
+        return false;  // auto-repeat of a held modifier
+    held = 1;
+    ReissueMovement(s, REISSUE_ORDER, set);
+    return false;
+}
+
+bool ArrowDown(StationState& s, PtzKey key)
+{
+    const Motion direction = KeyMotion(key);
+    int& flag = MovementFlag(s, direction);
+    const bool steps = s.m_CameraType == 3 || s.m_CameraType == 4 || s.m_CameraType == 5;
+    if (steps && s.m_KeyRepeatCount < STEPS_BEFORE_MOTION) {
+        SendControllerCommand(STEP_CODES[direction]);
+        ++s.m_KeyRepeatCount;
+        flag = 0;
+        return false;
+    }
+    if (flag == 1)
+        return key != PtzKey::Up;
+    const SpeedChoice speed = KeySpeed(s, false);
+    if (key == PtzKey::Up && !speed.fromModifier && (s.m_CameraType == 4 || s.m_CameraType == 5) &&
+        speed.set == MEDIUM)
+        WaitMs(UP_KEY_MED_PAUSE_MS);
+    SendMotion(s, direction, speed.set);
+    flag = 1;
+    if (key == PtzKey::Up)
+        return false;
+    return !speed.fromModifier;
+}
+
+bool ZoomKeyDown(StationContext& context, PtzKey key)
+{
+    StationState& s = context.state;
+    if (s.m_LockZoom == 1) {
+        context.notifier.MessageBox(ZOOM_LOCKED_TEXT, ZOOM_LOCKED_CAPTION);
+        return false;
+    }
+    const Motion zoom = KeyMotion(key);
+    int& flag = MovementFlag(s, zoom);
+    if (flag == 1)
+        return true;
+    const SpeedChoice speed = KeySpeed(s, true);
+    SendMotion(s, zoom, speed.set);
+    flag = 1;
+    return !speed.fromModifier;
+}
+
+// ---- Buttons -------------------------------------------------------------------------------
+
+struct MotionButton {
+    int controlId;
+    Motion direction;
+};
+constexpr MotionButton MOTION_BUTTONS[] = {
+    {IDC_TILT_UP, TILT_UP},     {IDC_TILT_DOWN, TILT_DOWN}, {IDC_PAN_LEFT, PAN_LEFT},
+    {IDC_PAN_RIGHT, PAN_RIGHT}, {IDC_ZOOM_IN, ZOOM_IN},     {IDC_ZOOM_OUT, ZOOM_OUT},
+};
+
+const MotionButton* FindMotionButton(int controlId)
+{
+    for (const MotionButton& b : MOTION_BUTTONS)
+        if (b.controlId == controlId)
+            return &b;
+    return nullptr;
+}
+
+}  // namespace
+
+bool OnPtzKeyDown(StationContext& context, PtzKey key)
+{
+    StationState& s = context.state;
+    if (s.m_ControlsHidden == 1)
+        return false;
+    switch (key) {
+    case PtzKey::Shift: return ModifierDown(s, s.m_ShiftHeld, SLOW);
+    case PtzKey::Ctrl: return ModifierDown(s, s.m_CtrlHeld, FAST);
+    case PtzKey::ZoomIn:
+    case PtzKey::ZoomOut: return ZoomKeyDown(context, key);
+    default: return ArrowDown(s, key);
+    }
+}
+
+bool OnPtzKeyUp(StationContext& context, PtzKey key)
+{
+    StationState& s = context.state;
+    if (s.m_ControlsHidden == 1)
+        return false;
+    switch (key) {
+    case PtzKey::Shift:
+        s.m_ShiftHeld = 0;
+        ReissueMovement(s, REISSUE_ORDER, MEDIUM);
+        return false;
+    case PtzKey::Ctrl:
+        s.m_CtrlHeld = 0;
+        ReissueMovement(s, CTRL_UP_REISSUE_ORDER, MEDIUM);
+        return false;
+    case PtzKey::ZoomIn:
+    case PtzKey::ZoomOut:
+        MovementFlag(s, KeyMotion(key)) = 0;
+        WaitMs(KEY_RELEASE_WAIT_MS);
+        SendControllerCommand(CMD_ZOOM_STOP);
+        s.m_KeyRepeatCount = 0;
+        return true;
+    default:
+        // The stop goes out on every release, after single steps only too.
+        if (key == PtzKey::Up)
+            context.controls.SetFocus(IDC_TILT_UP);
+        MovementFlag(s, KeyMotion(key)) = 0;
+        WaitMs(KEY_RELEASE_WAIT_MS);
+        SendControllerCommand(CMD_PAN_TILT_STOP);
+        s.m_KeyRepeatCount = 0;
+        return true;
+    }
+}
+
+bool IsMotionButton(int controlId)
+{
+    return FindMotionButton(controlId) != nullptr;
+}
+
+bool OnMotionButtonDown(StationContext& context, int controlId)
+{
+    const MotionButton* button = FindMotionButton(controlId);
+    if (button == nullptr)
+        return true;
+    StationState& s = context.state;
+    const bool zoom = IsZoom(button->direction);
+    if (zoom && s.m_LockZoom == 1) {
+        context.notifier.MessageBox(controlId == IDC_ZOOM_OUT ? ZOOM_OUT_LOCKED_TEXT : ZOOM_LOCKED_TEXT,
+                                    ZOOM_LOCKED_CAPTION);
+        return false;
+    }
+    if (s.m_ButtonMoveActive == 1)
+        return true;  // one button movement at a time
+    if (!zoom)
+        MovementFlag(s, button->direction) = 1;
+    SendMotion(s, button->direction, ButtonSpeed(s, zoom));
+    s.m_ButtonMoveActive = 1;
+    return true;
+}
+
+void OnMotionButtonUp(StationContext& context, int controlId, bool releasedOverButton)
+{
+    StationState& s = context.state;
+    if (s.m_ButtonMoveActive != 1)
+        return;
+    const MotionButton* button = FindMotionButton(controlId);
+    if (releasedOverButton && button != nullptr) {
+        const bool zoom = IsZoom(button->direction);
+        WaitMs(BUTTON_RELEASE_WAIT_MS);
+        SendControllerCommand(zoom ? CMD_ZOOM_STOP : CMD_PAN_TILT_STOP);
+        s.m_ButtonMoveActive = 0;
+        if (!zoom)
+            MovementFlag(s, button->direction) = 0;
+        return;
+    }
+    // Released away from the button: whatever runs, stop it all.
+    SendControllerCommand(CMD_ZOOM_STOP);
+    WaitMs(RELEASED_ELSEWHERE_WAIT_MS);
+    SendControllerCommand(CMD_PAN_TILT_STOP);
+    s.m_ButtonMoveActive = 0;
+    s.m_KeyUpActive = 0;
+    s.m_KeyDownActive = 0;
+    s.m_KeyLeftActive = 0;
+    s.m_KeyRightActive = 0;
+    s.m_KeyRepeatCount = 0;
+}
+
+void OnHome(StationContext&)
+{
+    SendControllerCommand(CMD_HOME);
+}

@@ -1,0 +1,33 @@
+// Pan, tilt and zoom from the operator's keys and the six motion buttons: open-loop motion, a
+// start code when a gesture begins and a stop code when it ends, with the speed chosen by the
+// "PTZSpeed" setting, the camera type and the Shift and Ctrl keys. Widgets are not touched here.
+#pragma once
+
+#include "station/station_context.h"
+
+// The keys the keyboard control handles. ZoomIn and ZoomOut are the numeric keypad's plus and
+// minus keys (virtual-key codes 0x6B and 0x6D), not those of the main keyboard.
+enum class PtzKey { Shift, Ctrl, Up, Down, Left, Right, ZoomIn, ZoomOut };
+
+// A key-down message (first press or keyboard auto-repeat) for the main window or one of its
+// controls, before normal dispatch. Returns true when the key is consumed, false when it is to
+// be passed on to the dialog's own keyboard handling. While m_ControlsHidden is 1 nothing is
+// done and the key is passed on.
+bool OnPtzKeyDown(StationContext& context, PtzKey key);
+// A key-up message; the same contract. Auto-repeat produces no key-up of its own.
+bool OnPtzKeyUp(StationContext& context, PtzKey key);
+
+// True for the six motion buttons: 1037 tilt up, 1038 tilt down, 1039 pan left, 1040 pan right,
+// 1004 "ZOOMIN", 1006 "ZOOM OUT".
+bool IsMotionButton(int controlId);
+
+// Left mouse button pressed on motion button `controlId`: starts its motion unless one already
+// runs. Returns false when the zoom lock refused the press (the operator has been told).
+bool OnMotionButtonDown(StationContext& context, int controlId);
+// Left mouse button released after a press on motion button `controlId`. Released over that
+// same button, its own motion stops (75 ms, then its stop code); released anywhere else, both
+// zoom and pan/tilt stop and every direction flag is cleared. Nothing when no button motion runs.
+void OnMotionButtonUp(StationContext& context, int controlId, bool releasedOverButton);
+
+// "Home": the camera drives to its home position.
+void OnHome(StationContext& context);
