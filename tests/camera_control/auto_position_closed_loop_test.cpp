@@ -1,0 +1,171 @@
+// Auto positioning in a closed loop on the virtual camera: a double-click on the face's eye brings
+// it to the target point, and a drag brings it to the release point, as the next frames show.
+#include "camera_control/auto_position.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "camera_control/bring_up.h"
+#include "camera_control/controller_io.h"
+#include "camera_link/camera_link.h"
+#include "platform/clock.h"
+#include "support/recording_controls.h"
+#include "virtual_camera/virtual_camera.h"
+
+namespace {
+
+constexpr int W = 640;
+constexpr int H = 480;
+constexpr int CROP_WIDTH = 624;
+constexpr int CROP_HEIGHT = 468;
+constexpr int CROP_LEFT = (W - CROP_WIDTH) / 2;
+constexpr int CROP_TOP = (H - CROP_HEIGHT) / 2;
+
+struct Point {
+    double x;
+    double y;
+};
+
+class AutoPositionClosedLoop : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        CameraClose();
+        CameraInstallDriver(nullptr);
+        SetClock(nullptr);
+    }
+    // Brings a camera of `model` up at `zoom` as the station's start-up does.
+    void Start(int model, int zoom)
+    {
+        SetClock(&clock);
+        VirtualCameraOptions options;
+        options.model = model;
+        camera = std::make_unique<VirtualCamera>(options, clock);
+        CameraInstallDriver(camera.get());
+        ASSERT_EQ(CameraOpen(), 0);
+        CameraSetProperty(PROP_ENABLE, 1, 4);
+        clock.SleepMs(500);
+        SetVideoMode();
+        DetectCameraType(context);
+        state.m_CropWidth = CROP_WIDTH;
+        state.m_CropHeight = CROP_HEIGHT;
+        SetControllerParameter(PROP_PARAM1, zoom);
+        SendControllerCommand(CMD_ZOOM_TO);
+        clock.Advance(5000);
+    }
+    // Lets a move finish, then reads the next frame (bottom-up B, G, R).
+    std::vector<uint8_t> NextFrame()
+    {
+        clock.Advance(10000);
+        std::vector<uint8_t> frame(W * H * 3);
+        int count = 0;
+        EXPECT_EQ(CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count), 0);
+        return frame;
+    }
+    // Where the scene puts the left eye in the frame now.
+    Point EyeInFrame() const
+    {
+        const PortraitPoint p = PortraitPointInPicture(camera->CurrentView(), W, H, PORTRAIT_LEFT_EYE);
+        return {p.x, p.y};
+    }
+    static Point FrameToPreview(Point p) { return {p.x - CROP_LEFT, p.y - CROP_TOP}; }
+    static int Luma(const std::vector<uint8_t>& f, int x, int y)
+    {
+        const uint8_t* p = &f[(static_cast<size_t>(H - 1 - y) * W + x) * 3];
+        return (p[0] * 115 + p[1] * 601 + p[2] * 308) / 1024;
+    }
+    // The darkest 3 x 3 spot within `radius` of (cx, cy): the pupil, in frame pixels.
+    static Point DarkestSpot(const std::vector<uint8_t>& f, int cx, int cy, int radius)
+    {
+        long best = -1;
+        Point at{0, 0};
+        for (int y = cy - radius; y <= cy + radius; ++y)
+            for (int x = cx - radius; x <= cx + radius; ++x) {
+                if (x < 1 || y < 1 || x >= W - 1 || y >= H - 1)
+                    continue;
+                long sum = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        sum += Luma(f, x + dx, y + dy);
+                if (best < 0 || sum < best) {
+                    best = sum;
+                    at = {static_cast<double>(x), static_cast<double>(y)};
+                }
+            }
+        return at;
+    }
+    // The eye is at `target` (frame pixels) both by the scene's geometry and in the picture.
+    void ExpectEyeAt(Point target)
+    {
+        const std::vector<uint8_t> frame = NextFrame();
+        const Point eye = EyeInFrame();
+        EXPECT_NEAR(eye.x, target.x, 2.0);
+        EXPECT_NEAR(eye.y, target.y, 2.0);
+        const Point seen = DarkestSpot(frame, static_cast<int>(std::lround(target.x)),
+                                       static_cast<int>(std::lround(target.y)), 8);
+        EXPECT_NEAR(seen.x, target.x, 3.0);
+        EXPECT_NEAR(seen.y, target.y, 3.0);
+    }
+
+    VirtualClock clock;
+    std::unique_ptr<VirtualCamera> camera;
+    StationState state;
+    RecordingControls controls;
+    RecordingNotifier notifier;
+    StationContext context{state, controls, notifier};
+    PreviewPointer pointer;
+};
+
+struct LoopCase {
+    int model;  // 14: "PTZ Rev 3" (type 5); 8: "PTZ Rev 2" (type 4)
+    int zoom;
+    int xOffset;
+    int yOffset;
+};
+
+const LoopCase LOOP_CASES[] = {
+    {14, 0, 0, 0}, {14, 4000, 0, 0}, {14, 250, 40, -25}, {8, 0, 0, 0}, {8, 2400, 0, 0}, {8, 6000, -30, 50},
+};
+
+TEST_F(AutoPositionClosedLoop, DoubleClickBringsTheEyeToTheTarget)
+{
+    for (const LoopCase& c : LOOP_CASES) {
+        SCOPED_TRACE(testing::Message() << "model " << c.model << " zoom " << c.zoom);
+        Start(c.model, c.zoom);
+        ASSERT_GE(state.m_CameraType, 4);
+        state.m_XCenterOffset = c.xOffset;
+        state.m_YCenterOffset = c.yOffset;
+        NextFrame();
+        const Point eye = FrameToPreview(EyeInFrame());
+        OnPreviewDoubleClick(context, static_cast<int>(std::lround(eye.x)), static_cast<int>(std::lround(eye.y)));
+        EXPECT_EQ(state.m_ZoomAutoPosition, c.zoom);
+        ExpectEyeAt({static_cast<double>(CROP_LEFT + CROP_WIDTH / 2 + c.xOffset),
+                     static_cast<double>(CROP_TOP + CROP_HEIGHT / 2 - c.yOffset)});
+        TearDown();
+    }
+}
+
+TEST_F(AutoPositionClosedLoop, DragBringsTheEyeToTheReleasePoint)
+{
+    for (const LoopCase& c : LOOP_CASES) {
+        SCOPED_TRACE(testing::Message() << "model " << c.model << " zoom " << c.zoom);
+        Start(c.model, c.zoom);
+        NextFrame();
+        const Point eye = FrameToPreview(EyeInFrame());
+        const int x0 = static_cast<int>(std::lround(eye.x));
+        const int y0 = static_cast<int>(std::lround(eye.y));
+        const int x1 = x0 + 90 + c.xOffset;  // somewhere right and below (or above)
+        const int y1 = y0 + 60 - c.yOffset;
+        OnPreviewButtonDown(context, pointer, x0, y0);
+        ASSERT_EQ(OnPreviewButtonUp(context, pointer, x1, y1), PreviewRelease::Moved);
+        ExpectEyeAt({static_cast<double>(CROP_LEFT + x1), static_cast<double>(CROP_TOP + y1)});
+        TearDown();
+    }
+}
+
+}  // namespace
