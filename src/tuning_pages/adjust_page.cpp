@@ -1,0 +1,303 @@
+// Handlers of the "Flesh Tones" page: white balance, live and flash colour values, the flash
+// colour correction, the pan/tilt/zoom speed and the page's defaults.
+#include "tuning_pages/adjust_page.h"
+
+#include <cstdint>
+
+#include "camera_control/controller_io.h"
+#include "camera_link/camera_commands.h"
+#include "station/main_window.h"
+#include "tuning_pages/page_exchange.h"
+
+namespace {
+
+constexpr int AUTO_WHITE_BALANCE = 0;
+constexpr int MANUAL_WHITE_BALANCE = 1;
+// Camera types below this start with the red and blue spins disabled.
+constexpr int FIRST_TYPE_WITH_COLOR_SPINS = 3;
+// The live colour level automatic white balance starts from: the camera's neutral saturation.
+constexpr int AUTO_WHITE_CHROMA_LEVEL = 72;
+// The flash delay "Page Defaults" restores.
+constexpr int DEFAULT_FLASH_DELAY = 500;
+// Pixels between the main window's left edge and the screen edge after making room.
+constexpr int SHEET_MARGIN = 2;
+
+}  // namespace
+
+// ---- Camera gains --------------------------------------------------------------------------
+
+void ReadCameraGains(StationState& state)
+{
+    SendControllerCommand(CMD_GET_RED);
+    WaitMs(30);
+    ReadControllerReply(PROP_PARAM1);
+    WaitMs(30);
+    SendControllerCommand(CMD_GET_RED);
+    WaitMs(300);
+    const int red = ReadControllerReply(PROP_PARAM1);
+    WaitMs(30);
+    state.m_CameraRedGain = static_cast<uint8_t>(red & 0xFF);
+
+    SendControllerCommand(CMD_GET_BLUE);
+    WaitMs(30);
+    ReadControllerReply(PROP_PARAM2);
+    WaitMs(30);
+    SendControllerCommand(CMD_GET_BLUE);
+    WaitMs(150);
+    const int blue = ReadControllerReply(PROP_PARAM2);
+    WaitMs(30);
+    state.m_CameraBlueGain = static_cast<uint8_t>(blue & 0xFF);
+}
+
+// ---- Opening -------------------------------------------------------------------------------
+
+AdjustPage::AdjustPage(StationState& state, DialogControls& controls, MainWindowHost* host)
+    : m_State(state), m_Controls(controls), m_pHost(host)
+{
+}
+
+bool AdjustPage::OnInitDialog(int pageOuterWidth)
+{
+    for (const AdjustSpin& spin : ADJUST_SPINS)
+        m_Controls.SetRange(spin.spinId, spin.minimum, spin.maximum);
+    LoadAdjustPage();
+    MakeRoomForSheet(pageOuterWidth);
+    return true;
+}
+
+void AdjustPage::LoadAdjustPage()
+{
+    StationState& s = m_State;
+    DialogControls& c = m_Controls;
+
+    SetSpinPosition(c, ADJUST_FLASH_COLOR.spinId, s.m_FlashChromaLevel);
+    m_nFlashColor = s.m_FlashChromaLevel;
+    SetSpinPosition(c, ADJUST_LIVE_COLOR.spinId, s.m_ChromaLevel);
+    m_nLiveColor = s.m_ChromaLevel;
+
+    if (s.m_CameraType < FIRST_TYPE_WITH_COLOR_SPINS) {
+        // The older models have no flash colour trims; their values stay stored but unshown.
+        for (int id : {ADJUST_FLASH_RED.spinId, ADJUST_FLASH_BLUE.spinId, ADJUST_LIVE_RED.spinId,
+                       ADJUST_LIVE_BLUE.spinId})
+            c.Enable(id, false);
+        m_nFlashRed = 0;
+        m_nFlashBlue = 0;
+        m_nLiveRed = 0;
+        m_nLiveBlue = 0;
+    } else {
+        SetSpinPosition(c, ADJUST_FLASH_RED.spinId, s.m_RedFlashOffset);
+        SetSpinPosition(c, ADJUST_FLASH_BLUE.spinId, s.m_BlueFlashOffset);
+        SetSpinPosition(c, ADJUST_FLASH_COLOR.spinId, s.m_FlashChromaLevel);
+        m_nFlashRed = s.m_RedFlashOffset;
+        m_nFlashBlue = s.m_BlueFlashOffset;
+        m_nFlashColor = s.m_FlashChromaLevel;
+        SetSpinPosition(c, ADJUST_LIVE_RED.spinId, s.m_RedPreviewOffset);
+        SetSpinPosition(c, ADJUST_LIVE_BLUE.spinId, s.m_BluePreviewOffset);
+        SetSpinPosition(c, ADJUST_LIVE_COLOR.spinId, s.m_ChromaLevel);
+        m_nLiveRed = s.m_RedPreviewOffset;
+        m_nLiveBlue = s.m_BluePreviewOffset;
+        m_nLiveColor = s.m_ChromaLevel;
+    }
+
+    m_nFlashDelay = s.m_FlashDelay;
+    m_nPTZSpeed = s.m_PTZSpeed;
+    m_nWhiteBalance = s.m_AutoWhite;
+
+    // The live offsets exist only in manual white balance (on every camera type).
+    if (s.m_AutoWhite == AUTO_WHITE_BALANCE) {
+        ClearLiveOffsets();
+    } else {
+        m_nLiveRed = s.m_RedPreviewOffset;
+        SetSpinPosition(c, ADJUST_LIVE_RED.spinId, m_nLiveRed);
+        c.Enable(ADJUST_LIVE_RED.spinId, true);
+        m_nLiveBlue = s.m_BluePreviewOffset;
+        SetSpinPosition(c, ADJUST_LIVE_BLUE.spinId, m_nLiveBlue);
+        c.Enable(ADJUST_LIVE_BLUE.spinId, true);
+    }
+
+    m_nFlashCorrection = s.m_FlashColorCorrection;
+    DoDataExchange(DataDirection::ToControls);
+}
+
+void AdjustPage::MakeRoomForSheet(int pageOuterWidth)
+{
+    if (m_pHost == nullptr)
+        return;
+    const WindowRect main = m_pHost->OuterRect();
+    if (main.left - pageOuterWidth < 0)
+        m_pHost->MoveWindowTo(pageOuterWidth + SHEET_MARGIN, main.top);
+}
+
+void AdjustPage::DoDataExchange(DataDirection direction)
+{
+    DialogControls& c = m_Controls;
+    ExchangeInt(c, IDC_ADJ_FLASH_RED_EDIT, m_nFlashRed, direction);
+    ExchangeInt(c, IDC_ADJ_LIVE_BLUE_EDIT, m_nLiveBlue, direction);
+    ExchangeInt(c, IDC_ADJ_LIVE_RED_EDIT, m_nLiveRed, direction);
+    ExchangeInt(c, IDC_ADJ_LIVE_COLOR_EDIT, m_nLiveColor, direction);
+    ExchangeInt(c, IDC_ADJ_FLASH_COLOR_EDIT, m_nFlashColor, direction);
+    ExchangeInt(c, IDC_ADJ_FLASH_BLUE_EDIT, m_nFlashBlue, direction);
+    ExchangeRadioGroup(c, {IDC_ADJ_SPEED_SLOW, IDC_ADJ_SPEED_MED, IDC_ADJ_SPEED_FAST}, m_nPTZSpeed, direction);
+    ExchangeRadioGroup(c, {IDC_ADJ_AUTO_WHITE, IDC_ADJ_MANUAL_WHITE}, m_nWhiteBalance, direction);
+    ExchangeRadioGroup(c, {IDC_ADJ_CORRECTION_DEFAULT, IDC_ADJ_CORRECTION_FLUORESCENT}, m_nFlashCorrection,
+                       direction);
+}
+
+// ---- Spins ---------------------------------------------------------------------------------
+// Each step moves its spin by one unit within the spin's range and keeps the field, the spin and
+// the station member equal, so the edit beside the spin always shows what is stored.
+
+void AdjustPage::OnDeltaLiveRed(int delta)
+{
+    StationState& s = m_State;
+    DoDataExchange(DataDirection::ToMembers);
+    m_nLiveRed = StepWithin(m_nLiveRed, delta, ADJUST_LIVE_RED.minimum, ADJUST_LIVE_RED.maximum);
+    s.m_RedPreviewOffset = m_nLiveRed;
+    SetSpinPosition(m_Controls, ADJUST_LIVE_RED.spinId, m_nLiveRed);
+    SetControllerParameter(PROP_PARAM1, WrappingSum(s.m_RedPreviewOffset, s.m_RedLockGain));
+    SendControllerCommand(CMD_SET_RED);
+}
+
+void AdjustPage::OnDeltaLiveBlue(int delta)
+{
+    StationState& s = m_State;
+    DoDataExchange(DataDirection::ToMembers);
+    m_nLiveBlue = StepWithin(m_nLiveBlue, delta, ADJUST_LIVE_BLUE.minimum, ADJUST_LIVE_BLUE.maximum);
+    s.m_BluePreviewOffset = m_nLiveBlue;
+    SetSpinPosition(m_Controls, ADJUST_LIVE_BLUE.spinId, m_nLiveBlue);
+    SetControllerParameter(PROP_PARAM2, WrappingSum(s.m_BluePreviewOffset, s.m_BlueLockGain));
+    SendControllerCommand(CMD_SET_BLUE);
+}
+
+void AdjustPage::OnDeltaLiveColor(int delta)
+{
+    const AdjustSpin& spin = ADJUST_LIVE_COLOR;
+    const int position = StepWithin(m_Controls.Position(spin.spinId), delta, spin.minimum, spin.maximum);
+    SetSpinPosition(m_Controls, spin.spinId, position);
+    m_nLiveColor = position;
+    m_State.m_ChromaLevel = position;
+    SetControllerParameter(PROP_PARAM1, m_State.m_ChromaLevel);
+    SendControllerCommand(CMD_SET_COLOR);
+}
+
+void AdjustPage::OnDeltaFlashRed(int delta)
+{
+    const AdjustSpin& spin = ADJUST_FLASH_RED;
+    const int position = StepWithin(m_Controls.Position(spin.spinId), delta, spin.minimum, spin.maximum);
+    SetSpinPosition(m_Controls, spin.spinId, position);
+    m_nFlashRed = position;
+    m_State.m_RedFlashOffset = position;
+}
+
+void AdjustPage::OnDeltaFlashBlue(int delta)
+{
+    const AdjustSpin& spin = ADJUST_FLASH_BLUE;
+    const int position = StepWithin(m_Controls.Position(spin.spinId), delta, spin.minimum, spin.maximum);
+    SetSpinPosition(m_Controls, spin.spinId, position);
+    m_nFlashBlue = position;
+    m_State.m_BlueFlashOffset = position;
+}
+
+void AdjustPage::OnDeltaFlashColor(int delta)
+{
+    const AdjustSpin& spin = ADJUST_FLASH_COLOR;
+    const int position = StepWithin(m_Controls.Position(spin.spinId), delta, spin.minimum, spin.maximum);
+    SetSpinPosition(m_Controls, spin.spinId, position);
+    m_nFlashColor = position;
+    m_State.m_FlashChromaLevel = position;
+}
+
+// ---- White balance -------------------------------------------------------------------------
+
+void AdjustPage::ClearLiveOffsets()
+{
+    m_State.m_RedPreviewOffset = 0;
+    SetSpinPosition(m_Controls, ADJUST_LIVE_RED.spinId, 0);
+    m_nLiveRed = 0;
+    m_Controls.Enable(ADJUST_LIVE_RED.spinId, false);
+    m_State.m_BluePreviewOffset = 0;
+    SetSpinPosition(m_Controls, ADJUST_LIVE_BLUE.spinId, 0);
+    m_nLiveBlue = 0;
+    m_Controls.Enable(ADJUST_LIVE_BLUE.spinId, false);
+}
+
+void AdjustPage::TakeAutoWhite()
+{
+    m_State.m_AutoWhite = AUTO_WHITE_BALANCE;
+    m_nWhiteBalance = AUTO_WHITE_BALANCE;
+    SendControllerCommand(CMD_WHITE_AUTO);
+    WaitMs(200);
+    ClearLiveOffsets();
+    // Stored only: the camera gets it with the next live colour programming or colour step.
+    m_State.m_ChromaLevel = AUTO_WHITE_CHROMA_LEVEL;
+    SetSpinPosition(m_Controls, ADJUST_LIVE_COLOR.spinId, AUTO_WHITE_CHROMA_LEVEL);
+    m_Controls.Enable(ADJUST_LIVE_COLOR.spinId, true);
+}
+
+void AdjustPage::SetAutoWhite()
+{
+    TakeAutoWhite();
+    m_nLiveColor = AUTO_WHITE_CHROMA_LEVEL;
+    DoDataExchange(DataDirection::ToControls);
+}
+
+void AdjustPage::SetManualWhite()
+{
+    StationState& s = m_State;
+    DoDataExchange(DataDirection::ToMembers);
+    s.m_AutoWhite = MANUAL_WHITE_BALANCE;
+    m_nWhiteBalance = MANUAL_WHITE_BALANCE;
+    // Read while the camera still balances itself: the gains it reached become the base, so
+    // that the current offsets reproduce them.
+    ReadCameraGains(s);
+    s.m_RedLockGain = WrappingDifference(s.m_CameraRedGain, m_nLiveRed);
+    s.m_BlueLockGain = WrappingDifference(s.m_CameraBlueGain, m_nLiveBlue);
+    SendControllerCommand(CMD_WHITE_MANUAL);
+    WaitMs(50);
+    m_Controls.Enable(ADJUST_LIVE_RED.spinId, true);
+    m_Controls.Enable(ADJUST_LIVE_BLUE.spinId, true);
+    DoDataExchange(DataDirection::ToControls);
+}
+
+// ---- Radio groups and defaults -------------------------------------------------------------
+
+void AdjustPage::OnFlashCorrection(int correction)
+{
+    m_State.m_FlashColorCorrection = correction;
+    m_nFlashCorrection = correction;
+    DoDataExchange(DataDirection::ToControls);
+}
+
+void AdjustPage::OnPtzSpeed(int speed)
+{
+    m_State.m_PTZSpeed = speed;
+    m_nPTZSpeed = speed;
+}
+
+void AdjustPage::ResetAdjustPage()
+{
+    StationState& s = m_State;
+    DialogControls& c = m_Controls;
+    TakeAutoWhite();
+    m_nLiveRed = 0;
+    m_nLiveBlue = 0;
+    // The live colour shown and the one stored are both the administrator's default.
+    m_nLiveColor = s.m_DefaultChromaPreviewLevel;
+    s.m_ChromaLevel = s.m_DefaultChromaPreviewLevel;
+    SetSpinPosition(c, ADJUST_LIVE_COLOR.spinId, m_nLiveColor);
+    WaitMs(100);
+
+    s.m_RedFlashOffset = s.m_DefaultRedFlashOffset;
+    s.m_BlueFlashOffset = s.m_DefaultBlueFlashOffset;
+    s.m_FlashChromaLevel = s.m_DefaultChromaFlashLevel;
+    SetSpinPosition(c, ADJUST_FLASH_RED.spinId, s.m_RedFlashOffset);
+    SetSpinPosition(c, ADJUST_FLASH_BLUE.spinId, s.m_BlueFlashOffset);
+    SetSpinPosition(c, ADJUST_FLASH_COLOR.spinId, s.m_FlashChromaLevel);
+    m_nFlashRed = s.m_RedFlashOffset;
+    m_nFlashBlue = s.m_BlueFlashOffset;
+    m_nFlashColor = s.m_FlashChromaLevel;
+
+    s.m_FlashDelay = DEFAULT_FLASH_DELAY;
+    m_nFlashDelay = DEFAULT_FLASH_DELAY;
+    DoDataExchange(DataDirection::ToControls);
+}

@@ -1,0 +1,91 @@
+// The handler logic of the "Flesh Tones" page (dialog 106): live white balance and red, blue and
+// colour for the camera, the flash colour values the next flash still uses, the flash colour
+// correction and the pan/tilt/zoom speed. It works on the station state and on the page's
+// controls by id; the Qt page (prop_adjust.h) forwards its widgets' signals here.
+#pragma once
+
+#include "platform/dialog_controls.h"
+#include "station/station_state.h"
+#include "tuning_pages/tuning_page_ids.h"
+
+class MainWindowHost;
+
+// Reads the camera's current red and blue gains into m_CameraRedGain and m_CameraBlueGain (low
+// bytes). Each query is sent twice and only the second answer counts: the controller answers a
+// gain query reliably only once it has settled. Blocks 680 ms less the manual-balance wait.
+void ReadCameraGains(StationState& state);
+
+// A spin and the edit that shows its value, with the spin's range.
+struct AdjustSpin {
+    int spinId;
+    int editId;
+    int minimum;
+    int maximum;
+};
+
+// The six spins of the page, in the order their ranges are set.
+constexpr AdjustSpin ADJUST_LIVE_RED = {IDC_ADJ_LIVE_RED_SPIN, IDC_ADJ_LIVE_RED_EDIT, -25, 25};
+constexpr AdjustSpin ADJUST_LIVE_BLUE = {IDC_ADJ_LIVE_BLUE_SPIN, IDC_ADJ_LIVE_BLUE_EDIT, -25, 25};
+constexpr AdjustSpin ADJUST_LIVE_COLOR = {IDC_ADJ_LIVE_COLOR_SPIN, IDC_ADJ_LIVE_COLOR_EDIT, 20, 100};
+constexpr AdjustSpin ADJUST_FLASH_RED = {IDC_ADJ_FLASH_RED_SPIN, IDC_ADJ_FLASH_RED_EDIT, -25, 25};
+constexpr AdjustSpin ADJUST_FLASH_BLUE = {IDC_ADJ_FLASH_BLUE_SPIN, IDC_ADJ_FLASH_BLUE_EDIT, -25, 50};
+constexpr AdjustSpin ADJUST_FLASH_COLOR = {IDC_ADJ_FLASH_COLOR_SPIN, IDC_ADJ_FLASH_COLOR_EDIT, 20, 100};
+constexpr AdjustSpin ADJUST_SPINS[] = {ADJUST_LIVE_RED,  ADJUST_LIVE_BLUE,  ADJUST_LIVE_COLOR,
+                                       ADJUST_FLASH_RED, ADJUST_FLASH_BLUE, ADJUST_FLASH_COLOR};
+
+class AdjustPage {
+public:
+    // `host` gives the main window's rectangle for MakeRoomForSheet; null leaves it in place.
+    AdjustPage(StationState& state, DialogControls& controls, MainWindowHost* host);
+
+    // The page opens: spin ranges, LoadAdjustPage, MakeRoomForSheet. `pageOuterWidth` is the
+    // page's outer width in pixels. Returns true (focus to the first control).
+    bool OnInitDialog(int pageOuterWidth);
+    void LoadAdjustPage();
+    // Moves the main window right when the sheet would not fit on its left.
+    void MakeRoomForSheet(int pageOuterWidth);
+    void DoDataExchange(DataDirection direction);
+
+    // Spin notifications with the step each proposes (negative: down). The live red and blue
+    // steps go to the camera at once; the flash values are only stored for the next flash still.
+    void OnDeltaLiveRed(int delta);
+    void OnDeltaLiveBlue(int delta);
+    void OnDeltaLiveColor(int delta);
+    void OnDeltaFlashRed(int delta);
+    void OnDeltaFlashBlue(int delta);
+    void OnDeltaFlashColor(int delta);
+
+    // "Auto White": the camera balances itself; live offsets 0 and their spins disabled.
+    void SetAutoWhite();
+    // "Manual": the gains the camera has reached become the base of the live offsets.
+    void SetManualWhite();
+    // "Default" (0) / "Fluorescent" (1).
+    void OnFlashCorrection(int correction);
+    // "Slow" (0) / "Med" (1) / "Fast" (2): used by the next pan, tilt or zoom movement.
+    void OnPtzSpeed(int speed);
+    // "Page Defaults".
+    void ResetAdjustPage();
+
+    // The page's fields, bound to its controls by DoDataExchange. Radio values are -1 until the
+    // page opens.
+    int m_nWhiteBalance = -1;   // radio group 1208
+    int m_nPTZSpeed = -1;       // radio group 1093
+    int m_nFlashDelay = 0;      // copy of m_FlashDelay; no control shows it
+    int m_nFlashRed = 0;        // edit 1118
+    int m_nLiveBlue = 0;        // edit 1114
+    int m_nLiveRed = 0;         // edit 1123
+    int m_nLiveColor = 0;       // edit 1116
+    int m_nFlashColor = 0;      // edit 1122
+    int m_nFlashBlue = 0;       // edit 1120
+    int m_nFlashCorrection = -1;  // radio group 1196
+
+private:
+    // Live offsets 0, their spins at 0 and disabled: automatic white balance has none.
+    void ClearLiveOffsets();
+    // Steps 1 to 5 of "Auto White", shared with "Page Defaults".
+    void TakeAutoWhite();
+
+    StationState& m_State;
+    DialogControls& m_Controls;
+    MainWindowHost* m_pHost;
+};

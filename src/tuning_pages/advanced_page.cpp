@@ -1,0 +1,238 @@
+// Handlers of the "Advanced" page: sharpness levels, locks, focus, live capture speed, fine zoom
+// and the page's defaults.
+#include "tuning_pages/advanced_page.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+#include "camera_control/controller_io.h"
+#include "camera_link/camera_commands.h"
+#include "tuning_pages/page_exchange.h"
+#include "tuning_pages/tuning_page_ids.h"
+
+namespace {
+
+// ---- Tables --------------------------------------------------------------------------------
+
+// Aperture codes the "Before Capture" up-down sends; indexed by level 0..4.
+constexpr int STEP_APERTURE_CODES[] = {0x90, 0x97, 0x95, 0x93, 0x91};
+// Aperture codes "Page Defaults" sends, the same as the camera bring-up; indexed by level 0..5.
+constexpr int DEFAULT_APERTURE_CODES[] = {0x90, 0x97, 0x96, 0x95, 0x93, 0x91};
+
+// ---- Levels --------------------------------------------------------------------------------
+
+// What opening the page makes of a level outside the page's range. Opening takes "Before
+// Capture" level 0 for out of range too.
+constexpr int OPEN_SHARPNESS = 1;
+constexpr int OPEN_APERTURE = 3;
+constexpr int OPEN_APERTURE_MIN = 1;
+// What "Page Defaults" makes of an administrator's default outside the page's range: the
+// corrections the settings store applies to the current values at load.
+constexpr int DEFAULT_SHARPNESS_FALLBACK = 2;
+constexpr int DEFAULT_APERTURE_FALLBACK = 3;
+
+constexpr int DEFAULT_BRIGHTNESS = 124;
+constexpr int DEFAULT_CONTRAST = 64;
+// The zoom position travels as an unsigned 16-bit parameter.
+constexpr int ZOOM_PARAMETER_MAX = 0xFFFF;
+
+bool Within(int value, int minimum, int maximum)
+{
+    return value >= minimum && value <= maximum;
+}
+
+}  // namespace
+
+int StepApertureCode(int level)
+{
+    return STEP_APERTURE_CODES[std::clamp(level, 0, static_cast<int>(std::size(STEP_APERTURE_CODES)) - 1)];
+}
+
+int DefaultApertureCode(int level)
+{
+    const int levels = static_cast<int>(std::size(DEFAULT_APERTURE_CODES));
+    return DEFAULT_APERTURE_CODES[Within(level, 0, levels - 1) ? level : DEFAULT_APERTURE_FALLBACK];
+}
+
+// ---- Opening -------------------------------------------------------------------------------
+
+AdvancedPage::AdvancedPage(StationState& state, DialogControls& controls) : m_State(state), m_Controls(controls)
+{
+}
+
+void AdvancedPage::InitializeControls()
+{
+    StationState& s = m_State;
+    DialogControls& c = m_Controls;
+    c.SetRange(IDC_ADV_AFTER_SPIN, 0, AFTER_CAPTURE_MAX);
+    c.SetRange(IDC_ADV_BEFORE_SPIN, 0, BEFORE_CAPTURE_MAX);
+    // Silent corrections; the camera is not told of the aperture level taken here.
+    if (!Within(s.m_Sharpness, 0, AFTER_CAPTURE_MAX))
+        s.m_Sharpness = OPEN_SHARPNESS;
+    if (!Within(s.m_Aperature, OPEN_APERTURE_MIN, BEFORE_CAPTURE_MAX))
+        s.m_Aperature = OPEN_APERTURE;
+    m_BeforeText = s.m_Aperature;
+    m_AfterText = s.m_Sharpness;
+    SetSpinPosition(c, IDC_ADV_BEFORE_SPIN, m_BeforeText);
+    SetSpinPosition(c, IDC_ADV_AFTER_SPIN, m_AfterText);
+
+    if (s.m_AutoFocus == 1) {
+        SendControllerCommand(CMD_FOCUS_AUTO);
+        m_FocusRadio = 0;
+    } else {
+        SendControllerCommand(CMD_FOCUS_MANUAL);
+        m_FocusRadio = 1;
+    }
+
+    m_SpeedRadio = s.m_LiveCapture;
+    m_LockZoomCheck = s.m_LockZoom;
+    m_LockIrisCheck = s.m_LockIris;
+    m_LockColorCheck = s.m_ColorCorrectionLock;
+    DoDataExchange(DataDirection::ToControls);
+}
+
+void AdvancedPage::ReadZoom()
+{
+    SetControllerParameter(PROP_PARAM1, 0);
+    WaitMs(100);
+    SendControllerCommand(CMD_GET_ZOOM);
+    WaitMs(250);
+    m_ZoomPos = ReadControllerReply(PROP_PARAM1);
+    DoDataExchange(DataDirection::ToControls);
+}
+
+void AdvancedPage::DoDataExchange(DataDirection direction)
+{
+    DialogControls& c = m_Controls;
+    ExchangeRadioGroup(c, {IDC_ADV_AUTO_FOCUS, IDC_ADV_MANUAL_FOCUS}, m_FocusRadio, direction);
+    ExchangeRadioGroup(c, {IDC_ADV_SPEED_FASTEST, IDC_ADV_SPEED_MED, IDC_ADV_SPEED_BEST}, m_SpeedRadio, direction);
+    ExchangeInt(c, IDC_ADV_AFTER_EDIT, m_AfterText, direction);
+    ExchangeInt(c, IDC_ADV_BEFORE_EDIT, m_BeforeText, direction);
+    ExchangeCheck(c, IDC_ADV_LOCK_IRIS, m_LockIrisCheck, direction);
+    ExchangeCheck(c, IDC_ADV_LOCK_ZOOM, m_LockZoomCheck, direction);
+    ExchangeCheck(c, IDC_ADV_LOCK_COLOR, m_LockColorCheck, direction);
+}
+
+// ---- Focus, speed, locks -------------------------------------------------------------------
+
+void AdvancedPage::OnAutoFocus()
+{
+    SendControllerCommand(CMD_FOCUS_AUTO);
+    m_State.m_AutoFocus = 1;
+    m_FocusRadio = 0;
+}
+
+void AdvancedPage::OnManualFocus()
+{
+    SendControllerCommand(CMD_FOCUS_MANUAL);
+    m_State.m_AutoFocus = 0;
+    m_FocusRadio = 1;
+}
+
+void AdvancedPage::OnLiveCapture(int speed)
+{
+    m_State.m_LiveCapture = speed;
+    DoDataExchange(DataDirection::ToMembers);
+}
+
+void AdvancedPage::OnLockIris()
+{
+    DoDataExchange(DataDirection::ToMembers);
+    m_State.m_LockIris = m_LockIrisCheck != 0 ? 1 : 0;
+}
+
+void AdvancedPage::OnLockZoom()
+{
+    DoDataExchange(DataDirection::ToMembers);
+    m_State.m_LockZoom = m_LockZoomCheck != 0 ? 1 : 0;
+}
+
+void AdvancedPage::OnLockColor()
+{
+    DoDataExchange(DataDirection::ToMembers);
+    m_State.m_ColorCorrectionLock = m_LockColorCheck;
+}
+
+// ---- Levels --------------------------------------------------------------------------------
+
+void AdvancedPage::OnDeltaBefore(int delta)
+{
+    StationState& s = m_State;
+    s.m_Aperature = StepWithin(s.m_Aperature, delta, 0, BEFORE_CAPTURE_MAX);
+    m_BeforeText = s.m_Aperature;
+    SetSpinPosition(m_Controls, IDC_ADV_BEFORE_SPIN, s.m_Aperature);
+    SetControllerParameter(PROP_PARAM1, StepApertureCode(s.m_Aperature));
+    WaitMs(20);
+    SendControllerCommand(CMD_SET_APERTURE);
+    WaitMs(20);
+}
+
+void AdvancedPage::OnDeltaAfter(int delta)
+{
+    // Applied to the next still by its processing; the camera is not involved.
+    StationState& s = m_State;
+    s.m_Sharpness = StepWithin(s.m_Sharpness, delta, 0, AFTER_CAPTURE_MAX);
+    m_AfterText = s.m_Sharpness;
+    SetSpinPosition(m_Controls, IDC_ADV_AFTER_SPIN, s.m_Sharpness);
+}
+
+void AdvancedPage::OnHScroll()
+{
+    DoDataExchange(DataDirection::ToControls);
+}
+
+// ---- Fine zoom -----------------------------------------------------------------------------
+
+void AdvancedPage::OnFineZoomIn()
+{
+    FineZoom(FINE_ZOOM_STEP);
+}
+
+void AdvancedPage::OnFineZoomOut()
+{
+    FineZoom(-FINE_ZOOM_STEP);
+}
+
+void AdvancedPage::FineZoom(int by)
+{
+    // From where the camera is now, so the operator's own zooming since the last read counts.
+    // The administrator's page is not bound by Lock Zoom. The position is kept to what the
+    // 16-bit parameter carries: below 0 it would wrap to the far end of the zoom.
+    ReadZoom();
+    const int64_t wanted = static_cast<int64_t>(m_ZoomPos) + by;
+    const int position = static_cast<int>(std::clamp<int64_t>(wanted, 0, ZOOM_PARAMETER_MAX));
+    m_ZoomPos = position;
+    m_State.m_ZoomAutoPosition = position;
+    SetControllerParameter(PROP_PARAM1, position);
+    SendControllerCommand(CMD_ZOOM_TO);
+}
+
+// ---- Defaults ------------------------------------------------------------------------------
+
+void AdvancedPage::OnPageDefaults()
+{
+    StationState& s = m_State;
+    DialogControls& c = m_Controls;
+    // No pauses between the commands.
+    s.m_Brightness = DEFAULT_BRIGHTNESS;
+    SetControllerParameter(PROP_PARAM1, s.m_Brightness);
+    SendControllerCommand(CMD_SET_BRIGHTNESS);
+    s.m_Contrast = DEFAULT_CONTRAST;
+    SetControllerParameter(PROP_PARAM1, s.m_Contrast);
+    SendControllerCommand(CMD_SET_CONTRAST);
+
+    s.m_Sharpness = Within(s.m_DefaultSharpness, 0, AFTER_CAPTURE_MAX) ? s.m_DefaultSharpness
+                                                                        : DEFAULT_SHARPNESS_FALLBACK;
+    m_AfterText = s.m_Sharpness;
+    SetSpinPosition(c, IDC_ADV_AFTER_SPIN, s.m_Sharpness);
+
+    s.m_Aperature = Within(s.m_DefaultAperature, 0, BEFORE_CAPTURE_MAX) ? s.m_DefaultAperature
+                                                                         : DEFAULT_APERTURE_FALLBACK;
+    m_BeforeText = s.m_Aperature;
+    SetSpinPosition(c, IDC_ADV_BEFORE_SPIN, s.m_Aperature);
+    SetControllerParameter(PROP_PARAM1, DefaultApertureCode(s.m_Aperature));
+    SendControllerCommand(CMD_SET_APERTURE);
+
+    DoDataExchange(DataDirection::ToControls);
+}

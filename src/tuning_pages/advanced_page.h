@@ -1,0 +1,64 @@
+// The handler logic of the "Advanced" page (dialog 187): live sharpness (aperture) and the
+// sharpness of stills, the iris, zoom and colour locks, auto or manual focus, the live capture
+// speed, fine zoom steps and the page's defaults. It works on the station state and on the
+// page's controls by id; the Qt page (prop_advanced.h) forwards its widgets' signals here.
+#pragma once
+
+#include "platform/dialog_controls.h"
+#include "station/station_state.h"
+
+// Ranges of the page's two levels.
+constexpr int AFTER_CAPTURE_MAX = 3;   // "After Capture": sharpness of stills, 0..3
+constexpr int BEFORE_CAPTURE_MAX = 4;  // "Before Capture": live aperture level, 0..4
+// One press of a fine zoom button, in zoom positions.
+constexpr int FINE_ZOOM_STEP = 200;
+
+// The aperture code the page's up-down sends for a "Before Capture" level, and the one "Page
+// Defaults" sends (the bring-up's table). The two tables differ from level 2 on.
+int StepApertureCode(int level);
+int DefaultApertureCode(int level);
+
+class AdvancedPage {
+public:
+    AdvancedPage(StationState& state, DialogControls& controls);
+
+    // The page opens: control initialisation (which re-sends the focus mode), then the zoom
+    // position read. The Qt page sets the fine zoom buttons' images in between.
+    void InitializeControls();
+    void ReadZoom();
+    void DoDataExchange(DataDirection direction);
+
+    // Focus radios: the command is sent on every click, also when the mode was already chosen.
+    void OnAutoFocus();
+    void OnManualFocus();
+    // "Fastest" (0) / "Med" (1) / "Best" (2): still quality without flash.
+    void OnLiveCapture(int speed);
+    void OnLockIris();
+    void OnLockZoom();
+    void OnLockColor();
+    // Up-down notifications with the step each proposes (negative: down).
+    void OnDeltaBefore(int delta);
+    void OnDeltaAfter(int delta);
+    // The fine zoom buttons: +200 / -200 positions from where the camera is now.
+    void OnFineZoomIn();
+    void OnFineZoomOut();
+    void OnPageDefaults();
+    // A horizontal up-down moved: the controls show the members again.
+    void OnHScroll();
+
+    // The page's members, bound to its controls by DoDataExchange.
+    int m_ZoomPos = 0;        // last zoom position read by this page
+    int m_FocusRadio = -1;    // radio group 1091: 0 Auto Focus, 1 Manual Focus
+    int m_SpeedRadio = -1;    // radio group 1095: 0 Fastest, 1 Med, 2 Best
+    int m_AfterText = 0;      // edit 1202
+    int m_BeforeText = 0;     // edit 1200
+    int m_LockIrisCheck = 0;  // check box 1129
+    int m_LockZoomCheck = 0;  // check box 1193
+    int m_LockColorCheck = 0; // check box 1205
+
+private:
+    void FineZoom(int by);
+
+    StationState& m_State;
+    DialogControls& m_Controls;
+};

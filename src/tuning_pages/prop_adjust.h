@@ -1,0 +1,37 @@
+// The "Flesh Tones" page of the settings sheet (dialog 106): the thin Qt side. It builds its
+// widgets from CPropAdjust.ui, wires every signal in one place and forwards to the handler
+// logic (adjust_page.h), which reaches the widgets through controls by id.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+#include "station/station_state.h"
+
+namespace Ui {
+class CPropAdjust;
+}
+
+class AdjustPage;
+class MainWindowHost;
+class PageControls;
+
+class CPropAdjust : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the page and opens it at once: spin ranges, the values of `state`, room for the
+    // sheet on the left of the main window (`host`; null leaves the main window in place).
+    CPropAdjust(StationState& state, MainWindowHost* host, QWidget* parent = nullptr);
+    ~CPropAdjust() override;
+
+    AdjustPage& Logic() { return *m_pPage; }
+    PageControls& Controls() { return *m_pControls; }
+
+private:
+    void WireSignals();
+
+    std::unique_ptr<Ui::CPropAdjust> m_pUi;
+    std::unique_ptr<PageControls> m_pControls;
+    std::unique_ptr<AdjustPage> m_pPage;
+};

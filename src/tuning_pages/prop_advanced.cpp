@@ -1,0 +1,88 @@
+// The "Advanced" page's widgets, button images and wiring.
+#include "tuning_pages/prop_advanced.h"
+
+#include <QIcon>
+
+#include "tuning_pages/advanced_page.h"
+#include "tuning_pages/page_controls.h"
+#include "tuning_pages/spin_button_ctrl.h"
+#include "tuning_pages/tuning_page_ids.h"
+#include "ui_CPropAdvanced.h"
+
+// The page images are compiled into this static library; their registration must be asked for
+// by name, once, from outside any namespace.
+static void InitTuningPageResources()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(tuning_pages);
+        return true;
+    }();
+    (void)registered;
+}
+
+namespace {
+
+// The page's bitmaps: resource id and image.
+struct TuningBitmap {
+    int resourceId;
+    const char* path;
+};
+constexpr TuningBitmap TUNING_BITMAPS[] = {
+    {IDB_FINE_ZOOM_IN, ":/images/tuning_fine_zoom_in.png"},
+    {IDB_FINE_ZOOM_OUT, ":/images/tuning_fine_zoom_out.png"},
+};
+
+}  // namespace
+
+QPixmap LoadTuningBitmap(int resourceId)
+{
+    InitTuningPageResources();
+    for (const TuningBitmap& bitmap : TUNING_BITMAPS)
+        if (bitmap.resourceId == resourceId)
+            return QPixmap(QString::fromLatin1(bitmap.path));
+    return QPixmap();
+}
+
+CPropAdvanced::CPropAdvanced(StationState& state, QWidget* parent)
+    : QWidget(parent), m_pUi(std::make_unique<Ui::CPropAdvanced>())
+{
+    m_pUi->setupUi(this);
+    // Both up-downs lie horizontally; their scroll notifications refresh the page.
+    m_pUi->beforeSpin->SetOrientation(Qt::Horizontal);
+    m_pUi->afterSpin->SetOrientation(Qt::Horizontal);
+    m_pUi->beforeSpin->SetBuddy(m_pUi->beforeEdit);
+    m_pUi->afterSpin->SetBuddy(m_pUi->afterEdit);
+    m_pControls = std::make_unique<PageControls>(this);
+    m_pPage = std::make_unique<AdvancedPage>(state, *m_pControls);
+    WireSignals();
+
+    m_pPage->InitializeControls();
+    m_bmpZoomIn = LoadTuningBitmap(IDB_FINE_ZOOM_IN);
+    m_bmpZoomOut = LoadTuningBitmap(IDB_FINE_ZOOM_OUT);
+    m_pUi->fineZoomInButton->setIcon(QIcon(m_bmpZoomIn));
+    m_pUi->fineZoomOutButton->setIcon(QIcon(m_bmpZoomOut));
+    m_pPage->ReadZoom();
+}
+
+CPropAdvanced::~CPropAdvanced() = default;
+
+void CPropAdvanced::WireSignals()
+{
+    AdvancedPage* page = m_pPage.get();
+    Ui::CPropAdvanced* ui = m_pUi.get();
+    connect(ui->autoFocusRadio,     &QAbstractButton::clicked,  this, [page] { page->OnAutoFocus(); });
+    connect(ui->manualFocusRadio,   &QAbstractButton::clicked,  this, [page] { page->OnManualFocus(); });
+    connect(ui->fastestRadio,       &QAbstractButton::clicked,  this, [page] { page->OnLiveCapture(0); });
+    connect(ui->medRadio,           &QAbstractButton::clicked,  this, [page] { page->OnLiveCapture(1); });
+    connect(ui->bestRadio,          &QAbstractButton::clicked,  this, [page] { page->OnLiveCapture(2); });
+    connect(ui->lockIrisCheck,      &QAbstractButton::clicked,  this, [page] { page->OnLockIris(); });
+    connect(ui->lockZoomCheck,      &QAbstractButton::clicked,  this, [page] { page->OnLockZoom(); });
+    connect(ui->lockColorCheck,     &QAbstractButton::clicked,  this, [page] { page->OnLockColor(); });
+    connect(ui->beforeSpin,         &CSpinButtonCtrl::DeltaPos, this, [page](int d) { page->OnDeltaBefore(d); });
+    connect(ui->afterSpin,          &CSpinButtonCtrl::DeltaPos, this, [page](int d) { page->OnDeltaAfter(d); });
+    connect(ui->beforeSpin,         &CSpinButtonCtrl::Scrolled, this, [page] { page->OnHScroll(); });
+    connect(ui->afterSpin,          &CSpinButtonCtrl::Scrolled, this, [page] { page->OnHScroll(); });
+    connect(ui->fineZoomInButton,   &QAbstractButton::clicked,  this, [page] { page->OnFineZoomIn(); });
+    connect(ui->fineZoomOutButton,  &QAbstractButton::clicked,  this, [page] { page->OnFineZoomOut(); });
+    connect(ui->pageDefaultsButton, &QAbstractButton::clicked,  this, [page] { page->OnPageDefaults(); });
+}
