@@ -11,9 +11,6 @@
 
 namespace {
 
-// The caption of the start-up failure when no supported camera answers: the executable's name.
-constexpr const char* APPLICATION_NAME = "orbel-vistrel";
-
 // Button images (resource ids) and the buttons that show them, in loading order.
 struct ButtonImage {
     int StationState::*member;
@@ -85,6 +82,18 @@ MainWindow::MainWindow(StationState& state, DialogControls& controls, Notifier& 
     m_State.m_FlashCapture = -1;
     m_State.m_SubjectDistance.clear();
     m_State.m_hIcon = 128;
+}
+
+MainWindow::~MainWindow()
+{
+    while (!m_Extensions.empty())
+        m_Extensions.pop_back();
+}
+
+void MainWindow::AttachExtension(std::unique_ptr<MainWindowExtension> extension)
+{
+    if (extension)
+        m_Extensions.push_back(std::move(extension));
 }
 
 // ---- Start-up ------------------------------------------------------------------------------
@@ -207,7 +216,10 @@ int32_t MainWindow::OnClientHide()
 int32_t MainWindow::OnClientShow()
 {
     m_State.m_CaptureType = 0;
-    StartPreview();
+    // While a still is under review (live controls hidden) the preview stays stopped, so the
+    // still stays on screen; "Save" or "Don't Save" restarts it.
+    if (m_State.m_ControlsHidden != 1)
+        StartPreview();
     m_Host.ShowWindow(true);
     return 0;
 }

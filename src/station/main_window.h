@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "platform/dialog_controls.h"
 #include "platform/imaging_bitmap.h"
@@ -70,13 +72,27 @@ struct DisplayWindowState {
     uint8_t* m_pFrameBits = nullptr;
 };
 
+// A part of the station that plugs into the main window and holds memory of the station state
+// (the capture sequence with its still). The window owns it and destroys it before the state.
+class MainWindowExtension {
+public:
+    virtual ~MainWindowExtension() = default;
+};
+
 class MainWindow {
 public:
     MainWindow(StationState& state, DialogControls& controls, Notifier& notifier, MainWindowHost& host);
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
 
     StationContext& Context() { return m_Context; }
     StationState& State() { return m_State; }
+    MainWindowHost& Host() { return m_Host; }
     const DisplayWindowState& Display() const { return m_Display; }
+
+    // Takes `extension` for the window's lifetime; extensions are destroyed last to first.
+    void AttachExtension(std::unique_ptr<MainWindowExtension> extension);
 
     // Start-up (the dialog's initialisation). Returns false when the process is to end (the host
     // has been told to exit with code 1 or 2).
@@ -117,6 +133,7 @@ private:
     MainWindowHost& m_Host;
     StationContext m_Context;
     DisplayWindowState m_Display;
+    std::vector<std::unique_ptr<MainWindowExtension>> m_Extensions;
 };
 
 // The frame geometry of the station.
@@ -127,6 +144,10 @@ constexpr int FRAME_BYTES = FRAME_WIDTH * FRAME_HEIGHT * 3;
 // The window messages of the client protocol that the logic sends.
 constexpr uint32_t MSG_STILL_READY = 0x52C;
 constexpr uint32_t MSG_STATION_CLOSED = 0x52D;
+
+// The caption of message boxes that have no caption of their own: the executable's name, as no
+// title string is defined.
+constexpr const char* APPLICATION_NAME = "orbel-vistrel";
 
 // Text of the About entry (string 101) and the About box's lines (dialog 100).
 constexpr const char* ABOUT_MENU_TEXT = "&Orbel Vistrel Tandor 2.005";

@@ -1,0 +1,408 @@
+// The capture sequence: camera preparation, the still, review and delivery.
+#include "capture/capture_sequence.h"
+
+#include <cstdio>
+
+#include "camera_control/bring_up.h"
+#include "camera_control/controller_io.h"
+#include "camera_control/iris_flash.h"
+#include "camera_link/camera_link.h"
+#include "capture/still_processing.h"
+#include "platform/imaging/imaging_kernel.h"
+#include "station/main_window_ids.h"
+
+namespace {
+
+// Every camera property and command is a 4-byte value; results are not looked at.
+void SetProperty(unsigned id, int value)
+{
+    CameraSetProperty(id, value, 4);
+}
+
+// The live controls, in the order they are shown or hidden.
+constexpr int kLiveControls[] = {
+    IDC_HOME,     IDC_ZOOM_GROUP,        IDC_ZOOM_IN,    IDC_ZOOM_OUT,   IDC_PAN_TILT_GROUP,
+    IDC_PAN_LEFT, IDC_PAN_RIGHT,         IDC_TILT_UP,    IDC_TILT_DOWN,  IDC_BRIGHTNESS_GROUP,
+    IDC_IRIS,     IDC_DARKER,            IDC_DISTANCE_LABEL, IDC_DISTANCE, IDC_CAPTURE,
+    IDC_USE_FLASH_GROUP, IDC_FLASH_OFF,  IDC_FLASH_ON,   IDC_ADJUST,     IDC_PREVIEW_CAPTURE_GROUP,
+    IDC_PREVIEW_NO, IDC_PREVIEW_YES,
+};
+
+// The review panel: hidden in this order, and placed right of a still W wide at (W + dx, y).
+constexpr int kPanelHideOrder[] = {
+    IDC_RED_SLIDER, IDC_BLUE_SLIDER, IDC_CORRECTION_GROUP, IDC_RED_EDIT,
+    IDC_BLUE_EDIT,  IDC_RED_LABEL,   IDC_BLUE_LABEL,       IDC_CORRECTION_DEFAULT,
+};
+struct PanelPlace {
+    int id;
+    int dx;
+    int y;
+};
+constexpr PanelPlace kPanelPlaces[] = {
+    {IDC_CORRECTION_GROUP, 22, 10}, {IDC_RED_LABEL, 47, 36},   {IDC_RED_SLIDER, 45, 50},
+    {IDC_RED_EDIT, 40, 180},        {IDC_BLUE_LABEL, 47, 242}, {IDC_BLUE_SLIDER, 45, 256},
+    {IDC_BLUE_EDIT, 40, 386},       {IDC_CORRECTION_DEFAULT, 30, 440},
+};
+constexpr int kPanelShowOrder[] = {
+    IDC_RED_SLIDER, IDC_BLUE_SLIDER, IDC_CORRECTION_GROUP, IDC_RED_EDIT,
+    IDC_BLUE_EDIT,  IDC_RED_LABEL,   IDC_BLUE_LABEL,       IDC_CORRECTION_DEFAULT,
+};
+
+// Height of "Save" and "Don't Save" under the still.
+constexpr int SAVE_BUTTON_HEIGHT = 25;
+// Flash brightness levels the camera takes (CMD_FLASH_LEVEL + level).
+constexpr int FLASH_LEVEL_MAX = 32;
+
+std::string Decimal(int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    return text;
+}
+
+}  // namespace
+
+// ---- Cursor ------------------------------------------------------------------------------------
+
+// The busy cursor for the life of the scope (nested scopes share it).
+class CaptureSequence::BusyScope {
+public:
+    explicit BusyScope(CaptureSequence& sequence) : m_Sequence(sequence)
+    {
+        if (m_Sequence.m_BusyDepth++ == 0)
+            m_Sequence.m_Host.SetBusyCursor(true);
+    }
+    ~BusyScope()
+    {
+        if (--m_Sequence.m_BusyDepth == 0)
+            m_Sequence.m_Host.SetBusyCursor(false);
+    }
+
+private:
+    CaptureSequence& m_Sequence;
+};
+
+// The normal cursor while the operator is asked something in the middle of a busy step.
+class CaptureSequence::IdleCursorScope {
+public:
+    explicit IdleCursorScope(CaptureSequence& sequence) : m_Sequence(sequence)
+    {
+        if (m_Sequence.m_BusyDepth > 0)
+            m_Sequence.m_Host.SetBusyCursor(false);
+    }
+    ~IdleCursorScope()
+    {
+        if (m_Sequence.m_BusyDepth > 0)
+            m_Sequence.m_Host.SetBusyCursor(true);
+    }
+
+private:
+    CaptureSequence& m_Sequence;
+};
+
+class CaptureSequence::CursorFreeNotifier : public Notifier {
+public:
+    explicit CursorFreeNotifier(CaptureSequence& sequence) : m_Sequence(sequence) {}
+    void MessageBox(const std::string& text, const std::string& caption) override
+    {
+        IdleCursorScope idle(m_Sequence);
+        m_Sequence.m_Context.notifier.MessageBox(text, caption);
+    }
+    void Beep(int frequency, int durationMs) override { m_Sequence.m_Context.notifier.Beep(frequency, durationMs); }
+
+private:
+    CaptureSequence& m_Sequence;
+};
+
+class CaptureSequence::CursorFreeOutputHost : public StillOutputHost {
+public:
+    explicit CursorFreeOutputHost(CaptureSequence& sequence) : m_Sequence(sequence) {}
+    bool AskFileName(const std::string& folder, int captureType, std::string* name) override
+    {
+        IdleCursorScope idle(m_Sequence);
+        return m_Sequence.m_Host.AskFileName(folder, captureType, name);
+    }
+
+private:
+    CaptureSequence& m_Sequence;
+};
+
+// ---- Life --------------------------------------------------------------------------------------
+
+CaptureSequence::CaptureSequence(MainWindow& window, CaptureHost& host)
+    : m_Window(window), m_Context(window.Context()), m_State(window.State()), m_Controls(m_Context.controls),
+      m_Host(host)
+{
+}
+
+CaptureSequence::~CaptureSequence()
+{
+    ReleaseStillPixels(m_State);
+    FreeStill(m_State);
+}
+
+bool CaptureSequence::InReview() const
+{
+    return m_State.m_ControlsHidden == 1;
+}
+
+void CaptureSequence::SetOutputFile(const std::string& fileName, int captureType)
+{
+    m_OutputFile = fileName;
+    m_OutputType = captureType;
+}
+
+// ---- Capture -----------------------------------------------------------------------------------
+
+void CaptureSequence::OnCapture()
+{
+    if (m_Running || InReview())
+        return;
+    m_Running = true;
+    BusyScope busy(*this);
+    StationState& s = m_State;
+    ExchangeMainWindowData(m_Context, DataDirection::ToMembers);
+    m_Window.StopPreview();
+    if (s.m_FlashCapture == 0) {
+        // The transfer mode of a still without flash.
+        if (s.m_LiveCapture == 1) {
+            SetProperty(PROP_COMPRESS, 1);
+            SetProperty(PROP_QUALITY, 100);
+            WaitMs(150);
+        } else if (s.m_LiveCapture == 2) {
+            SetProperty(PROP_COMPRESS, 0);  // uncompressed transfer
+            WaitMs(100);
+        }
+    }
+    if (s.m_FlashCapture == 1) {
+        s.m_IrisManual = 0;
+        m_Controls.Enable(IDC_CAPTURE, false);
+        // A stored level beyond 0..32 would be another controller command (100 + 40 is the
+        // flash arming code), so only real flash levels are sent.
+        const int level = s.m_FlashIrisLevel < 0 ? 0 : (s.m_FlashIrisLevel > FLASH_LEVEL_MAX ? FLASH_LEVEL_MAX
+                                                                                           : s.m_FlashIrisLevel);
+        SendControllerCommand(CMD_FLASH_LEVEL + level);
+        SetProperty(PROP_COMPRESS, 0);
+        WaitMs(600);
+        ProgramFlashColor(m_Context);
+        SendControllerCommand(CMD_FLASH_ARM);
+        WaitMs(300);
+    }
+    // The thread is held from here to the second StopPreview: no preview tick runs, so the frame
+    // read here is the only one.
+    m_Window.StartPreview();
+    WaitMs(200);
+    m_Window.ReadCaptureFrame();  // a failed read leaves the previous frame to be processed
+    m_Window.StopPreview();
+    WaitMs(100);
+    if (CaptureStill() < 0) {
+        m_Running = false;
+        FailCapture();
+        return;
+    }
+    if (s.m_PreviewCapture == 1)
+        ShowSaveChoice();
+    if (s.m_LiveCapture > 0 && s.m_FlashCapture == 0)
+        RestoreAfterCapture();
+    m_Running = false;
+}
+
+int CaptureSequence::CaptureStill()
+{
+    StationState& s = m_State;
+    WaitMs(125);
+    if (!m_Host.OpenClipboard())
+        m_Context.notifier.Beep(100, 500);
+    if (ProcessStill(s) < 0)
+        return -1;
+    if (s.m_PreviewCapture == 1) {
+        const int red = RedCorrection(s);
+        const int blue = BlueCorrection(s);
+        m_Controls.SetPosition(s.m_RedSlider, -red);
+        m_Controls.SetPosition(s.m_BlueSlider, -blue);
+        m_Controls.SetText(s.m_RedEdit, Decimal(red));
+        m_Controls.SetText(s.m_BlueEdit, Decimal(blue));
+        ShowLiveControls(0);
+    }
+    m_Window.StopPreview();
+    ApplyStillCorrection();
+    if (s.m_PreviewCapture == 0) {
+        Output();
+        m_Window.StartPreview();
+        SendStillReady();
+    }
+    if (s.m_FlashCapture == 1 && s.m_PreviewCapture == 0) {
+        RestoreAfterCapture();
+        m_Controls.Enable(IDC_CAPTURE, true);
+    }
+    return 1;
+}
+
+void CaptureSequence::FailCapture()
+{
+    CursorFreeNotifier(*this).MessageBox(FAILURE_TEXT, APPLICATION_NAME);
+    if (onCaptureFailed) {
+        onCaptureFailed();
+        return;
+    }
+    m_Window.OnClose();
+    m_Window.Host().ExitProcess(1);
+}
+
+void CaptureSequence::Output()
+{
+    CursorFreeNotifier notifier(*this);
+    if (!m_OutputFile.empty()) {
+        OutputStillTo(m_State, notifier, m_OutputFile, m_OutputType);
+        return;
+    }
+    CursorFreeOutputHost host(*this);
+    OutputStill(m_State, notifier, host);
+}
+
+void CaptureSequence::SendStillReady()
+{
+    // Without a registered client the message goes nowhere. The send waits at most 5 s for the
+    // client's answer (MainWindowHost), so a client that hangs cannot hang the station.
+    if (m_State.m_hClientWnd != nullptr)
+        m_Window.Host().SendToClient(m_State.m_hClientWnd, MSG_STILL_READY);
+}
+
+void CaptureSequence::ApplyStillCorrection()
+{
+    ::ApplyStillCorrection(m_State);
+    if (m_State.m_PreviewCapture == 1 && ImageIsAllocated(m_State.m_StillBitmap))
+        m_Host.ShowStill(m_State.m_StillBitmap);
+}
+
+void CaptureSequence::RestoreAfterCapture()
+{
+    const bool flash = m_State.m_FlashCapture == 1;
+    if (flash) {
+        SendControllerCommand(CMD_STATUS);
+        WaitMs(100);
+        SendControllerCommand(CMD_FLASH_DISARM);
+    }
+    SetProperty(PROP_STREAM, 0);
+    SetProperty(PROP_COMPRESS, 1);
+    SetProperty(PROP_QUALITY, 75);  // the live video's quality, not the "CompressionLevel" setting
+    SetProperty(PROP_STREAM, 1);
+    if (flash) {
+        WaitMs(100);
+        ProgramLiveColor(m_Context);
+    }
+}
+
+// ---- Review ------------------------------------------------------------------------------------
+
+void CaptureSequence::ShowSaveChoice()
+{
+    const int w = m_State.m_CropWidth;
+    const int h = m_State.m_CropHeight;
+    m_Controls.Enable(IDC_FLASH_OFF, false);
+    m_Controls.Enable(IDC_FLASH_ON, false);
+    m_Controls.Show(IDC_CAPTURE, false);
+    m_Controls.MoveResize(IDC_DONT_SAVE, w / 2, h, w / 2, SAVE_BUTTON_HEIGHT);
+    m_Controls.Show(IDC_DONT_SAVE, true);
+    m_Controls.MoveResize(IDC_SAVE, 0, h, w / 2, SAVE_BUTTON_HEIGHT);
+    m_Controls.Show(IDC_SAVE, true);
+}
+
+void CaptureSequence::OnSaveStill()
+{
+    EndReview(true);
+}
+
+void CaptureSequence::OnDiscardStill()
+{
+    EndReview(false);
+}
+
+void CaptureSequence::EndReview(bool save)
+{
+    if (m_Running || !InReview())
+        return;
+    m_Running = true;
+    BusyScope busy(*this);
+    ReleaseStillPixels(m_State);
+    if (m_State.m_FlashCapture == 1)
+        RestoreAfterCapture();
+    if (save)
+        Output();
+    else
+        FreeStill(m_State);
+    if (save)
+        m_Host.RedrawWindow();
+    m_Controls.Show(IDC_DONT_SAVE, false);
+    m_Controls.Show(IDC_SAVE, false);
+    m_Controls.Show(IDC_CAPTURE, true);
+    if (save)
+        SendStillReady();
+    m_Controls.Enable(IDC_FLASH_OFF, true);
+    m_Controls.Enable(IDC_FLASH_ON, true);
+    m_Controls.Enable(IDC_CAPTURE, true);
+    ShowLiveControls(1);
+    m_Host.ClearStill();
+    m_Window.StartPreview();
+    m_Running = false;
+}
+
+void CaptureSequence::ShowLiveControls(int show)
+{
+    m_State.m_ControlsHidden = show == 0 ? 1 : 0;
+    for (const int id : kLiveControls)
+        m_Controls.Show(id, show == 1);
+    if (show == 1) {
+        for (const int id : kPanelHideOrder)
+            m_Controls.Show(id, false);
+        return;
+    }
+    if (show != 0)
+        return;
+    const bool unlocked = m_State.m_ColorCorrectionLock < 1;
+    m_Controls.Enable(IDC_RED_SLIDER, unlocked);
+    m_Controls.Enable(IDC_BLUE_SLIDER, unlocked);
+    m_Controls.Enable(IDC_CORRECTION_DEFAULT, unlocked);
+    const int w = m_State.m_CropWidth;
+    for (const PanelPlace& p : kPanelPlaces) {
+        m_Controls.Move(p.id, w + p.dx, p.y);
+        m_Controls.Show(p.id, true);
+    }
+    for (const int id : kPanelShowOrder)
+        m_Controls.Show(id, true);
+}
+
+void CaptureSequence::OnCorrectionSlider(int sliderId)
+{
+    if (!InReview())
+        return;
+    StationState& s = m_State;
+    const bool red = sliderId == s.m_RedSlider;
+    if (!red && sliderId != s.m_BlueSlider)
+        return;
+    // The slider has -50 at the top: its position is minus the offset.
+    const int8_t offset = static_cast<int8_t>(-m_Controls.Position(sliderId));
+    m_Controls.SetText(red ? s.m_RedEdit : s.m_BlueEdit, Decimal(offset));
+    (red ? RedCorrection(s) : BlueCorrection(s)) = offset;
+    ApplyStillCorrection();
+    UpdateMainWindowControls(m_Context);
+}
+
+void CaptureSequence::OnCorrectionDefault()
+{
+    if (!InReview())
+        return;
+    RedCorrection(m_State) = 0;
+    BlueCorrection(m_State) = 0;
+    m_Controls.SetPosition(m_State.m_RedSlider, 0);
+    m_Controls.SetPosition(m_State.m_BlueSlider, 0);
+    m_Controls.SetText(m_State.m_RedEdit, "0");
+    m_Controls.SetText(m_State.m_BlueEdit, "0");
+    ApplyStillCorrection();
+}
+
+void CaptureSequence::OnPreviewCaptureChoice()
+{
+    ExchangeMainWindowData(m_Context, DataDirection::ToMembers);
+    m_Controls.SetFocus(IDC_TILT_UP);
+}

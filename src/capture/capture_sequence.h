@@ -1,0 +1,97 @@
+// The capture sequence: from "&CAPTURE" to a delivered still and back to live video. It stops
+// the preview, prepares the camera (transfer mode, or flash level, flash colours and arming),
+// grabs one frame, has it processed, and either delivers it at once or shows it for review with
+// the red/blue correction panel and "Save" / "Don't Save"; then it restores the camera's live
+// settings and restarts the preview. Runs on the user-interface thread; every wait blocks it.
+// Widgets are reached by control id; window services through CaptureHost and MainWindowHost.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "capture/still_output.h"
+#include "station/main_window.h"
+
+// What the sequence needs of the window system besides the main window's own services.
+class CaptureHost : public StillOutputHost {
+public:
+    // Opens the clipboard for the main window; false when it cannot be opened.
+    virtual bool OpenClipboard() = 0;
+    // Draws the still at the preview's top-left corner, (0, 0) to its width and height, as a
+    // plain copy; it stays there while the preview is stopped. ClearStill takes it away.
+    virtual void ShowStill(const ImageBitmap& still) = 0;
+    virtual void ClearStill() = 0;
+    // Invalidates, erases and repaints the whole main window at once.
+    virtual void RedrawWindow() = 0;
+    // The busy (wait) cursor over the station's windows, on or off.
+    virtual void SetBusyCursor(bool busy) = 0;
+};
+
+class CaptureSequence : public MainWindowExtension {
+public:
+    CaptureSequence(MainWindow& window, CaptureHost& host);
+    // Releases a still that is still held (a review left open when the station ends).
+    ~CaptureSequence() override;
+    CaptureSequence(const CaptureSequence&) = delete;
+    CaptureSequence& operator=(const CaptureSequence&) = delete;
+
+    // "&CAPTURE" (1023). Ignored during a review and while another capture step runs.
+    void OnCapture();
+    // The still step of OnCapture: process, prepare the review or deliver. Non-negative is
+    // success.
+    int CaptureStill();
+    // Places "Save" and "Don't Save" side by side under the still and shows them.
+    void ShowSaveChoice();
+    // "Save" (1029) and "Don't Save" (1028); both end a review and are ignored outside one.
+    void OnSaveStill();
+    void OnDiscardStill();
+    // show 1: live controls shown, review panel hidden; show 0: the reverse, the panel placed
+    // right of the still and enabled unless the colour correction is locked.
+    void ShowLiveControls(int show);
+    // Returns the camera to its live settings (flash disarmed and live colours when the still
+    // was taken with flash).
+    void RestoreAfterCapture();
+    // Any vertical scroll of the main window; `sliderId` is the control it came from (1198 red,
+    // 1199 blue). Ignored outside a review.
+    void OnCorrectionSlider(int sliderId);
+    // "Default" (1171): the offsets in use back to 0.
+    void OnCorrectionDefault();
+    // The "Preview Capture" radios (1030, 1031).
+    void OnPreviewCaptureChoice();
+    // Corrects the still from its uncorrected copy and, in a review, paints it.
+    void ApplyStillCorrection();
+
+    // True from the still's review until "Save" or "Don't Save".
+    bool InReview() const;
+
+    // Delivers every still to `fileName` as `captureType` (1 JPG, 2 BMP) instead of following
+    // the output settings (the headless capture command).
+    void SetOutputFile(const std::string& fileName, int captureType);
+    // What a failed capture does after "Failure in Capture" has been shown. By default the main
+    // window's close sequence, then the process ends with exit code 1.
+    std::function<void()> onCaptureFailed;
+
+    // The message box text of a failed capture.
+    static constexpr const char* FAILURE_TEXT = "Failure in Capture";
+
+private:
+    class BusyScope;
+    class IdleCursorScope;
+    class CursorFreeNotifier;
+    class CursorFreeOutputHost;
+
+    void Output();
+    void SendStillReady();
+    void EndReview(bool save);
+    void FailCapture();
+
+    MainWindow& m_Window;
+    StationContext& m_Context;
+    StationState& m_State;
+    DialogControls& m_Controls;
+    CaptureHost& m_Host;
+    std::string m_OutputFile;
+    int m_OutputType = 0;
+    int m_BusyDepth = 0;
+    bool m_Running = false;  // a capture, save or discard is under way (modal dialogs nest)
+};

@@ -1,0 +1,159 @@
+// The "Capture Type" page's handlers.
+#include "capture/capture_type_page.h"
+
+#include <climits>
+#include <cstdio>
+
+#include "capture/file_naming.h"
+#include "capture/page_exchange.h"
+
+namespace {
+
+int LimitFactor(int factor)
+{
+    return factor < MIN_COMPRESSION_FACTOR ? MIN_COMPRESSION_FACTOR
+                                           : (factor > MAX_COMPRESSION_FACTOR ? MAX_COMPRESSION_FACTOR : factor);
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+}  // namespace
+
+bool ParseWholeNumber(const std::string& text, int* value)
+{
+    size_t i = 0;
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    const size_t firstDigit = i;
+    long long number = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        number = number * 10 + (text[i] - '0');
+        if (number > static_cast<long long>(INT_MAX) + 1)
+            return false;
+    }
+    if (i == firstDigit)
+        return false;
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
+    if (i != text.size())
+        return false;
+    number = negative ? -number : number;
+    if (number > INT_MAX || number < INT_MIN)
+        return false;
+    *value = static_cast<int>(number);
+    return true;
+}
+
+CaptureTypePage::CaptureTypePage(MainWindow& mainWindow, DialogControls& controls, Notifier& notifier)
+    : m_pMainDlg(&mainWindow), m_State(mainWindow.State()), m_Controls(controls), m_Notifier(notifier)
+{
+}
+
+bool CaptureTypePage::DoDataExchange(DataDirection direction, bool report)
+{
+    ExchangeRadio(m_Controls, IDC_CAPTURE_TYPE_CLIPBOARD, 3, m_nCaptureType, direction);
+    if (direction == DataDirection::ToControls) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", m_nCompressionFactor);
+        m_Controls.SetText(IDC_COMPRESSION_FACTOR, text);
+    } else {
+        int factor = 0;
+        if (!ParseWholeNumber(m_Controls.Text(IDC_COMPRESSION_FACTOR), &factor)) {
+            if (report) {
+                m_Notifier.MessageBox(NOT_AN_INTEGER_TEXT, APPLICATION_NAME);
+                m_Controls.SetFocus(IDC_COMPRESSION_FACTOR);
+            }
+            return false;
+        }
+        // The number is taken before it is checked against the range.
+        m_nCompressionFactor = factor;
+        if (factor < 0 || factor > MAX_COMPRESSION_FACTOR) {
+            if (report) {
+                m_Notifier.MessageBox(FACTOR_RANGE_TEXT, APPLICATION_NAME);
+                m_Controls.SetFocus(IDC_COMPRESSION_FACTOR);
+            }
+            return false;
+        }
+    }
+    ExchangeRadio(m_Controls, IDC_FIXED_FILE_NAME_RADIO, 2, m_nFileNameMode, direction);
+    ExchangeText(m_Controls, IDC_FIXED_FILE_NAME, m_strFixedFileName, direction);
+    return true;
+}
+
+bool CaptureTypePage::OnInitDialog()
+{
+    StationState& s = m_State;
+    m_nCaptureType = s.m_CaptureType;
+    m_strPath = s.m_Path;
+    s.m_CompressionFactor = LimitFactor(s.m_CompressionFactor);
+    m_nCompressionFactor = s.m_CompressionFactor;
+    m_Controls.Enable(IDC_SELECT_PATH, s.m_SaveFileType != 0);
+    m_nFileNameMode = s.m_SaveFileType;
+    m_strFixedFileName = s.m_JpgFileName;
+    DoDataExchange(DataDirection::ToControls);
+    return true;
+}
+
+void CaptureTypePage::OnCaptureTypeClicked()
+{
+    DoDataExchange(DataDirection::ToMembers);
+    m_State.m_CaptureType = m_nCaptureType;
+}
+
+void CaptureTypePage::OnCompressionChanged()
+{
+    DoDataExchange(DataDirection::ToMembers);
+    m_State.m_CompressionFactor = m_nCompressionFactor;
+}
+
+void CaptureTypePage::OnFixedFileName()
+{
+    m_State.m_SaveFileType = 0;
+    m_Controls.Enable(IDC_SELECT_PATH, false);
+}
+
+void CaptureTypePage::OnUserFileName()
+{
+    m_State.m_SaveFileType = 1;
+    m_Controls.Enable(IDC_SELECT_PATH, true);
+}
+
+void CaptureTypePage::OnSelectPath()
+{
+    DoDataExchange(DataDirection::ToMembers);
+    std::string extension;
+    std::string name;
+    if (m_nCaptureType == CAPTURE_JPG) {
+        extension = "JPG";
+        name = "Dorin Default.JPG";
+    } else if (m_nCaptureType == CAPTURE_BMP) {
+        extension = "BMP";
+        name = "Dorin Default.BMP";
+    }
+    std::string chosen;
+    if (askSavePath && askSavePath(extension, name, m_State.m_Path, &chosen))
+        m_State.m_Path = FolderOfChosenPath(chosen);  // only the folder is kept; nothing is written
+    m_strPath = m_State.m_Path;
+    DoDataExchange(DataDirection::ToControls);
+    m_State.m_CompressionFactor = m_nCompressionFactor;
+}
+
+void CaptureTypePage::OnKillFocus()
+{
+    // The operator was told about a bad factor while typing it; a second message on leaving the
+    // page would only repeat it.
+    DoDataExchange(DataDirection::ToMembers, false);
+}
+
+void CaptureTypePage::OnClose()
+{
+    DoDataExchange(DataDirection::ToMembers, false);
+    m_State.m_CompressionFactor = LimitFactor(m_nCompressionFactor);
+    m_State.m_JpgFileName = m_strFixedFileName;
+}

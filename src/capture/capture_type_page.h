@@ -1,0 +1,74 @@
+// The "Capture Type" page (dialog 202) without widgets: where stills go (clipboard, JPG, BMP),
+// the JPEG compression factor, fixed or per-still file names, and the folder for per-still
+// names. It works directly on the main window's settings; the Qt page (ui/capture_type_widget.h)
+// forwards its events here.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/dialog_controls.h"
+#include "station/main_window.h"
+
+// Control ids of dialog 202.
+constexpr int IDC_CAPTURE_TYPE_CLIPBOARD = 1210;  // radio group 1210..1212: 0 clipboard, 1 JPG, 2 BMP
+constexpr int IDC_CAPTURE_TYPE_JPG = 1211;
+constexpr int IDC_CAPTURE_TYPE_BMP = 1212;
+constexpr int IDC_COMPRESSION_FACTOR = 1011;
+constexpr int IDC_FIXED_FILE_NAME_RADIO = 1202;   // radio group 1202..1203: 0 fixed, 1 user
+constexpr int IDC_USER_FILE_NAME_RADIO = 1203;
+constexpr int IDC_FIXED_FILE_NAME = 1204;         // read-only
+constexpr int IDC_SELECT_PATH = 1213;
+
+// Validation texts of the compression factor.
+constexpr const char* NOT_AN_INTEGER_TEXT = "Please enter an integer.";
+constexpr const char* FACTOR_RANGE_TEXT = "Please enter an integer between 0 and 255.";
+
+// The factor kept while the page is closed.
+constexpr int MIN_COMPRESSION_FACTOR = 4;
+constexpr int MAX_COMPRESSION_FACTOR = 255;
+
+// A whole number as the dialog framework reads one from an edit: blanks around an optional sign
+// and at least one digit, nothing else. False (value untouched) otherwise, or beyond int.
+bool ParseWholeNumber(const std::string& text, int* value);
+
+class CaptureTypePage {
+public:
+    // The "Save As" dialog: default extension and file name, the folder to start in; true with
+    // the chosen full path when the operator confirms.
+    using AskSavePath = std::function<bool(const std::string& defaultExtension, const std::string& defaultName,
+                                           const std::string& folder, std::string* chosen)>;
+
+    CaptureTypePage(MainWindow& mainWindow, DialogControls& controls, Notifier& notifier);
+
+    // Fields, as bound to the controls.
+    MainWindow* m_pMainDlg;
+    int m_nCaptureType = -1;       // radio group 1210
+    std::string m_strPath;         // copy of m_Path, not shown
+    int m_nCompressionFactor = 0;  // edit 1011
+    int m_nFileNameMode = -1;      // radio group 1202
+    std::string m_strFixedFileName;  // edit 1204
+
+    AskSavePath askSavePath;
+
+    bool OnInitDialog();
+    void OnCaptureTypeClicked();      // 1210, 1211, 1212
+    void OnCompressionChanged();      // edit 1011 changed
+    void OnFixedFileName();           // 1202
+    void OnUserFileName();            // 1203
+    void OnSelectPath();              // 1213
+    // The page lost the focus (another page is shown): the controls are read into the fields.
+    void OnKillFocus();
+    // The page closes: fields read, the factor limited to 4..255 and stored, the fixed name
+    // written back.
+    void OnClose();
+
+    // Both directions. Reading stops at the first control that fails validation (the operator
+    // is told when `report` is set, and the focus goes back to it) and returns false.
+    bool DoDataExchange(DataDirection direction, bool report = true);
+
+private:
+    StationState& m_State;
+    DialogControls& m_Controls;
+    Notifier& m_Notifier;
+};

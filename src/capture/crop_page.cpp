@@ -1,0 +1,110 @@
+// The "Crop" page's handlers.
+#include "capture/crop_page.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+
+#include "camera_control/bring_up.h"
+#include "capture/page_exchange.h"
+
+namespace {
+
+std::string Decimal(int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    return text;
+}
+
+}  // namespace
+
+int LeadingInteger(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    long long number = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        if (number <= INT_MAX)
+            number = number * 10 + (text[i] - '0');
+    number = negative ? -number : number;
+    return number > INT_MAX ? INT_MAX : (number < INT_MIN ? INT_MIN : static_cast<int>(number));
+}
+
+CropPage::CropPage(MainWindow& mainWindow, DialogControls& controls, Notifier& notifier,
+                   std::function<void(bool)> setEditsReadOnly)
+    : m_pMainDlg(&mainWindow), m_State(mainWindow.State()), m_Controls(controls), m_Notifier(notifier),
+      m_SetEditsReadOnly(std::move(setEditsReadOnly))
+{
+}
+
+void CropPage::SetEditsReadOnly(bool readOnly)
+{
+    m_EditsReadOnly = readOnly;
+    if (m_SetEditsReadOnly)
+        m_SetEditsReadOnly(readOnly);
+}
+
+void CropPage::DoDataExchange(DataDirection direction)
+{
+    ExchangeText(m_Controls, IDC_CROP_WIDTH, m_strWidth, direction);
+    ExchangeText(m_Controls, IDC_CROP_HEIGHT, m_strHeight, direction);
+    ExchangeRadio(m_Controls, IDC_CROP_NONE, 5, m_nCropChoice, direction);
+    ExchangeText(m_Controls, IDC_CAMERA_TYPE, m_strCameraType, direction);
+    ExchangeRadio(m_Controls, IDC_ROTATION_0, 3, m_nRotation, direction);
+}
+
+bool CropPage::OnInitDialog()
+{
+    const StationState& s = m_State;
+    m_strWidth = Decimal(s.m_CropWidth);
+    m_strHeight = Decimal(s.m_CropHeight);
+    m_nCropChoice = s.m_CropSelect;
+    SetEditsReadOnly(m_nCropChoice < CROP_CUSTOM);
+    m_strCameraType = CameraTypeName(s.m_CameraType);
+    m_nRotation = s.m_RotationAngle;
+    DoDataExchange(DataDirection::ToControls);
+    return true;
+}
+
+void CropPage::ChooseFixedCrop(int choice)
+{
+    if (choice < 0 || choice >= CROP_CUSTOM)
+        return;
+    m_nCropChoice = choice;
+    m_strWidth = FIXED_CROPS[choice].width;
+    m_strHeight = FIXED_CROPS[choice].height;
+    DoDataExchange(DataDirection::ToControls);
+    SetEditsReadOnly(true);
+    m_State.m_CropSelect = choice;
+    ApplyCrop();
+}
+
+void CropPage::OnCustom()
+{
+    m_nCropChoice = CROP_CUSTOM;
+    m_State.m_CropSelect = CROP_CUSTOM;
+    SetEditsReadOnly(false);
+}
+
+bool CropPage::ApplyCrop()
+{
+    DoDataExchange(DataDirection::ToMembers);
+    int width = LeadingInteger(m_strWidth);
+    const int height = LeadingInteger(m_strHeight);
+    if (width > FRAME_WIDTH)
+        width = FRAME_WIDTH;
+    // The preview and the still cut this rectangle out of the frame, so it must lie inside it.
+    if (width < 1 || height < 1 || height > FRAME_HEIGHT) {
+        m_Notifier.MessageBox(CROP_REFUSED_TEXT, APPLICATION_NAME);
+        return false;
+    }
+    m_State.m_CropWidth = width;
+    m_State.m_CropHeight = height;
+    m_pMainDlg->LayoutForCrop();  // centres the crop: m_CropLeft and m_CropTop follow
+    return true;
+}

@@ -1,0 +1,37 @@
+// The "Enter file Name" dialog (dialog 203) without widgets: the folder and file type shown,
+// the name typed for one still. OK with an empty name does nothing; a name that could leave
+// the folder is refused with a message. The Qt dialog is ui/enter_file_name_dialog.h.
+#pragma once
+
+#include <string>
+
+#include "platform/dialog_controls.h"
+
+// Control ids of dialog 203.
+constexpr int IDC_ENTER_FILE_NAME = 1214;
+constexpr int IDC_ENTER_PATH = 1215;       // read-only
+constexpr int IDC_ENTER_TYPE_LABEL = 1216;
+constexpr int IDC_ENTER_FILE_TYPE = 1217;  // read-only
+
+class EnterFileName {
+public:
+    EnterFileName(DialogControls& controls, Notifier& notifier);
+
+    // Set by the caller before the dialog runs.
+    int m_nFileType = 0;         // 0 clipboard, 1 JPG, 2 BMP
+    std::string m_strPath;       // edit 1215
+    // Read by the caller after OK: the name without its extension.
+    std::string m_strFileName;   // edit 1214
+    std::string m_strFileType;   // edit 1217
+
+    bool OnInitDialog();
+    // True when the dialog is to close with OK.
+    bool OnOK();
+    void DoDataExchange(DataDirection direction);
+
+    static constexpr const char* CAPTION = "Enter file Name";
+
+private:
+    DialogControls& m_Controls;
+    Notifier& m_Notifier;
+};

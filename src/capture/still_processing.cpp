@@ -1,0 +1,185 @@
+// Flash field, sharpening, crop, pixel copy and correction of the still.
+#include "capture/still_processing.h"
+
+#include <new>
+
+#include "platform/imaging/imaging_filters.h"
+#include "platform/imaging/imaging_kernel.h"
+#include "station/main_window.h"
+
+namespace {
+
+// The two sample pixels that decide which field of a flash frame survives.
+constexpr int FIELD_SAMPLE_ROW = 100;
+constexpr int FIELD_SAMPLE_COLUMN = 320;
+// Rows of one field that are kept: rows 1, 3, ..., 477 or 2, 4, ..., 476 (row 0 stays).
+constexpr int FIELD_ROWS = 239;
+
+int ColourSum(ColourValue v)
+{
+    return ColourRed(v) + ColourGreen(v) + ColourBlue(v);
+}
+
+bool CropFitsFrame(const StationState& s)
+{
+    return s.m_CropWidth >= 1 && s.m_CropWidth <= FRAME_WIDTH && s.m_CropHeight >= 1 &&
+           s.m_CropHeight <= FRAME_HEIGHT;
+}
+
+uint8_t ClampByte(int v)
+{
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+}  // namespace
+
+int8_t& RedCorrection(StationState& s)
+{
+    return s.m_FlashCapture == 1 ? s.m_RedFlashCorrection : s.m_RedLiveCorrection;
+}
+
+int8_t& BlueCorrection(StationState& s)
+{
+    return s.m_FlashCapture == 1 ? s.m_BlueFlashCorrection : s.m_BlueLiveCorrection;
+}
+
+int ProcessStill(StationState& s)
+{
+    int result = IMAGE_INVALID;
+    if (s.m_pCaptureBits != nullptr)
+        result = ImageCreateFromDib(&s.m_StillBitmap, s.m_CaptureBitmapInfo, s.m_pCaptureBits, FRAME_BYTES);
+    if (result == IMAGE_SUCCESS) {
+        if (s.m_FlashCapture == 1) {
+            result = SelectFlashField(s);
+            if (result == IMAGE_SUCCESS)
+                SharpenStill(s);
+        } else {
+            SharpenStill(s);
+            result = CropStill(s);
+        }
+    }
+    if (result == IMAGE_SUCCESS)
+        result = CopyStillPixels(s);
+    if (result != IMAGE_SUCCESS) {
+        FreeStill(s);
+        ReleaseStillPixels(s);
+        return result < 0 ? result : IMAGE_INVALID;
+    }
+    return IMAGE_SUCCESS;
+}
+
+int SelectFlashField(StationState& s)
+{
+    ImageBitmap& still = s.m_StillBitmap;
+    if (!ImageIsAllocated(still) || still.width != FRAME_WIDTH || still.height != FRAME_HEIGHT)
+        return IMAGE_INVALID;
+    uint8_t row[FRAME_WIDTH * 3];
+    const int evenSum = ColourSum(ImageGetPixel(still, FIELD_SAMPLE_ROW, FIELD_SAMPLE_COLUMN));
+    const int oddSum = ColourSum(ImageGetPixel(still, FIELD_SAMPLE_ROW + 1, FIELD_SAMPLE_COLUMN));
+    if (evenSum < oddSum) {
+        for (int k = 0; k < FIELD_ROWS; ++k) {
+            ImageGetRow(still, row, 2 * k + 1, sizeof row);
+            ImagePutRow(&still, row, k, sizeof row);
+        }
+    } else {
+        for (int k = 1; k < FIELD_ROWS; ++k) {
+            ImageGetRow(still, row, 2 * k, sizeof row);
+            ImagePutRow(&still, row, k, sizeof row);
+        }
+    }
+    int result = ImageTrim(&still, 0, 0, FRAME_WIDTH, FIELD_ROWS);
+    if (result == IMAGE_SUCCESS)
+        result = ImageResize(&still, FRAME_WIDTH, FRAME_HEIGHT, RESIZE_BILINEAR);
+    if (result == IMAGE_SUCCESS)
+        result = CropStill(s);
+    return result;
+}
+
+int SharpenStrength(int sharpness)
+{
+    switch (sharpness) {
+    case 0: return 200;
+    case 1: return 250;
+    case 2: return 600;
+    case 3: return 900;
+    default: return 0;
+    }
+}
+
+void SharpenStill(StationState& s)
+{
+    const int strength = SharpenStrength(s.m_Sharpness);
+    if (strength > 0)
+        ImageSharpen(&s.m_StillBitmap, strength);  // a failure leaves the still unsharpened
+}
+
+int CropStill(StationState& s)
+{
+    const ImageBitmap& still = s.m_StillBitmap;
+    if (!CropFitsFrame(s) || !ImageIsAllocated(still) || still.width != FRAME_WIDTH ||
+        still.height != FRAME_HEIGHT)
+        return IMAGE_INVALID;
+    const int left = (FRAME_WIDTH - s.m_CropWidth) / 2;
+    const int top = (FRAME_HEIGHT - s.m_CropHeight) / 2;
+    return ImageTrim(&s.m_StillBitmap, left, top, s.m_CropWidth, s.m_CropHeight);
+}
+
+int CopyStillPixels(StationState& s)
+{
+    ReleaseStillPixels(s);
+    const ImageBitmap& still = s.m_StillBitmap;
+    if (!ImageIsAllocated(still))
+        return IMAGE_INVALID;
+    const int width = still.width;
+    const int height = still.height;
+    uint32_t* copy = new (std::nothrow) uint32_t[static_cast<size_t>(width) * static_cast<size_t>(height)];
+    if (copy == nullptr)
+        return IMAGE_NO_MEMORY;
+    for (int i = 0; i < height; ++i) {
+        const uint8_t* p = ImageRow(still, i);
+        uint32_t* out = copy + static_cast<size_t>(i) * static_cast<size_t>(width);
+        for (int j = 0; j < width; ++j, p += 3)
+            out[j] = MakeColour(p[2], p[1], p[0]);
+    }
+    s.m_pStillPixels = copy;
+    return IMAGE_SUCCESS;
+}
+
+void ApplyStillCorrection(StationState& s)
+{
+    ImageBitmap& still = s.m_StillBitmap;
+    if (!ImageIsAllocated(still) || s.m_pStillPixels == nullptr)
+        return;
+    const int red = RedCorrection(s);
+    const int blue = BlueCorrection(s);
+    // Lookup tables turn the per-pixel work into three loads and stores.
+    uint8_t redTable[256];
+    uint8_t blueTable[256];
+    for (int v = 0; v < 256; ++v) {
+        redTable[v] = ClampByte(v + red);
+        blueTable[v] = ClampByte(v + blue);
+    }
+    const int width = still.width;
+    for (int i = 0; i < still.height; ++i) {
+        const uint32_t* in = s.m_pStillPixels + static_cast<size_t>(i) * static_cast<size_t>(width);
+        uint8_t* out = ImageRow(still, i);
+        for (int j = 0; j < width; ++j, out += 3) {
+            const uint32_t v = in[j];
+            out[0] = blueTable[v >> 16 & 0xFF];
+            out[1] = static_cast<uint8_t>(v >> 8 & 0xFF);
+            out[2] = redTable[v & 0xFF];
+        }
+    }
+}
+
+void ReleaseStillPixels(StationState& s)
+{
+    delete[] s.m_pStillPixels;
+    s.m_pStillPixels = nullptr;
+}
+
+void FreeStill(StationState& s)
+{
+    if ((s.m_StillBitmap.flags & IMAGE_ALLOCATED) != 0)
+        ImageFree(&s.m_StillBitmap);
+}

@@ -1,0 +1,75 @@
+// The "Capture Type" page's widgets.
+#include "capture/ui/capture_type_widget.h"
+
+#include <QFileDialog>
+#include <QHideEvent>
+
+#include "ui_CCaptureType.h"
+
+namespace {
+
+// The platform's "Save As" dialog; only the folder of the chosen path is used.
+bool AskSavePathWithDialog(QWidget* parent, const std::string& extension, const std::string& name,
+                           const std::string& folder, std::string* chosen)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!folder.empty())
+        dialog.setDirectory(QString::fromStdString(folder));
+    if (!extension.empty())
+        dialog.setDefaultSuffix(QString::fromStdString(extension));
+    if (!name.empty())
+        dialog.selectFile(QString::fromStdString(name));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    *chosen = dialog.selectedFiles().first().toStdString();
+    return true;
+}
+
+}  // namespace
+
+CCaptureType::CCaptureType(MainWindow& mainWindow, QWidget* parent)
+    : QWidget(parent), m_Ui(new Ui::CCaptureType), m_MainWindow(mainWindow)
+{
+    m_Ui->setupUi(this);
+}
+
+CCaptureType::~CCaptureType()
+{
+    if (m_Logic)
+        m_Logic->OnClose();
+    m_Logic.reset();
+    m_Controls.reset();
+    delete m_Ui;
+}
+
+void CCaptureType::Attach(std::unique_ptr<DialogControls> controls)
+{
+    m_Controls = std::move(controls);
+    m_Logic = std::make_unique<CaptureTypePage>(m_MainWindow, *m_Controls, m_MainWindow.Context().notifier);
+    m_Logic->askSavePath = [this](const std::string& extension, const std::string& name, const std::string& folder,
+                                  std::string* chosen) {
+        return AskSavePathWithDialog(window(), extension, name, folder, chosen);
+    };
+    m_Logic->OnInitDialog();
+    WireSignals();
+}
+
+void CCaptureType::WireSignals()
+{
+    CaptureTypePage* page = m_Logic.get();
+    for (QRadioButton* b : {m_Ui->clipboardRadio, m_Ui->jpgRadio, m_Ui->bmpRadio})
+        connect(b, &QRadioButton::clicked, this, [page] { page->OnCaptureTypeClicked(); });
+    connect(m_Ui->compressionEdit, &QLineEdit::textEdited, this, [page] { page->OnCompressionChanged(); });
+    connect(m_Ui->fixedFileNameRadio, &QRadioButton::clicked, this, [page] { page->OnFixedFileName(); });
+    connect(m_Ui->userFileNameRadio, &QRadioButton::clicked, this, [page] { page->OnUserFileName(); });
+    connect(m_Ui->selectPathButton, &QPushButton::clicked, this, [page] { page->OnSelectPath(); });
+}
+
+void CCaptureType::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_Logic)
+        m_Logic->OnKillFocus();
+}

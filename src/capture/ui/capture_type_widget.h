@@ -1,0 +1,37 @@
+// The "Capture Type" page of the settings sheet as a Qt widget: built from CCaptureType.ui,
+// every signal wired in one place to the page's handlers (capture_type_page.h). "Select Path"
+// opens the platform's save-file dialog.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+#include "capture/capture_type_page.h"
+
+namespace Ui {
+class CCaptureType;
+}
+
+class CCaptureType : public QWidget {
+    Q_OBJECT
+public:
+    CCaptureType(MainWindow& mainWindow, QWidget* parent);
+    // The page's closing steps run here, while its controls still exist.
+    ~CCaptureType() override;
+
+    // Takes the page's controls by id (over this widget), opens the page and wires its signals.
+    void Attach(std::unique_ptr<DialogControls> controls);
+    CaptureTypePage& Logic() { return *m_Logic; }
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void WireSignals();
+
+    Ui::CCaptureType* m_Ui;
+    MainWindow& m_MainWindow;
+    std::unique_ptr<DialogControls> m_Controls;
+    std::unique_ptr<CaptureTypePage> m_Logic;
+};

@@ -1,0 +1,35 @@
+// The "Crop" page of the settings sheet as a Qt widget: built from CPropPageCrop.ui, every
+// signal wired in one place to the page's handlers (crop_page.h).
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+#include "capture/crop_page.h"
+
+namespace Ui {
+class CPropPageCrop;
+}
+class QLineEdit;
+
+class CPropPageCrop : public QWidget {
+    Q_OBJECT
+public:
+    CPropPageCrop(MainWindow& mainWindow, QWidget* parent);
+    ~CPropPageCrop() override;
+
+    // Takes the page's controls by id (over this widget), opens the page and wires its signals.
+    void Attach(std::unique_ptr<DialogControls> controls);
+    CropPage& Logic() { return *m_Logic; }
+
+private:
+    void WireSignals();
+
+    Ui::CPropPageCrop* m_Ui;
+    MainWindow& m_MainWindow;
+    QLineEdit* m_pHeightEdit = nullptr;  // edit 1108 ("Vertical")
+    QLineEdit* m_pWidthEdit = nullptr;   // edit 1109 ("Horizonal")
+    std::unique_ptr<DialogControls> m_Controls;
+    std::unique_ptr<CropPage> m_Logic;
+};
