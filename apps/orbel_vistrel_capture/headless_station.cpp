@@ -1,0 +1,37 @@
+// Controls, notifier and window services of the headless station.
+#include "headless_station.h"
+
+#include <cstdio>
+
+const MemoryControls::Control& MemoryControls::Find(int id) const
+{
+    static const Control none;
+    const auto it = m_Controls.find(id);
+    return it == m_Controls.end() ? none : it->second;
+}
+
+void StderrNotifier::MessageBox(const std::string& text, const std::string& caption)
+{
+    ++messages;
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+}
+
+void HeadlessHost::GetScreenSize(int* width, int* height) const
+{
+    // No screen: a size that leaves the stored window position as it is.
+    *width = 1920;
+    *height = 1080;
+}
+
+uint8_t* HeadlessHost::CreatePreviewChild()
+{
+    m_PreviewBits.assign(FRAME_BYTES, 0);
+    return m_PreviewBits.data();
+}
+
+uint8_t* HeadlessHost::CreateCaptureBitmap()
+{
+    m_CaptureBits.assign(FRAME_BYTES, 0);
+    return m_CaptureBits.data();
+}

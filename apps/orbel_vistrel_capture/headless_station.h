@@ -1,0 +1,96 @@
+// The main window's logic without a window, for the headless capture command: its controls are
+// plain values kept by id, message boxes go to standard error, and the window services do
+// nothing beyond holding the two frame bitmaps. Bring-up, capture and processing are the
+// station's own code running on these.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "capture/capture_sequence.h"
+#include "platform/dialog_controls.h"
+#include "station/main_window.h"
+
+// Controls nobody sees: each keeps what it was given, so the data exchange reads back what the
+// logic wrote.
+class MemoryControls : public DialogControls {
+public:
+    void Show(int id, bool visible) override { m_Controls[id].visible = visible; }
+    bool IsVisible(int id) const override { return Find(id).visible; }
+    void Enable(int id, bool enabled) override { m_Controls[id].enabled = enabled; }
+    bool IsEnabled(int id) const override { return Find(id).enabled; }
+    void Move(int, int, int) override {}
+    void MoveResize(int, int, int, int, int) override {}
+    void Raise(int) override {}
+    void SetText(int id, const std::string& text) override { m_Controls[id].text = text; }
+    std::string Text(int id) const override { return Find(id).text; }
+    void SetCheck(int id, bool checked) override { m_Controls[id].checked = checked; }
+    bool IsChecked(int id) const override { return Find(id).checked; }
+    void SetRange(int, int, int) override {}
+    void SetPosition(int id, int position) override { m_Controls[id].position = position; }
+    int Position(int id) const override { return Find(id).position; }
+    void SetFocus(int) override {}
+
+private:
+    struct Control {
+        bool visible = true;
+        bool enabled = true;
+        bool checked = false;
+        int position = 0;
+        std::string text;
+    };
+    const Control& Find(int id) const;
+    std::map<int, Control> m_Controls;
+};
+
+// Message boxes as "caption: text" lines on standard error; they count as answered at once.
+class StderrNotifier : public Notifier {
+public:
+    void MessageBox(const std::string& text, const std::string& caption) override;
+    void Beep(int, int) override {}
+    int messages = 0;  // message boxes shown so far
+};
+
+// The window services of a station without a window.
+class HeadlessHost : public MainWindowHost, public CaptureHost {
+public:
+    int exitCode = -1;  // set when the logic ends the process
+
+    // MainWindowHost
+    WindowRect OuterRect() const override { return {}; }
+    void MoveWindowTo(int, int) override {}
+    void SetOuterSize(int, int) override {}
+    void ShowWindow(bool) override {}
+    void SetTopmost() override {}
+    void InvalidateWindow() override {}
+    void AddAboutItem(const std::string&) override {}
+    void GetScreenSize(int* width, int* height) const override;
+    void SetTimer(int) override {}
+    void KillTimer() override {}
+    uint8_t* CreatePreviewChild() override;
+    uint8_t* CreateCaptureBitmap() override;
+    void InvalidatePreview() override {}
+    bool RunPasswordDialog(std::string*) override { return false; }
+    bool SheetIsOpen() const override { return false; }
+    void OpenSheet(bool) override {}
+    WindowRect SheetRect() const override { return {}; }
+    void MoveSheetTo(int, int) override {}
+    void RaiseSheet() override {}
+    void SendToClient(WindowHandle, uint32_t) override {}
+    void EndDialog() override {}
+    void ExitProcess(int code) override { exitCode = code; }
+
+    // CaptureHost: files only, no clipboard and nothing on screen.
+    bool OpenClipboard() override { return true; }
+    void ShowStill(const ImageBitmap&) override {}
+    void ClearStill() override {}
+    void RedrawWindow() override {}
+    void SetBusyCursor(bool) override {}
+    bool AskFileName(const std::string&, int, std::string*) override { return false; }
+
+private:
+    std::vector<uint8_t> m_PreviewBits;
+    std::vector<uint8_t> m_CaptureBits;
+};
