@@ -3,11 +3,14 @@
 #include "tuning_pages/adjust_page.h"
 
 #include <cstdint>
+#include <string>
 
 #include "camera_control/controller_io.h"
 #include "camera_link/camera_commands.h"
 #include "station/main_window.h"
 #include "tuning_pages/page_exchange.h"
+
+using namespace tuning;
 
 namespace {
 
@@ -144,8 +147,14 @@ void AdjustPage::DoDataExchange(DataDirection direction)
 }
 
 // ---- Spins ---------------------------------------------------------------------------------
-// Each step moves its spin by one unit within the spin's range and keeps the field, the spin and
-// the station member equal, so the edit beside the spin always shows what is stored.
+// Each step moves its spin by one unit within the spin's range and keeps the field, the spin, its
+// edit and the station member equal, so the edit always shows what is stored.
+
+void AdjustPage::ShowStep(const AdjustSpin& spin, int value)
+{
+    SetSpinPosition(m_Controls, spin.spinId, value);
+    m_Controls.SetText(spin.editId, std::to_string(value));
+}
 
 void AdjustPage::OnDeltaLiveRed(int delta)
 {
@@ -153,7 +162,7 @@ void AdjustPage::OnDeltaLiveRed(int delta)
     DoDataExchange(DataDirection::ToMembers);
     m_nLiveRed = StepWithin(m_nLiveRed, delta, ADJUST_LIVE_RED.minimum, ADJUST_LIVE_RED.maximum);
     s.m_RedPreviewOffset = m_nLiveRed;
-    SetSpinPosition(m_Controls, ADJUST_LIVE_RED.spinId, m_nLiveRed);
+    ShowStep(ADJUST_LIVE_RED, m_nLiveRed);
     SetControllerParameter(PROP_PARAM1, WrappingSum(s.m_RedPreviewOffset, s.m_RedLockGain));
     SendControllerCommand(CMD_SET_RED);
 }
@@ -164,7 +173,7 @@ void AdjustPage::OnDeltaLiveBlue(int delta)
     DoDataExchange(DataDirection::ToMembers);
     m_nLiveBlue = StepWithin(m_nLiveBlue, delta, ADJUST_LIVE_BLUE.minimum, ADJUST_LIVE_BLUE.maximum);
     s.m_BluePreviewOffset = m_nLiveBlue;
-    SetSpinPosition(m_Controls, ADJUST_LIVE_BLUE.spinId, m_nLiveBlue);
+    ShowStep(ADJUST_LIVE_BLUE, m_nLiveBlue);
     SetControllerParameter(PROP_PARAM2, WrappingSum(s.m_BluePreviewOffset, s.m_BlueLockGain));
     SendControllerCommand(CMD_SET_BLUE);
 }
@@ -173,7 +182,7 @@ void AdjustPage::OnDeltaLiveColor(int delta)
 {
     const AdjustSpin& spin = ADJUST_LIVE_COLOR;
     const int position = StepWithin(m_Controls.Position(spin.spinId), delta, spin.minimum, spin.maximum);
-    SetSpinPosition(m_Controls, spin.spinId, position);
+    ShowStep(spin, position);
     m_nLiveColor = position;
     m_State.m_ChromaLevel = position;
     SetControllerParameter(PROP_PARAM1, m_State.m_ChromaLevel);
@@ -184,7 +193,7 @@ void AdjustPage::OnDeltaFlashRed(int delta)
 {
     const AdjustSpin& spin = ADJUST_FLASH_RED;
     const int position = StepWithin(m_Controls.Position(spin.spinId), delta, spin.minimum, spin.maximum);
-    SetSpinPosition(m_Controls, spin.spinId, position);
+    ShowStep(spin, position);
     m_nFlashRed = position;
     m_State.m_RedFlashOffset = position;
 }
@@ -193,7 +202,7 @@ void AdjustPage::OnDeltaFlashBlue(int delta)
 {
     const AdjustSpin& spin = ADJUST_FLASH_BLUE;
     const int position = StepWithin(m_Controls.Position(spin.spinId), delta, spin.minimum, spin.maximum);
-    SetSpinPosition(m_Controls, spin.spinId, position);
+    ShowStep(spin, position);
     m_nFlashBlue = position;
     m_State.m_BlueFlashOffset = position;
 }
@@ -202,7 +211,7 @@ void AdjustPage::OnDeltaFlashColor(int delta)
 {
     const AdjustSpin& spin = ADJUST_FLASH_COLOR;
     const int position = StepWithin(m_Controls.Position(spin.spinId), delta, spin.minimum, spin.maximum);
-    SetSpinPosition(m_Controls, spin.spinId, position);
+    ShowStep(spin, position);
     m_nFlashColor = position;
     m_State.m_FlashChromaLevel = position;
 }

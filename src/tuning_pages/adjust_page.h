@@ -80,6 +80,8 @@ public:
     int m_nFlashCorrection = -1;  // radio group 1196
 
 private:
+    // A step's result: the spin's position and the edit beside it.
+    void ShowStep(const AdjustSpin& spin, int value);
     // Live offsets 0, their spins at 0 and disabled: automatic white balance has none.
     void ClearLiveOffsets();
     // Steps 1 to 5 of "Auto White", shared with "Page Defaults".

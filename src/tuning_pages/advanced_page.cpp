@@ -11,6 +11,8 @@
 #include "tuning_pages/page_exchange.h"
 #include "tuning_pages/tuning_page_ids.h"
 
+using namespace tuning;
+
 namespace {
 
 // ---- Tables --------------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace tuning {
+
 void ExchangeInt(DialogControls& controls, int id, int& field, DataDirection direction)
 {
     if (direction == DataDirection::ToControls) {
@@ -71,3 +73,5 @@ int StepWithin(int value, int delta, int minimum, int maximum)
     const int inRange = std::clamp(value, minimum, maximum);
     return std::clamp(delta < 0 ? inRange - 1 : inRange + 1, minimum, maximum);
 }
+
+}  // namespace tuning

@@ -7,6 +7,9 @@
 
 #include "platform/dialog_controls.h"
 
+// Named apart from the other pages' helpers of the same kind.
+namespace tuning {
+
 // An edit shown as an integer. Reading text that is not an integer keeps the field, so a field
 // never takes a value the operator did not see.
 void ExchangeInt(DialogControls& controls, int id, int& field, DataDirection direction);
@@ -30,3 +33,5 @@ int StepWithin(int value, int delta, int minimum, int maximum);
 // the low 16 bits of a parameter, which modular addition keeps exact.
 int WrappingSum(int a, int b);
 int WrappingDifference(int a, int b);
+
+}  // namespace tuning

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 
 #include "tuning_pages/adjust_page.h"
-#include "tuning_pages/page_controls.h"
+#include "tuning_pages/tuning_page_controls.h"
 #include "tuning_pages/spin_button_ctrl.h"
 #include "ui_CPropAdjust.h"
 
@@ -12,7 +12,7 @@ CPropAdjust::CPropAdjust(StationState& state, MainWindowHost* host, QWidget* par
     : QWidget(parent), m_pUi(std::make_unique<Ui::CPropAdjust>())
 {
     m_pUi->setupUi(this);
-    m_pControls = std::make_unique<PageControls>(this);
+    m_pControls = std::make_unique<TuningPageControls>(this);
     for (const AdjustSpin& spin : ADJUST_SPINS) {
         auto* spinCtrl = qobject_cast<CSpinButtonCtrl*>(m_pControls->Widget(spin.spinId));
         auto* edit = qobject_cast<QLineEdit*>(m_pControls->Widget(spin.editId));

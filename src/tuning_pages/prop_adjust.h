@@ -15,7 +15,7 @@ class CPropAdjust;
 
 class AdjustPage;
 class MainWindowHost;
-class PageControls;
+class TuningPageControls;
 
 class CPropAdjust : public QWidget {
     Q_OBJECT
@@ -26,12 +26,12 @@ public:
     ~CPropAdjust() override;
 
     AdjustPage& Logic() { return *m_pPage; }
-    PageControls& Controls() { return *m_pControls; }
+    TuningPageControls& Controls() { return *m_pControls; }
 
 private:
     void WireSignals();
 
     std::unique_ptr<Ui::CPropAdjust> m_pUi;
-    std::unique_ptr<PageControls> m_pControls;
+    std::unique_ptr<TuningPageControls> m_pControls;
     std::unique_ptr<AdjustPage> m_pPage;
 };

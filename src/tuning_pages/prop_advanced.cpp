@@ -4,7 +4,7 @@
 #include <QIcon>
 
 #include "tuning_pages/advanced_page.h"
-#include "tuning_pages/page_controls.h"
+#include "tuning_pages/tuning_page_controls.h"
 #include "tuning_pages/spin_button_ctrl.h"
 #include "tuning_pages/tuning_page_ids.h"
 #include "ui_CPropAdvanced.h"
@@ -52,7 +52,7 @@ CPropAdvanced::CPropAdvanced(StationState& state, QWidget* parent)
     m_pUi->afterSpin->SetOrientation(Qt::Horizontal);
     m_pUi->beforeSpin->SetBuddy(m_pUi->beforeEdit);
     m_pUi->afterSpin->SetBuddy(m_pUi->afterEdit);
-    m_pControls = std::make_unique<PageControls>(this);
+    m_pControls = std::make_unique<TuningPageControls>(this);
     m_pPage = std::make_unique<AdvancedPage>(state, *m_pControls);
     WireSignals();
 

@@ -15,7 +15,7 @@ class CPropAdvanced;
 }
 
 class AdvancedPage;
-class PageControls;
+class TuningPageControls;
 
 class CPropAdvanced : public QWidget {
     Q_OBJECT
@@ -26,13 +26,13 @@ public:
     ~CPropAdvanced() override;
 
     AdvancedPage& Logic() { return *m_pPage; }
-    PageControls& Controls() { return *m_pControls; }
+    TuningPageControls& Controls() { return *m_pControls; }
 
 private:
     void WireSignals();
 
     std::unique_ptr<Ui::CPropAdvanced> m_pUi;
-    std::unique_ptr<PageControls> m_pControls;
+    std::unique_ptr<TuningPageControls> m_pControls;
     std::unique_ptr<AdvancedPage> m_pPage;
     QPixmap m_bmpZoomIn;   // image 181 of button 1004
     QPixmap m_bmpZoomOut;  // image 183 of button 1006

@@ -1,5 +1,5 @@
 // Controls by id over a tuning page's widgets.
-#include "tuning_pages/page_controls.h"
+#include "tuning_pages/tuning_page_controls.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -9,7 +9,7 @@
 
 #include "tuning_pages/spin_button_ctrl.h"
 
-PageControls::PageControls(QWidget* root)
+TuningPageControls::TuningPageControls(QWidget* root)
 {
     for (QWidget* w : root->findChildren<QWidget*>()) {
         const QVariant id = w->property("controlId");
@@ -18,55 +18,55 @@ PageControls::PageControls(QWidget* root)
     }
 }
 
-QWidget* PageControls::Widget(int id) const
+QWidget* TuningPageControls::Widget(int id) const
 {
     const auto it = m_Widgets.find(id);
     return it == m_Widgets.end() ? nullptr : it->second.data();
 }
 
-void PageControls::Show(int id, bool visible)
+void TuningPageControls::Show(int id, bool visible)
 {
     if (QWidget* w = Widget(id))
         w->setVisible(visible);
 }
 
-bool PageControls::IsVisible(int id) const
+bool TuningPageControls::IsVisible(int id) const
 {
     const QWidget* w = Widget(id);
     return w != nullptr && !w->isHidden();
 }
 
-void PageControls::Enable(int id, bool enabled)
+void TuningPageControls::Enable(int id, bool enabled)
 {
     if (QWidget* w = Widget(id))
         w->setEnabled(enabled);
 }
 
-bool PageControls::IsEnabled(int id) const
+bool TuningPageControls::IsEnabled(int id) const
 {
     const QWidget* w = Widget(id);
     return w != nullptr && w->isEnabled();
 }
 
-void PageControls::Move(int id, int x, int y)
+void TuningPageControls::Move(int id, int x, int y)
 {
     if (QWidget* w = Widget(id))
         w->move(x, y);
 }
 
-void PageControls::MoveResize(int id, int x, int y, int width, int height)
+void TuningPageControls::MoveResize(int id, int x, int y, int width, int height)
 {
     if (QWidget* w = Widget(id))
         w->setGeometry(x, y, width, height);
 }
 
-void PageControls::Raise(int id)
+void TuningPageControls::Raise(int id)
 {
     if (QWidget* w = Widget(id))
         w->raise();
 }
 
-void PageControls::SetText(int id, const std::string& text)
+void TuningPageControls::SetText(int id, const std::string& text)
 {
     QWidget* w = Widget(id);
     const QString t = QString::fromStdString(text);
@@ -80,7 +80,7 @@ void PageControls::SetText(int id, const std::string& text)
         g->setTitle(t);
 }
 
-std::string PageControls::Text(int id) const
+std::string TuningPageControls::Text(int id) const
 {
     const QWidget* w = Widget(id);
     QString t;
@@ -97,7 +97,7 @@ std::string PageControls::Text(int id) const
     return t.toStdString();
 }
 
-void PageControls::SetCheck(int id, bool checked)
+void TuningPageControls::SetCheck(int id, bool checked)
 {
     auto* b = qobject_cast<QAbstractButton*>(Widget(id));
     if (b == nullptr)
@@ -120,31 +120,31 @@ void PageControls::SetCheck(int id, bool checked)
     }
 }
 
-bool PageControls::IsChecked(int id) const
+bool TuningPageControls::IsChecked(int id) const
 {
     const auto* b = qobject_cast<const QAbstractButton*>(Widget(id));
     return b != nullptr && b->isChecked();
 }
 
-void PageControls::SetRange(int id, int minimum, int maximum)
+void TuningPageControls::SetRange(int id, int minimum, int maximum)
 {
     if (auto* s = qobject_cast<CSpinButtonCtrl*>(Widget(id)))
         s->SetRange(minimum, maximum);
 }
 
-void PageControls::SetPosition(int id, int position)
+void TuningPageControls::SetPosition(int id, int position)
 {
     if (auto* s = qobject_cast<CSpinButtonCtrl*>(Widget(id)))
         s->SetPos(position);
 }
 
-int PageControls::Position(int id) const
+int TuningPageControls::Position(int id) const
 {
     const auto* s = qobject_cast<const CSpinButtonCtrl*>(Widget(id));
     return s != nullptr ? s->Pos() : 0;
 }
 
-void PageControls::SetFocus(int id)
+void TuningPageControls::SetFocus(int id)
 {
     if (QWidget* w = Widget(id))
         w->setFocus();

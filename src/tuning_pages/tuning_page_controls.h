@@ -10,9 +10,9 @@
 
 #include "platform/dialog_controls.h"
 
-class PageControls : public DialogControls {
+class TuningPageControls : public DialogControls {
 public:
-    explicit PageControls(QWidget* root);
+    explicit TuningPageControls(QWidget* root);
     // The widget with the id, or null.
     QWidget* Widget(int id) const;
 

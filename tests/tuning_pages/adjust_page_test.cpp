@@ -1,0 +1,472 @@
+// The "Flesh Tones" page's handlers on a recording fake camera and the virtual clock: what the
+// page shows when it opens, the white balance switches with their exact traffic and waits, the
+// live steps that go to the camera, the flash values that do not, and "Page Defaults".
+#include "tuning_pages/adjust_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tuning_fixture.h"
+
+namespace {
+
+class AdjustPageTest : public TuningTest {
+protected:
+    AdjustPageTest()
+    {
+        state.m_CameraType = 5;
+        state.m_ChromaLevel = 72;
+        state.m_FlashChromaLevel = 80;
+        state.m_PTZSpeed = 1;
+        state.m_FlashColorCorrection = 1;
+        state.m_DefaultChromaPreviewLevel = 72;
+        state.m_DefaultChromaFlashLevel = 80;
+    }
+    // Opens the page as the sheet does.
+    void Open(int pageWidth = 344)
+    {
+        page.OnInitDialog(pageWidth);
+        Forget();
+    }
+    // Chooses "Manual" as the operator would: the radio is checked, then its handler runs.
+    void ChooseManual()
+    {
+        controls.SetCheck(IDC_ADJ_AUTO_WHITE, false);
+        controls.SetCheck(IDC_ADJ_MANUAL_WHITE, true);
+        page.SetManualWhite();
+    }
+
+    RecordingControls controls;
+    RecordingHost host;
+    AdjustPage page{state, controls, &host};
+};
+
+// ---- Opening -------------------------------------------------------------------------------
+
+TEST_F(AdjustPageTest, OpeningSetsTheSixRangesAndSendsNothing)
+{
+    page.OnInitDialog(344);
+    const struct {
+        int spin;
+        int minimum;
+        int maximum;
+    } ranges[] = {{1111, -25, 25}, {1113, -25, 25}, {1115, 20, 100},
+                  {1117, -25, 25}, {1119, -25, 50}, {1121, 20, 100}};
+    for (const auto& r : ranges) {
+        EXPECT_EQ(controls.Get(r.spin).minimum, r.minimum) << r.spin;
+        EXPECT_EQ(controls.Get(r.spin).maximum, r.maximum) << r.spin;
+    }
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ(TotalWaitMs(), 0);
+}
+
+// Which spins are usable and what the edits show, by camera type and white balance.
+TEST_F(AdjustPageTest, OpeningShowsTheStoredValuesByCameraTypeAndWhiteBalance)
+{
+    struct Case {
+        int cameraType;
+        int autoWhite;
+        bool liveEnabled;        // spins 1111, 1113
+        bool flashEnabled;       // spins 1117, 1119
+        const char* liveRed;     // edit 1123
+        const char* liveBlue;    // edit 1114
+        const char* flashRed;    // edit 1118
+        const char* flashBlue;   // edit 1120
+        int storedRedOffset;     // m_RedPreviewOffset afterwards
+    };
+    const Case cases[] = {
+        {5, 0, false, true, "0", "0", "3", "40", 0},   // automatic: live offsets dropped
+        {5, 1, true, true, "7", "-4", "3", "40", 7},
+        {4, 1, true, true, "7", "-4", "3", "40", 7},
+        {3, 0, false, true, "0", "0", "3", "40", 0},
+        {1, 1, true, false, "7", "-4", "0", "0", 7},   // older model: no flash trims shown
+        {1, 0, false, false, "0", "0", "0", "0", 0},
+    };
+    for (const Case& c : cases) {
+        StationState s;
+        s.m_CameraType = c.cameraType;
+        s.m_AutoWhite = c.autoWhite;
+        s.m_RedPreviewOffset = 7;
+        s.m_BluePreviewOffset = -4;
+        s.m_RedFlashOffset = 3;
+        s.m_BlueFlashOffset = 40;
+        s.m_FlashChromaLevel = 85;
+        s.m_ChromaLevel = 60;
+        s.m_PTZSpeed = 2;
+        s.m_FlashColorCorrection = 0;
+        RecordingControls ctl;
+        AdjustPage p(s, ctl, nullptr);
+        p.OnInitDialog(344);
+        SCOPED_TRACE("type " + std::to_string(c.cameraType) + " auto white " + std::to_string(c.autoWhite));
+
+        EXPECT_EQ(ctl.Get(1111).enabled, c.liveEnabled);
+        EXPECT_EQ(ctl.Get(1113).enabled, c.liveEnabled);
+        EXPECT_EQ(ctl.Get(1117).enabled, c.flashEnabled);
+        EXPECT_EQ(ctl.Get(1119).enabled, c.flashEnabled);
+        EXPECT_TRUE(ctl.Get(1115).enabled);
+        EXPECT_TRUE(ctl.Get(1121).enabled);
+        EXPECT_EQ(ctl.Get(1123).text, c.liveRed);
+        EXPECT_EQ(ctl.Get(1114).text, c.liveBlue);
+        EXPECT_EQ(ctl.Get(1118).text, c.flashRed);
+        EXPECT_EQ(ctl.Get(1120).text, c.flashBlue);
+        EXPECT_EQ(ctl.Get(1116).text, "60");
+        EXPECT_EQ(ctl.Get(1122).text, "85");
+        EXPECT_EQ(ctl.Get(1115).position, 60);
+        EXPECT_EQ(ctl.Get(1121).position, 85);
+        EXPECT_EQ(ctl.Get(1111).position, c.liveEnabled ? 7 : 0);
+        EXPECT_EQ(s.m_RedPreviewOffset, c.storedRedOffset);
+        EXPECT_EQ(s.m_BluePreviewOffset, c.autoWhite == 0 ? 0 : -4);
+        // Flash values stay stored even where they are not shown.
+        EXPECT_EQ(s.m_RedFlashOffset, 3);
+        EXPECT_EQ(s.m_BlueFlashOffset, 40);
+        // Radio groups: white balance, speed "Fast", correction "Default".
+        EXPECT_EQ(ctl.Get(1208).checked, c.autoWhite == 0);
+        EXPECT_EQ(ctl.Get(1209).checked, c.autoWhite == 1);
+        EXPECT_FALSE(ctl.Get(1093).checked);
+        EXPECT_FALSE(ctl.Get(1094).checked);
+        EXPECT_TRUE(ctl.Get(1095).checked);
+        EXPECT_TRUE(ctl.Get(1196).checked);
+        EXPECT_FALSE(ctl.Get(1197).checked);
+        EXPECT_EQ(p.m_nWhiteBalance, c.autoWhite);
+        EXPECT_EQ(p.m_nPTZSpeed, 2);
+        EXPECT_EQ(p.m_nFlashCorrection, 0);
+    }
+}
+
+TEST_F(AdjustPageTest, SpinPositionsAreSetAsSigned16BitValues)
+{
+    state.m_RedFlashOffset = 0x1FFFE;   // low 16 bits: -2
+    state.m_FlashChromaLevel = 0x10050; // low 16 bits: 80
+    page.OnInitDialog(344);
+    EXPECT_EQ(controls.Get(1117).position, -2);
+    EXPECT_EQ(controls.Get(1121).position, 80);
+    // The edits show the stored values themselves.
+    EXPECT_EQ(controls.Get(1118).text, std::to_string(0x1FFFE));
+}
+
+TEST_F(AdjustPageTest, OpeningCopiesTheFlashDelayWithoutShowingIt)
+{
+    state.m_FlashDelay = 350;
+    page.OnInitDialog(344);
+    EXPECT_EQ(page.m_nFlashDelay, 350);
+}
+
+// The main window moves right only when the sheet would not fit on its left.
+TEST_F(AdjustPageTest, MakeRoomForSheetMovesTheMainWindowOnlyWhenNeeded)
+{
+    struct Case {
+        int mainLeft;
+        int pageWidth;
+        bool moves;
+        int newLeft;
+    };
+    const Case cases[] = {{100, 344, true, 346}, {0, 300, true, 302}, {344, 344, false, 344}, {900, 344, false, 900}};
+    for (const Case& c : cases) {
+        host.rect = {c.mainLeft, 57, 754, 528};
+        host.moves.clear();
+        page.MakeRoomForSheet(c.pageWidth);
+        EXPECT_EQ(host.moves.size(), c.moves ? 1u : 0u) << c.mainLeft;
+        EXPECT_EQ(host.rect.left, c.newLeft);
+        EXPECT_EQ(host.rect.top, 57);  // the top edge is kept
+    }
+    AdjustPage withoutWindow(state, controls, nullptr);
+    withoutWindow.MakeRoomForSheet(344);  // nothing to move, nothing to crash
+}
+
+TEST_F(AdjustPageTest, OpeningMakesRoomWithThePageWidth)
+{
+    host.rect = {100, 40, 754, 528};
+    page.OnInitDialog(344);
+    ASSERT_EQ(host.moves.size(), 1u);
+    EXPECT_EQ(host.moves[0], std::make_pair(346, 40));
+}
+
+// ---- White balance -------------------------------------------------------------------------
+
+TEST_F(AdjustPageTest, AutoWhiteSendsItsCommandAndClearsTheLiveOffsets)
+{
+    state.m_AutoWhite = 1;
+    state.m_RedPreviewOffset = 9;
+    state.m_BluePreviewOffset = -6;
+    state.m_ChromaLevel = 55;
+    Open();
+    ASSERT_TRUE(controls.Get(1111).enabled);
+
+    page.SetAutoWhite();
+
+    EXPECT_EQ(Lines(), (std::vector<std::string>{CommandLine(CMD_WHITE_AUTO), WaitLine(200)}));
+    EXPECT_EQ(state.m_AutoWhite, 0);
+    EXPECT_EQ(state.m_RedPreviewOffset, 0);
+    EXPECT_EQ(state.m_BluePreviewOffset, 0);
+    EXPECT_EQ(state.m_ChromaLevel, 72);  // stored only; sent with the next live colour programming
+    for (int spin : {1111, 1113}) {
+        EXPECT_FALSE(controls.Get(spin).enabled) << spin;
+        EXPECT_EQ(controls.Get(spin).position, 0) << spin;
+    }
+    EXPECT_EQ(controls.Get(1123).text, "0");
+    EXPECT_EQ(controls.Get(1114).text, "0");
+    EXPECT_TRUE(controls.Get(1115).enabled);
+    EXPECT_EQ(controls.Get(1115).position, 72);
+    EXPECT_EQ(controls.Get(1116).text, "72");
+    EXPECT_TRUE(controls.Get(1208).checked);
+    EXPECT_FALSE(controls.Get(1209).checked);
+}
+
+// "Manual": each gain query twice, only the second answer counts, then the balance is held.
+TEST_F(AdjustPageTest, ManualReadsEachGainTwiceThenHoldsTheBalance)
+{
+    driver.redAnswers = {99, 140};
+    driver.blueAnswers = {77, 120};
+    Open();
+
+    ChooseManual();
+
+    const std::vector<std::string> expected = {
+        CommandLine(CMD_GET_RED),  WaitLine(30),  READ_PARAM1, WaitLine(30),
+        CommandLine(CMD_GET_RED),  WaitLine(300), READ_PARAM1, WaitLine(30),
+        CommandLine(CMD_GET_BLUE), WaitLine(30),  READ_PARAM2, WaitLine(30),
+        CommandLine(CMD_GET_BLUE), WaitLine(150), READ_PARAM2, WaitLine(30),
+        CommandLine(CMD_WHITE_MANUAL), WaitLine(50),
+    };
+    EXPECT_EQ(Lines(), expected);
+    EXPECT_EQ(TotalWaitMs(), 680);
+    EXPECT_EQ(state.m_AutoWhite, 1);
+    EXPECT_EQ(state.m_CameraRedGain, 140);
+    EXPECT_EQ(state.m_CameraBlueGain, 120);
+    EXPECT_EQ(state.m_RedLockGain, 140);
+    EXPECT_EQ(state.m_BlueLockGain, 120);
+    EXPECT_TRUE(controls.Get(1111).enabled);
+    EXPECT_TRUE(controls.Get(1113).enabled);
+    EXPECT_TRUE(controls.Get(1209).checked);
+}
+
+TEST_F(AdjustPageTest, ManualThenLiveRedToPlusThreeSends143)
+{
+    driver.redAnswers = {140};
+    Open();
+    ChooseManual();
+    for (int i = 0; i < 3; ++i) {
+        Forget();
+        page.OnDeltaLiveRed(+1);
+    }
+    // The parameter goes before the code, at once.
+    EXPECT_EQ(Lines(), (std::vector<std::string>{Param1(143), CommandLine(CMD_SET_RED)}));
+    EXPECT_EQ(state.m_RedPreviewOffset, 3);
+    EXPECT_EQ(page.m_nLiveRed, 3);
+    EXPECT_EQ(controls.Get(1111).position, 3);
+}
+
+// The gains the camera reached are reproduced by the offsets already shown.
+TEST_F(AdjustPageTest, ManualTakesTheShownOffsetsOutOfTheBase)
+{
+    state.m_AutoWhite = 1;
+    state.m_RedPreviewOffset = 5;
+    state.m_BluePreviewOffset = -3;
+    driver.redAnswers = {145};
+    driver.blueAnswers = {0x0175};  // only the low byte is a gain
+    Open();
+    ChooseManual();
+    EXPECT_EQ(state.m_CameraBlueGain, 0x75);
+    EXPECT_EQ(state.m_RedLockGain, 140);
+    EXPECT_EQ(state.m_BlueLockGain, 0x75 + 3);
+    EXPECT_EQ(state.m_RedPreviewOffset, 5);
+}
+
+// ---- Live steps ----------------------------------------------------------------------------
+
+TEST_F(AdjustPageTest, LiveStepsGoToTheCameraAtOnce)
+{
+    struct Case {
+        const char* name;
+        void (AdjustPage::*step)(int);
+        int delta;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"red up", &AdjustPage::OnDeltaLiveRed, +1, {Param1(11 + 130), CommandLine(CMD_SET_RED)}},
+        {"red down", &AdjustPage::OnDeltaLiveRed, -1, {Param1(9 + 130), CommandLine(CMD_SET_RED)}},
+        {"blue up", &AdjustPage::OnDeltaLiveBlue, +1, {Param2(-4 + 125), CommandLine(CMD_SET_BLUE)}},
+        {"blue down", &AdjustPage::OnDeltaLiveBlue, -1, {Param2(-6 + 125), CommandLine(CMD_SET_BLUE)}},
+        {"colour up", &AdjustPage::OnDeltaLiveColor, +1, {Param1(61), CommandLine(CMD_SET_COLOR)}},
+        {"colour down", &AdjustPage::OnDeltaLiveColor, -1, {Param1(59), CommandLine(CMD_SET_COLOR)}},
+    };
+    for (const Case& c : cases) {
+        state.m_AutoWhite = 1;
+        state.m_RedPreviewOffset = 10;
+        state.m_BluePreviewOffset = -5;
+        state.m_RedLockGain = 130;
+        state.m_BlueLockGain = 125;
+        state.m_ChromaLevel = 60;
+        RecordingControls ctl;
+        AdjustPage p(state, ctl, nullptr);
+        p.OnInitDialog(344);
+        Forget();
+        (p.*c.step)(c.delta);
+        EXPECT_EQ(Lines(), c.lines) << c.name;
+        EXPECT_EQ(TotalWaitMs(), 0) << c.name;
+    }
+}
+
+TEST_F(AdjustPageTest, LiveStepsKeepToTheSpinRanges)
+{
+    struct Case {
+        void (AdjustPage::*step)(int);
+        int start;
+        int delta;
+        int expected;
+        int AdjustPage::*field;
+        int StationState::*member;
+    };
+    const Case cases[] = {
+        {&AdjustPage::OnDeltaLiveRed, 25, +1, 25, &AdjustPage::m_nLiveRed, &StationState::m_RedPreviewOffset},
+        {&AdjustPage::OnDeltaLiveRed, -25, -1, -25, &AdjustPage::m_nLiveRed, &StationState::m_RedPreviewOffset},
+        // A held arrow proposes larger steps; the sign says the direction, the step is one unit.
+        {&AdjustPage::OnDeltaLiveRed, 4, -5, 3, &AdjustPage::m_nLiveRed, &StationState::m_RedPreviewOffset},
+        {&AdjustPage::OnDeltaLiveBlue, 25, +1, 25, &AdjustPage::m_nLiveBlue, &StationState::m_BluePreviewOffset},
+        {&AdjustPage::OnDeltaLiveBlue, 0, -2, -1, &AdjustPage::m_nLiveBlue, &StationState::m_BluePreviewOffset},
+        {&AdjustPage::OnDeltaLiveColor, 100, +1, 100, &AdjustPage::m_nLiveColor, &StationState::m_ChromaLevel},
+        {&AdjustPage::OnDeltaLiveColor, 20, -1, 20, &AdjustPage::m_nLiveColor, &StationState::m_ChromaLevel},
+    };
+    for (const Case& c : cases) {
+        StationState s;
+        s.m_CameraType = 5;
+        s.m_AutoWhite = 1;
+        s.m_RedPreviewOffset = s.m_BluePreviewOffset = s.m_ChromaLevel = c.start;
+        RecordingControls ctl;
+        AdjustPage p(s, ctl, nullptr);
+        p.OnInitDialog(344);
+        (p.*c.step)(c.delta);
+        EXPECT_EQ(p.*c.field, c.expected) << c.start << " " << c.delta;
+        EXPECT_EQ(s.*c.member, c.expected) << c.start << " " << c.delta;
+    }
+}
+
+// ---- Flash values --------------------------------------------------------------------------
+
+TEST_F(AdjustPageTest, FlashStepsAreStoredOnlyWithinTheirRanges)
+{
+    struct Case {
+        const char* name;
+        void (AdjustPage::*step)(int);
+        int spin;
+        int start;
+        int delta;
+        int expected;
+        int StationState::*member;
+        int AdjustPage::*field;
+    };
+    const Case cases[] = {
+        {"red to 25", &AdjustPage::OnDeltaFlashRed, 1117, 24, +1, 25, &StationState::m_RedFlashOffset, &AdjustPage::m_nFlashRed},
+        {"red not past 25", &AdjustPage::OnDeltaFlashRed, 1117, 25, +1, 25, &StationState::m_RedFlashOffset, &AdjustPage::m_nFlashRed},
+        {"red not below -25", &AdjustPage::OnDeltaFlashRed, 1117, -25, -1, -25, &StationState::m_RedFlashOffset, &AdjustPage::m_nFlashRed},
+        {"blue past 25", &AdjustPage::OnDeltaFlashBlue, 1119, 25, +1, 26, &StationState::m_BlueFlashOffset, &AdjustPage::m_nFlashBlue},
+        {"blue to 50", &AdjustPage::OnDeltaFlashBlue, 1119, 49, +1, 50, &StationState::m_BlueFlashOffset, &AdjustPage::m_nFlashBlue},
+        {"blue not past 50", &AdjustPage::OnDeltaFlashBlue, 1119, 50, +1, 50, &StationState::m_BlueFlashOffset, &AdjustPage::m_nFlashBlue},
+        {"colour down", &AdjustPage::OnDeltaFlashColor, 1121, 80, -1, 79, &StationState::m_FlashChromaLevel, &AdjustPage::m_nFlashColor},
+        {"colour not past 100", &AdjustPage::OnDeltaFlashColor, 1121, 100, +1, 100, &StationState::m_FlashChromaLevel, &AdjustPage::m_nFlashColor},
+    };
+    for (const Case& c : cases) {
+        StationState s;
+        s.m_CameraType = 5;
+        s.m_RedFlashOffset = s.m_BlueFlashOffset = s.m_FlashChromaLevel = c.start;
+        RecordingControls ctl;
+        AdjustPage p(s, ctl, nullptr);
+        p.OnInitDialog(344);
+        Forget();
+        (p.*c.step)(c.delta);
+        EXPECT_EQ(s.*c.member, c.expected) << c.name;
+        EXPECT_EQ(p.*c.field, c.expected) << c.name;
+        EXPECT_EQ(ctl.Get(c.spin).position, c.expected) << c.name;
+        EXPECT_EQ(ctl.Get(c.spin + 1).text, std::to_string(c.expected)) << c.name;  // its edit
+        EXPECT_TRUE(Lines().empty()) << c.name;  // used at the next flash still
+        EXPECT_EQ(TotalWaitMs(), 0) << c.name;
+    }
+}
+
+// ---- Radio groups --------------------------------------------------------------------------
+
+TEST_F(AdjustPageTest, CorrectionAndSpeedRadiosOnlyStore)
+{
+    Open();
+    page.OnFlashCorrection(0);
+    EXPECT_EQ(state.m_FlashColorCorrection, 0);
+    EXPECT_TRUE(controls.Get(1196).checked);
+    EXPECT_FALSE(controls.Get(1197).checked);
+    page.OnFlashCorrection(1);
+    EXPECT_EQ(state.m_FlashColorCorrection, 1);
+    EXPECT_EQ(page.m_nFlashCorrection, 1);
+    EXPECT_TRUE(controls.Get(1197).checked);
+    for (int speed : {0, 2, 1}) {
+        page.OnPtzSpeed(speed);
+        EXPECT_EQ(state.m_PTZSpeed, speed);
+        EXPECT_EQ(page.m_nPTZSpeed, speed);
+    }
+    EXPECT_TRUE(Lines().empty());
+}
+
+// ---- Page Defaults -------------------------------------------------------------------------
+
+TEST_F(AdjustPageTest, PageDefaultsRestoresTheColourValuesAndKeepsSpeedAndCorrection)
+{
+    state.m_AutoWhite = 1;
+    state.m_RedPreviewOffset = 8;
+    state.m_BluePreviewOffset = 4;
+    state.m_RedFlashOffset = 20;
+    state.m_BlueFlashOffset = 45;
+    state.m_FlashChromaLevel = 99;
+    state.m_ChromaLevel = 90;
+    state.m_FlashDelay = 0;
+    state.m_DefaultRedFlashOffset = -5;
+    state.m_DefaultBlueFlashOffset = 10;
+    state.m_DefaultChromaFlashLevel = 80;
+    state.m_DefaultChromaPreviewLevel = 72;
+    state.m_PTZSpeed = 2;
+    state.m_FlashColorCorrection = 0;
+    Open();
+
+    page.ResetAdjustPage();
+
+    // The only command is the automatic white balance.
+    EXPECT_EQ(Lines(), (std::vector<std::string>{CommandLine(CMD_WHITE_AUTO), WaitLine(200), WaitLine(100)}));
+    EXPECT_EQ(state.m_AutoWhite, 0);
+    EXPECT_EQ(state.m_RedPreviewOffset, 0);
+    EXPECT_EQ(state.m_BluePreviewOffset, 0);
+    EXPECT_FALSE(controls.Get(1111).enabled);
+    EXPECT_FALSE(controls.Get(1113).enabled);
+    EXPECT_EQ(state.m_ChromaLevel, 72);
+    EXPECT_EQ(state.m_RedFlashOffset, -5);
+    EXPECT_EQ(state.m_BlueFlashOffset, 10);
+    EXPECT_EQ(state.m_FlashChromaLevel, 80);
+    EXPECT_EQ(state.m_FlashDelay, 500);
+    EXPECT_EQ(page.m_nFlashDelay, 500);
+    EXPECT_EQ(controls.Get(1117).position, -5);
+    EXPECT_EQ(controls.Get(1119).position, 10);
+    EXPECT_EQ(controls.Get(1121).position, 80);
+    EXPECT_EQ(controls.Get(1118).text, "-5");
+    EXPECT_EQ(controls.Get(1120).text, "10");
+    EXPECT_EQ(controls.Get(1122).text, "80");
+    EXPECT_EQ(controls.Get(1123).text, "0");
+    EXPECT_EQ(controls.Get(1114).text, "0");
+    EXPECT_EQ(controls.Get(1116).text, "72");
+    EXPECT_TRUE(controls.Get(1208).checked);
+    // Unchanged: the speed and the flash colour correction.
+    EXPECT_EQ(state.m_PTZSpeed, 2);
+    EXPECT_TRUE(controls.Get(1095).checked);
+    EXPECT_EQ(state.m_FlashColorCorrection, 0);
+    EXPECT_TRUE(controls.Get(1196).checked);
+}
+
+// The live colour shown after "Page Defaults" is the one stored.
+TEST_F(AdjustPageTest, PageDefaultsStoresTheLiveColourItShows)
+{
+    state.m_DefaultChromaPreviewLevel = 64;
+    Open();
+    page.ResetAdjustPage();
+    EXPECT_EQ(controls.Get(1116).text, "64");
+    EXPECT_EQ(controls.Get(1115).position, 64);
+    EXPECT_EQ(state.m_ChromaLevel, 64);
+}
+
+}  // namespace
