@@ -138,28 +138,33 @@ PreviewRelease OnPreviewButtonUp(StationContext& context, const PreviewPointer& 
 
 // ---- "Auto Position" page ------------------------------------------------------------------
 
-std::string AutoPositionInstructions()
+std::vector<std::string> AutoPositionInstructionParts()
 {
     // Each part is padded so that it fills one line of the edit; the blank part is an empty line.
     const std::string blankLine(57, ' ');
+    return {
+        "--------- Center Face Feature ---------- ",
+        "1. Position cursor on face feature ",
+        "2. Double click left mouse button  ",
+        "3. Face feature will center to X,Y ",
+        blankLine,
+        "--------- Move Face Feature ----------   ",
+        "1. Position cursor on face feature ",
+        "2. Hold down left mouse button     ",
+        "3. Drag cursor to desired location ",
+        "4. Release left mouse button       ",
+        blankLine,
+        "--------- Set X,Y Offsets ---------------- ",
+        "1. Click SetOffset button                ",
+        "2. Move cursor to desired location  ",
+        "3. Click left mouse button               ",
+    };
+}
+
+std::string AutoPositionInstructions()
+{
     std::string text;
-    for (const std::string& part : {
-             std::string("--------- Center Face Feature ---------- "),
-             std::string("1. Position cursor on face feature "),
-             std::string("2. Double click left mouse button  "),
-             std::string("3. Face feature will center to X,Y "),
-             blankLine,
-             std::string("--------- Move Face Feature ----------   "),
-             std::string("1. Position cursor on face feature "),
-             std::string("2. Hold down left mouse button     "),
-             std::string("3. Drag cursor to desired location "),
-             std::string("4. Release left mouse button       "),
-             blankLine,
-             std::string("--------- Set X,Y Offsets ---------------- "),
-             std::string("1. Click SetOffset button                "),
-             std::string("2. Move cursor to desired location  "),
-             std::string("3. Click left mouse button               "),
-         })
+    for (const std::string& part : AutoPositionInstructionParts())
         text += part;
     return text;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/dialog_controls.h"
 #include "station/station_context.h"
@@ -62,9 +63,11 @@ constexpr int IDC_Y_OFFSET = 1181;      // read-only edit under "Y Offset"
 constexpr int IDC_SET_OFFSET = 1183;    // push button "Set Offset"
 constexpr int IDC_INSTRUCTIONS = 1191;  // multi-line edit
 
-// The page's instructions: padded lines joined without separators, so that the multi-line edit
-// wraps each one as a line of its own.
+// The page's instructions: padded parts joined without separators, so that a multi-line edit
+// of the page's width wraps each one as a line of its own (the part of blanks as an empty line).
 std::string AutoPositionInstructions();
+// The same parts one by one, in order.
+std::vector<std::string> AutoPositionInstructionParts();
 
 // The page's handler logic over the station state and the page's controls by id. The reverse
 // check boxes act at once; the offsets are shown read-only.

@@ -1,8 +1,162 @@
-// Placeholder: this part of the station plugs in here.
+// The operator's camera controls in the main window: the keys, the motion buttons, "Home", the
+// iris and flash level buttons, the mouse on the preview, and the Auto Position page. The logic
+// lives in camera_control/; this file only turns Qt events into its calls.
 #include "station/ui/station_extensions.h"
 
-void WireCameraControls(CKestrelDlg&) {}
-QWidget* CreateAutoPositionPage(MainWindow&, QWidget* parent)
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QWindow>
+
+#include <map>
+
+#include "camera_control/auto_position.h"
+#include "camera_control/brightness_control.h"
+#include "camera_control/ptz_control.h"
+#include "camera_control/ui/auto_position_widget.h"
+#include "station/main_window_ids.h"
+#include "station/ui/display_window.h"
+#include "station/ui/kestrel_dlg.h"
+#include "station/ui/prop_sheet.h"
+#include "station/ui/widget_controls.h"
+
+namespace {
+
+// The PtzKey of a key event, if the keyboard control handles that key. Plus and minus count
+// only from the numeric keypad.
+bool PtzKeyOf(const QKeyEvent* event, PtzKey* key)
 {
-    return CreateEmptyPage(parent);
+    const bool keypad = (event->modifiers() & Qt::KeypadModifier) != 0;
+    switch (event->key()) {
+    case Qt::Key_Shift: *key = PtzKey::Shift; return true;
+    case Qt::Key_Control: *key = PtzKey::Ctrl; return true;
+    case Qt::Key_Up: *key = PtzKey::Up; return true;
+    case Qt::Key_Down: *key = PtzKey::Down; return true;
+    case Qt::Key_Left: *key = PtzKey::Left; return true;
+    case Qt::Key_Right: *key = PtzKey::Right; return true;
+    case Qt::Key_Plus: *key = PtzKey::ZoomIn; return keypad;
+    case Qt::Key_Minus: *key = PtzKey::ZoomOut; return keypad;
+    default: return false;
+    }
+}
+
+// One application-wide event filter that sees, before any widget does:
+// - every key for the main window's native window, once, whatever control has the focus (the
+//   main window's message pre-translation): a consumed key goes no further, a key passed on
+//   reaches the focused control and the dialog's own keyboard handling;
+// - the left mouse button on the six motion buttons: press starts a motion, release stops it;
+// - the preview child's appearance, to hook the gestures on the picture.
+class CameraControlFilter : public QObject {
+public:
+    explicit CameraControlFilter(CKestrelDlg& dialog) : QObject(&dialog), m_Dialog(dialog)
+    {
+        for (int id : {IDC_TILT_UP, IDC_TILT_DOWN, IDC_PAN_LEFT, IDC_PAN_RIGHT, IDC_ZOOM_IN, IDC_ZOOM_OUT})
+            if (QWidget* button = dialog.Controls().Widget(id))
+                m_MotionButtons[button] = id;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            if (watched == m_Dialog.windowHandle() && watched != nullptr)
+                return OnKey(static_cast<QKeyEvent*>(event));
+            return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+            if (const auto it = m_MotionButtons.find(watched); it != m_MotionButtons.end())
+                return OnMotionButtonMouse(it->first, it->second, static_cast<QMouseEvent*>(event));
+            if (watched == m_Dialog.Display())
+                HookPreview();  // in case the preview was shown before this filter saw it
+            return false;
+        case QEvent::ChildPolished:
+            if (watched == &m_Dialog)
+                HookPreview();
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    StationContext& Context() { return m_Dialog.Logic().Context(); }
+
+    bool OnKey(QKeyEvent* event)
+    {
+        PtzKey key;
+        if (!PtzKeyOf(event, &key))
+            return false;
+        if (event->type() == QEvent::KeyPress)
+            return OnPtzKeyDown(Context(), key);
+        // Auto-repeat comes as key-downs only; a window system that adds a release to each
+        // repeat is not releasing the key.
+        if (event->isAutoRepeat())
+            return false;
+        return OnPtzKeyUp(Context(), key);
+    }
+
+    bool OnMotionButtonMouse(QObject* button, int id, QMouseEvent* event)
+    {
+        if (event->button() != Qt::LeftButton)
+            return false;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const bool over = static_cast<QWidget*>(button)->rect().contains(event->position().toPoint());
+            OnMotionButtonUp(Context(), id, over);
+            return false;
+        }
+        // A quick second click counts as a press too. A press refused by the zoom lock has shown
+        // its message box; the button does not take the press, so it is not left held down.
+        return !OnMotionButtonDown(Context(), id);
+    }
+
+    void HookPreview()
+    {
+        CDisplayWindow* preview = m_Dialog.Display();
+        if (preview == nullptr || preview == m_HookedPreview)
+            return;
+        m_HookedPreview = preview;
+        preview->onPress = [this](int x, int y) { OnPreviewButtonDown(Context(), m_Pointer, x, y); };
+        preview->onDoubleClick = [this](int x, int y) { OnPreviewDoubleClick(Context(), x, y); };
+        preview->onRelease = [this](int x, int y) {
+            if (OnPreviewButtonUp(Context(), m_Pointer, x, y) == PreviewRelease::OffsetSet)
+                for (CAutoPosition* page : m_Dialog.Sheet().findChildren<CAutoPosition*>())
+                    page->ShowOffsets();
+        };
+    }
+
+    CKestrelDlg& m_Dialog;
+    std::map<QObject*, int> m_MotionButtons;  // children of the dialog, which owns this filter
+    QPointer<CDisplayWindow> m_HookedPreview;
+    PreviewPointer m_Pointer;                 // the preview child's press point
+};
+
+// Connects a button's clicks to a handler on the main window's context.
+void OnClicked(CKestrelDlg& dialog, int id, void (*handler)(StationContext&))
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(dialog.Controls().Widget(id)))
+        QObject::connect(button, &QAbstractButton::clicked, &dialog,
+                         [&dialog, handler] { handler(dialog.Logic().Context()); });
+}
+
+}  // namespace
+
+void WireCameraControls(CKestrelDlg& dialog)
+{
+    OnClicked(dialog, IDC_HOME,      OnHome);
+    OnClicked(dialog, IDC_IRIS,      OnIris);
+    OnClicked(dialog, IDC_DARKER,    OnDarker);
+    OnClicked(dialog, IDC_FLASH_OFF, OnFlashOff);
+    OnClicked(dialog, IDC_FLASH_ON,  OnFlashOn);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(new CameraControlFilter(dialog));
+}
+
+QWidget* CreateAutoPositionPage(MainWindow& mainWindow, QWidget* parent)
+{
+    return new CAutoPosition(mainWindow, parent);
 }

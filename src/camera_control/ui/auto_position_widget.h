@@ -1,0 +1,72 @@
+// The "Auto Position" page of the settings sheet (dialog 201): the thin Qt side of the page. It
+// builds its widgets from CAutoPosition.ui, wires its signals in one place and forwards to the
+// page's handler logic (camera_control/auto_position.h), which sees the widgets by control id.
+#pragma once
+
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "camera_control/auto_position.h"
+#include "platform/dialog_controls.h"
+
+namespace Ui {
+class CAutoPosition;
+}
+
+class MainWindow;
+
+// The page's controls by id. The instructions edit keeps its text exactly as set and shows each
+// padded part on a line of its own: Qt's text layout lets blanks hang at a line's end instead of
+// wrapping them, so the padding alone would not break the lines as the text intends.
+class AutoPositionControls : public DialogControls {
+public:
+    explicit AutoPositionControls(QWidget* page);
+
+    void Show(int id, bool visible) override;
+    bool IsVisible(int id) const override;
+    void Enable(int id, bool enabled) override;
+    bool IsEnabled(int id) const override;
+    void Move(int id, int x, int y) override;
+    void MoveResize(int id, int x, int y, int width, int height) override;
+    void Raise(int id) override;
+    void SetText(int id, const std::string& text) override;
+    std::string Text(int id) const override;
+    void SetCheck(int id, bool checked) override;
+    bool IsChecked(int id) const override;
+    void SetRange(int, int, int) override {}
+    void SetPosition(int, int) override {}
+    int Position(int) const override { return 0; }
+    void SetFocus(int id) override;
+
+private:
+    QWidget* Widget(int id) const;
+
+    std::map<int, QWidget*> m_Widgets;  // children of the page, which outlives this object
+    std::string m_Instructions;          // the instructions edit's text as set
+};
+
+// The instructions as the page shows them: the padded parts one per line, blanks trimmed.
+std::string InstructionsForDisplay(const std::string& text);
+
+class CAutoPosition : public QWidget {
+    Q_OBJECT
+public:
+    // Created by the settings sheet only for camera types 4 and 5.
+    CAutoPosition(MainWindow& mainWindow, QWidget* parent);
+    ~CAutoPosition() override;
+
+    AutoPositionPage& Logic() { return *m_Logic; }
+    AutoPositionControls& Controls() { return *m_Controls; }
+    // The centre offsets were set by a click on the preview.
+    void ShowOffsets();
+
+private:
+    void WireSignals();
+
+    Ui::CAutoPosition* m_Ui;
+    std::unique_ptr<AutoPositionControls> m_Controls;
+    std::unique_ptr<AutoPositionPage> m_Logic;
+};
