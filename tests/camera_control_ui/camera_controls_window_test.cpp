@@ -1,0 +1,358 @@
+// The camera controls through the real main window on the offscreen platform, with simulated
+// keys and mouse on the virtual camera and the virtual clock: held arrow keys with auto-repeat,
+// which keys reach the focused control, the motion buttons, the iris and flash buttons, the
+// gestures on the preview in a closed loop, and the Auto Position page.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../platform/temp_folder.h"
+#include "camera_control/auto_position.h"
+#include "camera_control/controller_fixture.h"
+#include "camera_control/ui/auto_position_widget.h"
+#include "camera_link/camera_link.h"
+#include "platform/clock.h"
+#include "platform/registry.h"
+#include "station/main_window_ids.h"
+#include "station/ui/display_window.h"
+#include "station/ui/kestrel_dlg.h"
+#include "station/ui/prop_sheet.h"
+#include "station/ui/widget_controls.h"
+#include "virtual_camera/virtual_camera.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The virtual camera with its controller traffic written into a trace: commands and parameter
+// writes, in the order the station sends them, with the clock's waits between them.
+class TracedCamera : public CameraDriver {
+public:
+    TracedCamera(VirtualCamera& camera, ControllerTrace& trace) : m_Camera(camera), m_Trace(trace) {}
+
+    int FindInterfacePath(const DeviceInterfaceGuid& guid, char16_t* path) override
+    {
+        return m_Camera.FindInterfacePath(guid, path);
+    }
+    DeviceHandle Open(const char16_t* path) override { return m_Camera.Open(path); }
+    int IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength, void* output,
+                  uint32_t outputLength, uint32_t* bytesReturned) override
+    {
+        if (code == IOCTL_CAMERA_VENDOR_REQUEST && input != nullptr && inputLength == 8) {
+            const auto* b = static_cast<const uint8_t*>(input);
+            auto field = [b](int i) { return static_cast<uint16_t>(b[2 * i] | (b[2 * i + 1] << 8)); };
+            if (field(0) == VENDOR_DIRECTION_WRITE) {
+                if (field(3) == 7)
+                    m_Trace.Add(CommandLine(field(2)));
+                if (field(3) == 26)
+                    m_Trace.Add(Param1Line(field(2)));
+                if (field(3) == 4)
+                    m_Trace.Add(Param2Line(field(2)));
+            }
+        }
+        return m_Camera.IoControl(handle, code, input, inputLength, output, outputLength, bytesReturned);
+    }
+    int Read(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead) override
+    {
+        return m_Camera.Read(handle, buffer, length, bytesRead);
+    }
+    void Close(DeviceHandle handle) override { m_Camera.Close(handle); }
+
+private:
+    VirtualCamera& m_Camera;
+    ControllerTrace& m_Trace;
+};
+
+class CameraControlsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetClock(&clock);
+        SetRegistryFilePath(folder / "registry.reg");
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        CameraClose();
+        CameraInstallDriver(nullptr);
+        SetRegistryFilePath("");
+        SetClock(nullptr);
+    }
+    // The station on a virtual camera of `model` with these settings, its preview running.
+    CKestrelDlg& Start(int model, const std::string& registryLines)
+    {
+        std::ofstream(folder / "registry.reg")
+            << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n" << registryLines;
+        VirtualCameraOptions options;
+        options.model = model;
+        camera = std::make_unique<VirtualCamera>(options, clock);
+        traced = std::make_unique<TracedCamera>(*camera, trace);
+        CameraInstallDriver(traced.get());
+        dialog = std::make_unique<CKestrelDlg>(notifier, nullptr);
+        dialog->exitHook = [](int) {};
+        EXPECT_TRUE(dialog->Initialize());
+        Ticks(2);
+        Take();
+        return *dialog;
+    }
+    void Ticks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            dialog->Logic().OnTimer();
+        QApplication::processEvents();
+    }
+    Lines Take()
+    {
+        Lines lines = trace.Lines();
+        trace.events.clear();
+        clock.ClearSleeps();
+        return lines;
+    }
+    QWindow* Window() { return dialog->windowHandle(); }
+    void Key(bool press, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool repeat = false)
+    {
+        QTest::simulateEvent(Window(), press, key, modifiers, QString(), repeat);
+    }
+    QWidget* Control(int id) { return dialog->Controls().Widget(id); }
+    // Where the scene puts the left eye in the preview now (the preview shows the crop at 1:1).
+    QPointF EyeInPreview() const
+    {
+        const PortraitPoint p = PortraitPointInPicture(camera->CurrentView(), 640, 480, PORTRAIT_LEFT_EYE);
+        return {p.x - dialog->State().m_CropLeft, p.y - dialog->State().m_CropTop};
+    }
+
+    TempFolder folder;
+    VirtualClock clock;
+    ControllerTrace trace{clock};
+    std::unique_ptr<VirtualCamera> camera;
+    std::unique_ptr<TracedCamera> traced;
+    RecordingNotifier notifier;
+    std::unique_ptr<CKestrelDlg> dialog;
+};
+
+const std::string FAST = "\"PTZSpeed\"=dword:00000002\n";
+
+// ---- Keys ----------------------------------------------------------------------------------
+
+// Holding Left with keyboard auto-repeat: four single steps reach the focused edit (its cursor
+// moves), then continuous motion consumes the key; a window system's repeat releases do not
+// stop anything; the real release waits 85 ms and stops.
+TEST_F(CameraControlsWindowTest, HeldArrowKeyWithAutoRepeat)
+{
+    CKestrelDlg& d = Start(14, FAST);
+    auto* edit = qobject_cast<QLineEdit*>(Control(IDC_DISTANCE));
+    edit->setText("abcdefgh");
+    edit->setFocus();
+    ASSERT_EQ(edit->cursorPosition(), 8);
+    Key(true, Qt::Key_Left);
+    for (int i = 0; i < 6; ++i) {
+        Key(false, Qt::Key_Left, Qt::NoModifier, true);
+        Key(true, Qt::Key_Left, Qt::NoModifier, true);
+    }
+    EXPECT_EQ(edit->cursorPosition(), 4);
+    EXPECT_EQ(d.State().m_KeyLeftActive, 1);
+    Key(false, Qt::Key_Left);
+    EXPECT_EQ(Take(), (Lines{CommandLine(CMD_STEP_LEFT), CommandLine(CMD_STEP_LEFT), CommandLine(CMD_STEP_LEFT),
+                             CommandLine(CMD_STEP_LEFT), CommandLine(CMD_PAN_LEFT_FAST), WaitLine(85),
+                             CommandLine(CMD_PAN_TILT_STOP)}));
+    EXPECT_EQ(edit->cursorPosition(), 4);
+    EXPECT_EQ(d.State().m_KeyRepeatCount, 0);
+}
+
+// Shift re-issues the running movement; zoom comes from the keypad's plus and minus only.
+TEST_F(CameraControlsWindowTest, ModifiersAndKeypadZoom)
+{
+    CKestrelDlg& d = Start(14, FAST);
+    d.State().m_KeyRepeatCount = 4;
+    Key(true, Qt::Key_Down);
+    Key(true, Qt::Key_Shift, Qt::ShiftModifier);
+    Key(false, Qt::Key_Shift);
+    Key(false, Qt::Key_Down);
+    Key(true, Qt::Key_Plus);  // the main keyboard's plus: not a camera key
+    Key(false, Qt::Key_Plus);
+    Key(true, Qt::Key_Plus, Qt::KeypadModifier);
+    Key(false, Qt::Key_Plus, Qt::KeypadModifier);
+    Key(true, Qt::Key_Minus, Qt::KeypadModifier | Qt::ControlModifier);
+    Key(false, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(Take(), (Lines{CommandLine(CMD_TILT_DOWN_FAST), CommandLine(CMD_TILT_DOWN_SLOW),
+                             CommandLine(CMD_TILT_DOWN_MED), WaitLine(85), CommandLine(CMD_PAN_TILT_STOP),
+                             CommandLine(CMD_ZOOM_IN_FAST), WaitLine(85), CommandLine(CMD_ZOOM_STOP),
+                             CommandLine(CMD_ZOOM_OUT_FAST), WaitLine(85), CommandLine(CMD_ZOOM_STOP)}));
+}
+
+// During a capture review the keys reach the controls untouched.
+TEST_F(CameraControlsWindowTest, KeysPassDuringACaptureReview)
+{
+    CKestrelDlg& d = Start(8, FAST);
+    d.State().m_ControlsHidden = 1;
+    auto* edit = qobject_cast<QLineEdit*>(Control(IDC_DISTANCE));
+    edit->setText("abc");
+    edit->setFocus();
+    for (int i = 0; i < 3; ++i)
+        Key(true, Qt::Key_Left, Qt::NoModifier, i > 0);
+    Key(false, Qt::Key_Left);
+    EXPECT_EQ(edit->cursorPosition(), 0);
+    EXPECT_TRUE(Take().empty());
+}
+
+// ---- Buttons -------------------------------------------------------------------------------
+
+TEST_F(CameraControlsWindowTest, MotionButtonPressAndRelease)
+{
+    CKestrelDlg& d = Start(14, FAST);
+    QWidget* up = Control(IDC_TILT_UP);
+    QTest::mousePress(up, Qt::LeftButton);
+    EXPECT_EQ(d.State().m_ButtonMoveActive, 1);
+    QTest::mouseRelease(up, Qt::LeftButton);
+    // Pressed on "ZOOMIN", released away from it.
+    QWidget* zoomIn = Control(IDC_ZOOM_IN);
+    QTest::mousePress(zoomIn, Qt::LeftButton);
+    QTest::mouseRelease(zoomIn, Qt::LeftButton, {}, QPoint(-40, 10));
+    EXPECT_EQ(d.State().m_ButtonMoveActive, 0);
+    QTest::mouseClick(Control(IDC_HOME), Qt::LeftButton);
+    EXPECT_EQ(Take(), (Lines{CommandLine(CMD_TILT_UP_FAST), WaitLine(75), CommandLine(CMD_PAN_TILT_STOP),
+                             CommandLine(CMD_ZOOM_IN_FAST), CommandLine(CMD_ZOOM_STOP), WaitLine(100),
+                             CommandLine(CMD_PAN_TILT_STOP), CommandLine(CMD_HOME)}));
+}
+
+// A press refused by the zoom lock shows its message and leaves the button up.
+TEST_F(CameraControlsWindowTest, ZoomLockOnTheButtons)
+{
+    Start(14, "\"Lock Zoom\"=dword:00000001\n");
+    auto* zoomOut = qobject_cast<QAbstractButton*>(Control(IDC_ZOOM_OUT));
+    QTest::mousePress(zoomOut, Qt::LeftButton);
+    EXPECT_FALSE(zoomOut->isDown());
+    QTest::mouseRelease(zoomOut, Qt::LeftButton);
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(notifier.messages[0].text, "Zoom is locked. See administrator.");
+    EXPECT_EQ(notifier.messages[0].caption, "Zoom Locked");
+    EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(CameraControlsWindowTest, IrisAndFlashButtons)
+{
+    CKestrelDlg& d = Start(14, "\"FlashCapture\"=dword:00000000\n\"FlashIrisLevel\"=dword:0000000b\n");
+    QTest::mouseClick(Control(IDC_IRIS), Qt::LeftButton);
+    QTest::mouseClick(Control(IDC_DARKER), Qt::LeftButton);
+    EXPECT_EQ(Take(), (Lines{CommandLine(CMD_BRIGHTER), CommandLine(CMD_DARKER)}));
+
+    QTest::mouseClick(Control(IDC_FLASH_ON), Qt::LeftButton);
+    EXPECT_EQ(d.State().m_FlashCapture, 1);
+    EXPECT_EQ(qobject_cast<QGroupBox*>(Control(IDC_BRIGHTNESS_GROUP))->title(), "Flash Brightness");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(Control(IDC_DISTANCE))->text(), " 1.6 Feet");
+    QTest::mouseClick(Control(IDC_IRIS), Qt::LeftButton);
+    EXPECT_EQ(d.State().m_FlashIrisLevel, 12);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(Control(IDC_DISTANCE))->text(), " 1.8 Feet");
+
+    QTest::mouseClick(Control(IDC_FLASH_OFF), Qt::LeftButton);
+    EXPECT_EQ(d.State().m_FlashCapture, 0);
+    EXPECT_EQ(qobject_cast<QGroupBox*>(Control(IDC_BRIGHTNESS_GROUP))->title(), "Live Brightness");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(Control(IDC_DISTANCE))->text(), "NA");
+    EXPECT_TRUE(Take().empty());
+}
+
+// ---- The preview ---------------------------------------------------------------------------
+
+// A real double-click (press, release, double-click, release) on the eye: one relative move, and
+// a few frames later the eye is at the picture's centre.
+TEST_F(CameraControlsWindowTest, DoubleClickOnThePreviewCentresTheEye)
+{
+    CKestrelDlg& d = Start(14, "");
+    ASSERT_NE(d.Display(), nullptr);
+    const QPointF eye = EyeInPreview();
+    const QPoint at(static_cast<int>(std::lround(eye.x())), static_cast<int>(std::lround(eye.y())));
+    QTest::mouseDClick(Window(), Qt::LeftButton, {}, at);
+    const Lines lines = Take();
+    int moves = 0;
+    for (const std::string& line : lines)
+        moves += line == CommandLine(CMD_MOVE_BY) ? 1 : 0;
+    EXPECT_EQ(moves, 1);
+    clock.Advance(5000);
+    Ticks(1);
+    const QPointF after = EyeInPreview();
+    EXPECT_NEAR(after.x(), d.State().m_CropWidth / 2, 2.0);
+    EXPECT_NEAR(after.y(), d.State().m_CropHeight / 2, 2.0);
+}
+
+// A drag on a "PTZ Rev 2" camera brings the eye to the release point.
+TEST_F(CameraControlsWindowTest, DragOnThePreviewMovesTheEyeToTheReleasePoint)
+{
+    Start(8, "");
+    const QPointF eye = EyeInPreview();
+    const QPoint from(static_cast<int>(std::lround(eye.x())), static_cast<int>(std::lround(eye.y())));
+    const QPoint to = from + QPoint(120, 70);
+    QTest::mousePress(Window(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(Window(), to);
+    QTest::mouseRelease(Window(), Qt::LeftButton, {}, to);
+    clock.Advance(5000);
+    Ticks(1);
+    const QPointF after = EyeInPreview();
+    EXPECT_NEAR(after.x(), to.x(), 2.0);
+    EXPECT_NEAR(after.y(), to.y(), 2.0);
+}
+
+// ---- The Auto Position page ----------------------------------------------------------------
+
+TEST_F(CameraControlsWindowTest, AutoPositionPage)
+{
+    CKestrelDlg& d = Start(14, "\"XCenterOffset\"=dword:00000005\n\"YCenterOffset\"=dword:fffffffd\n");
+    d.OpenSheet(true);
+    Take();  // what the other pages send as they open
+    auto* page = d.Sheet().findChild<CAutoPosition*>();
+    ASSERT_NE(page, nullptr);
+    AutoPositionControls& controls = page->Controls();
+    EXPECT_EQ(page->property("controlId").toInt(), IDD_AUTO_POSITION);
+    EXPECT_EQ(controls.Text(IDC_PAN_REVERSE), "Pan Reverse");
+    EXPECT_EQ(controls.Text(IDC_TILT_REVERSE), "Tilt Reverse");
+    EXPECT_EQ(controls.Text(IDC_SET_OFFSET), "Set Offset");
+    EXPECT_EQ(controls.Text(IDC_X_OFFSET), "5");
+    EXPECT_EQ(controls.Text(IDC_Y_OFFSET), "-3");
+    EXPECT_EQ(controls.Text(IDC_INSTRUCTIONS), AutoPositionInstructions());
+    auto* instructions = page->findChild<QPlainTextEdit*>();
+    ASSERT_NE(instructions, nullptr);
+    EXPECT_TRUE(instructions->isReadOnly());
+    const QStringList shown = instructions->toPlainText().split('\n');
+    ASSERT_EQ(shown.size(), 15);
+    EXPECT_EQ(shown[0], "--------- Center Face Feature ----------");
+    EXPECT_EQ(shown[4], "");
+    EXPECT_EQ(shown[14], "3. Click left mouse button");
+    for (const QLineEdit* edit : page->findChildren<QLineEdit*>())
+        EXPECT_TRUE(edit->isReadOnly());
+
+    // "Pan Reverse" acts at once on the manual controls.
+    QTest::mouseClick(page->findChild<QCheckBox*>("panReverseCheck"), Qt::LeftButton);
+    EXPECT_EQ(d.State().m_PanReverse, 1);
+    QTest::mousePress(Control(IDC_PAN_LEFT), Qt::LeftButton);
+    QTest::mouseRelease(Control(IDC_PAN_LEFT), Qt::LeftButton);
+    EXPECT_EQ(Take().front(), CommandLine(CMD_PAN_RIGHT_MED));
+
+    // "Set Offset", then a click on the picture: the page shows the new offsets, nothing moves.
+    QTest::mouseClick(page->findChild<QPushButton*>("setOffsetButton"), Qt::LeftButton);
+    EXPECT_EQ(d.State().m_SetOffsetArmed, 1);
+    QTest::mouseClick(Window(), Qt::LeftButton, {}, QPoint(400, 100));
+    EXPECT_EQ(d.State().m_SetOffsetArmed, 0);
+    EXPECT_EQ(controls.Text(IDC_X_OFFSET), "88");
+    EXPECT_EQ(controls.Text(IDC_Y_OFFSET), "134");
+    EXPECT_TRUE(Take().empty());
+
+    // Closing the sheet drops a pending "Set Offset".
+    QTest::mouseClick(page->findChild<QPushButton*>("setOffsetButton"), Qt::LeftButton);
+    d.Sheet().close();
+    EXPECT_EQ(d.State().m_SetOffsetArmed, 0);
+}
+
+}  // namespace
