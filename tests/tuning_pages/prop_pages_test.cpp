@@ -1,0 +1,367 @@
+// The two tuning pages as Qt widgets, offscreen, on the recording fake camera: every control
+// with its id, kind and text, and the operator's clicks, keys and arrow presses reaching the
+// camera through the pages' wiring.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "tuning_fixture.h"
+#include "tuning_pages/adjust_page.h"
+#include "tuning_pages/advanced_page.h"
+#include "tuning_pages/prop_adjust.h"
+#include "tuning_pages/prop_advanced.h"
+#include "tuning_pages/spin_button_ctrl.h"
+#include "tuning_pages/tuning_page_controls.h"
+#include "tuning_pages/tuning_page_ids.h"
+
+namespace {
+
+struct Control {
+    int id;
+    const char* kind;
+    const char* text;  // caption; "" for edits and up-downs
+    bool enabled;
+};
+
+void ExpectControls(TuningPageControls& controls, const std::vector<Control>& expected)
+{
+    for (const Control& c : expected) {
+        QWidget* w = controls.Widget(c.id);
+        ASSERT_NE(w, nullptr) << c.id;
+        EXPECT_STREQ(w->metaObject()->className(), c.kind) << c.id;
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            EXPECT_EQ(b->text().toStdString(), c.text) << c.id;
+        }
+        EXPECT_FALSE(w->isHidden()) << c.id;
+        EXPECT_EQ(w->isEnabled(), c.enabled) << c.id;
+    }
+}
+
+std::set<std::string> GroupTitles(const QWidget& page)
+{
+    std::set<std::string> titles;
+    for (const QGroupBox* g : page.findChildren<QGroupBox*>())
+        titles.insert(g->title().toStdString());
+    return titles;
+}
+
+const QLabel* LabelWithText(const QWidget& page, const char* text)
+{
+    for (const QLabel* l : page.findChildren<QLabel*>())
+        if (l->text() == text)
+            return l;
+    return nullptr;
+}
+
+CSpinButtonCtrl* Spin(TuningPageControls& controls, int id)
+{
+    return qobject_cast<CSpinButtonCtrl*>(controls.Widget(id));
+}
+
+QLineEdit* Edit(TuningPageControls& controls, int id)
+{
+    return qobject_cast<QLineEdit*>(controls.Widget(id));
+}
+
+void Key(QWidget* target, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+// A click on one half of an up-down: +1 for the up (right) half, -1 for the other.
+void ClickArrow(CSpinButtonCtrl* spin, int delta)
+{
+    const QRect r = spin->rect();
+    QPointF point;
+    if (spin->Orientation() == Qt::Vertical)
+        point = QPointF(r.width() / 2.0, delta > 0 ? 2.0 : r.height() - 2.0);
+    else
+        point = QPointF(delta > 0 ? r.width() - 2.0 : 2.0, r.height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, point, spin->mapToGlobal(point), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(spin, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, spin->mapToGlobal(point), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(spin, &release);
+}
+
+class PropPagesTest : public TuningTest {
+protected:
+    PropPagesTest()
+    {
+        state.m_CameraType = 5;
+        state.m_ChromaLevel = 72;
+        state.m_FlashChromaLevel = 80;
+        state.m_PTZSpeed = 1;
+        state.m_FlashColorCorrection = 1;
+        state.m_DefaultChromaPreviewLevel = 72;
+        state.m_DefaultChromaFlashLevel = 80;
+        state.m_AutoFocus = 1;
+        state.m_Sharpness = 2;
+        state.m_Aperature = 3;
+        state.m_LiveCapture = 1;
+        state.m_DefaultSharpness = 2;
+        state.m_DefaultAperature = 3;
+    }
+    std::string LastLine() const
+    {
+        const std::vector<std::string> lines = Lines();
+        return lines.empty() ? std::string() : lines.back();
+    }
+};
+
+// ---- Flesh Tones ---------------------------------------------------------------------------
+
+TEST_F(PropPagesTest, ControlsOfTheFleshTonesPage)
+{
+    CPropAdjust page(state, nullptr);
+    EXPECT_EQ(page.windowTitle(), "Flesh Tones");
+    ExpectControls(page.Controls(), {
+        {1123, "QLineEdit", "", true},           {1111, "CSpinButtonCtrl", "", false},
+        {1114, "QLineEdit", "", true},           {1113, "CSpinButtonCtrl", "", false},
+        {1116, "QLineEdit", "", true},           {1115, "CSpinButtonCtrl", "", true},
+        {1118, "QLineEdit", "", true},           {1117, "CSpinButtonCtrl", "", true},
+        {1120, "QLineEdit", "", true},           {1119, "CSpinButtonCtrl", "", true},
+        {1122, "QLineEdit", "", true},           {1121, "CSpinButtonCtrl", "", true},
+        {1208, "QRadioButton", "Auto White", true}, {1209, "QRadioButton", "Manual", true},
+        {1205, "QPushButton", "Accurate", false},
+        {1196, "QRadioButton", "Default", true}, {1197, "QRadioButton", "Fluorescent", true},
+        {1093, "QRadioButton", "Slow", true},    {1094, "QRadioButton", "Med", true},
+        {1095, "QRadioButton", "Fast", true},    {1084, "QPushButton", "Page Defaults", true},
+    });
+    EXPECT_EQ(GroupTitles(page), (std::set<std::string>{"Live Adjustments", "Auto White Balance ", "Flash Adjustments",
+                                                         "Flash Color Correction", "Pan/Tilt/Zoom Speed"}));
+    for (const char* text : {"Live Red", "Live Blue", "Live Color", "Flash Red", "Flash Blue", "Flash Color"}) {
+        const QLabel* label = LabelWithText(page, text);
+        ASSERT_NE(label, nullptr) << text;
+        EXPECT_FALSE(label->isHidden()) << text;
+    }
+    const QLabel* delay = LabelWithText(page, "Flash Delay");
+    ASSERT_NE(delay, nullptr);
+    EXPECT_TRUE(delay->isHidden());
+
+    // Each spin with its range and the edit beside it, which shows the value.
+    for (const AdjustSpin& s : ADJUST_SPINS) {
+        CSpinButtonCtrl* spin = Spin(page.Controls(), s.spinId);
+        ASSERT_NE(spin, nullptr);
+        EXPECT_EQ(spin->Minimum(), s.minimum) << s.spinId;
+        EXPECT_EQ(spin->Maximum(), s.maximum) << s.spinId;
+        EXPECT_EQ(spin->Buddy(), Edit(page.Controls(), s.editId)) << s.spinId;
+        EXPECT_TRUE(spin->Buddy()->isReadOnly());
+    }
+    EXPECT_EQ(Edit(page.Controls(), 1116)->text(), "72");
+    EXPECT_EQ(Edit(page.Controls(), 1122)->text(), "80");
+    EXPECT_TRUE(page.Controls().IsChecked(1208));
+    EXPECT_TRUE(page.Controls().IsChecked(1094));
+    EXPECT_TRUE(page.Controls().IsChecked(1197));
+}
+
+TEST_F(PropPagesTest, FleshTonesClicksAndKeysReachTheCamera)
+{
+    driver.redAnswers = {140};
+    driver.blueAnswers = {130};
+    CPropAdjust page(state, nullptr);
+    TuningPageControls& c = page.Controls();
+    Forget();
+
+    qobject_cast<QRadioButton*>(c.Widget(1209))->click();
+    EXPECT_TRUE(Sent(CMD_GET_RED));
+    EXPECT_EQ(LastLine(), WaitLine(50));
+    EXPECT_EQ(state.m_AutoWhite, 1);
+    ASSERT_TRUE(c.IsEnabled(1111));
+
+    // Three clicks on the up arrow of Live Red, then the arrow keys in its edit.
+    for (int i = 0; i < 3; ++i)
+        ClickArrow(Spin(c, 1111), +1);
+    EXPECT_EQ(Edit(c, 1123)->text(), "3");
+    EXPECT_EQ(Lines().back(), CommandLine(CMD_SET_RED));
+    EXPECT_EQ(Lines()[Lines().size() - 2], Param1(143));
+    Key(Edit(c, 1123), Qt::Key_Up);
+    EXPECT_EQ(Edit(c, 1123)->text(), "4");
+    Key(Edit(c, 1123), Qt::Key_Down);
+    Key(Edit(c, 1123), Qt::Key_Down);
+    EXPECT_EQ(Edit(c, 1123)->text(), "2");
+    EXPECT_EQ(Lines()[Lines().size() - 2], Param1(142));
+
+    ClickArrow(Spin(c, 1113), -1);
+    EXPECT_EQ(Edit(c, 1114)->text(), "-1");
+    EXPECT_EQ(LastLine(), CommandLine(CMD_SET_BLUE));
+    EXPECT_EQ(Lines()[Lines().size() - 2], Param2(129));
+
+    // The flash values are stored and shown, nothing is sent.
+    Forget();
+    ClickArrow(Spin(c, 1119), +1);
+    Key(Edit(c, 1122), Qt::Key_Down);
+    EXPECT_EQ(Edit(c, 1120)->text(), "1");
+    EXPECT_EQ(Edit(c, 1122)->text(), "79");
+    EXPECT_EQ(state.m_BlueFlashOffset, 1);
+    EXPECT_EQ(state.m_FlashChromaLevel, 79);
+    qobject_cast<QRadioButton*>(c.Widget(1196))->click();
+    qobject_cast<QRadioButton*>(c.Widget(1095))->click();
+    EXPECT_EQ(state.m_FlashColorCorrection, 0);
+    EXPECT_EQ(state.m_PTZSpeed, 2);
+    qobject_cast<QPushButton*>(c.Widget(1205))->click();  // "Accurate" is disabled
+    EXPECT_TRUE(Lines().empty());
+
+    // Back to automatic: the live spins are disabled and their keys do nothing.
+    qobject_cast<QRadioButton*>(c.Widget(1208))->click();
+    EXPECT_EQ(Lines(), (std::vector<std::string>{CommandLine(CMD_WHITE_AUTO), WaitLine(200)}));
+    EXPECT_FALSE(c.IsEnabled(1111));
+    EXPECT_EQ(Edit(c, 1123)->text(), "0");
+    Forget();
+    Key(Edit(c, 1123), Qt::Key_Up);
+    EXPECT_TRUE(Lines().empty());
+
+    qobject_cast<QPushButton*>(c.Widget(1084))->click();
+    EXPECT_EQ(Lines(), (std::vector<std::string>{CommandLine(CMD_WHITE_AUTO), WaitLine(200), WaitLine(100)}));
+    EXPECT_EQ(Edit(c, 1120)->text(), "0");
+    EXPECT_EQ(Edit(c, 1122)->text(), "80");
+    EXPECT_EQ(state.m_FlashDelay, 500);
+    EXPECT_TRUE(c.IsChecked(1095));  // the speed is left as it was
+}
+
+TEST_F(PropPagesTest, FleshTonesMakesRoomLeftOfTheMainWindow)
+{
+    RecordingHost host;
+    host.rect = {100, 40, 754, 528};
+    CPropAdjust page(state, &host);
+    ASSERT_EQ(host.moves.size(), 1u);
+    EXPECT_EQ(host.moves[0], std::make_pair(page.width() + 2, 40));
+}
+
+// ---- Advanced ------------------------------------------------------------------------------
+
+TEST_F(PropPagesTest, ControlsOfTheAdvancedPage)
+{
+    CPropAdvanced page(state);
+    EXPECT_EQ(page.windowTitle(), "Advanced");
+    ExpectControls(page.Controls(), {
+        {1202, "QLineEdit", "", true},            {1204, "CSpinButtonCtrl", "", true},
+        {1200, "QLineEdit", "", true},            {1203, "CSpinButtonCtrl", "", true},
+        {1129, "QCheckBox", "Lock Iris", true},   {1193, "QCheckBox", "Lock Zoom", true},
+        {1205, "QCheckBox", "Lock Color", true},  {1091, "QRadioButton", "Auto Focus", true},
+        {1092, "QRadioButton", "Manual Focus", true},
+        {1004, "QToolButton", "", true},          {1006, "QToolButton", "", true},
+        {1095, "QRadioButton", "Fastest", true},  {1094, "QRadioButton", "Med", true},
+        {1126, "QRadioButton", "Best", true},     {1084, "QPushButton", "Page Defaults", true},
+    });
+    const std::set<std::string> titles = GroupTitles(page);
+    EXPECT_TRUE(titles.count("Fine Zoom Control"));
+    EXPECT_TRUE(titles.count("Live Capture Speed/Quality"));
+    EXPECT_NE(LabelWithText(page, "Before Capture"), nullptr);
+    EXPECT_NE(LabelWithText(page, "After Capture"), nullptr);
+    for (int id : {1004, 1006})
+        EXPECT_FALSE(qobject_cast<QToolButton*>(page.Controls().Widget(id))->icon().isNull()) << id;
+    EXPECT_FALSE(LoadTuningBitmap(IDB_FINE_ZOOM_IN).isNull());
+    EXPECT_FALSE(LoadTuningBitmap(IDB_FINE_ZOOM_OUT).isNull());
+    EXPECT_TRUE(LoadTuningBitmap(999).isNull());
+
+    for (const auto& [spinId, editId, maximum] : {std::tuple{1203, 1200, 4}, std::tuple{1204, 1202, 3}}) {
+        CSpinButtonCtrl* spin = Spin(page.Controls(), spinId);
+        EXPECT_EQ(spin->Orientation(), Qt::Horizontal);
+        EXPECT_EQ(spin->Minimum(), 0);
+        EXPECT_EQ(spin->Maximum(), maximum);
+        EXPECT_EQ(spin->Buddy(), Edit(page.Controls(), editId));
+    }
+    EXPECT_EQ(Edit(page.Controls(), 1200)->text(), "3");
+    EXPECT_EQ(Edit(page.Controls(), 1202)->text(), "2");
+    EXPECT_TRUE(page.Controls().IsChecked(1091));
+    EXPECT_TRUE(page.Controls().IsChecked(1094));
+}
+
+TEST_F(PropPagesTest, AdvancedClicksReachTheCamera)
+{
+    state.m_AutoFocus = 0;
+    state.m_Aperature = 4;
+    driver.zoomPosition = 1000;
+    CPropAdvanced page(state);
+    TuningPageControls& c = page.Controls();
+    EXPECT_EQ(Lines().front(), CommandLine(CMD_FOCUS_MANUAL));
+    EXPECT_EQ(page.Logic().m_ZoomPos, 1000);
+    Forget();
+
+    ClickArrow(Spin(c, 1203), +1);  // already at 4: sent again
+    EXPECT_EQ(Lines(), (std::vector<std::string>{Param1(0x91), WaitLine(20), CommandLine(CMD_SET_APERTURE), WaitLine(20)}));
+    ClickArrow(Spin(c, 1203), -1);
+    EXPECT_EQ(Edit(c, 1200)->text(), "3");
+    EXPECT_EQ(Lines()[Lines().size() - 4], Param1(0x93));
+    Forget();
+    ClickArrow(Spin(c, 1204), -1);
+    EXPECT_EQ(Edit(c, 1202)->text(), "1");
+    EXPECT_EQ(state.m_Sharpness, 1);
+    EXPECT_TRUE(Lines().empty());
+
+    qobject_cast<QToolButton*>(c.Widget(1004))->click();
+    EXPECT_EQ(LastLine(), CommandLine(CMD_ZOOM_TO));
+    EXPECT_EQ(Lines()[Lines().size() - 2], Param1(1200));
+    EXPECT_EQ(state.m_ZoomAutoPosition, 1200);
+
+    Forget();
+    qobject_cast<QRadioButton*>(c.Widget(1092))->click();  // already selected
+    EXPECT_EQ(Lines(), (std::vector<std::string>{CommandLine(CMD_FOCUS_MANUAL)}));
+    qobject_cast<QAbstractButton*>(c.Widget(1193))->click();
+    qobject_cast<QAbstractButton*>(c.Widget(1205))->click();
+    qobject_cast<QRadioButton*>(c.Widget(1126))->click();
+    EXPECT_EQ(state.m_LockZoom, 1);
+    EXPECT_EQ(state.m_ColorCorrectionLock, 1);
+    EXPECT_EQ(state.m_LiveCapture, 2);
+    // A step refreshes the page from the members: the choices just made stay shown.
+    ClickArrow(Spin(c, 1204), +1);
+    EXPECT_TRUE(c.IsChecked(1092));
+    EXPECT_TRUE(c.IsChecked(1126));
+    EXPECT_TRUE(c.IsChecked(1193));
+
+    Forget();
+    qobject_cast<QPushButton*>(c.Widget(1084))->click();
+    EXPECT_EQ(Lines(), (std::vector<std::string>{Param1(124), CommandLine(CMD_SET_BRIGHTNESS), Param1(64),
+                                                 CommandLine(CMD_SET_CONTRAST), Param1(0x95),
+                                                 CommandLine(CMD_SET_APERTURE)}));
+    EXPECT_EQ(Edit(c, 1200)->text(), "3");
+    EXPECT_EQ(Edit(c, 1202)->text(), "2");
+}
+
+// A held arrow repeats its step; letting go stops it.
+TEST_F(PropPagesTest, HeldArrowRepeatsUntilReleased)
+{
+    state.m_AutoWhite = 1;
+    CPropAdjust page(state, nullptr);
+    CSpinButtonCtrl* spin = Spin(page.Controls(), 1121);
+    int steps = 0;
+    QObject::connect(spin, &CSpinButtonCtrl::DeltaPos, [&steps](int delta) { steps += delta; });
+    const QPointF top(spin->width() / 2.0, 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, top, spin->mapToGlobal(top), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(spin, &press);
+    QElapsedTimer held;
+    held.start();
+    while (steps < 3 && held.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QMouseEvent release(QEvent::MouseButtonRelease, top, spin->mapToGlobal(top), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(spin, &release);
+    ASSERT_GE(steps, 3);
+    const int afterRelease = steps;
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(steps, afterRelease);
+    EXPECT_EQ(state.m_FlashChromaLevel, 80 + steps);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The tuning pages in the station's settings sheet: the real main window on the virtual camera
+// builds them at each opening, they act on its state, and the first makes room on the left.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "camera_link/camera_link.h"
+#include "platform/clock.h"
+#include "platform/registry.h"
+#include "platform/temp_folder.h"
+#include "station/ui/kestrel_dlg.h"
+#include "station/ui/prop_sheet.h"
+#include "station/ui/station_extensions.h"
+#include "support/recording_controls.h"
+#include "tuning_pages/prop_adjust.h"
+#include "tuning_pages/prop_advanced.h"
+#include "tuning_pages/tuning_page_controls.h"
+#include "virtual_camera/virtual_camera.h"
+
+namespace {
+
+class TuningSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetClock(&clock);
+        SetRegistryFilePath(folder / "registry.reg");
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        CameraClose();
+        CameraInstallDriver(nullptr);
+        SetRegistryFilePath("");
+        SetClock(nullptr);
+    }
+    CKestrelDlg& Start(const std::string& registryLines)
+    {
+        std::ofstream(folder / "registry.reg")
+            << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n" << registryLines;
+        camera = std::make_unique<VirtualCamera>(VirtualCameraOptions{}, clock);
+        CameraInstallDriver(camera.get());
+        dialog = std::make_unique<CKestrelDlg>(notifier, nullptr);
+        dialog->exitHook = [](int) {};
+        EXPECT_TRUE(dialog->Initialize());
+        return *dialog;
+    }
+
+    TempFolder folder;
+    VirtualClock clock;
+    std::unique_ptr<VirtualCamera> camera;
+    RecordingNotifier notifier;
+    std::unique_ptr<CKestrelDlg> dialog;
+};
+
+TEST_F(TuningSheetTest, EachOpeningBuildsBothPagesOnTheStationState)
+{
+    CKestrelDlg& d = Start("\"AutoFocus\"=dword:00000000\n\"Aperature\"=dword:00000000\n");
+    ASSERT_EQ(camera->FocusMode(), CAMERA_FOCUS_AUTO);  // the bring-up forces auto focus
+    for (int opening = 0; opening < 2; ++opening) {
+        d.Logic().OnAdjust();
+        CMyPropSheet& sheet = d.Sheet();
+        ASSERT_TRUE(sheet.IsOpen());
+        auto* adjust = qobject_cast<CPropAdjust*>(sheet.Page(0));
+        auto* advanced = qobject_cast<CPropAdvanced*>(sheet.Page(1));
+        ASSERT_NE(adjust, nullptr);
+        ASSERT_NE(advanced, nullptr);
+        // The Advanced page opened with the sheet: the stored manual focus went to the camera,
+        // and the stored level 0 is shown as 3.
+        EXPECT_NE(camera->FocusMode(), CAMERA_FOCUS_AUTO);
+        EXPECT_EQ(d.State().m_Aperature, 3);
+        EXPECT_EQ(advanced->Controls().Text(1200), "3");
+        sheet.close();
+        EXPECT_EQ(sheet.PageCount(), 0);
+        d.State().m_Aperature = 0;
+    }
+}
+
+TEST_F(TuningSheetTest, FleshTonesPageMovesTheMainWindowRightWhenTheSheetHasNoRoom)
+{
+    CKestrelDlg& d = Start("");
+    d.move(100, 40);
+    std::unique_ptr<QWidget> page(CreateFleshTonesPage(d.Logic(), nullptr));
+    EXPECT_EQ(d.frameGeometry().left(), page->width() + 2);
+    EXPECT_EQ(d.frameGeometry().top(), 40);
+
+    d.move(page->width() + 50, 40);
+    std::unique_ptr<QWidget> again(CreateFleshTonesPage(d.Logic(), nullptr));
+    EXPECT_EQ(d.frameGeometry().left(), page->width() + 50);
+}
+
+}  // namespace

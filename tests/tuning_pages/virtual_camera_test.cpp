@@ -1,0 +1,143 @@
+// The two pages on the virtual camera after a normal bring-up: the white balance and live red
+// change what the picture shows, and the Advanced page's focus and fine zoom move the camera.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "camera_control/bring_up.h"
+#include "camera_link/camera_link.h"
+#include "platform/clock.h"
+#include "support/recording_controls.h"
+#include "tuning_pages/advanced_page.h"
+#include "tuning_pages/prop_adjust.h"
+#include "tuning_pages/prop_advanced.h"
+#include "tuning_pages/tuning_page_controls.h"
+#include "virtual_camera/virtual_camera.h"
+
+namespace {
+
+// Mean levels of a frame's channels.
+struct Means {
+    double red = 0;
+    double green = 0;
+    double blue = 0;
+};
+
+class TuningOnVirtualCameraTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetClock(&clock);
+        CameraInstallDriver(&camera);
+        ASSERT_EQ(CameraOpen(), 0);
+        CameraSetProperty(PROP_ENABLE, 1, 4);
+        clock.SleepMs(500);  // the station's pause after enabling, longer than the camera's boot
+        SetVideoMode();
+        state.m_AutoWhite = 0;
+        state.m_ChromaLevel = 72;
+        state.m_FlashChromaLevel = 80;
+        state.m_Brightness = 124;
+        state.m_Contrast = 64;
+        state.m_Aperature = 3;
+        state.m_Sharpness = 2;
+        state.m_AutoFocus = 1;
+        state.m_LiveCapture = 1;
+        state.m_FlashCapture = 0;
+        Init_Camera(context);
+        DetectCameraType(context);
+        ASSERT_EQ(state.m_CameraType, 5);
+    }
+    void TearDown() override
+    {
+        CameraClose();
+        CameraInstallDriver(nullptr);
+        SetClock(nullptr);
+    }
+    Means ReadMeans()
+    {
+        std::vector<uint8_t> frame(640 * 480 * 3);
+        int count = 0;
+        EXPECT_EQ(CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count), 0);
+        EXPECT_EQ(count, static_cast<int>(frame.size()));
+        Means m;
+        for (size_t i = 0; i + 2 < frame.size(); i += 3) {  // blue, green, red
+            m.blue += frame[i];
+            m.green += frame[i + 1];
+            m.red += frame[i + 2];
+        }
+        const double pixels = 640.0 * 480.0;
+        return {m.red / pixels, m.green / pixels, m.blue / pixels};
+    }
+    void Keys(QWidget* target, int key, int times)
+    {
+        for (int i = 0; i < times; ++i) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+        }
+    }
+
+    VirtualClock clock;
+    VirtualCamera camera{VirtualCameraOptions{}, clock};
+    StationState state;
+    RecordingControls controls;
+    RecordingNotifier notifier;
+    StationContext context{state, controls, notifier};
+};
+
+TEST_F(TuningOnVirtualCameraTest, ManualThenLiveRedVisiblyShiftsThePicturesRed)
+{
+    CPropAdjust page(state, nullptr);
+    auto* liveRedEdit = qobject_cast<QLineEdit*>(page.Controls().Widget(1123));
+    const Means automatic = ReadMeans();
+
+    qobject_cast<QRadioButton*>(page.Controls().Widget(1209))->click();
+    ASSERT_FALSE(camera.Picture().whiteAuto);
+    EXPECT_EQ(state.m_RedLockGain, camera.Picture().redGain);  // the balance reached is the base
+    const Means held = ReadMeans();
+    EXPECT_NEAR(held.red, automatic.red, 1.0);
+
+    Keys(liveRedEdit, Qt::Key_Up, 20);
+    EXPECT_EQ(liveRedEdit->text(), "20");
+    EXPECT_EQ(camera.Picture().redGain, state.m_RedLockGain + 20);
+    const Means warmer = ReadMeans();
+    EXPECT_GT(warmer.red, automatic.red + 5.0);
+    EXPECT_NEAR(warmer.green, automatic.green, 1.5);
+    EXPECT_NEAR(warmer.blue, automatic.blue, 1.5);
+
+    Keys(liveRedEdit, Qt::Key_Down, 40);
+    EXPECT_EQ(liveRedEdit->text(), "-20");
+    const Means cooler = ReadMeans();
+    EXPECT_LT(cooler.red, automatic.red - 5.0);
+
+    // Back to automatic: the camera balances itself again.
+    qobject_cast<QRadioButton*>(page.Controls().Widget(1208))->click();
+    EXPECT_TRUE(camera.Picture().whiteAuto);
+    EXPECT_NEAR(ReadMeans().red, automatic.red, 1.0);
+}
+
+TEST_F(TuningOnVirtualCameraTest, AdvancedPageSetsFocusAndFineZoom)
+{
+    state.m_AutoFocus = 0;
+    CPropAdvanced page(state);
+    EXPECT_NE(camera.FocusMode(), CAMERA_FOCUS_AUTO);  // opening re-sends the stored mode
+    qobject_cast<QRadioButton*>(page.Controls().Widget(1091))->click();
+    EXPECT_EQ(camera.FocusMode(), CAMERA_FOCUS_AUTO);
+
+    const int start = camera.ZoomPosition();
+    qobject_cast<QToolButton*>(page.Controls().Widget(1004))->click();
+    EXPECT_EQ(state.m_ZoomAutoPosition, start + 200);
+    clock.Advance(1000);
+    EXPECT_EQ(camera.ZoomPosition(), start + 200);
+    qobject_cast<QToolButton*>(page.Controls().Widget(1006))->click();
+    clock.Advance(1000);
+    EXPECT_EQ(camera.ZoomPosition(), start);
+}
+
+}  // namespace
