@@ -92,7 +92,7 @@ int ImageSharpen(ImageBitmap* bitmap, int strength)
         return IMAGE_NO_MEMORY;
     std::memcpy(original, bitmap->pixels, stride * static_cast<size_t>(height));
     // amount = strength / 500 in 1/256 units; the blur sum carries a factor of 16.
-    const int amount = strength * WEIGHT_ONE / 500;
+    const int amount = (strength * WEIGHT_ONE + 250) / 500;
     for (int y = 0; y < height; ++y) {
         const uint8_t* above = original + static_cast<size_t>(y > 0 ? y - 1 : 0) * stride;
         const uint8_t* here = original + static_cast<size_t>(y) * stride;

@@ -1,0 +1,349 @@
+// A station for capture tests: the main window's logic on the virtual camera and the virtual
+// clock, with recording window services, and one ordered trace of what the capture does: the
+// camera traffic (stream on and off, transfer mode, quality, controller commands and parameters,
+// frame reads), the waits, and the window services it asks for.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../platform/temp_folder.h"
+#include "camera_link/camera_link.h"
+#include "capture/capture_sequence.h"
+#include "capture/still_processing.h"
+#include "platform/clock.h"
+#include "platform/imaging/imaging_kernel.h"
+#include "platform/registry.h"
+#include "station/main_window.h"
+#include "support/recording_controls.h"
+#include "virtual_camera/virtual_camera.h"
+
+using Lines = std::vector<std::string>;
+
+// ---- Trace ---------------------------------------------------------------------------------
+
+class Trace {
+public:
+    void Add(const std::string& line) { lines.push_back(line); }
+    Lines lines;
+};
+
+// The camera link keeps the transfer mode without telling the camera until streaming starts,
+// so its changes are noted at the next camera request or wait, before that event.
+inline void NoteTransferMode(Trace& trace, int* lastCompress)
+{
+    if (!CameraIsOpen())
+        return;
+    const int compress = CameraGetLinkState().mode.compress;
+    if (compress != *lastCompress) {
+        *lastCompress = compress;
+        trace.Add("compress " + std::to_string(compress));
+    }
+}
+
+// A virtual clock that puts its waits into the trace.
+class TracingClock : public VirtualClock {
+public:
+    void SleepMs(int ms) override
+    {
+        if (trace != nullptr) {
+            NoteTransferMode(*trace, lastCompress);
+            trace->Add("wait " + std::to_string(ms));
+        }
+        if (onSleep)
+            onSleep();
+        VirtualClock::SleepMs(ms);
+    }
+    Trace* trace = nullptr;
+    int* lastCompress = nullptr;
+    std::function<void()> onSleep;
+};
+
+// The virtual camera behind a driver that traces the requests that matter to a capture.
+class TracingDriver : public CameraDriver {
+public:
+    TracingDriver(VirtualCamera& camera, Trace& trace) : m_Camera(camera), m_Trace(trace) {}
+
+    bool tracing = false;
+    int lastCompress = -1;
+
+    int FindInterfacePath(const DeviceInterfaceGuid& guid, char16_t* path) override
+    {
+        return m_Camera.FindInterfacePath(guid, path);
+    }
+    DeviceHandle Open(const char16_t* path) override { return m_Camera.Open(path); }
+    int IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength, void* output,
+                  uint32_t outputLength, uint32_t* bytesReturned) override
+    {
+        if (tracing && code == IOCTL_CAMERA_VENDOR_REQUEST && input != nullptr && inputLength >= 8)
+            Note(static_cast<const uint8_t*>(input), inputLength);
+        return m_Camera.IoControl(handle, code, input, inputLength, output, outputLength, bytesReturned);
+    }
+    int Read(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead) override
+    {
+        if (tracing) {
+            NoteTransferMode(m_Trace, &lastCompress);
+            m_Trace.Add("frame");
+        }
+        return m_Camera.Read(handle, buffer, length, bytesRead);
+    }
+    void Close(DeviceHandle handle) override { m_Camera.Close(handle); }
+
+private:
+    void Note(const uint8_t* bytes, uint32_t length)
+    {
+        auto field = [bytes](int i) { return bytes[2 * i] | bytes[2 * i + 1] << 8; };
+        if (field(0) != VENDOR_DIRECTION_WRITE)
+            return;
+        NoteTransferMode(m_Trace, &lastCompress);
+        const int reg = field(3);
+        const int value = field(2);
+        char text[48];
+        if (length > 8 && reg == 25) {
+            m_Trace.Add("quality " + std::to_string(CameraGetLinkState().mode.quality));
+        } else if (length > 8) {
+            return;
+        } else if (reg == 10) {
+            m_Transfer = value;
+        } else if (reg == 6) {
+            m_Trace.Add(value == 0 ? "stream off" : (m_Transfer == 0 ? "stream on raw" : "stream on compressed"));
+        } else if (reg == 7) {
+            std::snprintf(text, sizeof text, "command 0x%02X", value);
+            m_Trace.Add(text);
+        } else if (reg == 26) {
+            m_Trace.Add("param1 " + std::to_string(value));
+        } else if (reg == 4) {
+            m_Trace.Add("param2 " + std::to_string(value));
+        }
+    }
+
+    VirtualCamera& m_Camera;
+    Trace& m_Trace;
+    int m_Transfer = 0x10;
+};
+
+// ---- Window services -------------------------------------------------------------------------
+
+class FakeWindowHost : public MainWindowHost {
+public:
+    explicit FakeWindowHost(Trace& trace) : m_Trace(trace) {}
+    int timer = -1;
+    int exitCode = -1;
+    bool ended = false;
+    bool visible = false;
+    std::vector<std::pair<WindowHandle, uint32_t>> sent;
+
+    WindowRect OuterRect() const override { return {10, 20, 754, 528}; }
+    void MoveWindowTo(int, int) override {}
+    void SetOuterSize(int, int) override {}
+    void ShowWindow(bool v) override { visible = v; }
+    void SetTopmost() override {}
+    void InvalidateWindow() override {}
+    void AddAboutItem(const std::string&) override {}
+    void GetScreenSize(int* width, int* height) const override { *width = 1280, *height = 1024; }
+    void SetTimer(int periodMs) override { timer = periodMs; }
+    void KillTimer() override { timer = -1; }
+    uint8_t* CreatePreviewChild() override { return frame.data(); }
+    uint8_t* CreateCaptureBitmap() override { return capture.data(); }
+    void InvalidatePreview() override {}
+    bool RunPasswordDialog(std::string*) override { return false; }
+    bool SheetIsOpen() const override { return false; }
+    void OpenSheet(bool) override {}
+    WindowRect SheetRect() const override { return {}; }
+    void MoveSheetTo(int, int) override {}
+    void RaiseSheet() override {}
+    void SendToClient(WindowHandle client, uint32_t message) override
+    {
+        sent.push_back({client, message});
+        char text[32];
+        std::snprintf(text, sizeof text, "client 0x%X", message);
+        m_Trace.Add(text);
+    }
+    void EndDialog() override
+    {
+        ended = true;
+        m_Trace.Add("end dialog");
+    }
+    void ExitProcess(int code) override
+    {
+        exitCode = code;
+        m_Trace.Add("exit " + std::to_string(code));
+    }
+
+    std::vector<uint8_t> frame = std::vector<uint8_t>(FRAME_BYTES, 0);
+    std::vector<uint8_t> capture = std::vector<uint8_t>(FRAME_BYTES, 0);
+
+private:
+    Trace& m_Trace;
+};
+
+class FakeCaptureHost : public CaptureHost {
+public:
+    explicit FakeCaptureHost(Trace& trace) : m_Trace(trace) {}
+    bool clipboardOpens = true;
+    // Answers of the name dialog, in turn: the name, or "" for Cancel.
+    std::vector<std::string> names;
+    std::vector<std::pair<std::string, int>> asked;  // folder and capture type of each dialog
+    int stillsShown = 0;
+    ImageBitmap lastShown;  // geometry of the last still shown (pixels not kept)
+    std::vector<uint8_t> shownPixels;
+    bool showing = false;
+    bool busy = false;
+    std::vector<bool> busyChanges;
+
+    bool OpenClipboard() override
+    {
+        m_Trace.Add("open clipboard");
+        return clipboardOpens;
+    }
+    void ShowStill(const ImageBitmap& still) override
+    {
+        ++stillsShown;
+        showing = true;
+        lastShown = ImageBitmap{};
+        lastShown.width = still.width;
+        lastShown.height = still.height;
+        shownPixels.assign(still.pixels, still.pixels + static_cast<size_t>(still.bytesPerLine) * still.height);
+        m_Trace.Add("show still");
+    }
+    void ClearStill() override
+    {
+        showing = false;
+        m_Trace.Add("clear still");
+    }
+    void RedrawWindow() override { m_Trace.Add("redraw"); }
+    void SetBusyCursor(bool on) override
+    {
+        busy = on;
+        busyChanges.push_back(on);
+    }
+    bool AskFileName(const std::string& folder, int captureType, std::string* name) override
+    {
+        asked.push_back({folder, captureType});
+        m_Trace.Add("ask name");
+        const std::string answer = names.empty() ? std::string() : names.front();
+        if (!names.empty())
+            names.erase(names.begin());
+        if (answer.empty())
+            return false;
+        *name = answer;
+        return true;
+    }
+
+private:
+    Trace& m_Trace;
+};
+
+// ---- Fixture -------------------------------------------------------------------------------
+
+inline std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline bool FileExists(const std::string& path)
+{
+    return std::ifstream(path).good();
+}
+
+class CaptureStationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetClock(&clock);
+        SetRegistryFilePath(folder / "registry.reg");
+    }
+    void TearDown() override
+    {
+        window.reset();
+        CameraClose();
+        CameraInstallDriver(nullptr);
+        SetRegistryFilePath("");
+        SetClock(nullptr);
+    }
+
+    // A live station on the virtual camera with these camera settings; stills go to a JPG file
+    // of fixed name in the test's folder unless a test says otherwise.
+    void Start(const std::string& cameraSettings = "")
+    {
+        VirtualCameraOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseVirtualCameraOptions(cameraSettings, &options, &error)) << error;
+        camera = std::make_unique<VirtualCamera>(options, clock);
+        driver = std::make_unique<TracingDriver>(*camera, trace);
+        CameraInstallDriver(driver.get());
+        window = std::make_unique<MainWindow>(state, controls, notifier, host);
+        sequence = new CaptureSequence(*window, captureHost);
+        window->AttachExtension(std::unique_ptr<MainWindowExtension>(sequence));
+        ASSERT_TRUE(window->OnInitDialog());
+        window->OnTimer();  // the frame bitmaps
+        window->OnTimer();  // live
+        state.m_CaptureType = 1;
+        state.m_SaveFileType = 0;
+        state.m_JpgFileName = folder / "still.jpg";
+        state.m_Sharpness = 2;
+    }
+    // The radio groups the capture reads from the window: flash and review.
+    void Choose(int flash, int review)
+    {
+        state.m_FlashCapture = flash;
+        state.m_PreviewCapture = review;
+        UpdateMainWindowControls(window->Context());
+    }
+    // Starts the trace here: camera traffic, waits and window services from now on.
+    void TraceFromHere()
+    {
+        trace.lines.clear();
+        driver->tracing = true;
+        driver->lastCompress = CameraGetLinkState().mode.compress;
+        clock.trace = &trace;
+        clock.lastCompress = &driver->lastCompress;
+    }
+    void StopTracing()
+    {
+        driver->tracing = false;
+        clock.trace = nullptr;
+    }
+    // What `step` does to the camera and the clock on its own, as trace lines.
+    Lines TraceOf(const std::function<void()>& step)
+    {
+        const Lines saved = trace.lines;
+        TraceFromHere();
+        step();
+        const Lines lines = trace.lines;
+        trace.lines = saved;
+        StopTracing();
+        return lines;
+    }
+
+    TempFolder folder;
+    TracingClock clock;
+    Trace trace;
+    std::unique_ptr<VirtualCamera> camera;
+    std::unique_ptr<TracingDriver> driver;
+    StationState state;
+    RecordingControls controls;
+    RecordingNotifier notifier;
+    FakeWindowHost host{trace};
+    FakeCaptureHost captureHost{trace};
+    std::unique_ptr<MainWindow> window;
+    CaptureSequence* sequence = nullptr;  // owned by the window
+};
+
+// Joins `parts` into one list of lines.
+inline Lines Join(std::initializer_list<Lines> parts)
+{
+    Lines all;
+    for (const Lines& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}

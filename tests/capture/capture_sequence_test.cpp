@@ -1,0 +1,474 @@
+// The capture sequence on the virtual camera and the virtual clock: the camera commands and
+// waits in order for every path (flash or not, review or not, each transfer mode), the review
+// with its panel, "Save" and "Don't Save", the sliders, the client message, the failure path.
+#include "capture/capture_sequence.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "camera_control/bring_up.h"
+#include "camera_control/iris_flash.h"
+#include "capture_fixture.h"
+#include "station/main_window_ids.h"
+
+namespace {
+
+const WindowHandle CLIENT = reinterpret_cast<WindowHandle>(0x77);
+
+class CaptureSequenceTest : public CaptureStationTest {
+protected:
+    // The lines of the flash colour and live colour programming with the station's settings.
+    Lines FlashColorLines() { return TraceOf([this] { ProgramFlashColor(window->Context()); }); }
+    Lines LiveColorLines() { return TraceOf([this] { ProgramLiveColor(window->Context()); }); }
+
+    // Still rows of the still under review, as shown (B, G, R).
+    const uint8_t* ShownPixel(int row, int column) const
+    {
+        const int stride = ImageRowBytes(captureHost.lastShown.width);
+        return captureHost.shownPixels.data() + static_cast<size_t>(row) * stride + static_cast<size_t>(column) * 3;
+    }
+};
+
+// ---- Command order -------------------------------------------------------------------------
+
+// Without flash and without review: the transfer mode of "LiveCapture" for the still, one frame,
+// the still delivered, the preview restarted, the client told, and the camera restored only when
+// the transfer mode was changed.
+TEST_F(CaptureSequenceTest, WithoutFlashAndReviewEachTransferMode)
+{
+    struct Case {
+        int liveCapture;
+        Lines before;   // between the first "stream off" and the stream start
+        const char* stream;
+        Lines restore;  // after the client message
+    };
+    const Case cases[] = {
+        {0, {}, "stream on compressed", {}},
+        {1, {"quality 100", "wait 150"}, "stream on compressed",
+         {"stream off", "quality 75", "stream on compressed"}},
+        {2, {"compress 0", "wait 100"}, "stream on raw",
+         {"stream off", "compress 1", "quality 75", "stream on compressed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.liveCapture);
+        Start();
+        Choose(0, 0);
+        state.m_LiveCapture = c.liveCapture;
+        state.m_hClientWnd = CLIENT;
+        TraceFromHere();
+        sequence->OnCapture();
+        const Lines expected = Join({{"stream off"}, c.before,
+                                     {c.stream, "wait 200", "frame", "stream off", "wait 100", "wait 125",
+                                      "open clipboard", "stream off", c.stream, "client 0x52C"},
+                                     c.restore});
+        EXPECT_EQ(trace.lines, expected);
+        EXPECT_TRUE(FileExists(state.m_JpgFileName));
+        EXPECT_EQ(state.m_PreviewLive, 1);
+        EXPECT_EQ(host.timer, 25);
+        EXPECT_FALSE(ImageIsAllocated(state.m_StillBitmap));  // freed by the output
+        EXPECT_NE(state.m_pStillPixels, nullptr);             // kept until the next capture
+        EXPECT_EQ(captureHost.stillsShown, 0);
+        EXPECT_EQ(CameraGetLinkState().mode.compress, 1);
+        EXPECT_EQ(CameraGetLinkState().mode.quality, 75);
+        EXPECT_TRUE(notifier.messages.empty());
+        EXPECT_EQ(captureHost.busyChanges, (std::vector<bool>{true, false}));
+        TearDown();
+        SetUp();
+        captureHost.busyChanges.clear();
+    }
+}
+
+// With flash and without review: the flash level, uncompressed transfer, the flash colours and
+// the arming before the frame; after it the still is delivered, the preview restarted and the
+// client told before the flash is disarmed and the live colours come back.
+TEST_F(CaptureSequenceTest, FlashWithoutReview)
+{
+    Start("flash-field=odd");
+    Choose(1, 0);
+    state.m_FlashIrisLevel = 20;
+    state.m_IrisManual = 1;
+    state.m_hClientWnd = CLIENT;
+    const Lines flashColor = FlashColorLines();
+    const Lines liveColor = LiveColorLines();
+    TraceFromHere();
+    sequence->OnCapture();
+    const Lines expected =
+        Join({{"stream off", "command 0x78", "compress 0", "wait 600"}, flashColor,
+              {"command 0x8C", "wait 300", "stream on raw", "wait 200", "frame", "stream off", "wait 100", "wait 125",
+               "open clipboard", "stream off", "stream on raw", "client 0x52C", "command 0x89", "wait 100",
+               "command 0x8D", "stream off", "compress 1", "quality 75", "stream on compressed", "wait 100"},
+              liveColor});
+    EXPECT_EQ(trace.lines, expected);
+    EXPECT_EQ(state.m_IrisManual, 0);
+    EXPECT_TRUE(controls.IsEnabled(IDC_CAPTURE));
+    EXPECT_TRUE(FileExists(state.m_JpgFileName));
+    EXPECT_FALSE(camera->FlashArmed());
+}
+
+// A stored flash level beyond 0..32 is sent as the nearest level, never as another command.
+TEST_F(CaptureSequenceTest, FlashLevelStaysAFlashLevel)
+{
+    for (const auto& [level, code] : {std::pair{40, "command 0x84"}, std::pair{-3, "command 0x64"}}) {
+        Start();
+        Choose(1, 0);
+        state.m_FlashIrisLevel = level;
+        TraceFromHere();
+        sequence->OnCapture();
+        ASSERT_GE(trace.lines.size(), 2u);
+        EXPECT_EQ(trace.lines[1], code) << level;
+        TearDown();
+        SetUp();
+    }
+}
+
+// With flash and review: "&CAPTURE" is disabled from the start and stays hidden and disabled
+// through the review; "Save" first restores the camera, then writes, tells the client and
+// enables "&CAPTURE" again.
+TEST_F(CaptureSequenceTest, FlashReviewThenSave)
+{
+    Start();
+    Choose(1, 1);
+    state.m_hClientWnd = CLIENT;
+    const Lines flashColor = FlashColorLines();
+    const Lines liveColor = LiveColorLines();
+    TraceFromHere();
+    sequence->OnCapture();
+    const Lines capture = Join({{"stream off", "command 0x75", "compress 0", "wait 600"}, flashColor,
+                                {"command 0x8C", "wait 300", "stream on raw", "wait 200", "frame", "stream off",
+                                 "wait 100", "wait 125", "open clipboard", "stream off", "show still"}});
+    EXPECT_EQ(trace.lines, capture);
+    // Review: preview stopped, controls hidden, still shown, no file yet.
+    EXPECT_TRUE(sequence->InReview());
+    EXPECT_EQ(state.m_PreviewLive, 0);
+    EXPECT_EQ(host.timer, -1);
+    EXPECT_FALSE(controls.IsVisible(IDC_CAPTURE));
+    EXPECT_FALSE(controls.IsEnabled(IDC_CAPTURE));
+    EXPECT_FALSE(controls.IsEnabled(IDC_FLASH_OFF));
+    EXPECT_FALSE(controls.IsEnabled(IDC_FLASH_ON));
+    EXPECT_TRUE(controls.IsVisible(IDC_SAVE));
+    EXPECT_TRUE(controls.IsVisible(IDC_DONT_SAVE));
+    EXPECT_TRUE(ImageIsAllocated(state.m_StillBitmap));
+    EXPECT_NE(state.m_pStillPixels, nullptr);
+    EXPECT_EQ(captureHost.lastShown.width, 624);
+    EXPECT_EQ(captureHost.lastShown.height, 468);
+    EXPECT_FALSE(FileExists(state.m_JpgFileName));
+    EXPECT_TRUE(host.sent.empty());
+    // "&CAPTURE" pressed in the review (by Enter, say) does nothing.
+    TraceFromHere();
+    sequence->OnCapture();
+    EXPECT_TRUE(trace.lines.empty());
+
+    TraceFromHere();
+    sequence->OnSaveStill();
+    const Lines save = Join({{"command 0x89", "wait 100", "command 0x8D", "stream off", "compress 1", "quality 75",
+                              "stream on compressed", "wait 100"},
+                             liveColor, {"redraw", "client 0x52C", "clear still", "stream on compressed"}});
+    EXPECT_EQ(trace.lines, save);
+    EXPECT_TRUE(FileExists(state.m_JpgFileName));
+    EXPECT_FALSE(sequence->InReview());
+    EXPECT_EQ(state.m_PreviewLive, 1);
+    EXPECT_TRUE(controls.IsVisible(IDC_CAPTURE));
+    EXPECT_TRUE(controls.IsEnabled(IDC_CAPTURE));
+    EXPECT_TRUE(controls.IsEnabled(IDC_FLASH_ON));
+    EXPECT_FALSE(controls.IsVisible(IDC_SAVE));
+    EXPECT_FALSE(controls.IsVisible(IDC_DONT_SAVE));
+    EXPECT_FALSE(controls.IsVisible(IDC_RED_SLIDER));
+    EXPECT_TRUE(controls.IsVisible(IDC_ADJUST));
+    EXPECT_EQ(state.m_pStillPixels, nullptr);
+    EXPECT_FALSE(ImageIsAllocated(state.m_StillBitmap));
+}
+
+// Without flash, with review, uncompressed still: the camera is restored at the end of the
+// capture although the review goes on; "Don't Save" writes nothing, leaves the clipboard alone
+// and tells no client.
+TEST_F(CaptureSequenceTest, ReviewWithoutFlashThenDontSave)
+{
+    Start();
+    Choose(0, 1);
+    state.m_LiveCapture = 2;
+    state.m_CaptureType = 0;  // the clipboard
+    state.m_hClientWnd = CLIENT;
+    QGuiApplication::clipboard()->setText("before");
+    TraceFromHere();
+    sequence->OnCapture();
+    EXPECT_EQ(trace.lines, (Lines{"stream off", "compress 0", "wait 100", "stream on raw", "wait 200", "frame",
+                                  "stream off", "wait 100", "wait 125", "open clipboard", "stream off", "show still",
+                                  "stream off", "compress 1", "quality 75", "stream on compressed"}));
+    EXPECT_TRUE(sequence->InReview());
+    EXPECT_EQ(state.m_PreviewLive, 0);
+    EXPECT_TRUE(controls.IsEnabled(IDC_CAPTURE));  // hidden only: no flash
+
+    TraceFromHere();
+    sequence->OnDiscardStill();
+    EXPECT_EQ(trace.lines, (Lines{"clear still", "stream on compressed"}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+    EXPECT_TRUE(host.sent.empty());
+    EXPECT_FALSE(ImageIsAllocated(state.m_StillBitmap));
+    EXPECT_EQ(state.m_pStillPixels, nullptr);
+    EXPECT_EQ(state.m_PreviewLive, 1);
+    EXPECT_TRUE(controls.IsVisible(IDC_CAPTURE));
+    // Outside a review "Save" and "Don't Save" do nothing.
+    TraceFromHere();
+    sequence->OnSaveStill();
+    sequence->OnDiscardStill();
+    EXPECT_TRUE(trace.lines.empty());
+}
+
+// No registered client: the still is delivered and nothing is sent.
+TEST_F(CaptureSequenceTest, NoClientNoMessage)
+{
+    Start();
+    Choose(0, 0);
+    sequence->OnCapture();
+    EXPECT_TRUE(host.sent.empty());
+    EXPECT_TRUE(FileExists(state.m_JpgFileName));
+}
+
+// The clipboard cannot be opened: a 100 Hz beep of 500 ms, and the capture goes on.
+TEST_F(CaptureSequenceTest, ClipboardThatWillNotOpenBeeps)
+{
+    Start();
+    Choose(0, 0);
+    captureHost.clipboardOpens = false;
+    sequence->OnCapture();
+    ASSERT_EQ(notifier.beeps.size(), 1u);
+    EXPECT_EQ(notifier.beeps[0].frequency, 100);
+    EXPECT_EQ(notifier.beeps[0].durationMs, 500);
+    EXPECT_TRUE(FileExists(state.m_JpgFileName));
+}
+
+// A still that cannot be made: "Failure in Capture", the close sequence (settings saved), then
+// the process ends with code 1.
+TEST_F(CaptureSequenceTest, FailedCaptureEndsTheStation)
+{
+    Start();
+    Choose(0, 0);
+    state.m_CropHeight = 0;  // no still fits
+    std::remove((folder / "registry.reg").c_str());
+    TraceFromHere();
+    sequence->OnCapture();
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(notifier.messages[0].text, "Failure in Capture");
+    EXPECT_EQ(notifier.messages[0].caption, "orbel-vistrel");
+    EXPECT_EQ(host.exitCode, 1);
+    EXPECT_TRUE(host.ended);
+    ASSERT_GE(trace.lines.size(), 2u);
+    EXPECT_EQ(trace.lines[trace.lines.size() - 2], "end dialog");
+    EXPECT_EQ(trace.lines.back(), "exit 1");
+    EXPECT_NE(ReadWholeFile(folder / "registry.reg").find("\"CropHeight\""), std::string::npos);
+    EXPECT_FALSE(FileExists(state.m_JpgFileName));
+    EXPECT_FALSE(ImageIsAllocated(state.m_StillBitmap));
+    EXPECT_EQ(state.m_pStillPixels, nullptr);
+}
+
+// The frame read is the only one of the capture, and it is a flash frame of the virtual camera,
+// whose brighter field (odd or even rows) survives, stretched to full height: no stripes left.
+TEST_F(CaptureSequenceTest, FlashStillKeepsTheBrighterField)
+{
+    for (const char* field : {"flash-field=odd", "flash-field=even"}) {
+        SCOPED_TRACE(field);
+        Start(field);
+        Choose(1, 1);
+        const int framesBefore = camera->FramesDelivered();
+        sequence->OnCapture();
+        EXPECT_EQ(camera->FramesDelivered(), framesBefore + 1);
+        ASSERT_NE(state.m_pStillPixels, nullptr);
+        // The raw frame alternates bright and dark rows; the still must not.
+        auto luma = [](uint32_t v) { return ColourRed(v) + ColourGreen(v) + ColourBlue(v); };
+        const int w = state.m_CropWidth;
+        double stripes = 0;
+        double frameStripes = 0;
+        for (int i = 100; i < 300; ++i) {
+            stripes += std::abs(luma(state.m_pStillPixels[i * w + 312]) - luma(state.m_pStillPixels[(i + 1) * w + 312]));
+            const uint8_t* a = &host.capture[(static_cast<size_t>(479 - i) * 640 + 320) * 3];
+            const uint8_t* b = &host.capture[(static_cast<size_t>(478 - i) * 640 + 320) * 3];
+            frameStripes += std::abs((a[0] + a[1] + a[2]) - (b[0] + b[1] + b[2]));
+        }
+        EXPECT_GT(frameStripes, 4 * stripes);
+        sequence->OnDiscardStill();
+        TearDown();
+        SetUp();
+    }
+}
+
+// ---- Review panel ----------------------------------------------------------------------------
+
+// The panel right of the still, Save and Don't Save under it: for an odd width the right-most
+// column under the still is not covered.
+TEST_F(CaptureSequenceTest, ReviewLayoutForEachWidth)
+{
+    for (const int w : {624, 375, 101}) {
+        SCOPED_TRACE(w);
+        Start();
+        state.m_CropWidth = w;
+        state.m_CropHeight = 400;
+        Choose(0, 1);
+        sequence->OnCapture();
+        ASSERT_TRUE(sequence->InReview());
+        const auto& save = controls.Get(IDC_SAVE);
+        const auto& dontSave = controls.Get(IDC_DONT_SAVE);
+        EXPECT_EQ((std::vector<int>{save.x, save.y, save.width, save.height}), (std::vector<int>{0, 400, w / 2, 25}));
+        EXPECT_EQ((std::vector<int>{dontSave.x, dontSave.y, dontSave.width, dontSave.height}),
+                  (std::vector<int>{w / 2, 400, w / 2, 25}));
+        struct Place {
+            int id, x, y;
+        };
+        for (const Place p : {Place{1200, w + 22, 10}, Place{1203, w + 47, 36}, Place{1198, w + 45, 50},
+                              Place{1201, w + 40, 180}, Place{1204, w + 47, 242}, Place{1199, w + 45, 256},
+                              Place{1202, w + 40, 386}, Place{1171, w + 30, 440}}) {
+            EXPECT_EQ(controls.Get(p.id).x, p.x) << p.id;
+            EXPECT_EQ(controls.Get(p.id).y, p.y) << p.id;
+            EXPECT_TRUE(controls.IsVisible(p.id)) << p.id;
+        }
+        for (const int id : {1079, 1093, 1004, 1006, 1094, 1039, 1040, 1037, 1038, 1095, 1008, 1007, 1096, 1033, 1023,
+                             1097, 1026, 1027, 1044, 1098, 1030, 1031})
+            EXPECT_FALSE(controls.IsVisible(id)) << id;
+        EXPECT_EQ(state.m_ControlsHidden, 1);
+        EXPECT_EQ(captureHost.lastShown.width, w);
+        sequence->OnDiscardStill();
+        EXPECT_EQ(state.m_ControlsHidden, 0);
+        TearDown();
+        SetUp();
+    }
+}
+
+// The slider ends: top (position -50) is +50, bottom -50; the value is shown, stored as the
+// live or flash offset, and the still re-derived from its uncorrected copy each time.
+TEST_F(CaptureSequenceTest, SliderEndsAndStoredOffsets)
+{
+    for (const int flash : {0, 1}) {
+        SCOPED_TRACE(flash);
+        Start();
+        Choose(flash, 1);
+        sequence->OnCapture();
+        ASSERT_TRUE(sequence->InReview());
+        const std::vector<uint32_t> original(state.m_pStillPixels, state.m_pStillPixels + 624 * 468);
+        struct Move {
+            int slider;
+            int position;
+            const char* text;
+            int red;
+            int blue;
+        };
+        for (const Move m : {Move{1198, -50, "50", 50, 0}, Move{1199, 50, "-50", 50, -50},
+                             Move{1198, 50, "-50", -50, -50}, Move{1198, 0, "0", 0, -50}}) {
+            controls[m.slider].position = m.position;
+            sequence->OnCorrectionSlider(m.slider);
+            EXPECT_EQ(controls.Text(m.slider == 1198 ? 1201 : 1202), m.text);
+            EXPECT_EQ(RedCorrection(state), m.red);
+            EXPECT_EQ(BlueCorrection(state), m.blue);
+            // The shown still: the copy with the offsets, clamped; green never changes.
+            for (const int i : {0, 100, 467})
+                for (const int j : {0, 311, 623}) {
+                    const uint32_t v = original[static_cast<size_t>(i) * 624 + j];
+                    const uint8_t* p = ShownPixel(i, j);
+                    EXPECT_EQ(p[2], std::clamp(ColourRed(v) + m.red, 0, 255));
+                    EXPECT_EQ(p[1], ColourGreen(v));
+                    EXPECT_EQ(p[0], std::clamp(ColourBlue(v) + m.blue, 0, 255));
+                }
+        }
+        EXPECT_EQ(flash ? state.m_BlueFlashCorrection : state.m_BlueLiveCorrection, -50);
+        EXPECT_EQ(flash ? state.m_RedLiveCorrection : state.m_RedFlashCorrection, 0);  // the other pair untouched
+        // "Default": both offsets in use back to 0, sliders and edits too, the still as taken.
+        sequence->OnCorrectionDefault();
+        EXPECT_EQ(RedCorrection(state), 0);
+        EXPECT_EQ(BlueCorrection(state), 0);
+        EXPECT_EQ(controls.Position(1199), 0);
+        EXPECT_EQ(controls.Text(1202), "0");
+        for (int i = 0; i < 468; i += 7)
+            for (int j = 0; j < 624; j += 13) {
+                const uint32_t v = original[static_cast<size_t>(i) * 624 + j];
+                const uint8_t* p = ShownPixel(i, j);
+                ASSERT_EQ(MakeColour(p[2], p[1], p[0]), v) << i << "," << j;
+            }
+        sequence->OnDiscardStill();
+        TearDown();
+        SetUp();
+    }
+}
+
+// The colour lock: sliders and "Default" disabled, the stored offsets still applied and shown.
+TEST_F(CaptureSequenceTest, ColourLockKeepsTheStoredOffsets)
+{
+    Start();
+    Choose(0, 1);
+    state.m_ColorCorrectionLock = 1;
+    state.m_RedLiveCorrection = 20;
+    state.m_BlueLiveCorrection = -7;
+    sequence->OnCapture();
+    ASSERT_TRUE(sequence->InReview());
+    EXPECT_FALSE(controls.IsEnabled(IDC_RED_SLIDER));
+    EXPECT_FALSE(controls.IsEnabled(IDC_BLUE_SLIDER));
+    EXPECT_FALSE(controls.IsEnabled(IDC_CORRECTION_DEFAULT));
+    EXPECT_TRUE(controls.IsVisible(IDC_RED_SLIDER));
+    EXPECT_EQ(controls.Position(IDC_RED_SLIDER), -20);
+    EXPECT_EQ(controls.Position(IDC_BLUE_SLIDER), 7);
+    EXPECT_EQ(controls.Text(IDC_RED_EDIT), "20");
+    EXPECT_EQ(controls.Text(IDC_BLUE_EDIT), "-7");
+    const uint32_t v = state.m_pStillPixels[200 * 624 + 300];
+    const uint8_t* p = ShownPixel(200, 300);
+    EXPECT_EQ(p[2], std::min(ColourRed(v) + 20, 255));
+    EXPECT_EQ(p[0], std::max(ColourBlue(v) - 7, 0));
+    sequence->OnSaveStill();
+    EXPECT_TRUE(FileExists(state.m_JpgFileName));
+}
+
+// A client's show message during a review leaves the preview stopped, so the still stays; it
+// switches the output to the clipboard, which "Save" then uses.
+TEST_F(CaptureSequenceTest, ClientShowDuringReviewKeepsTheStill)
+{
+    Start();
+    Choose(0, 1);
+    sequence->OnCapture();
+    ASSERT_TRUE(sequence->InReview());
+    EXPECT_EQ(window->OnClientShow(), 0);
+    EXPECT_EQ(state.m_PreviewLive, 0);
+    EXPECT_EQ(host.timer, -1);
+    EXPECT_TRUE(host.visible);
+    EXPECT_EQ(state.m_CaptureType, 0);
+    sequence->OnSaveStill();
+    EXPECT_FALSE(FileExists(state.m_JpgFileName));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(624, 468));
+    // Outside a review the show message starts the preview.
+    window->StopPreview();
+    window->OnClientShow();
+    EXPECT_EQ(state.m_PreviewLive, 1);
+}
+
+// Operator-named files: the name dialog is asked with the folder and type, without the busy
+// cursor, and the still is written under the folder.
+TEST_F(CaptureSequenceTest, OperatorNamedStill)
+{
+    Start();
+    Choose(0, 0);
+    state.m_SaveFileType = 1;
+    state.m_CaptureType = 2;
+    state.m_Path = folder.Path() + "/";
+    captureHost.names = {"smith"};
+    sequence->OnCapture();
+    ASSERT_EQ(captureHost.asked.size(), 1u);
+    EXPECT_EQ(captureHost.asked[0].first, folder.Path() + "/");
+    EXPECT_EQ(captureHost.asked[0].second, 2);
+    EXPECT_EQ(state.m_UserFileName, "smith.BMP");
+    EXPECT_TRUE(FileExists(folder / "smith.BMP"));
+    EXPECT_EQ(captureHost.busyChanges, (std::vector<bool>{true, false, true, false}));
+}
+
+// "Preview Capture" radios: read into m_PreviewCapture, the focus to the "up" arrow.
+TEST_F(CaptureSequenceTest, PreviewCaptureChoice)
+{
+    Start();
+    Choose(0, 1);
+    controls.SetCheck(IDC_PREVIEW_YES, false);
+    controls.SetCheck(IDC_PREVIEW_NO, true);
+    sequence->OnPreviewCaptureChoice();
+    EXPECT_EQ(state.m_PreviewCapture, 0);
+    EXPECT_EQ(controls.focus, IDC_TILT_UP);
+}
+
+}  // namespace
