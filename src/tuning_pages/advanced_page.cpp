@@ -63,6 +63,13 @@ AdvancedPage::AdvancedPage(StationState& state, DialogControls& controls) : m_St
 {
 }
 
+bool AdvancedPage::OnInitDialog()
+{
+    InitializeControls();
+    ReadZoom();
+    return true;
+}
+
 void AdvancedPage::InitializeControls()
 {
     StationState& s = m_State;

@@ -23,7 +23,8 @@ public:
     AdvancedPage(StationState& state, DialogControls& controls);
 
     // The page opens: control initialisation (which re-sends the focus mode), then the zoom
-    // position read. The Qt page sets the fine zoom buttons' images in between.
+    // position read (350 ms of waits). Returns true (focus to the first control).
+    bool OnInitDialog();
     void InitializeControls();
     void ReadZoom();
     void DoDataExchange(DataDirection direction);

@@ -54,14 +54,12 @@ CPropAdvanced::CPropAdvanced(StationState& state, QWidget* parent)
     m_pUi->afterSpin->SetBuddy(m_pUi->afterEdit);
     m_pControls = std::make_unique<TuningPageControls>(this);
     m_pPage = std::make_unique<AdvancedPage>(state, *m_pControls);
-    WireSignals();
-
-    m_pPage->InitializeControls();
     m_bmpZoomIn = LoadTuningBitmap(IDB_FINE_ZOOM_IN);
     m_bmpZoomOut = LoadTuningBitmap(IDB_FINE_ZOOM_OUT);
     m_pUi->fineZoomInButton->setIcon(QIcon(m_bmpZoomIn));
     m_pUi->fineZoomOutButton->setIcon(QIcon(m_bmpZoomOut));
-    m_pPage->ReadZoom();
+    WireSignals();
+    m_pPage->OnInitDialog();
 }
 
 CPropAdvanced::~CPropAdvanced() = default;

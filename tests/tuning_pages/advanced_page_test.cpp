@@ -27,8 +27,7 @@ protected:
     // Opens the page as the Qt page does, then forgets the opening's traffic.
     void Open()
     {
-        page.InitializeControls();
-        page.ReadZoom();
+        EXPECT_TRUE(page.OnInitDialog());
         Forget();
     }
     // The operator clicks a radio button or check box: the control changes, then its handler.
