@@ -31,6 +31,7 @@
 #include "station/ui/display_window.h"
 #include "station/ui/kestrel_dlg.h"
 #include "station/ui/prop_sheet.h"
+#include "station/ui/station_extensions.h"
 #include "station/ui/widget_controls.h"
 #include "virtual_camera/virtual_camera.h"
 
@@ -307,15 +308,15 @@ TEST_F(CameraControlsWindowTest, DragOnThePreviewMovesTheEyeToTheReleasePoint)
 
 // ---- The Auto Position page ----------------------------------------------------------------
 
+// The page as the settings sheet makes it (the sheet's other pages are not needed here).
 TEST_F(CameraControlsWindowTest, AutoPositionPage)
 {
     CKestrelDlg& d = Start(14, "\"XCenterOffset\"=dword:00000005\n\"YCenterOffset\"=dword:fffffffd\n");
-    d.OpenSheet(true);
-    Take();  // what the other pages send as they open
-    auto* page = d.Sheet().findChild<CAutoPosition*>();
+    auto* page = qobject_cast<CAutoPosition*>(CreateAutoPositionPage(d.Logic(), &d.Sheet()));
     ASSERT_NE(page, nullptr);
     AutoPositionControls& controls = page->Controls();
     EXPECT_EQ(page->property("controlId").toInt(), IDD_AUTO_POSITION);
+    EXPECT_EQ(page->windowTitle(), "Auto Position");
     EXPECT_EQ(controls.Text(IDC_PAN_REVERSE), "Pan Reverse");
     EXPECT_EQ(controls.Text(IDC_TILT_REVERSE), "Tilt Reverse");
     EXPECT_EQ(controls.Text(IDC_SET_OFFSET), "Set Offset");
@@ -338,7 +339,7 @@ TEST_F(CameraControlsWindowTest, AutoPositionPage)
     EXPECT_EQ(d.State().m_PanReverse, 1);
     QTest::mousePress(Control(IDC_PAN_LEFT), Qt::LeftButton);
     QTest::mouseRelease(Control(IDC_PAN_LEFT), Qt::LeftButton);
-    EXPECT_EQ(Take().front(), CommandLine(CMD_PAN_RIGHT_MED));
+    EXPECT_EQ(Take(), (Lines{CommandLine(CMD_PAN_RIGHT_MED), WaitLine(75), CommandLine(CMD_PAN_TILT_STOP)}));
 
     // "Set Offset", then a click on the picture: the page shows the new offsets, nothing moves.
     QTest::mouseClick(page->findChild<QPushButton*>("setOffsetButton"), Qt::LeftButton);
@@ -349,9 +350,9 @@ TEST_F(CameraControlsWindowTest, AutoPositionPage)
     EXPECT_EQ(controls.Text(IDC_Y_OFFSET), "134");
     EXPECT_TRUE(Take().empty());
 
-    // Closing the sheet drops a pending "Set Offset".
+    // The page going away with the sheet drops a pending "Set Offset".
     QTest::mouseClick(page->findChild<QPushButton*>("setOffsetButton"), Qt::LeftButton);
-    d.Sheet().close();
+    delete page;
     EXPECT_EQ(d.State().m_SetOffsetArmed, 0);
 }
 
