@@ -235,6 +235,29 @@ TEST_F(PropPagesTest, FleshTonesClicksAndKeysReachTheCamera)
     EXPECT_TRUE(c.IsChecked(1095));  // the speed is left as it was
 }
 
+// A stored value outside a radio group leaves the whole group unchecked, also after a choice.
+TEST_F(PropPagesTest, ValueOutsideARadioGroupChecksNone)
+{
+    state.m_PTZSpeed = 7;
+    CPropAdjust page(state, nullptr);
+    TuningPageControls& c = page.Controls();
+    for (int id : {1093, 1094, 1095})
+        EXPECT_FALSE(c.IsChecked(id)) << id;
+    qobject_cast<QRadioButton*>(c.Widget(1094))->click();
+    EXPECT_EQ(state.m_PTZSpeed, 1);
+    page.Logic().m_nPTZSpeed = -1;
+    page.Logic().DoDataExchange(DataDirection::ToControls);
+    for (int id : {1093, 1094, 1095})
+        EXPECT_FALSE(c.IsChecked(id)) << id;
+    page.Logic().DoDataExchange(DataDirection::ToMembers);
+    EXPECT_EQ(page.Logic().m_nPTZSpeed, -1);
+    // The group stays exclusive.
+    qobject_cast<QRadioButton*>(c.Widget(1093))->click();
+    qobject_cast<QRadioButton*>(c.Widget(1095))->click();
+    EXPECT_FALSE(c.IsChecked(1093));
+    EXPECT_TRUE(c.IsChecked(1095));
+}
+
 TEST_F(PropPagesTest, FleshTonesMakesRoomLeftOfTheMainWindow)
 {
     RecordingHost host;
