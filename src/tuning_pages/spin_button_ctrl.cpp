@@ -72,8 +72,8 @@ QSize CSpinButtonCtrl::sizeHint() const
 
 void CSpinButtonCtrl::ShowInBuddy()
 {
-    if (m_pBuddy)
-        m_pBuddy->setText(QString::number(m_Position));
+    if (QLineEdit* buddy = Buddy())
+        buddy->setText(QString::number(m_Position));
 }
 
 // ---- Painting and input --------------------------------------------------------------------

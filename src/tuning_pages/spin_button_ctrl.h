@@ -24,7 +24,7 @@ public:
     int Pos() const { return m_Position; }
     // The edit beside the control: it shows the position, and its Up and Down keys step.
     void SetBuddy(QLineEdit* buddy);
-    QLineEdit* Buddy() const { return m_pBuddy.data(); }
+    QLineEdit* Buddy() const { return qobject_cast<QLineEdit*>(m_pBuddy.data()); }
     // What a click on an arrow does: proposes the step, then reports the scroll.
     void Step(int delta);
 
@@ -57,7 +57,9 @@ private:
     int m_Minimum = 0;
     int m_Maximum = 100;
     int m_Position = 0;
-    QPointer<QLineEdit> m_pBuddy;
+    // Held as a widget: the buddy's events reach the filter while it is being destroyed, when it
+    // is no longer an edit.
+    QPointer<QWidget> m_pBuddy;
     // A held arrow repeats its step, first after a pause, then steadily.
     QTimer m_RepeatTimer;
     int m_HeldDelta = 0;
