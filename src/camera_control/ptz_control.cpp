@@ -278,6 +278,11 @@ bool OnPtzKeyUp(StationContext& context, PtzKey key)
     }
 }
 
+bool PtzKeyUpConsumed(const StationState& state, PtzKey key)
+{
+    return state.m_ControlsHidden != 1 && key != PtzKey::Shift && key != PtzKey::Ctrl;
+}
+
 bool IsMotionButton(int controlId)
 {
     return FindMotionButton(controlId) != nullptr;

@@ -16,6 +16,9 @@ enum class PtzKey { Shift, Ctrl, Up, Down, Left, Right, ZoomIn, ZoomOut };
 bool OnPtzKeyDown(StationContext& context, PtzKey key);
 // A key-up message; the same contract. Auto-repeat produces no key-up of its own.
 bool OnPtzKeyUp(StationContext& context, PtzKey key);
+// What OnPtzKeyUp will answer for `key` in this state, for a caller that must answer the
+// key-up message before it acts on it.
+bool PtzKeyUpConsumed(const StationState& state, PtzKey key);
 
 // True for the six motion buttons: 1037 tilt up, 1038 tilt down, 1039 pan left, 1040 pan right,
 // 1004 "ZOOMIN", 1006 "ZOOM OUT".

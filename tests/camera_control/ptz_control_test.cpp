@@ -70,6 +70,7 @@ TEST_F(PtzTest, TapOfAnArrowKey)
                                         << static_cast<int>(c.key));
         EXPECT_EQ(Down(c.key), c.pressConsumed);
         EXPECT_EQ(Take(), Code(c.pressCode));
+        EXPECT_TRUE(PtzKeyUpConsumed(state, c.key));
         EXPECT_EQ(Up(c.key), CONSUMED);
         EXPECT_EQ(Take(), (Lines{WaitLine(85), CommandLine(CMD_PAN_TILT_STOP)}));
         EXPECT_EQ(state.m_KeyRepeatCount, 0);
@@ -223,6 +224,7 @@ TEST_F(PtzTest, ShiftAndCtrlReissueTheRunningMovement)
     EXPECT_EQ(Down(PtzKey::Down), CONSUMED);
     EXPECT_EQ(Down(PtzKey::Shift), PASSED_ON);
     EXPECT_EQ(Down(PtzKey::Shift), PASSED_ON);  // auto-repeat of Shift: nothing
+    EXPECT_FALSE(PtzKeyUpConsumed(state, PtzKey::Shift));
     EXPECT_EQ(Up(PtzKey::Shift), PASSED_ON);
     EXPECT_EQ(Down(PtzKey::Ctrl), PASSED_ON);
     EXPECT_EQ(Up(PtzKey::Ctrl), PASSED_ON);
@@ -329,6 +331,7 @@ TEST_F(PtzTest, KeysDoNothingDuringACaptureReview)
     for (PtzKey key : {PtzKey::Shift, PtzKey::Ctrl, PtzKey::Up, PtzKey::Down, PtzKey::Left, PtzKey::Right,
                        PtzKey::ZoomIn, PtzKey::ZoomOut}) {
         EXPECT_EQ(Down(key), PASSED_ON);
+        EXPECT_FALSE(PtzKeyUpConsumed(state, key));
         EXPECT_EQ(Up(key), PASSED_ON);
     }
     state.m_LockZoom = 1;

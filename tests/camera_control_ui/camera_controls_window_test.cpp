@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -128,6 +129,19 @@ protected:
     {
         QTest::simulateEvent(Window(), press, key, modifiers, QString(), repeat);
     }
+    // A key event with the window system's timestamp, as the X window system delivers them.
+    void KeyAt(QEvent::Type type, Qt::Key key, quint64 timestamp)
+    {
+        QKeyEvent event(type, key, Qt::NoModifier);
+        event.setTimestamp(timestamp);
+        QApplication::sendEvent(Window(), &event);
+    }
+    // A key release takes effect a moment later, when no press of the same key came with it:
+    // waits until the trace has `count` lines.
+    bool WaitForLines(size_t count)
+    {
+        return QTest::qWaitFor([&] { return trace.Lines().size() >= count; }, 10000);
+    }
     QWidget* Control(int id) { return dialog->Controls().Widget(id); }
     // Where the scene puts the left eye in the preview now (the preview shows the crop at 1:1).
     QPointF EyeInPreview() const
@@ -150,8 +164,9 @@ const std::string FAST = "\"PTZSpeed\"=dword:00000002\n";
 // ---- Keys ----------------------------------------------------------------------------------
 
 // Holding Left with keyboard auto-repeat: four single steps reach the focused edit (its cursor
-// moves), then continuous motion consumes the key; a window system's repeat releases do not
-// stop anything; the real release waits 85 ms and stops.
+// moves), then continuous motion consumes the key. Repeats come as key-downs marked auto-repeat
+// with or without a marked release, or as the X window system's unmarked release and press with
+// one timestamp; none of them releases the key. The real release waits 85 ms and stops.
 TEST_F(CameraControlsWindowTest, HeldArrowKeyWithAutoRepeat)
 {
     CKestrelDlg& d = Start(14, FAST);
@@ -160,18 +175,30 @@ TEST_F(CameraControlsWindowTest, HeldArrowKeyWithAutoRepeat)
     edit->setFocus();
     ASSERT_EQ(edit->cursorPosition(), 8);
     Key(true, Qt::Key_Left);
-    for (int i = 0; i < 6; ++i) {
-        Key(false, Qt::Key_Left, Qt::NoModifier, true);
-        Key(true, Qt::Key_Left, Qt::NoModifier, true);
+    Key(true, Qt::Key_Left, Qt::NoModifier, true);
+    Key(false, Qt::Key_Left, Qt::NoModifier, true);
+    Key(true, Qt::Key_Left, Qt::NoModifier, true);
+    for (quint64 t = 5000; t < 5200; t += 40) {
+        KeyAt(QEvent::KeyRelease, Qt::Key_Left, t);
+        KeyAt(QEvent::KeyPress, Qt::Key_Left, t);
     }
     EXPECT_EQ(edit->cursorPosition(), 4);
     EXPECT_EQ(d.State().m_KeyLeftActive, 1);
-    Key(false, Qt::Key_Left);
+    KeyAt(QEvent::KeyRelease, Qt::Key_Left, 5230);
+    EXPECT_TRUE(WaitForLines(7));
     EXPECT_EQ(Take(), (Lines{CommandLine(CMD_STEP_LEFT), CommandLine(CMD_STEP_LEFT), CommandLine(CMD_STEP_LEFT),
                              CommandLine(CMD_STEP_LEFT), CommandLine(CMD_PAN_LEFT_FAST), WaitLine(85),
                              CommandLine(CMD_PAN_TILT_STOP)}));
     EXPECT_EQ(edit->cursorPosition(), 4);
     EXPECT_EQ(d.State().m_KeyRepeatCount, 0);
+    // Two taps: each release takes effect.
+    KeyAt(QEvent::KeyPress, Qt::Key_Right, 6000);
+    KeyAt(QEvent::KeyRelease, Qt::Key_Right, 6080);
+    KeyAt(QEvent::KeyPress, Qt::Key_Right, 6200);
+    KeyAt(QEvent::KeyRelease, Qt::Key_Right, 6260);
+    EXPECT_TRUE(WaitForLines(6));
+    EXPECT_EQ(Take(), (Lines{CommandLine(CMD_STEP_RIGHT), WaitLine(85), CommandLine(CMD_PAN_TILT_STOP),
+                             CommandLine(CMD_STEP_RIGHT), WaitLine(85), CommandLine(CMD_PAN_TILT_STOP)}));
 }
 
 // Shift re-issues the running movement; zoom comes from the keypad's plus and minus only.
@@ -189,6 +216,7 @@ TEST_F(CameraControlsWindowTest, ModifiersAndKeypadZoom)
     Key(false, Qt::Key_Plus, Qt::KeypadModifier);
     Key(true, Qt::Key_Minus, Qt::KeypadModifier | Qt::ControlModifier);
     Key(false, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_TRUE(WaitForLines(11));
     EXPECT_EQ(Take(), (Lines{CommandLine(CMD_TILT_DOWN_FAST), CommandLine(CMD_TILT_DOWN_SLOW),
                              CommandLine(CMD_TILT_DOWN_MED), WaitLine(85), CommandLine(CMD_PAN_TILT_STOP),
                              CommandLine(CMD_ZOOM_IN_FAST), WaitLine(85), CommandLine(CMD_ZOOM_STOP),

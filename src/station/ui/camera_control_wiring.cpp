@@ -8,9 +8,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 
 #include <map>
+#include <optional>
 
 #include "camera_control/auto_position.h"
 #include "camera_control/brightness_control.h"
@@ -42,16 +44,26 @@ bool PtzKeyOf(const QKeyEvent* event, PtzKey* key)
     }
 }
 
+// How long a key release is held back to see whether it is half of an auto-repeat (below).
+constexpr int RELEASE_GRACE_MS = 30;
+
 // One application-wide event filter that sees, before any widget does:
 // - every key for the main window's native window, once, whatever control has the focus (the
 //   main window's message pre-translation): a consumed key goes no further, a key passed on
-//   reaches the focused control and the dialog's own keyboard handling;
+//   reaches the focused control and the dialog's own keyboard handling. The X window system
+//   reports keyboard auto-repeat as a release and a press with one timestamp, and Qt does not
+//   always mark the pair as auto-repeat; a release is therefore held back for a moment, and a
+//   press of the same key with the same timestamp turns the pair into the repeated key-down
+//   that the keyboard control expects (a release would stop the camera and restart the steps);
 // - the left mouse button on the six motion buttons: press starts a motion, release stops it;
 // - the preview child's appearance, to hook the gestures on the picture.
 class CameraControlFilter : public QObject {
 public:
     explicit CameraControlFilter(CKestrelDlg& dialog) : QObject(&dialog), m_Dialog(dialog)
     {
+        m_ReleaseTimer.setSingleShot(true);
+        m_ReleaseTimer.setInterval(RELEASE_GRACE_MS);
+        connect(&m_ReleaseTimer, &QTimer::timeout, this, [this] { FlushRelease(); });
         for (int id : {IDC_TILT_UP, IDC_TILT_DOWN, IDC_PAN_LEFT, IDC_PAN_RIGHT, IDC_ZOOM_IN, IDC_ZOOM_OUT})
             if (QWidget* button = dialog.Controls().Widget(id))
                 m_MotionButtons[button] = id;
@@ -86,18 +98,42 @@ protected:
 private:
     StationContext& Context() { return m_Dialog.Logic().Context(); }
 
+    struct PendingRelease {
+        PtzKey key;
+        quint64 timestamp;
+    };
+
     bool OnKey(QKeyEvent* event)
     {
         PtzKey key;
         if (!PtzKeyOf(event, &key))
             return false;
-        if (event->type() == QEvent::KeyPress)
-            return OnPtzKeyDown(Context(), key);
-        // Auto-repeat comes as key-downs only; a window system that adds a release to each
-        // repeat is not releasing the key.
-        if (event->isAutoRepeat())
-            return false;
-        return OnPtzKeyUp(Context(), key);
+        if (event->type() == QEvent::KeyRelease) {
+            // Auto-repeat is a key-down only; a release marked as part of it releases nothing.
+            if (event->isAutoRepeat())
+                return false;
+            FlushRelease();
+            m_PendingRelease = PendingRelease{key, event->timestamp()};
+            m_ReleaseTimer.start();
+            return PtzKeyUpConsumed(Context().state, key);
+        }
+        if (m_PendingRelease && m_PendingRelease->key == key && m_PendingRelease->timestamp == event->timestamp()) {
+            m_PendingRelease.reset();  // that release and this press are one auto-repeat
+            m_ReleaseTimer.stop();
+        }
+        FlushRelease();
+        return OnPtzKeyDown(Context(), key);
+    }
+
+    // A held-back release takes effect.
+    void FlushRelease()
+    {
+        if (!m_PendingRelease)
+            return;
+        const PtzKey key = m_PendingRelease->key;
+        m_PendingRelease.reset();
+        m_ReleaseTimer.stop();
+        OnPtzKeyUp(Context(), key);
     }
 
     bool OnMotionButtonMouse(QObject* button, int id, QMouseEvent* event)
@@ -133,6 +169,8 @@ private:
     std::map<QObject*, int> m_MotionButtons;  // children of the dialog, which owns this filter
     QPointer<CDisplayWindow> m_HookedPreview;
     PreviewPointer m_Pointer;                 // the preview child's press point
+    std::optional<PendingRelease> m_PendingRelease;
+    QTimer m_ReleaseTimer;
 };
 
 // Connects a button's clicks to a handler on the main window's context.
