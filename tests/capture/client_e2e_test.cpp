@@ -1,0 +1,188 @@
+// The station's capture with a client in another process, over the real socket: the client
+// registers, the station captures, the client is told and takes the still from the system
+// clipboard (an X server of its own: Xvfb); a client that never answers does not hang the
+// station. The station runs in this process on the virtual camera and the virtual clock.
+#include <QApplication>
+#include <QImage>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "../platform/temp_folder.h"
+#include "camera_link/camera_link.h"
+#include "child_process.h"
+#include "platform/clock.h"
+#include "platform/messaging/client_messaging.h"
+#include "platform/registry.h"
+#include "station/main_window_ids.h"
+#include "station/ui/kestrel_dlg.h"
+#include "station/ui/widget_controls.h"
+#include "support/recording_controls.h"
+#include "virtual_camera/virtual_camera.h"
+
+namespace {
+
+bool g_HaveDisplay = false;
+
+class ClientEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("ORBEL_VISTREL_SOCKET", (folder / "station.sock").c_str(), 1);
+        SetClock(&clock);
+        SetRegistryFilePath(folder / "registry.reg");
+        std::ofstream(folder / "registry.reg") << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
+                                                  "\"PreviewCapture\"=dword:00000000\n";
+        camera = std::make_unique<VirtualCamera>(VirtualCameraOptions{}, clock);
+        CameraInstallDriver(camera.get());
+        std::string error;
+        ASSERT_TRUE(server.Listen(&error)) << error;
+        dialog = std::make_unique<CKestrelDlg>(notifier, &server);
+        dialog->exitHook = [](int) {};
+        ASSERT_TRUE(dialog->Initialize());
+        dialog->Logic().OnTimer();
+        dialog->Logic().OnTimer();
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        CameraClose();
+        CameraInstallDriver(nullptr);
+        SetRegistryFilePath("");
+        SetClock(nullptr);
+    }
+    // Runs the station's event loop until a client has registered.
+    bool WaitForClient()
+    {
+        for (int i = 0; i < 2000 && dialog->State().m_hClientWnd == nullptr; ++i) {
+            QApplication::processEvents();
+            usleep(5000);
+        }
+        return dialog->State().m_hClientWnd != nullptr;
+    }
+    void Capture()
+    {
+        qobject_cast<QPushButton*>(dialog->Controls().Widget(IDC_CAPTURE))->click();
+    }
+
+    TempFolder folder;
+    VirtualClock clock;
+    std::unique_ptr<VirtualCamera> camera;
+    StationServer server;
+    RecordingNotifier notifier;
+    std::unique_ptr<CKestrelDlg> dialog;
+};
+
+// The still on the clipboard reaches a client in another process, pixel for pixel.
+TEST_F(ClientEndToEnd, ClientTakesTheStillFromTheClipboard)
+{
+    if (!g_HaveDisplay)
+        GTEST_SKIP() << "no X server could be started (Xvfb), so there is no clipboard between processes";
+    ChildProcess client({CLIPBOARD_CLIENT_EXE, "--socket=" + (folder / "station.sock"), "--out=" + (folder / "still.png")},
+                        {}, folder / "client");
+    ASSERT_TRUE(WaitForClient()) << client.Err();
+    EXPECT_EQ(dialog->State().m_CaptureType, 0);  // registering chose the clipboard
+    Capture();
+    // The client reads the clipboard from this process, which must keep serving it.
+    ASSERT_EQ(client.Wait(30000, [] { QApplication::processEvents(); }), 0) << client.Err();
+    EXPECT_NE(client.Out().find("received 0x52c"), std::string::npos);
+    const QImage still(QString::fromStdString(folder / "still.png"));
+    ASSERT_EQ(still.size(), QSize(624, 468));
+    const uint32_t* pixels = dialog->State().m_pStillPixels;
+    ASSERT_NE(pixels, nullptr);
+    for (int y = 0; y < 468; ++y)
+        for (int x = 0; x < 624; ++x) {
+            const uint32_t v = pixels[y * 624 + x];
+            ASSERT_EQ(still.pixel(x, y), qRgb(v & 0xFF, v >> 8 & 0xFF, v >> 16 & 0xFF)) << x << "," << y;
+        }
+}
+
+// A registered client that stops reading: the station gives up waiting for its answer and goes
+// on, back to live video with "&CAPTURE" ready for the next still.
+TEST_F(ClientEndToEnd, HungClientDoesNotHangTheStation)
+{
+    ChildProcess client({CLIENT_EXE, "--socket=" + (folder / "station.sock"), "register", "stall=20000"}, {},
+                        folder / "hung");
+    ASSERT_TRUE(WaitForClient()) << client.Err();
+    dialog->State().m_CaptureType = 1;
+    dialog->State().m_JpgFileName = folder / "first.jpg";
+    Capture();  // returns once the wait for the answer has run out
+    EXPECT_TRUE(std::ifstream(folder / "first.jpg").good());
+    EXPECT_EQ(dialog->State().m_PreviewLive, 1);
+    QWidget* capture = dialog->Controls().Widget(IDC_CAPTURE);
+    EXPECT_TRUE(capture->isEnabled());
+    EXPECT_FALSE(capture->isHidden());
+    EXPECT_TRUE(notifier.messages.empty());
+}
+
+// An X server for this test program and its clients: Xvfb chooses a free display and tells
+// its number through a pipe. None is started for listing the tests.
+pid_t StartXvfb()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        if (std::freopen("/dev/null", "w", stderr) == nullptr)
+            _exit(126);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char number[16] = {};
+    size_t have = 0;
+    while (pid > 0 && have < sizeof number - 1) {
+        const ssize_t n = read(fds[0], number + have, sizeof number - 1 - have);
+        if (n <= 0 || number[have + static_cast<size_t>(n) - 1] == '\n') {
+            have += n > 0 ? static_cast<size_t>(n) : 0;
+            break;
+        }
+        have += static_cast<size_t>(n);
+    }
+    close(fds[0]);
+    if (pid <= 0 || have == 0) {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        return -1;
+    }
+    setenv("DISPLAY", (":" + std::string(number, std::strcspn(number, "\n"))).c_str(), 1);
+    return pid;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || std::string(argv[i]) == "--gtest_list_tests";
+    pid_t xvfb = -1;
+    if (!listing && std::getenv("DISPLAY") == nullptr)
+        xvfb = StartXvfb();
+    g_HaveDisplay = std::getenv("DISPLAY") != nullptr;
+    qputenv("QT_QPA_PLATFORM", g_HaveDisplay ? "xcb" : "offscreen");
+    int code = 0;
+    {
+        QApplication application(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        code = RUN_ALL_TESTS();
+    }
+    if (xvfb > 0) {
+        kill(xvfb, SIGTERM);
+        waitpid(xvfb, nullptr, 0);
+    }
+    return code;
+}
