@@ -1,7 +1,7 @@
 // Resizing and sharpening on pixel memory, in integer fixed point.
 #include "platform/imaging/imaging_filters.h"
 
-#include <cstring>
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -85,34 +85,51 @@ int ImageSharpen(ImageBitmap* bitmap, int strength)
         return IMAGE_SUCCESS;
     const int width = bitmap->width;
     const int height = bitmap->height;
-    const size_t stride = static_cast<size_t>(bitmap->bytesPerLine);
-    // The blur reads the unsharpened picture, so keep a copy of it.
-    uint8_t* original = new (std::nothrow) uint8_t[stride * static_cast<size_t>(height)];
-    if (original == nullptr)
+    const size_t rowValues = static_cast<size_t>(width) * 3;
+    // The blur is separable: each row's horizontal 1 2 1 sums are made once, from the row as it
+    // was, before the row is sharpened; three rows of sums roll down the picture. So the
+    // picture is sharpened in place without a copy of it.
+    std::vector<int> sums;
+    try {
+        sums.resize(3 * rowValues);
+    } catch (const std::bad_alloc&) {
         return IMAGE_NO_MEMORY;
-    std::memcpy(original, bitmap->pixels, stride * static_cast<size_t>(height));
+    }
+    auto horizontal = [width](const uint8_t* row, int* out) {
+        const int last = (width - 1) * 3;
+        for (int k = 0; k < 3; ++k) {
+            const int right = width > 1 ? row[3 + k] : row[k];
+            const int left = width > 1 ? row[last - 3 + k] : row[last + k];
+            out[k] = 3 * row[k] + right;  // the edge pixel repeated: 1 + 2 on itself
+            out[last + k] = 3 * row[last + k] + left;
+        }
+        for (int i = 3; i < last; ++i)
+            out[i] = row[i - 3] + 2 * row[i] + row[i + 3];
+    };
     // amount = strength / 500 in 1/256 units; the blur sum carries a factor of 16.
     const int amount = (strength * WEIGHT_ONE + 250) / 500;
+    int* above = sums.data();
+    int* here = above + rowValues;
+    int* below = here + rowValues;
+    horizontal(ImageRow(*bitmap, 0), here);
+    std::copy(here, here + rowValues, above);  // the top row repeated
     for (int y = 0; y < height; ++y) {
-        const uint8_t* above = original + static_cast<size_t>(y > 0 ? y - 1 : 0) * stride;
-        const uint8_t* here = original + static_cast<size_t>(y) * stride;
-        const uint8_t* below = original + static_cast<size_t>(y + 1 < height ? y + 1 : y) * stride;
-        uint8_t* out = ImageRow(*bitmap, y);
-        for (int x = 0; x < width; ++x) {
-            const int l = (x > 0 ? x - 1 : 0) * 3;
-            const int c = x * 3;
-            const int r = (x + 1 < width ? x + 1 : x) * 3;
-            for (int k = 0; k < 3; ++k) {
-                const int blur16 = above[l + k] + 2 * above[c + k] + above[r + k] + 2 * here[l + k] +
-                                   4 * here[c + k] + 2 * here[r + k] + below[l + k] + 2 * below[c + k] +
-                                   below[r + k];
-                const int detail16 = here[c + k] * 16 - blur16;
-                // Rounded to nearest; the shift is arithmetic, so negative details round too.
-                int v = here[c + k] + ((detail16 * amount + 2048) >> 12);
-                out[c + k] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-            }
+        uint8_t* row = ImageRow(*bitmap, y);
+        if (y + 1 < height)
+            horizontal(ImageRow(*bitmap, y + 1), below);
+        else
+            std::copy(here, here + rowValues, below);  // the bottom row repeated
+        for (size_t i = 0; i < rowValues; ++i) {
+            const int blur16 = above[i] + 2 * here[i] + below[i];
+            const int detail16 = row[i] * 16 - blur16;
+            // Rounded to nearest; the shift is arithmetic, so negative details round too.
+            const int v = row[i] + ((detail16 * amount + 2048) >> 12);
+            row[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
         }
+        int* done = above;
+        above = here;
+        here = below;
+        below = done;
     }
-    delete[] original;
     return IMAGE_SUCCESS;
 }

@@ -11,11 +11,23 @@ bool ValidSize(int width, int height)
     return width > 0 && height > 0 && width <= IMAGE_MAX_SIDE && height <= IMAGE_MAX_SIDE;
 }
 
-// New zeroed pixel memory for width x height, or null.
-uint8_t* NewPixels(int width, int height)
+// New pixel memory for width x height, or null. Zeroed only when asked: the conversions fill
+// every row themselves.
+uint8_t* NewPixels(int width, int height, bool zeroed)
 {
     const size_t bytes = static_cast<size_t>(ImageRowBytes(width)) * static_cast<size_t>(height);
-    return new (std::nothrow) uint8_t[bytes]();
+    uint8_t* pixels = new (std::nothrow) uint8_t[bytes];
+    if (pixels != nullptr && zeroed)
+        std::memset(pixels, 0, bytes);
+    else if (pixels != nullptr) {
+        // The row padding is never filled by a conversion; keep it defined.
+        const size_t stride = static_cast<size_t>(ImageRowBytes(width));
+        const size_t used = static_cast<size_t>(width) * 3;
+        if (stride > used)
+            for (int row = 0; row < height; ++row)
+                std::memset(pixels + row * stride + used, 0, stride - used);
+    }
+    return pixels;
 }
 
 void Adopt(ImageBitmap* bitmap, uint8_t* pixels, int width, int height)
@@ -40,7 +52,7 @@ int ImageAllocate(ImageBitmap* bitmap, int width, int height)
 {
     if (bitmap == nullptr || !ValidSize(width, height))
         return IMAGE_INVALID;
-    uint8_t* pixels = NewPixels(width, height);
+    uint8_t* pixels = NewPixels(width, height, true);
     if (pixels == nullptr)
         return IMAGE_NO_MEMORY;
     Adopt(bitmap, pixels, width, height);
@@ -61,7 +73,7 @@ int ImageCreateFromDib(ImageBitmap* bitmap, const BitmapInfoHeader& header, cons
     const size_t sourceStride = static_cast<size_t>(ImageRowBytes(width));
     if (bitsLength / sourceStride < static_cast<size_t>(height))
         return IMAGE_INVALID;
-    uint8_t* pixels = NewPixels(width, height);
+    uint8_t* pixels = NewPixels(width, height, false);
     if (pixels == nullptr)
         return IMAGE_NO_MEMORY;
     // Row 0 of the record is the top of the picture, which a bottom-up bitmap stores last.
@@ -79,7 +91,7 @@ int ImageTrim(ImageBitmap* bitmap, int left, int top, int width, int height)
     if (bitmap == nullptr || !ImageIsAllocated(*bitmap) || width <= 0 || height <= 0 || left < 0 || top < 0 ||
         left > bitmap->width - width || top > bitmap->height - height)
         return IMAGE_INVALID;
-    uint8_t* pixels = NewPixels(width, height);
+    uint8_t* pixels = NewPixels(width, height, false);
     if (pixels == nullptr)
         return IMAGE_NO_MEMORY;
     const size_t stride = static_cast<size_t>(ImageRowBytes(width));
