@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QWindow>
 
@@ -221,6 +222,39 @@ TEST_F(CameraControlsWindowTest, ModifiersAndKeypadZoom)
                              CommandLine(CMD_TILT_DOWN_MED), WaitLine(85), CommandLine(CMD_PAN_TILT_STOP),
                              CommandLine(CMD_ZOOM_IN_FAST), WaitLine(85), CommandLine(CMD_ZOOM_STOP),
                              CommandLine(CMD_ZOOM_OUT_FAST), WaitLine(85), CommandLine(CMD_ZOOM_STOP)}));
+}
+
+// Taps of an arrow key step the camera and are passed on, but not from a button into the radio
+// groups: aiming never switches the flash or the review.
+TEST_F(CameraControlsWindowTest, ArrowStepsDoNotWalkIntoTheRadioButtons)
+{
+    CKestrelDlg& d = Start(14, "\"FlashCapture\"=dword:00000000\n\"PreviewCapture\"=dword:00000001\n");
+    QWidget* capture = Control(IDC_CAPTURE);
+    capture->setFocus();
+    quint64 t = 1000;
+    size_t lines = 0;
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up}) {
+        for (int i = 0; i < 8; ++i, t += 100) {
+            KeyAt(QEvent::KeyPress, key, t);
+            KeyAt(QEvent::KeyRelease, key, t + 50);
+        }
+        lines += 8 * 3;  // step, wait, stop for each tap
+        EXPECT_TRUE(WaitForLines(lines));
+        EXPECT_EQ(d.State().m_FlashCapture, 0) << key;
+        EXPECT_EQ(d.State().m_PreviewCapture, 1) << key;
+        EXPECT_TRUE(qobject_cast<QAbstractButton*>(Control(IDC_FLASH_OFF))->isChecked()) << key;
+        EXPECT_TRUE(qobject_cast<QAbstractButton*>(Control(IDC_PREVIEW_YES))->isChecked()) << key;
+        EXPECT_EQ(qobject_cast<QRadioButton*>(d.focusWidget()), nullptr) << key;
+    }
+    // The releases of Up put the focus on the tilt-up button, and there it stays.
+    EXPECT_EQ(d.focusWidget(), Control(IDC_TILT_UP));
+
+    // Inside a radio group the arrows work as the dialog's navigation: the operator put the focus
+    // there.
+    Control(IDC_FLASH_OFF)->setFocus();
+    KeyAt(QEvent::KeyPress, Qt::Key_Down, t);
+    KeyAt(QEvent::KeyRelease, Qt::Key_Down, t + 50);
+    EXPECT_TRUE(qobject_cast<QAbstractButton*>(Control(IDC_FLASH_ON))->isChecked());
 }
 
 // During a capture review the keys reach the controls untouched.

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRadioButton>
 #include <QTimer>
 #include <QWindow>
 
@@ -122,7 +123,23 @@ private:
             m_ReleaseTimer.stop();
         }
         FlushRelease();
-        return OnPtzKeyDown(Context(), key);
+        if (OnPtzKeyDown(Context(), key))
+            return true;
+        return !ReachesFocusedControl(key);
+    }
+
+    // An arrow key passed on goes to the focused control, except to a push, tool or check
+    // button: Qt moves the focus from one of those through the whole dialog, into the radio
+    // groups, where the next arrow would check a radio button ("Flash On", "Yes") while the
+    // operator is only aiming. The dialog's own arrow navigation stays inside a control's group
+    // and never enters a radio group from outside; inside a radio group, and in an edit, arrows
+    // work as usual.
+    bool ReachesFocusedControl(PtzKey key) const
+    {
+        if (key != PtzKey::Up && key != PtzKey::Down && key != PtzKey::Left && key != PtzKey::Right)
+            return true;
+        const auto* button = qobject_cast<const QAbstractButton*>(m_Dialog.focusWidget());
+        return button == nullptr || qobject_cast<const QRadioButton*>(button) != nullptr;
     }
 
     // A held-back release takes effect.
