@@ -264,6 +264,7 @@ protected:
     }
     void TearDown() override
     {
+        StopTracing();
         window.reset();
         CameraClose();
         CameraInstallDriver(nullptr);
@@ -310,8 +311,10 @@ protected:
     }
     void StopTracing()
     {
-        driver->tracing = false;
+        if (driver)
+            driver->tracing = false;
         clock.trace = nullptr;
+        clock.lastCompress = nullptr;
     }
     // What `step` does to the camera and the clock on its own, as trace lines.
     Lines TraceOf(const std::function<void()>& step)
