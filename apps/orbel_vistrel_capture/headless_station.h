@@ -1,7 +1,6 @@
-// The main window's logic without a window, for the headless capture command: its controls are
-// plain values kept by id, message boxes go to standard error, and the window services do
-// nothing beyond holding the two frame bitmaps. Bring-up, capture and processing are the
-// station's own code running on these.
+// The main window's logic without a window, for the headless capture command: controls are
+// plain values kept by id, message boxes go to standard error, the window services only hold
+// the frame bitmaps. Bring-up, capture and processing stay the station's own code.
 #pragma once
 
 #include <cstdint>

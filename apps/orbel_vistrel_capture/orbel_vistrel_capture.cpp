@@ -1,9 +1,6 @@
-// orbel-vistrel-capture: one still from the command line through the station's own code. It
-// opens the camera, brings it up as the station does, takes one still with the settings of the
-// registry (flash, crop, sharpness, corrections, output type and fixed file name), writes it and
-// exits 0; on a failure it says why on standard error and exits non-zero.
-//
-//   orbel-vistrel-capture [--camera=SPEC] [--registry=FILE] [--output=FILE] [--flash]
+// orbel-vistrel-capture: one still from the command line through the station's own bring-up,
+// capture sequence and output, with the settings of the registry; exit 0 once it is written,
+// otherwise the reason on standard error and a non-zero exit code. Options: Usage() below.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>

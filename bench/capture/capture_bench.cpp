@@ -1,7 +1,6 @@
-// The still's processing and delivery: ProcessStill + JPEG output for the default crop
-// (624 x 468, sharpness 2, no flash) against libjpeg-turbo's encode alone of the same crop, and
-// the review slider's correction pass, which runs on every slider notification. Prints the
-// ratio processing + output / encode alone.
+// ProcessStill + JPEG output of the default crop (624 x 468, sharpness 2, no flash) against
+// libjpeg-turbo's encode alone of the same crop, with their ratio, and the review's correction
+// pass that runs on every slider notification.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 

@@ -1,9 +1,6 @@
-// The capture sequence: from "&CAPTURE" to a delivered still and back to live video. It stops
-// the preview, prepares the camera (transfer mode, or flash level, flash colours and arming),
-// grabs one frame, has it processed, and either delivers it at once or shows it for review with
-// the red/blue correction panel and "Save" / "Don't Save"; then it restores the camera's live
-// settings and restarts the preview. Runs on the user-interface thread; every wait blocks it.
-// Widgets are reached by control id; window services through CaptureHost and MainWindowHost.
+// The capture sequence: from "&CAPTURE" through the camera's preparation, one frame, the still's
+// processing, its review or delivery, back to live video. Runs on the user-interface thread and
+// every wait blocks it; widgets are reached by control id, window services through the hosts.
 #pragma once
 
 #include <functional>

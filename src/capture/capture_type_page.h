@@ -1,7 +1,6 @@
-// The "Capture Type" page (dialog 202) without widgets: where stills go (clipboard, JPG, BMP),
-// the JPEG compression factor, fixed or per-still file names, and the folder for per-still
-// names. It works directly on the main window's settings; the Qt page (ui/capture_type_widget.h)
-// forwards its events here.
+// The "Capture Type" page (dialog 202) without widgets: clipboard, JPG or BMP, the compression
+// factor, fixed or per-still names and their folder, straight on the main window's settings.
+// The Qt page (ui/capture_type_widget.h) forwards its events here.
 #pragma once
 
 #include <functional>

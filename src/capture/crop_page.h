@@ -1,7 +1,6 @@
-// The "Crop" page (dialog 189) without widgets: four fixed portrait crops and a custom size cut
-// from the middle of the 640 x 480 frame, the camera type read-out and the (fixed) rotation.
-// A new crop lays the main window out again at once. The Qt page (ui/crop_page_widget.h)
-// forwards its events here.
+// The "Crop" page (dialog 189) without widgets: four fixed crops and a custom size from the
+// middle of the frame (the main window laid out again at once), the camera type, the rotation.
+// The Qt page (ui/crop_page_widget.h) forwards its events here.
 #pragma once
 
 #include <functional>

@@ -1,7 +1,6 @@
-// The still's processing: from the main window's capture bitmap to the finished still in
-// m_StillBitmap (flash field, sharpening, crop) and its uncorrected copy m_pStillPixels, and the
-// red/blue correction that is re-derived from that copy. Works on the station state only; the
-// capture sequence (capture_sequence.h) paints and delivers the result.
+// The still's processing: from the capture bitmap to m_StillBitmap (flash field, sharpening,
+// crop) and its uncorrected copy m_pStillPixels, and the red/blue correction re-derived from the
+// copy. Station state only; the capture sequence paints and delivers the result.
 #pragma once
 
 #include "station/station_state.h"

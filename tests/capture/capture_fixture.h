@@ -1,7 +1,6 @@
 // A station for capture tests: the main window's logic on the virtual camera and the virtual
-// clock, with recording window services, and one ordered trace of what the capture does: the
-// camera traffic (stream on and off, transfer mode, quality, controller commands and parameters,
-// frame reads), the waits, and the window services it asks for.
+// clock with recording window services, and one ordered trace of the camera traffic, the waits
+// and the window services the capture asks for.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
-// The station's capture with a client in another process, over the real socket: the client
-// registers, the station captures, the client is told and takes the still from the system
-// clipboard (an X server of its own: Xvfb); a client that never answers does not hang the
-// station. The station runs in this process on the virtual camera and the virtual clock.
+// The station (in this process, virtual camera and clock) with clients in other processes over
+// the real socket: a client told of the still takes it from the system clipboard (on an Xvfb of
+// its own), and a client that never answers does not hang the station.
 #include <QApplication>
 #include <QImage>
 #include <QPushButton>

@@ -1,11 +1,6 @@
-// capture_clipboard_client: a client of the station for the end-to-end clipboard test. It
-// registers over the station's socket with its own plain POSIX code, waits for the still-ready
-// message and answers it, then takes the still from the system clipboard (Qt, X11) and saves it
-// as a PNG file.
-//
-//   capture_clipboard_client --socket=PATH --out=FILE [--timeout=MS]
-//
-// Prints "registered", "received 0x52c" and "image WxH"; exit code 0 when the still was saved.
+// capture_clipboard_client: a client for the clipboard test. It registers with plain POSIX socket
+// code, answers the still-ready message, then takes the still from the system clipboard (Qt, X11)
+// and saves it as PNG: --socket=PATH --out=FILE [--timeout=MS]; exit code 0 when saved.
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
