@@ -11,8 +11,8 @@
 class MainWindowHost;
 
 // Reads the camera's current red and blue gains into m_CameraRedGain and m_CameraBlueGain (low
-// bytes). Each query is sent twice and only the second answer counts: the controller answers a
-// gain query reliably only once it has settled. Blocks 680 ms less the manual-balance wait.
+// bytes). Each query is sent twice and only the second answer is used, as with the model query.
+// Blocks for 630 ms of waits.
 void ReadCameraGains(StationState& state);
 
 // A spin and the edit that shows its value, with the spin's range.
