@@ -1,6 +1,7 @@
 // Camera bring-up and model detection: the controller command sequences with their waits.
 #include "camera_control/bring_up.h"
 
+#include <cstdint>
 #include <iterator>
 
 #include "camera_control/controller_io.h"
@@ -129,8 +130,10 @@ void ProgramLiveColor(StationContext& context)
         SetControllerParameter(PROP_PARAM1, s.m_ChromaLevel);
         SendControllerCommand(CMD_SET_COLOR);
     } else if (s.m_AutoWhite == MANUAL_WHITE_BALANCE) {
-        const int red = s.m_RedPreviewOffset + s.m_RedLockGain;
-        const int blue = s.m_BluePreviewOffset + s.m_BlueLockGain;
+        // Settings are any 32-bit values; the parameter keeps the low 16 bits of the sum, so add
+        // without signed overflow.
+        const int red = static_cast<int>(static_cast<uint32_t>(s.m_RedPreviewOffset) + static_cast<uint32_t>(s.m_RedLockGain));
+        const int blue = static_cast<int>(static_cast<uint32_t>(s.m_BluePreviewOffset) + static_cast<uint32_t>(s.m_BlueLockGain));
         // The red gain is sent twice.
         for (int i = 0; i < 2; ++i) {
             SetControllerParameter(PROP_PARAM1, red);
