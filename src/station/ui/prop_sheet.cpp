@@ -37,6 +37,7 @@ CMyPropSheet::CMyPropSheet(MainWindow& mainWindow) : QDialog(nullptr), m_MainWin
     setModal(false);
     auto* layout = new QVBoxLayout(this);
     m_Tabs = new QTabWidget(this);
+    m_Tabs->setUsesScrollButtons(false);  // every tab's caption in view, as the sheet's tabs are
     layout->addWidget(m_Tabs);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
     layout->addWidget(buttons);
