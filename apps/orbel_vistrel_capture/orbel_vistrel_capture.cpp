@@ -41,7 +41,7 @@ std::string Usage()
 {
     return "usage: orbel-vistrel-capture [options]\n"
            "Takes one still with the station's settings and writes it to a file.\n"
-           "  --camera=SPEC     camera backend (default virtual), also $ORBEL_VISTREL_CAMERA\n"
+           "  --camera=BACKEND     camera backend (default virtual), also $ORBEL_VISTREL_CAMERA\n"
            "  --registry=FILE   the settings file, also $ORBEL_VISTREL_REGISTRY\n"
            "  --output=FILE     write the still here (.bmp: BMP, .jpg/.jpeg: JPEG, else the\n"
            "                    \"Capture Type\" setting when it is JPG or BMP, else JPEG);\n"

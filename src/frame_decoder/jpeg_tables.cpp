@@ -34,17 +34,17 @@ void BuildRangeLimitTable()
 
 // ---- Annex K tables ------------------------------------------------------------------------
 
-const HuffSpec kStandardDcLuma = {
+const HuffTableDefinition kStandardDcLuma = {
     {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
     12};
 
-const HuffSpec kStandardDcChroma = {
+const HuffTableDefinition kStandardDcChroma = {
     {0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0},
     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
     12};
 
-const HuffSpec kStandardAcLuma = {
+const HuffTableDefinition kStandardAcLuma = {
     {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d},
     {0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51,
      0x61, 0x07, 0x22, 0x71, 0x14, 0x32, 0x81, 0x91, 0xa1, 0x08, 0x23, 0x42, 0xb1, 0xc1,
@@ -60,7 +60,7 @@ const HuffSpec kStandardAcLuma = {
      0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa},
     162};
 
-const HuffSpec kStandardAcChroma = {
+const HuffTableDefinition kStandardAcChroma = {
     {0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77},
     {0x00, 0x01, 0x02, 0x03, 0x11, 0x04, 0x05, 0x21, 0x31, 0x06, 0x12, 0x41, 0x51, 0x07,
      0x61, 0x71, 0x13, 0x22, 0x32, 0x81, 0x08, 0x14, 0x42, 0x91, 0xa1, 0xb1, 0xc1, 0x09,
@@ -82,19 +82,19 @@ namespace {
 
 // Builds the lookup of one table: canonical codes (Annex C), the fast table and, for AC
 // tables, the combined symbol-and-value table.
-HuffLookup MakeLookup(const HuffSpec& spec, bool ac)
+HuffLookup MakeLookup(const HuffTableDefinition& definition, bool ac)
 {
     HuffLookup t{};
     int code = 0;
     int k = 0;
     for (int len = 1; len <= 16; ++len) {
         t.offset[len] = k - code;
-        for (int n = 0; n < spec.counts[len - 1]; ++n, ++k, ++code) {
+        for (int n = 0; n < definition.counts[len - 1]; ++n, ++k, ++code) {
             if (len <= HUFF_FAST_BITS) {
                 const int shift = HUFF_FAST_BITS - len;
                 for (int fill = 0; fill < (1 << shift); ++fill) {
                     const int index = (code << shift) | fill;
-                    const uint8_t symbol = spec.symbols[k];
+                    const uint8_t symbol = definition.symbols[k];
                     t.fast[index] = static_cast<uint16_t>((len << 8) | symbol);
                     if (!ac)
                         continue;
@@ -113,8 +113,8 @@ HuffLookup MakeLookup(const HuffSpec& spec, bool ac)
         code <<= 1;
     }
     t.limit[17] = 0xFFFFFFFFu;
-    for (int i = 0; i < spec.symbolCount; ++i)
-        t.symbols[i] = spec.symbols[i];
+    for (int i = 0; i < definition.symbolCount; ++i)
+        t.symbols[i] = definition.symbols[i];
     return t;
 }
 

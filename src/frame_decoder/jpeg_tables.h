@@ -40,9 +40,9 @@ extern const HuffLookup kDcTables[2];
 extern const HuffLookup kAcTables[2];
 
 // The Annex K tables as counts per code length (1..16) and symbols, for tests and encoders.
-struct HuffSpec {
+struct HuffTableDefinition {
     uint8_t counts[16];
     uint8_t symbols[162];
     int symbolCount;
 };
-extern const HuffSpec kStandardDcLuma, kStandardDcChroma, kStandardAcLuma, kStandardAcChroma;
+extern const HuffTableDefinition kStandardDcLuma, kStandardDcChroma, kStandardAcLuma, kStandardAcChroma;

@@ -28,20 +28,20 @@ private:
 }  // namespace
 #endif
 
-std::unique_ptr<CameraDriver> CreateCameraBackend(const std::string& spec, Clock& clock, std::string* error)
+std::unique_ptr<CameraDriver> CreateCameraBackend(const std::string& backend, Clock& clock, std::string* error)
 {
 #ifdef _WIN32
-    if (spec == "usb")
+    if (backend == "usb")
         return std::make_unique<BorrowedDriver>(WindowsCameraDriverInstance());
 #endif
-    if (spec == "virtual" || spec.rfind("virtual:", 0) == 0) {
+    if (backend == "virtual" || backend.rfind("virtual:", 0) == 0) {
         // 30 frames per second unless the settings name another rate (a later setting wins).
-        const std::string settings = spec.size() > 8 ? spec.substr(8) : std::string();
+        const std::string settings = backend.size() > 8 ? backend.substr(8) : std::string();
         VirtualCameraOptions options;
         if (!ParseVirtualCameraOptions("fps=30" + (settings.empty() ? "" : "," + settings), &options, error))
             return nullptr;
         return std::make_unique<VirtualCamera>(options, clock);
     }
-    *error = "unknown camera backend '" + spec + "' (use virtual or virtual:settings)";
+    *error = "unknown camera backend '" + backend + "' (use virtual or virtual:settings)";
     return nullptr;
 }

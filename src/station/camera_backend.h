@@ -9,6 +9,6 @@
 
 class Clock;
 
-// The driver for `spec`, or null with a one-line error. The station's virtual camera runs at
+// The driver for `backend`, or null with a one-line error. The station's virtual camera runs at
 // 30 frames per second unless the settings say otherwise.
-std::unique_ptr<CameraDriver> CreateCameraBackend(const std::string& spec, Clock& clock, std::string* error);
+std::unique_ptr<CameraDriver> CreateCameraBackend(const std::string& backend, Clock& clock, std::string* error);

@@ -44,7 +44,7 @@ std::string StationUsage()
     return "Usage: orbel-vistrel [options]\n"
            "The badge photo station.\n"
            "\n"
-           "  --camera=SPEC       camera backend: virtual[:settings] (default virtual)\n"
+           "  --camera=BACKEND       camera backend: virtual[:settings] (default virtual)\n"
            "                      also $ORBEL_VISTREL_CAMERA\n"
            "  --registry=FILE     settings file (default $XDG_CONFIG_HOME/orbel-tandor/registry.reg)\n"
            "                      also $ORBEL_VISTREL_REGISTRY\n"

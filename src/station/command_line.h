@@ -6,7 +6,7 @@
 #include <vector>
 
 struct StationOptions {
-    std::string camera = "virtual";   // --camera=SPEC, else $ORBEL_VISTREL_CAMERA
+    std::string camera = "virtual";   // --camera=BACKEND, else $ORBEL_VISTREL_CAMERA
     std::string registry;             // --registry=FILE, else $ORBEL_VISTREL_REGISTRY
     bool nonInteractive = false;      // --non-interactive
     bool setPassword = false;         // --set-password

@@ -11,14 +11,14 @@ struct Code {
 };
 
 // Canonical codes (Annex C) of a table, indexed by symbol.
-std::vector<Code> Codes(const HuffSpec& spec)
+std::vector<Code> Codes(const HuffTableDefinition& recipe)
 {
     std::vector<Code> codes(256);
     int code = 0;
     int k = 0;
     for (int len = 1; len <= 16; ++len) {
-        for (int n = 0; n < spec.counts[len - 1]; ++n, ++k, ++code)
-            codes[spec.symbols[k]] = {static_cast<uint16_t>(code), len};
+        for (int n = 0; n < recipe.counts[len - 1]; ++n, ++k, ++code)
+            codes[recipe.symbols[k]] = {static_cast<uint16_t>(code), len};
         code <<= 1;
     }
     return codes;
@@ -105,14 +105,14 @@ void EncodeBlock(BitWriter& w, const int16_t* coef, int& predictor, const std::v
 
 }  // namespace
 
-FrameSpec DefaultFrameSpec(int width, int height, uint16_t quantValue)
+FrameRecipe DefaultFrameRecipe(int width, int height, uint16_t quantValue)
 {
-    FrameSpec spec;
-    spec.width = width;
-    spec.height = height;
+    FrameRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
     for (int i = 0; i < 64; ++i)
-        spec.lumaQuant[i] = spec.chromaQuant[i] = quantValue;
-    return spec;
+        recipe.lumaQuant[i] = recipe.chromaQuant[i] = quantValue;
+    return recipe;
 }
 
 std::vector<uint8_t> Segment(int marker, const std::vector<uint8_t>& payload)
@@ -124,15 +124,15 @@ std::vector<uint8_t> Segment(int marker, const std::vector<uint8_t>& payload)
     return s;
 }
 
-std::vector<uint8_t> BuildFrame(const FrameSpec& spec)
+std::vector<uint8_t> BuildFrame(const FrameRecipe& recipe)
 {
     std::vector<uint8_t> out = {0xFF, 0xD8};
-    for (const auto& seg : spec.extraSegments)
+    for (const auto& seg : recipe.extraSegments)
         out.insert(out.end(), seg.begin(), seg.end());
-    if (spec.withQuantTables) {
+    if (recipe.withQuantTables) {
         std::vector<uint8_t> dqt;
         for (int t = 0; t < 2; ++t) {
-            const uint16_t* table = t == 0 ? spec.lumaQuant : spec.chromaQuant;
+            const uint16_t* table = t == 0 ? recipe.lumaQuant : recipe.chromaQuant;
             bool wide = false;
             for (int i = 0; i < 64; ++i)
                 wide = wide || table[i] > 255;
@@ -147,10 +147,10 @@ std::vector<uint8_t> BuildFrame(const FrameSpec& spec)
         const auto seg = Segment(0xFFDB, dqt);
         out.insert(out.end(), seg.begin(), seg.end());
     }
-    const auto sof = Segment(0xFFC0, {8, static_cast<uint8_t>(spec.height >> 8),
-                                      static_cast<uint8_t>(spec.height),
-                                      static_cast<uint8_t>(spec.width >> 8),
-                                      static_cast<uint8_t>(spec.width), 3, 1, 0x21, 0, 2, 0x11,
+    const auto sof = Segment(0xFFC0, {8, static_cast<uint8_t>(recipe.height >> 8),
+                                      static_cast<uint8_t>(recipe.height),
+                                      static_cast<uint8_t>(recipe.width >> 8),
+                                      static_cast<uint8_t>(recipe.width), 3, 1, 0x21, 0, 2, 0x11,
                                       1, 3, 0x11, 1});
     out.insert(out.end(), sof.begin(), sof.end());
     const auto sos = Segment(0xFFDA, {3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0});
@@ -162,14 +162,14 @@ std::vector<uint8_t> BuildFrame(const FrameSpec& spec)
     const auto acC = Codes(kStandardAcChroma);
     BitWriter w;
     int pred[3] = {0, 0, 0};
-    const int bands = (spec.height + 7) / 8;
-    const int mcus = (spec.width + 15) / 16;
+    const int bands = (recipe.height + 7) / 8;
+    const int mcus = (recipe.width + 15) / 16;
     for (int b = 0; b < bands; ++b) {
         for (int m = 0; m < mcus; ++m) {
             for (int k = 0; k < 4; ++k) {
                 int16_t coef[64] = {};
-                if (spec.blocks)
-                    spec.blocks(b, m, k, coef);
+                if (recipe.blocks)
+                    recipe.blocks(b, m, k, coef);
                 const int comp = k < 2 ? 0 : k - 1;
                 EncodeBlock(w, coef, pred[comp], comp == 0 ? dcY : dcC, comp == 0 ? acY : acC);
             }

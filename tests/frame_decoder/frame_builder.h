@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-struct FrameSpec {
+struct FrameRecipe {
     int width = 16;
     int height = 8;
     uint16_t lumaQuant[64];    // natural order
@@ -19,10 +19,10 @@ struct FrameSpec {
     std::function<void(int band, int mcu, int block, int16_t* coefficients)> blocks;
 };
 
-FrameSpec DefaultFrameSpec(int width, int height, uint16_t quantValue = 1);
+FrameRecipe DefaultFrameRecipe(int width, int height, uint16_t quantValue = 1);
 
 // SOI, extra segments, DQT (when asked), SOF0, SOS, entropy data, EOI.
-std::vector<uint8_t> BuildFrame(const FrameSpec& spec);
+std::vector<uint8_t> BuildFrame(const FrameRecipe& recipe);
 
 // A complete marker segment: marker, big-endian length (payload + 2), payload.
 std::vector<uint8_t> Segment(int marker, const std::vector<uint8_t>& payload);

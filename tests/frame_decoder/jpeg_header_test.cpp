@@ -63,10 +63,10 @@ TEST(JpegCreate, OutputTypesAndHandles)
 
 TEST(JpegHeader, AcceptedAndRefusedFrames)
 {
-    const FrameSpec base = DefaultFrameSpec(32, 16);
+    const FrameRecipe base = DefaultFrameRecipe(32, 16);
     const std::vector<uint8_t> good = BuildFrame(base);
     auto withExtra = [&](std::vector<std::vector<uint8_t>> segments) {
-        FrameSpec s = base;
+        FrameRecipe s = base;
         s.extraSegments = std::move(segments);
         return BuildFrame(s);
     };
@@ -123,13 +123,13 @@ TEST(JpegHeader, AcceptedAndRefusedFrames)
 
 TEST(JpegHeader, SixteenBitQuantTablesAreStoredInNaturalOrder)
 {
-    FrameSpec spec = DefaultFrameSpec(16, 8);
+    FrameRecipe recipe = DefaultFrameRecipe(16, 8);
     for (int i = 0; i < 64; ++i) {
-        spec.lumaQuant[i] = static_cast<uint16_t>(300 + i);  // forces 16-bit entries
-        spec.chromaQuant[i] = static_cast<uint16_t>(1 + i);
+        recipe.lumaQuant[i] = static_cast<uint16_t>(300 + i);  // forces 16-bit entries
+        recipe.chromaQuant[i] = static_cast<uint16_t>(1 + i);
     }
     DecoderGuard g;
-    ASSERT_EQ(Header(g.d, BuildFrame(spec)), 0);
+    ASSERT_EQ(Header(g.d, BuildFrame(recipe)), 0);
     for (int i = 0; i < 64; ++i) {
         EXPECT_EQ(g.d->quant[0][i], 300 + i);
         EXPECT_EQ(g.d->quant[1][i], 1 + i);
@@ -138,7 +138,7 @@ TEST(JpegHeader, SixteenBitQuantTablesAreStoredInNaturalOrder)
 
 TEST(JpegHeader, CameraFrameGeometry)
 {
-    const auto frame = BuildFrame(DefaultFrameSpec(640, 480));
+    const auto frame = BuildFrame(DefaultFrameRecipe(640, 480));
     DecoderGuard g;
     int w = 0;
     int h = 0;
@@ -163,13 +163,13 @@ TEST(JpegHeader, CameraFrameGeometry)
 TEST(JpegHeader, WorkBufferGrowsButNeverShrinks)
 {
     DecoderGuard g;
-    ASSERT_EQ(Header(g.d, BuildFrame(DefaultFrameSpec(320, 8))), 0);
+    ASSERT_EQ(Header(g.d, BuildFrame(DefaultFrameRecipe(320, 8))), 0);
     EXPECT_EQ(g.d->workSize, 320 * 32);
     const uint8_t* first = g.d->work;
-    ASSERT_EQ(Header(g.d, BuildFrame(DefaultFrameSpec(160, 8))), 0);
+    ASSERT_EQ(Header(g.d, BuildFrame(DefaultFrameRecipe(160, 8))), 0);
     EXPECT_EQ(g.d->workSize, 320 * 32);
     EXPECT_EQ(g.d->work, first);
-    ASSERT_EQ(Header(g.d, BuildFrame(DefaultFrameSpec(640, 8))), 0);
+    ASSERT_EQ(Header(g.d, BuildFrame(DefaultFrameRecipe(640, 8))), 0);
     EXPECT_EQ(g.d->workSize, 640 * 32);
 }
 

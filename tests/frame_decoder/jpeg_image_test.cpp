@@ -47,16 +47,16 @@ int Clamp(int v)
 // (within the +-512 reach of the range-limit table, which covers every real frame).
 TEST(JpegImage, AllDcFrameGivesFlatBlocks)
 {
-    FrameSpec spec = DefaultFrameSpec(32, 16);
-    spec.lumaQuant[0] = 8;
-    spec.chromaQuant[0] = 16;
+    FrameRecipe recipe = DefaultFrameRecipe(32, 16);
+    recipe.lumaQuant[0] = 8;
+    recipe.chromaQuant[0] = 16;
     auto dcOf = [](int band, int mcu, int block) {
         static const int values[] = {-200, -17, -1, 0, 3, 50, 120, 127, 300, -300};
         return values[(band * 8 + mcu * 4 + block) % 10];
     };
-    spec.blocks = [&](int band, int mcu, int block, int16_t* c) { c[0] = static_cast<int16_t>(dcOf(band, mcu, block)); };
+    recipe.blocks = [&](int band, int mcu, int block, int16_t* c) { c[0] = static_cast<int16_t>(dcOf(band, mcu, block)); };
     DecoderGuard g;
-    const Decoded r = Decode(g.d, BuildFrame(spec), 32 * 16 * 2);
+    const Decoded r = Decode(g.d, BuildFrame(recipe), 32 * 16 * 2);
     ASSERT_EQ(r.header, 0);
     ASSERT_EQ(r.image, 0);
     for (int y = 0; y < 16; ++y)
@@ -74,10 +74,10 @@ TEST(JpegImage, AllDcFrameGivesFlatBlocks)
 // A height of 484 decodes 60 bands; the last 4 rows keep what the buffer held.
 TEST(JpegImage, PartialLastBandIsNotWritten)
 {
-    FrameSpec spec = DefaultFrameSpec(640, 484);
-    spec.blocks = [](int, int, int, int16_t* c) { c[0] = 10; };
+    FrameRecipe recipe = DefaultFrameRecipe(640, 484);
+    recipe.blocks = [](int, int, int, int16_t* c) { c[0] = 10; };
     DecoderGuard g;
-    const Decoded r = Decode(g.d, BuildFrame(spec), 640 * 484 * 2);
+    const Decoded r = Decode(g.d, BuildFrame(recipe), 640 * 484 * 2);
     ASSERT_EQ(r.image, 0);
     const size_t written = 640 * 480 * 2;
     EXPECT_TRUE(std::all_of(r.pixels.begin() + written, r.pixels.end(), [](uint8_t v) { return v == 0xAA; }));
@@ -141,7 +141,7 @@ TEST(JpegImage, RestartMarkerInEntropyDataIsSkipped)
 
 TEST(JpegImage, OutputIsBoundedAndUntouchedOnFailure)
 {
-    const auto frame = BuildFrame(DefaultFrameSpec(64, 16));
+    const auto frame = BuildFrame(DefaultFrameRecipe(64, 16));
     DecoderGuard g;
     std::vector<uint8_t> out(64 * 16 * 2 - 1, 0xAA);
     int w = 0;
