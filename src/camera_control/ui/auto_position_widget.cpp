@@ -1,8 +1,6 @@
 // The Auto Position page's widgets and its controls by id.
 #include "camera_control/ui/auto_position_widget.h"
 
-#include <QAbstractButton>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include "station/main_window.h"
@@ -23,102 +21,21 @@ std::string InstructionsForDisplay(const std::string& text)
     return shown;
 }
 
-AutoPositionControls::AutoPositionControls(QWidget* page)
-{
-    for (QWidget* w : page->findChildren<QWidget*>())
-        if (const QVariant id = w->property("controlId"); id.isValid())
-            m_Widgets[id.toInt()] = w;
-}
-
-QWidget* AutoPositionControls::Widget(int id) const
-{
-    const auto it = m_Widgets.find(id);
-    return it == m_Widgets.end() ? nullptr : it->second;
-}
-
-void AutoPositionControls::Show(int id, bool visible)
-{
-    if (QWidget* w = Widget(id))
-        w->setVisible(visible);
-}
-
-bool AutoPositionControls::IsVisible(int id) const
-{
-    const QWidget* w = Widget(id);
-    return w != nullptr && !w->isHidden();
-}
-
-void AutoPositionControls::Enable(int id, bool enabled)
-{
-    if (QWidget* w = Widget(id))
-        w->setEnabled(enabled);
-}
-
-bool AutoPositionControls::IsEnabled(int id) const
-{
-    const QWidget* w = Widget(id);
-    return w != nullptr && w->isEnabled();
-}
-
-void AutoPositionControls::Move(int id, int x, int y)
-{
-    if (QWidget* w = Widget(id))
-        w->move(x, y);
-}
-
-void AutoPositionControls::MoveResize(int id, int x, int y, int width, int height)
-{
-    if (QWidget* w = Widget(id))
-        w->setGeometry(x, y, width, height);
-}
-
-void AutoPositionControls::Raise(int id)
-{
-    if (QWidget* w = Widget(id))
-        w->raise();
-}
-
 void AutoPositionControls::SetText(int id, const std::string& text)
 {
-    QWidget* w = Widget(id);
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-        b->setText(QString::fromStdString(text));
-    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        e->setText(QString::fromStdString(text));
-    } else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) {
+    if (auto* pe = qobject_cast<QPlainTextEdit*>(Widget(id))) {
         m_Instructions = text;
         pe->setPlainText(QString::fromStdString(InstructionsForDisplay(text)));
+        return;
     }
+    WidgetControls::SetText(id, text);
 }
 
 std::string AutoPositionControls::Text(int id) const
 {
-    const QWidget* w = Widget(id);
-    if (auto* b = qobject_cast<const QAbstractButton*>(w))
-        return b->text().toStdString();
-    if (auto* e = qobject_cast<const QLineEdit*>(w))
-        return e->text().toStdString();
-    if (qobject_cast<const QPlainTextEdit*>(w) != nullptr)
+    if (qobject_cast<const QPlainTextEdit*>(Widget(id)) != nullptr)
         return m_Instructions;  // read-only: what was set
-    return {};
-}
-
-void AutoPositionControls::SetCheck(int id, bool checked)
-{
-    if (auto* b = qobject_cast<QAbstractButton*>(Widget(id)))
-        b->setChecked(checked);
-}
-
-bool AutoPositionControls::IsChecked(int id) const
-{
-    const auto* b = qobject_cast<const QAbstractButton*>(Widget(id));
-    return b != nullptr && b->isChecked();
-}
-
-void AutoPositionControls::SetFocus(int id)
-{
-    if (QWidget* w = Widget(id))
-        w->setFocus();
+    return WidgetControls::Text(id);
 }
 
 // ---- The page ------------------------------------------------------------------------------

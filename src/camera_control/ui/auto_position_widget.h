@@ -5,12 +5,11 @@
 
 #include <QWidget>
 
-#include <map>
 #include <memory>
 #include <string>
 
 #include "camera_control/auto_position.h"
-#include "platform/dialog_controls.h"
+#include "station/ui/widget_controls.h"
 
 namespace Ui {
 class CAutoPosition;
@@ -21,31 +20,15 @@ class MainWindow;
 // The page's controls by id. The instructions edit keeps its text exactly as set and shows each
 // padded part on a line of its own: Qt's text layout lets blanks hang at a line's end instead of
 // wrapping them, so the padding alone would not break the lines as the text intends.
-class AutoPositionControls : public DialogControls {
+class AutoPositionControls : public WidgetControls {
 public:
-    explicit AutoPositionControls(QWidget* page);
+    explicit AutoPositionControls(QWidget* page) : WidgetControls(page) {}
 
-    void Show(int id, bool visible) override;
-    bool IsVisible(int id) const override;
-    void Enable(int id, bool enabled) override;
-    bool IsEnabled(int id) const override;
-    void Move(int id, int x, int y) override;
-    void MoveResize(int id, int x, int y, int width, int height) override;
-    void Raise(int id) override;
     void SetText(int id, const std::string& text) override;
     std::string Text(int id) const override;
-    void SetCheck(int id, bool checked) override;
-    bool IsChecked(int id) const override;
-    void SetRange(int, int, int) override {}
-    void SetPosition(int, int) override {}
-    int Position(int) const override { return 0; }
-    void SetFocus(int id) override;
 
 private:
-    QWidget* Widget(int id) const;
-
-    std::map<int, QWidget*> m_Widgets;  // children of the page, which outlives this object
-    std::string m_Instructions;          // the instructions edit's text as set
+    std::string m_Instructions;  // the instructions edit's text as set
 };
 
 // The instructions as the page shows them: the padded parts one per line, blanks trimmed.

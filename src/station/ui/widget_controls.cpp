@@ -128,15 +128,22 @@ void WidgetControls::SetCheck(int id, bool checked)
     auto* b = qobject_cast<QAbstractButton*>(Widget(id));
     if (b == nullptr)
         return;
-    // An exclusive group refuses to uncheck its checked button; "none checked" is a valid state
-    // of the station's radio groups, so exclusivity is lifted for the change.
+    // An exclusive radio refuses to uncheck itself; "none checked" is a valid state of the
+    // station's radio groups (a value outside the group), so exclusivity is lifted for the change.
     QButtonGroup* group = b->group();
-    const bool exclusive = group != nullptr && group->exclusive();
-    if (exclusive && !checked)
-        group->setExclusive(false);
+    const bool groupExclusive = group != nullptr && group->exclusive();
+    const bool autoExclusive = b->autoExclusive();
+    if (!checked) {
+        if (groupExclusive)
+            group->setExclusive(false);
+        b->setAutoExclusive(false);
+    }
     b->setChecked(checked);
-    if (exclusive && !checked)
-        group->setExclusive(true);
+    if (!checked) {
+        b->setAutoExclusive(autoExclusive);
+        if (groupExclusive)
+            group->setExclusive(true);
+    }
 }
 
 bool WidgetControls::IsChecked(int id) const
