@@ -6,7 +6,7 @@ ASAN_BUILD ?= build-asan
 JOBS      ?= 2
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test bench asan fuzz clean
+.PHONY: all deps configure build run test bench asan fuzz windows-check clean
 
 all: build
 
@@ -54,5 +54,20 @@ fuzz: deps
 	mkdir -p $(FUZZ_BUILD)/corpus
 	$(FUZZ_BUILD)/tests/fuzz/jpeg_decoder_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 $(FUZZ_BUILD)/corpus tests/fuzz/seeds
 
+# The Windows side: the libraries that need neither Qt nor a library missing for mingw-w64, with
+# the Windows registry and driver bindings, cross-built with mingw-w64 and tested under Wine in a
+# private prefix.
+WINDOWS_BUILD ?= build-windows
+WINE = $(firstword $(wildcard /usr/lib/wine/wine64 /usr/bin/wine64 /usr/bin/wine))
+WINE_ENV = WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+windows-check:
+	@scripts/install-deps windows
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DORBEL_WINDOWS_CHECK=ON
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	@echo "windows-check: left out, with the reason:"
+	@sed 's/^/    /' $(WINDOWS_BUILD)/skipped-tests.txt
+	$(WINE_ENV) $(WINE) wineboot --init
+	cd $(WINDOWS_BUILD) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)

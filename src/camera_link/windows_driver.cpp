@@ -1,6 +1,6 @@
 // The camera's kernel driver on Windows: the device interface found through the setup API, and
 // synchronous control requests and reads on the device handle. Built only on Windows.
-#include "camera_link/camera_driver.h"
+#include "camera_link/windows_driver.h"
 
 #include <windows.h>
 #include <setupapi.h>

@@ -1,0 +1,97 @@
+// The station's settings loaded from and saved to the Windows registry through the binding; the
+// registry API, called directly, is the oracle.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "station/settings_store.h"
+
+namespace {
+
+class SettingsRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override { RegDeleteTreeA(HKEY_CURRENT_USER, SETTINGS_KEY); }
+    void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, SETTINGS_KEY); }
+
+    static DWORD Number(const char* name)
+    {
+        DWORD value = 0xDEADBEEF;
+        DWORD size = sizeof value;
+        EXPECT_EQ(RegGetValueA(HKEY_CURRENT_USER, SETTINGS_KEY, name, RRF_RT_REG_DWORD, nullptr, &value, &size),
+                  ERROR_SUCCESS)
+            << name;
+        return value;
+    }
+    static std::string Text(const char* name)
+    {
+        char text[512] = {};
+        DWORD size = sizeof text;
+        EXPECT_EQ(RegGetValueA(HKEY_CURRENT_USER, SETTINGS_KEY, name, RRF_RT_REG_SZ, nullptr, text, &size),
+                  ERROR_SUCCESS)
+            << name;
+        return text;
+    }
+    static void SetNumber(const char* name, DWORD value)
+    {
+        ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, SETTINGS_KEY, name, REG_DWORD, &value, sizeof value),
+                  ERROR_SUCCESS);
+    }
+    static StationState Load()
+    {
+        StationState s;
+        LoadSettings(s, 1280, 1024);
+        return s;
+    }
+};
+
+// The first run creates the key and writes every default, the Windows paths among them.
+TEST_F(SettingsRegistryTest, FirstRunWritesTheDefaultsIntoTheRegistry)
+{
+    const StationState s = Load();
+    EXPECT_EQ(s.m_JpgFileName, "C:\\Orbel Vistrel");
+    EXPECT_EQ(Text("JPG File Name"), "C:\\Orbel Vistrel");
+    EXPECT_EQ(Text("Path"), "C:\\");
+    EXPECT_EQ(Text("PassWord"), "Nada");
+    EXPECT_EQ(Number("Brightness"), 124u);
+    EXPECT_EQ(Number("CropWidth"), 624u);
+    EXPECT_EQ(Number("CropHeight"), 468u);
+    EXPECT_EQ(Number("Compression Factor"), 10u);
+    EXPECT_EQ(s.m_CropLeft, 8);
+    EXPECT_EQ(s.m_CropTop, 6);
+}
+
+// An administrator's values are read and held to their limits; a save writes the operator's
+// changes and the window position, and the next load gives them back.
+TEST_F(SettingsRegistryTest, AdministratorValuesAndSaveRoundTrip)
+{
+    Load();
+    SetNumber("CropWidth", 376);
+    SetNumber("FlashCapture", 7);  // out of range: held to 1
+    SetNumber("RedFlashCorrection", 0xFE);  // a signed byte: -2
+    StationState s = Load();
+    EXPECT_EQ(s.m_CropWidth, 376);
+    EXPECT_EQ(s.m_CropLeft, 132);
+    EXPECT_EQ(s.m_FlashCapture, 1);
+    EXPECT_EQ(s.m_RedFlashCorrection, -2);
+
+    s.m_Brightness = 99;
+    s.m_ZoomPosition = 4321;
+    s.m_RedFlashCorrection = -7;
+    ASSERT_TRUE(SaveSettings(s, 33, 44));
+    EXPECT_EQ(Number("Brightness"), 99u);
+    EXPECT_EQ(Number("Zoom Position"), 4321u);
+    EXPECT_EQ(Number("RedFlashCorrection"), 0xF9u);
+    EXPECT_EQ(Number("Left"), 33u);
+    EXPECT_EQ(Number("Top"), 44u);
+
+    const StationState again = Load();
+    EXPECT_EQ(again.m_Brightness, 99);
+    EXPECT_EQ(again.m_ZoomPosition, 4321);
+    EXPECT_EQ(again.m_RedFlashCorrection, -7);
+    EXPECT_EQ(again.m_WindowLeft, 33);
+    EXPECT_EQ(again.m_WindowTop, 44);
+    EXPECT_EQ(again.m_CropWidth, 376);
+}
+
+}  // namespace
