@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "../platform/temp_folder.h"
 #include "child_process.h"
@@ -137,6 +141,38 @@ TEST_F(CaptureCommandTest, SettingsNameTheFile)
     EXPECT_EQ(process->Out(), (folder / "badge.BMP") + "\n");
     EXPECT_EQ(ReadWithQt(folder / "badge.BMP").size(), QSize(624, 468));
     EXPECT_FALSE(std::ifstream(fixed).good());
+}
+
+// The output is replaced whole: a symbolic link planted at the name is replaced and its target
+// untouched; with no room for the new still (a 4 KiB file size limit, writes failing as on a
+// full disk) the previous still stays and the command fails.
+TEST_F(CaptureCommandTest, OutputIsReplacedWholeOrNotAtAll)
+{
+    auto readBytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string still = folder / "still.jpg";
+    std::ofstream(folder / "victim") << "someone else's file";
+    ASSERT_EQ(symlink((folder / "victim").c_str(), still.c_str()), 0);
+    ASSERT_EQ(Run({"--camera=virtual:fps=0", "--output=" + still}), 0) << process->Err();
+    EXPECT_EQ(readBytes(folder / "victim"), "someone else's file");
+    DecodedImage image;
+    ASSERT_TRUE(DecodeJpegFile(still, &image));
+    const std::string previous = readBytes(still);
+
+    // dash counts ulimit -f in 512-byte blocks; the ignored SIGXFSZ turns the limit into failing
+    // writes instead of a killed process.
+    process = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 8; exec \"$@\"", "sh", CAPTURE_EXE,
+                                 "--registry=" + (folder / "registry.reg"), "--camera=virtual:fps=0",
+                                 "--output=" + still},
+        std::vector<std::string>{"ORBEL_VISTREL_CAMERA="}, folder / "full");
+    EXPECT_EQ(process->Wait(60000), 1) << process->Err();
+    EXPECT_NE(process->Err().find("Error in JPG file save"), std::string::npos) << process->Err();
+    EXPECT_EQ(readBytes(still), previous);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
 // Every failure: a message on standard error, a non-zero exit code, no file.
