@@ -175,6 +175,36 @@ TEST_F(CaptureCommandTest, OutputIsReplacedWholeOrNotAtAll)
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
+// Settings exported by regedit on Windows (version 5, UTF-16LE with a byte-order mark, CR LF)
+// are read, and the defaults the load adds are written in the same format.
+TEST_F(CaptureCommandTest, ReadsAVersion5UnicodeExport)
+{
+    const std::string text = "Windows Registry Editor Version 5.00\r\n\r\n"
+                             "[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\r\n"
+                             "\"CropWidth\"=dword:00000178\r\n\"CropHeight\"=dword:000001d4\r\n";
+    std::string wide = "\xFF\xFE";
+    for (char c : text)
+        wide += std::string{c, '\0'};
+    std::ofstream(folder / "registry.reg", std::ios::binary) << wide;
+    ASSERT_EQ(Run({"--camera=virtual:fps=0", "--output=" + (folder / "still.jpg")}), 0) << process->Err();
+    DecodedImage image;
+    ASSERT_TRUE(DecodeJpegFile(folder / "still.jpg", &image));
+    EXPECT_EQ(image.width, 376);
+    EXPECT_EQ(image.height, 468);
+
+    std::ifstream in(folder / "registry.reg", std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(saved.size(), 2u);
+    EXPECT_EQ(saved.substr(0, 2), "\xFF\xFE");
+    std::string narrow;
+    for (size_t i = 2; i + 1 < saved.size(); i += 2) {
+        EXPECT_EQ(saved[i + 1], '\0');
+        narrow += saved[i];
+    }
+    EXPECT_EQ(narrow.rfind(text, 0), 0u) << narrow;
+    EXPECT_NE(narrow.find("\"Brightness\"=dword:0000007c\r\n"), std::string::npos) << narrow;
+}
+
 // Every failure: a message on standard error, a non-zero exit code, no file.
 TEST_F(CaptureCommandTest, Failures)
 {
