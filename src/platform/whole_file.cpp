@@ -108,12 +108,13 @@ bool ReplaceFileWhole(const std::string& path, const std::string& bytes, FileMod
     int failure = 0;
     if (!WriteAll(fd, bytes) || fsync(fd) != 0)
         failure = errno;
-    if (close(fd) != 0 && failure == 0)
-        failure = errno;
     if (failure == 0 && beforeRename != nullptr)
         beforeRename();
+    // Renamed while still open and locked, so no clean-up can take it in between. Once synced,
+    // the data is on disk; closing cannot lose it.
     if (failure == 0 && rename(temp.c_str(), path.c_str()) != 0)
         failure = errno;
+    close(fd);
     if (failure != 0) {
         unlink(temp.c_str());
         return fail(failure);
