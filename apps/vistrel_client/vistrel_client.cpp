@@ -129,12 +129,13 @@ bool ParseStep(const std::string& arg, Step* step)
 }
 
 // The station's default socket: ORBEL_VISTREL_SOCKET, else the runtime folder's socket, else the
-// /tmp fallback (the station uses the fallback when the runtime folder is unusable).
+// fallback in ~/.cache (the station uses the fallback when the runtime folder is unusable).
 std::string DefaultSocketPath()
 {
     if (const char* path = std::getenv("ORBEL_VISTREL_SOCKET"); path && *path)
         return path;
-    std::string fallback = "/tmp/orbel-vistrel-" + std::to_string(geteuid()) + "/station.sock";
+    const char* home = std::getenv("HOME");
+    std::string fallback = std::string(home != nullptr ? home : "") + "/.cache/orbel-vistrel/station.sock";
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (!runtime || runtime[0] != '/')
         return fallback;

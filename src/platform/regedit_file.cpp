@@ -154,6 +154,98 @@ bool ParseData(const std::string& text, RegValue* value, bool* deleted)
     return false;
 }
 
+// UTF-16LE bytes to UTF-8; false for an odd length or a lone surrogate.
+bool Utf16LeToUtf8(const uint8_t* data, size_t size, std::string* out)
+{
+    if (size % 2 != 0)
+        return false;
+    out->clear();
+    out->reserve(size / 2);
+    for (size_t i = 0; i < size; i += 2) {
+        uint32_t c = data[i] | (data[i + 1] << 8);
+        if (c >= 0xDC00 && c <= 0xDFFF)
+            return false;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 3 >= size)
+                return false;
+            const uint32_t low = data[i + 2] | (data[i + 3] << 8);
+            if (low < 0xDC00 || low > 0xDFFF)
+                return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+        if (c < 0x80) {
+            out->push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out->push_back(static_cast<char>(0xC0 | c >> 6));
+            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out->push_back(static_cast<char>(0xE0 | c >> 12));
+            out->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out->push_back(static_cast<char>(0xF0 | c >> 18));
+            out->push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+            out->push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+            out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return true;
+}
+
+// UTF-8 to UTF-16LE bytes. A byte that does not start a valid sequence stands for itself
+// (as Latin-1), so any 8-bit text can be written.
+std::string Utf8ToUtf16Le(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() * 2);
+    auto put = [&out](uint32_t unit) {
+        out.push_back(static_cast<char>(unit & 0xFF));
+        out.push_back(static_cast<char>(unit >> 8));
+    };
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        uint32_t c = s[i];
+        size_t length = 1;
+        if (c >= 0xC2 && c <= 0xDF)
+            length = 2;
+        else if (c >= 0xE0 && c <= 0xEF)
+            length = 3;
+        else if (c >= 0xF0 && c <= 0xF4)
+            length = 4;
+        bool valid = length > 1 && i + length <= n;
+        for (size_t k = 1; valid && k < length; ++k)
+            valid = (s[i + k] & 0xC0) == 0x80;
+        if (valid) {
+            c &= 0xFF >> (length + 1);
+            for (size_t k = 1; k < length; ++k)
+                c = c << 6 | (s[i + k] & 0x3F);
+            const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+            valid = c >= smallest[length] && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+        }
+        if (!valid) {
+            put(s[i]);
+            ++i;
+            continue;
+        }
+        if (c >= 0x10000) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
+        i += length;
+    }
+    return out;
+}
+
+// Text types whose hex form in a version 5 file holds UTF-16LE: REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ.
+bool IsTextType(uint32_t type)
+{
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == 7;
+}
+
 std::string HexList(const std::vector<uint8_t>& data)
 {
     std::string out;
@@ -195,29 +287,43 @@ bool RegEditFile::Parse(const std::string& text, const std::string& section, Reg
             *error = why;
         return false;
     };
-    if (text.find('\0') != std::string::npos)
+    RegEditFile file;
+    file.m_Lines.clear();
+    std::string decoded;
+    const std::string* source = &text;
+    size_t start = 0;
+    if (text.size() >= 2 && text.compare(0, 2, "\xFF\xFE") == 0) {
+        if (!Utf16LeToUtf8(reinterpret_cast<const uint8_t*>(text.data()) + 2, text.size() - 2, &decoded))
+            return fail("it is not valid UTF-16 text");
+        source = &decoded;
+        file.m_Encoding = Encoding::Utf16LE;
+    } else if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        start = 3;
+        file.m_Encoding = Encoding::Utf8WithMark;
+    }
+    const std::string& body = *source;
+    if (body.find('\0') != std::string::npos)
         return fail("it contains binary data");
+    const size_t firstEnd = body.find('\n', start);
+    file.m_CrLf = firstEnd != std::string::npos && firstEnd > start && body[firstEnd - 1] == '\r';
 
     // Split into lines, joining continuation lines (a value line ending with a backslash).
     std::vector<std::string> raw;
-    size_t start = text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
+    while (start <= body.size()) {
+        size_t end = body.find('\n', start);
         if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
+            end = body.size();
+        std::string line = body.substr(start, end - start);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         raw.push_back(line);
-        if (end == text.size())
+        if (end == body.size())
             break;
         start = end + 1;
     }
     if (!raw.empty() && raw.back().empty())
         raw.pop_back();  // the file's final newline
 
-    RegEditFile file;
-    file.m_Lines.clear();
     std::string current;
     bool headerSeen = false;
     for (size_t i = 0; i < raw.size(); ++i) {
@@ -227,8 +333,9 @@ bool RegEditFile::Parse(const std::string& text, const std::string& section, Reg
             if (trimmed.empty())
                 continue;
             if (trimmed != HEADER && trimmed != HEADER_V5)
-                return fail("it does not start with " + std::string(HEADER));
+                return fail("it does not start with " + std::string(HEADER) + " or " + HEADER_V5);
             headerSeen = true;
+            file.m_Version5 = trimmed == HEADER_V5;
             file.m_Lines.emplace_back(line);
             continue;
         }
@@ -260,11 +367,18 @@ bool RegEditFile::Parse(const std::string& text, const std::string& section, Reg
             return fail(where + " has no '='");
         if (!ParseData(entry.text.substr(pos + 1), &entry.value, &entry.deleted))
             return fail(where + " has data that cannot be read");
+        if (file.m_Version5 && IsTextType(entry.value.type) && Trim(entry.text.substr(pos + 1))[0] != '"') {
+            // Version 5 writes texts in hex as UTF-16LE; they are held as UTF-8 like quoted ones.
+            std::string utf8;
+            if (!Utf16LeToUtf8(entry.value.data.data(), entry.value.data.size(), &utf8))
+                return fail(where + " has a text that is not valid UTF-16");
+            entry.value.data.assign(utf8.begin(), utf8.end());
+        }
         entry.isValue = true;
         file.m_Lines.push_back(entry);
     }
     if (!headerSeen)
-        return fail("it does not start with " + std::string(HEADER));
+        return fail("it does not start with " + std::string(HEADER) + " or " + HEADER_V5);
     *out = std::move(file);
     return true;
 }
@@ -282,7 +396,7 @@ bool RegEditFile::Get(const std::string& section, const std::string& name, RegVa
     return false;
 }
 
-std::string RegEditFile::Render(const std::string& name, const RegValue& value)
+std::string RegEditFile::Render(const std::string& name, const RegValue& value) const
 {
     std::string out = RegEditQuote(name) + "=";
     if (value.type == REG_DWORD && value.data.size() == 4) {
@@ -304,6 +418,10 @@ std::string RegEditFile::Render(const std::string& name, const RegValue& value)
         return out + "hex:" + HexList(value.data);
     char type[16];
     std::snprintf(type, sizeof type, "hex(%x):", value.type);
+    if (m_Version5 && IsTextType(value.type)) {
+        const std::string utf16 = Utf8ToUtf16Le(std::string(value.data.begin(), value.data.end()));
+        return out + type + HexList(std::vector<uint8_t>(utf16.begin(), utf16.end()));
+    }
     return out + type + HexList(value.data);
 }
 
@@ -344,8 +462,22 @@ std::string RegEditFile::Serialize() const
 {
     std::string out;
     for (const Line& line : m_Lines) {
-        out += line.text;
-        out += '\n';
+        if (!m_CrLf) {
+            out += line.text;
+            out += '\n';
+            continue;
+        }
+        // Continuation lines were joined with a bare LF; they get the file's line end too.
+        for (char c : line.text) {
+            if (c == '\n')
+                out += '\r';
+            out += c;
+        }
+        out += "\r\n";
     }
+    if (m_Encoding == Encoding::Utf16LE)
+        return "\xFF\xFE" + Utf8ToUtf16Le(out);
+    if (m_Encoding == Encoding::Utf8WithMark)
+        return "\xEF\xBB\xBF" + out;
     return out;
 }

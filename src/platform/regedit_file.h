@@ -1,6 +1,9 @@
-// The REGEDIT4 export format, read and written line by line. Lines this code does not own
-// (comments, other keys, values it never sets) are kept exactly as they were, so a save changes
-// only the values that were set.
+// The registry export formats, read and written line by line: "REGEDIT4" and "Windows Registry
+// Editor Version 5.00", in UTF-16LE with a byte-order mark (as regedit writes version 5) or in
+// 8-bit text (with or without a UTF-8 byte-order mark). Lines this code does not own (comments,
+// other keys, values it never sets) are kept exactly as they were, and a file is written back
+// in the encoding, header and line ends it was read in, so a save changes only the values that
+// were set.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +21,9 @@ public:
     // A file with only the header line.
     RegEditFile();
 
-    // Parses a whole file. Fails (false, with a one-line reason) for a file that is not REGEDIT4
-    // text: no header, a zero byte, or a line of the key `section` that is not a valid value.
-    // Lines of other keys are kept unparsed.
+    // Parses a whole file. Fails (false, with a one-line reason) for a file that is not export
+    // text: no header, a zero byte (in 8-bit text), broken UTF-16, or a line of the key `section`
+    // that is not a valid value. Lines of other keys are kept unparsed. Texts are held as UTF-8.
     static bool Parse(const std::string& text, const std::string& section, RegEditFile* out,
                       std::string* error);
 
@@ -43,8 +46,13 @@ private:
         RegValue value;
     };
     std::vector<Line> m_Lines;
+    // How the file was encoded, to write it back the same way.
+    enum class Encoding { Bytes, Utf8WithMark, Utf16LE };
+    Encoding m_Encoding = Encoding::Bytes;
+    bool m_CrLf = false;    // lines end with CR LF
+    bool m_Version5 = false; // "Windows Registry Editor Version 5.00": hex texts are UTF-16LE
 
-    static std::string Render(const std::string& name, const RegValue& value);
+    std::string Render(const std::string& name, const RegValue& value) const;
 };
 
 // Escapes a name or text for a quoted REGEDIT4 string (\\ and \").

@@ -23,6 +23,17 @@ constexpr long REGISTRY_ACCESS_DENIED = 5;   // the key or its file cannot be op
 constexpr long REGISTRY_INVALID = 87;        // a bad argument, or the key is not open
 constexpr long REGISTRY_MORE_DATA = 234;     // the value is larger than the caller's buffer
 
+// What the file stand-in found wrong with the settings file at the last Create (the registry
+// itself reports None). Each is said once on standard error where it is found.
+enum class RegistryProblem {
+    None,
+    MovedAside,     // it could not be parsed and was moved aside; the key starts empty
+    DamagedBefore,  // a copy moved aside by an earlier run is still beside the file
+    NotAFile,       // a folder, FIFO or device is in its place; the key cannot be opened
+    Unreadable,     // it exists but cannot be read; the key cannot be opened
+    ReadOnly,       // it has no write permission: the key opens, but Close writes nothing
+};
+
 class RegistryKey {
 public:
     RegistryKey();
@@ -41,11 +52,14 @@ public:
     // Closes the key; the file stand-in writes its changes here, atomically.
     long Close();
     bool IsOpen() const;
+    // The finding of the last Create.
+    RegistryProblem Problem() const { return m_Problem; }
 
     struct Impl;
 
 private:
     std::unique_ptr<Impl> m_Impl;
+    RegistryProblem m_Problem = RegistryProblem::None;
 };
 
 // Where the file stand-in keeps the key: the path set here (the station's --registry option),

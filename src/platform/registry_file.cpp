@@ -1,9 +1,12 @@
-// The settings key in a REGEDIT4 file. The whole file is read when the key is opened and, if a
-// value was set, written back when it is closed: into a temporary file in the same folder
+// The settings key in a registry export file. The whole file is read when the key is opened and,
+// if a value was set, written back when it is closed: into a temporary file in the same folder
 // (owner-only), flushed, then renamed over the old one, so a crash never leaves half a file.
-// A file that cannot be parsed is moved aside with a dated suffix, never overwritten.
+// A file that cannot be parsed is moved aside with a dated suffix (owner-only, as it may hold a
+// plain-text password), never overwritten. Anything but a regular file in its place is refused
+// without being read; a file without write permission is read but never rewritten.
 #include "platform/registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,9 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
 
 #include "platform/regedit_file.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -45,18 +50,39 @@ bool MakeFolders(const std::string& folder)
     return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-enum class ReadResult { Ok, Missing, Unreadable, TooLarge };
-
-ReadResult ReadWholeFile(const std::string& path, std::string* text)
+// Says `text` about `path` on standard error, once per process.
+void SayOnce(const std::string& path, const std::string& what, const std::string& text)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
+    static std::set<std::string> said;
+    if (said.insert(what + "\n" + path).second)
+        std::fprintf(stderr, "orbel-vistrel: settings file %s %s\n", path.c_str(), text.c_str());
+}
+
+enum class ReadResult { Ok, Missing, Unreadable, NotAFile, TooLarge };
+
+// Reads the whole file. Opening does not block (O_NONBLOCK: a FIFO in its place would wait for a
+// writer), and anything but a regular file is refused before a byte is read.
+ReadResult ReadWholeFile(const std::string& path, std::string* text, bool* readOnly)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return ReadResult::Missing;
+        return errno == ENXIO ? ReadResult::NotAFile : ReadResult::Unreadable;  // ENXIO: a socket
+    }
     struct stat st{};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
         close(fd);
         return ReadResult::Unreadable;
     }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        return ReadResult::NotAFile;
+    }
+    // The permission bits decide, not access(): the superuser may write anything, but an
+    // administrator who took the write permission away wants the file left alone.
+    *readOnly = (st.st_mode & S_IWUSR) == 0 || access(path.c_str(), W_OK) != 0;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (st.st_size > MAX_FILE_BYTES) {
         close(fd);
         return ReadResult::TooLarge;
@@ -94,6 +120,8 @@ void MoveAside(const std::string& path, const std::string& why)
     std::string aside = path + ".corrupt-" + stamp;
     for (int n = 1; access(aside.c_str(), F_OK) == 0 && n < 100; ++n)
         aside = path + ".corrupt-" + stamp + "-" + std::to_string(n);
+    // Owner-only before it moves: the copy may hold a plain-text password.
+    chmod(path.c_str(), 0600);
     if (rename(path.c_str(), aside.c_str()) == 0)
         std::fprintf(stderr, "orbel-vistrel: settings file %s could not be read (%s); kept as %s, starting from defaults\n",
                      path.c_str(), why.c_str(), aside.c_str());
@@ -102,45 +130,28 @@ void MoveAside(const std::string& path, const std::string& why)
                      path.c_str(), why.c_str());
 }
 
-bool WriteAll(int fd, const std::string& text)
+// A copy that an earlier run moved aside still lies beside `path`.
+bool MovedAsideCopyExists(const std::string& path)
 {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".corrupt-";
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return false;
+    bool found = false;
+    while (const dirent* entry = readdir(dir))
+        found = found || std::string(entry->d_name).compare(0, prefix.size(), prefix) == 0;
+    closedir(dir);
+    return found;
 }
 
 // Temporary file in the same folder, flushed to disk, renamed over the target.
 bool WriteAtomically(const std::string& path, const std::string& text)
 {
-    const std::string folder = Folder(path);
-    if (!MakeFolders(folder))
+    if (!MakeFolders(Folder(path)))
         return false;
-    std::string temp = path + ".tmp-XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    fchmod(fd, 0600);
-    const bool written = WriteAll(fd, text) && fsync(fd) == 0;
-    const bool closed = close(fd) == 0;
-    if (g_BeforeRenameHook != nullptr)
-        g_BeforeRenameHook();
-    if (!closed || !written || rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
+    return ReplaceFileWhole(path, text, FileMode::OwnerOnly, nullptr, g_BeforeRenameHook);
 }
 
 }  // namespace
@@ -150,6 +161,7 @@ struct RegistryKey::Impl {
     std::string section;
     RegEditFile file;
     bool dirty = false;
+    bool readOnly = false;  // never written back
 };
 
 RegistryKey::RegistryKey() = default;
@@ -162,17 +174,27 @@ RegistryKey::~RegistryKey()
 long RegistryKey::Create(const std::string& subKey)
 {
     Close();
+    m_Problem = RegistryProblem::None;
     auto impl = std::make_unique<Impl>();
     impl->path = RegistryFilePath();
     impl->section = "HKEY_CURRENT_USER\\" + subKey;
+    // What an interrupted save left behind goes first.
+    RemoveLeftoverTemporaries(impl->path);
     std::string text;
-    switch (ReadWholeFile(impl->path, &text)) {
+    switch (ReadWholeFile(impl->path, &text, &impl->readOnly)) {
     case ReadResult::Ok: {
         std::string why;
         if (!RegEditFile::Parse(text, impl->section, &impl->file, &why)) {
             MoveAside(impl->path, why);
             impl->file = RegEditFile();
             impl->dirty = true;
+            impl->readOnly = false;
+            m_Problem = RegistryProblem::MovedAside;
+        } else if (impl->readOnly) {
+            SayOnce(impl->path, "read-only", "is read-only; the station's changes are not saved");
+            m_Problem = RegistryProblem::ReadOnly;
+        } else if (MovedAsideCopyExists(impl->path)) {
+            m_Problem = RegistryProblem::DamagedBefore;
         }
         break;
     }
@@ -183,9 +205,17 @@ long RegistryKey::Create(const std::string& subKey)
         break;
     case ReadResult::TooLarge:
         MoveAside(impl->path, "it is larger than a settings file can be");
+        impl->readOnly = false;
         impl->dirty = true;
+        m_Problem = RegistryProblem::MovedAside;
         break;
+    case ReadResult::NotAFile:
+        SayOnce(impl->path, "not a file", "is not a regular file (a folder, pipe or device); it is not used");
+        m_Problem = RegistryProblem::NotAFile;
+        return REGISTRY_ACCESS_DENIED;
     case ReadResult::Unreadable:
+        SayOnce(impl->path, "unreadable", std::string("cannot be read (") + std::strerror(errno) + ")");
+        m_Problem = RegistryProblem::Unreadable;
         return REGISTRY_ACCESS_DENIED;
     }
     m_Impl = std::move(impl);
@@ -233,7 +263,8 @@ long RegistryKey::Close()
     if (!m_Impl)
         return REGISTRY_OK;
     long result = REGISTRY_OK;
-    if (m_Impl->dirty && !WriteAtomically(m_Impl->path, m_Impl->file.Serialize()))
+    // A read-only file is never rewritten; a change to it fails like a failed write.
+    if (m_Impl->dirty && (m_Impl->readOnly || !WriteAtomically(m_Impl->path, m_Impl->file.Serialize())))
         result = REGISTRY_ACCESS_DENIED;
     m_Impl.reset();
     return result;

@@ -1,6 +1,8 @@
 // The main window's handler logic.
 #include "station/main_window.h"
 
+#include <cstdio>
+
 #include "camera_control/bring_up.h"
 #include "camera_control/subject_distance.h"
 #include "camera_link/camera_link.h"
@@ -181,9 +183,17 @@ void MainWindow::LayoutForCrop()
 
 void MainWindow::ReadZoomAndSave()
 {
+    m_SavePending = false;
     ReadZoomPosition(m_Context);
     const WindowRect outer = m_Host.OuterRect();
-    SaveSettings(m_State, outer.left, outer.top);
+    if (!SaveSettings(m_State, outer.left, outer.top))
+        std::fprintf(stderr, "orbel-vistrel: %s\n", SETTINGS_NOT_SAVED_TEXT);
+}
+
+void MainWindow::OnDeferredSave()
+{
+    if (m_SavePending)
+        ReadZoomAndSave();
 }
 
 void MainWindow::OnClose()
@@ -191,9 +201,12 @@ void MainWindow::OnClose()
     ReadZoomPosition(m_Context);
     CameraClose();
     const WindowRect outer = m_Host.OuterRect();
-    SaveSettings(m_State, outer.left, outer.top);
+    m_SavePending = false;  // this save covers it
+    const bool saved = SaveSettings(m_State, outer.left, outer.top);
     if (m_State.m_hClientWnd != nullptr)
         m_Host.SendToClient(m_State.m_hClientWnd, MSG_STATION_CLOSED);
+    if (!saved)
+        m_Notifier.MessageBox(SETTINGS_NOT_SAVED_TEXT, APPLICATION_NAME);
     m_Host.EndDialog();
 }
 
@@ -209,7 +222,10 @@ int32_t MainWindow::OnClientHide()
     m_State.m_CaptureType = 0;
     StopPreview();
     m_Host.ShowWindow(false);
-    ReadZoomAndSave();
+    // Saved from the event loop: a flood of hides costs one save, and this answer waits for none.
+    m_SavePending = true;
+    if (!m_Host.DeferSave())
+        ReadZoomAndSave();
     return 0;
 }
 
@@ -290,6 +306,10 @@ void MainWindow::CheckPassword(const std::string& entered)
 
 void MainWindow::OnAdjust()
 {
+    if (m_State.m_SettingsLocked != 0) {
+        m_Notifier.MessageBox(SETTINGS_LOCKED_TEXT, APPLICATION_NAME);
+        return;
+    }
     if (PasswordIsSet(m_State.m_Password)) {
         std::string entered;
         if (m_Host.RunPasswordDialog(&entered))

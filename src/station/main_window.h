@@ -60,6 +60,10 @@ public:
 
     // The registered client: a message sent and answered (or timed out).
     virtual void SendToClient(WindowHandle client, uint32_t message) = 0;
+    // Asks for MainWindow::OnDeferredSave to run once from the event loop, soon but not at once,
+    // however often this is called before it runs. False when the host cannot defer (the logic
+    // then saves at once).
+    virtual bool DeferSave() { return false; }
 
     // The end of the run: the modal dialog ends normally, or the process ends at once.
     virtual void EndDialog() = 0;
@@ -111,6 +115,8 @@ public:
     int32_t OnClientShow();
     // A registered client's connection ended.
     void OnClientGone(WindowHandle client);
+    // The save that hide messages asked for: one for any number of them, with the last state.
+    void OnDeferredSave();
 
     // The preview pump and its switches.
     void OnTimer();
@@ -126,6 +132,8 @@ public:
 
 private:
     void ReadZoomAndSave();
+
+    bool m_SavePending = false;  // a hide asked for a save that has not run yet
 
     StationState& m_State;
     DialogControls& m_Controls;

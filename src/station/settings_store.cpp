@@ -1,62 +1,121 @@
 // Settings load and save over the settings key.
 #include "station/settings_store.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/registry.h"
 #include "station/password.h"
 
 namespace {
 
-// Longest text a load accepts, in bytes, terminator included.
-constexpr uint32_t MAX_TEXT = 255;
+using StoredValue = SettingsMemory::Value;
 
-// Writes a number as a 4-byte little-endian REG_DWORD.
-void SetNumber(RegistryKey& key, const char* name, int value)
+// Longest text a load accepts, in bytes, terminator included: the platform's path limit, as
+// "Path" and "JPG File Name" are paths.
+#ifdef PATH_MAX
+constexpr uint32_t MAX_TEXT = PATH_MAX;
+#else
+constexpr uint32_t MAX_TEXT = 260;
+#endif
+
+StoredValue NumberValue(int value)
 {
     const uint32_t v = static_cast<uint32_t>(value);
-    const uint8_t data[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                             static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-    key.SetValue(name, REG_DWORD, data, 4);
+    return {true, REG_DWORD,
+            {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+             static_cast<uint8_t>(v >> 24)}};
+}
+
+StoredValue TextValue(const std::string& text)
+{
+    StoredValue value{true, REG_SZ, std::vector<uint8_t>(text.begin(), text.end())};
+    value.data.push_back(0);
+    return value;
+}
+
+// The text of a stored text value, up to its first zero.
+std::string TextOf(const StoredValue& value)
+{
+    const auto zero = std::find(value.data.begin(), value.data.end(), uint8_t{0});
+    return std::string(value.data.begin(), zero);
+}
+
+void Write(RegistryKey& key, const std::string& name, const StoredValue& value)
+{
+    key.SetValue(name, value.type, value.data.data(), static_cast<uint32_t>(value.data.size()));
+}
+
+// A value exactly as the key holds it; not present when missing.
+StoredValue ReadStored(RegistryKey& key, const std::string& name)
+{
+    uint32_t size = 0;
+    uint32_t type = 0;
+    if (key.QueryValue(name, &type, nullptr, &size) != REGISTRY_OK)
+        return {};
+    StoredValue value{true, type, std::vector<uint8_t>(size)};
+    if (key.QueryValue(name, &type, value.data.data(), &size) != REGISTRY_OK)
+        return {};
+    value.data.resize(size);
+    return value;
 }
 
 // One open key for the duration of a load. When the key could not be opened every read gives
-// its default and nothing is written.
+// its default and nothing is written. A value the station cannot use (too long) is left in the
+// key as it is, said once on standard error, and the member takes the default.
 class SettingsReader {
 public:
-    SettingsReader() { m_Open = m_Key.Create(SETTINGS_KEY) == REGISTRY_OK; }
+    explicit SettingsReader(SettingsMemory& memory) : m_Memory(memory)
+    {
+        m_Open = m_Key.Create(SETTINGS_KEY) == REGISTRY_OK;
+    }
     ~SettingsReader() { m_Key.Close(); }
 
-    // A text value; missing, unreadable or too long: the default, written back.
+    RegistryKey& Key() { return m_Key; }
+    bool IsOpen() const { return m_Open; }
+
+    // A text value; missing: the default, written back.
     std::string Text(const char* name, const std::string& fallback)
     {
         if (m_Open) {
-            uint8_t data[MAX_TEXT] = {};
+            std::vector<uint8_t> data(MAX_TEXT);
             uint32_t size = MAX_TEXT;
             uint32_t type = 0;
-            if (m_Key.QueryValue(name, &type, data, &size) == REGISTRY_OK) {
-                const void* zero = std::memchr(data, 0, size);
-                const size_t length = zero != nullptr ? static_cast<const uint8_t*>(zero) - data : size;
-                return std::string(reinterpret_cast<const char*>(data), length);
+            const long result = m_Key.QueryValue(name, &type, data.data(), &size);
+            if (result == REGISTRY_OK) {
+                const void* zero = std::memchr(data.data(), 0, size);
+                const size_t length = zero != nullptr ? static_cast<const uint8_t*>(zero) - data.data() : size;
+                return std::string(reinterpret_cast<const char*>(data.data()), length);
             }
-            m_Key.SetValue(name, REG_SZ, reinterpret_cast<const uint8_t*>(fallback.c_str()),
-                           static_cast<uint32_t>(fallback.size() + 1));
+            if (result == REGISTRY_MORE_DATA)
+                return Unusable(name, "it is longer than " + std::to_string(MAX_TEXT - 1) + " bytes", fallback);
+            Write(m_Key, name, TextValue(fallback));
         }
         return fallback;
     }
 
-    // A 4-byte number, whatever its stored type; missing or longer: the default, written back.
+    // A 4-byte number, whatever its stored type; missing: the default, written back.
     int Number(const char* name, int fallback)
     {
         if (m_Open) {
             uint8_t data[4] = {0, 0, 0, 0};
             uint32_t size = 4;
             uint32_t type = 0;
-            if (m_Key.QueryValue(name, &type, data, &size) == REGISTRY_OK)
+            const long result = m_Key.QueryValue(name, &type, data, &size);
+            if (result == REGISTRY_OK)
                 return static_cast<int>(data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<uint32_t>(data[3]) << 24));
-            SetNumber(m_Key, name, fallback);
+            if (result == REGISTRY_MORE_DATA) {
+                Unusable(name, "it is not a 4-byte number", "");
+                return fallback;
+            }
+            Write(m_Key, name, NumberValue(fallback));
         }
         return fallback;
     }
@@ -65,31 +124,91 @@ public:
     int8_t Byte(const char* name) { return static_cast<int8_t>(Number(name, 0) & 0xFF); }
 
 private:
+    std::string Unusable(const char* name, const std::string& why, const std::string& fallback)
+    {
+        m_Memory.unusable.insert(name);
+        std::fprintf(stderr, "orbel-vistrel: settings value \"%s\" in %s cannot be used (%s); it is kept in the file%s\n",
+                     name, RegistryFilePath().c_str(), why.c_str(),
+                     fallback.empty() ? ", and the station uses its default" : (", and the station uses \"" + fallback + "\"").c_str());
+        return fallback;
+    }
+
+    SettingsMemory& m_Memory;
     RegistryKey m_Key;
     bool m_Open = false;
 };
 
-class SettingsWriter {
-public:
-    SettingsWriter() { m_Open = m_Key.Create(SETTINGS_KEY) == REGISTRY_OK; }
-    ~SettingsWriter() { m_Key.Close(); }
+// Every value a save writes, in the save's order, as the station holds it ("PassWord" as held,
+// before a plain text becomes its hash).
+std::vector<std::pair<const char*, StoredValue>> SavedValues(const StationState& s)
+{
+    char factor[32];
+    std::snprintf(factor, sizeof factor, "%g", static_cast<double>(s.m_AutoCorrectionFactor));
+    // The correction bytes go in the lowest byte; the upper bytes carry no meaning.
+    auto byte = [](int8_t b) { return NumberValue(static_cast<uint8_t>(b)); };
+    return {
+        {"Zoom Position", NumberValue(s.m_ZoomPosition)},
+        {"CropWidth", NumberValue(s.m_CropWidth)},
+        {"CropHeight", NumberValue(s.m_CropHeight)},
+        {"AutoFocus", NumberValue(s.m_AutoFocus)},
+        {"FlashIrisLevel", NumberValue(s.m_FlashIrisLevel)},
+        {"Top", NumberValue(s.m_WindowTop)},
+        {"Left", NumberValue(s.m_WindowLeft)},
+        {"FlashDelay", NumberValue(s.m_FlashDelay)},
+        {"PreviewCapture", NumberValue(s.m_PreviewCapture)},
+        {"FlashCapture", NumberValue(s.m_FlashCapture)},
+        {"Sharpness", NumberValue(s.m_Sharpness)},
+        {"RedPreviewOffset", NumberValue(s.m_RedPreviewOffset)},
+        {"RedFlashOffset", NumberValue(s.m_RedFlashOffset)},
+        {"BluePreviewOffset", NumberValue(s.m_BluePreviewOffset)},
+        {"BlueFlashOffset", NumberValue(s.m_BlueFlashOffset)},
+        {"ChromaLevel", NumberValue(s.m_ChromaLevel)},
+        {"FlashChromaLevel", NumberValue(s.m_FlashChromaLevel)},
+        {"Brightness", NumberValue(s.m_Brightness)},
+        {"Contrast", NumberValue(s.m_Contrast)},
+        {"Aperature", NumberValue(s.m_Aperature)},
+        {"PTZSpeed", NumberValue(s.m_PTZSpeed)},
+        {"CompressionLevel", NumberValue(s.m_CompressionLevel)},
+        {"CropSelect", NumberValue(s.m_CropSelect)},
+        {"PassWord", TextValue(s.m_Password)},
+        {"LiveCapture", NumberValue(s.m_LiveCapture)},
+        {"AutoCorrectionFactor", TextValue(factor)},
+        {"AutoPositionEnabled", NumberValue(s.m_AutoPositionEnabled)},
+        {"Pan Reverse", NumberValue(s.m_PanReverse)},
+        {"Tilt Reverse", NumberValue(s.m_TiltReverse)},
+        {"XCenterOffset", NumberValue(s.m_XCenterOffset)},
+        {"YCenterOffset", NumberValue(s.m_YCenterOffset)},
+        {"Lock Zoom", NumberValue(s.m_LockZoom)},
+        {"Lock Iris", NumberValue(s.m_LockIris)},
+        {"RotationAngle", NumberValue(s.m_RotationAngle)},
+        {"Auto White", NumberValue(s.m_AutoWhite)},
+        {"Red Lock Gain", NumberValue(s.m_RedLockGain)},
+        {"Blue Lock Gain", NumberValue(s.m_BlueLockGain)},
+        {"DefaultRedPreviewOffset", NumberValue(s.m_DefaultRedPreviewOffset)},
+        {"Flash Color Correction", NumberValue(s.m_FlashColorCorrection)},
+        {"RedFlashCorrection", byte(s.m_RedFlashCorrection)},
+        {"BlueFlashCorrection", byte(s.m_BlueFlashCorrection)},
+        {"RedLiveCorrection", byte(s.m_RedLiveCorrection)},
+        {"BlueLiveCorrection", byte(s.m_BlueLiveCorrection)},
+        {"ColorCorrectionLock", NumberValue(s.m_ColorCorrectionLock)},
+        {"Capture Type", NumberValue(s.m_CaptureType)},
+        {"Compression Factor", NumberValue(s.m_CompressionFactor)},
+        {"Path", TextValue(s.m_Path)},
+        {"Save File Type", NumberValue(s.m_SaveFileType)},
+    };
+}
 
-    void Number(const char* name, int value)
-    {
-        if (m_Open)
-            SetNumber(m_Key, name, value);
+// Remembers what the station and the key hold now, for the next save.
+void Remember(SettingsMemory& memory, const StationState& s, RegistryKey* key)
+{
+    memory.station.clear();
+    memory.file.clear();
+    for (const auto& [name, value] : SavedValues(s)) {
+        memory.station[name] = value;
+        memory.file[name] = key != nullptr ? ReadStored(*key, name) : StoredValue{};
     }
-    void Text(const char* name, const std::string& text)
-    {
-        if (m_Open)
-            m_Key.SetValue(name, REG_SZ, reinterpret_cast<const uint8_t*>(text.c_str()),
-                           static_cast<uint32_t>(text.size() + 1));
-    }
-
-private:
-    RegistryKey m_Key;
-    bool m_Open = false;
-};
+    memory.loaded = true;
+}
 
 std::string PicturesFolder()
 {
@@ -123,7 +242,8 @@ void LoadSettings(StationState& s, int screenWidth, int screenHeight)
 {
     s.m_ScreenWidth = screenWidth;
     s.m_ScreenHeight = screenHeight;
-    SettingsReader r;
+    s.m_SettingsMemory = SettingsMemory();
+    SettingsReader r(s.m_SettingsMemory);
 
     s.m_JpgFileName = r.Text("JPG File Name", DefaultJpgFileName());
     s.m_Path = r.Text("Path", DefaultPath());
@@ -226,65 +346,60 @@ void LoadSettings(StationState& s, int screenWidth, int screenHeight)
         s.m_CropHeight = 1;
         s.m_CropTop = (480 - 1) / 2;
     }
+
+    Remember(s.m_SettingsMemory, s, r.IsOpen() ? &r.Key() : nullptr);
+    // Fail closed: a settings file that was damaged (or is not a file) must not open the settings
+    // sheet to anyone through the "no password" default. The sheet stays shut for this run, and
+    // in later runs while the damaged copy lies beside the file and no password is set.
+    const RegistryProblem problem = r.Key().Problem();
+    s.m_SettingsLocked = problem == RegistryProblem::MovedAside || problem == RegistryProblem::NotAFile ||
+                                 problem == RegistryProblem::Unreadable ||
+                                 (problem == RegistryProblem::DamagedBefore && !PasswordIsSet(s.m_Password)) ||
+                                 s.m_SettingsMemory.unusable.count("PassWord") != 0
+                             ? 1
+                             : 0;
 }
 
 bool SaveSettings(StationState& s, int windowLeft, int windowTop)
 {
     s.m_WindowLeft = windowLeft;
     s.m_WindowTop = windowTop;
-    s.m_Password = PasswordForStorage(s.m_Password);
-    char factor[32];
-    std::snprintf(factor, sizeof factor, "%g", static_cast<double>(s.m_AutoCorrectionFactor));
 
-    SettingsWriter w;
-    w.Number("Zoom Position", s.m_ZoomPosition);
-    w.Number("CropWidth", s.m_CropWidth);
-    w.Number("CropHeight", s.m_CropHeight);
-    w.Number("AutoFocus", s.m_AutoFocus);
-    w.Number("FlashIrisLevel", s.m_FlashIrisLevel);
-    w.Number("Top", s.m_WindowTop);
-    w.Number("Left", s.m_WindowLeft);
-    w.Number("FlashDelay", s.m_FlashDelay);
-    w.Number("PreviewCapture", s.m_PreviewCapture);
-    w.Number("FlashCapture", s.m_FlashCapture);
-    w.Number("Sharpness", s.m_Sharpness);
-    w.Number("RedPreviewOffset", s.m_RedPreviewOffset);
-    w.Number("RedFlashOffset", s.m_RedFlashOffset);
-    w.Number("BluePreviewOffset", s.m_BluePreviewOffset);
-    w.Number("BlueFlashOffset", s.m_BlueFlashOffset);
-    w.Number("ChromaLevel", s.m_ChromaLevel);
-    w.Number("FlashChromaLevel", s.m_FlashChromaLevel);
-    w.Number("Brightness", s.m_Brightness);
-    w.Number("Contrast", s.m_Contrast);
-    w.Number("Aperature", s.m_Aperature);
-    w.Number("PTZSpeed", s.m_PTZSpeed);
-    w.Number("CompressionLevel", s.m_CompressionLevel);
-    w.Number("CropSelect", s.m_CropSelect);
-    w.Text("PassWord", s.m_Password);
-    w.Number("LiveCapture", s.m_LiveCapture);
-    w.Text("AutoCorrectionFactor", factor);
-    w.Number("AutoPositionEnabled", s.m_AutoPositionEnabled);
-    w.Number("Pan Reverse", s.m_PanReverse);
-    w.Number("Tilt Reverse", s.m_TiltReverse);
-    w.Number("XCenterOffset", s.m_XCenterOffset);
-    w.Number("YCenterOffset", s.m_YCenterOffset);
-    w.Number("Lock Zoom", s.m_LockZoom);
-    w.Number("Lock Iris", s.m_LockIris);
-    w.Number("RotationAngle", s.m_RotationAngle);
-    w.Number("Auto White", s.m_AutoWhite);
-    w.Number("Red Lock Gain", s.m_RedLockGain);
-    w.Number("Blue Lock Gain", s.m_BlueLockGain);
-    w.Number("DefaultRedPreviewOffset", s.m_DefaultRedPreviewOffset);
-    w.Number("Flash Color Correction", s.m_FlashColorCorrection);
-    // The correction bytes go in the lowest byte; the upper bytes carry no meaning.
-    w.Number("RedFlashCorrection", static_cast<uint8_t>(s.m_RedFlashCorrection));
-    w.Number("BlueFlashCorrection", static_cast<uint8_t>(s.m_BlueFlashCorrection));
-    w.Number("RedLiveCorrection", static_cast<uint8_t>(s.m_RedLiveCorrection));
-    w.Number("BlueLiveCorrection", static_cast<uint8_t>(s.m_BlueLiveCorrection));
-    w.Number("ColorCorrectionLock", s.m_ColorCorrectionLock);
-    w.Number("Capture Type", s.m_CaptureType);
-    w.Number("Compression Factor", s.m_CompressionFactor);
-    w.Text("Path", s.m_Path);
-    w.Number("Save File Type", s.m_SaveFileType);
-    return true;
+    RegistryKey key;
+    if (key.Create(SETTINGS_KEY) != REGISTRY_OK)
+        return false;
+    // The key is read afresh: a value someone else changed since the last load or save (an
+    // administrator, --set-password) and that the station did not change keeps their value; so
+    // does a value the station could not use.
+    SettingsMemory& memory = s.m_SettingsMemory;
+    std::map<std::string, StoredValue> fileAfter;
+    for (const auto& [name, mine] : SavedValues(s)) {
+        const StoredValue current = ReadStored(key, name);
+        const auto station = memory.station.find(name);
+        const bool stationChanged = !memory.loaded || station == memory.station.end() || station->second != mine;
+        const bool othersChanged = current.present && current != memory.file[name];
+        const bool unusable = memory.unusable.count(name) != 0;
+        if (!stationChanged && (unusable || othersChanged)) {
+            // A new password takes effect in this run too.
+            if (std::strcmp(name, "PassWord") == 0 && !unusable && current.type == REG_SZ)
+                s.m_Password = TextOf(current);
+            fileAfter[name] = current;
+            continue;
+        }
+        // A plain-text password is stored as its hash.
+        if (std::strcmp(name, "PassWord") == 0)
+            s.m_Password = PasswordForStorage(s.m_Password);
+        fileAfter[name] = std::strcmp(name, "PassWord") == 0 ? TextValue(s.m_Password) : mine;
+        Write(key, name, fileAfter[name]);
+    }
+    const RegistryProblem problem = key.Problem();
+    const bool written = key.Close() == REGISTRY_OK;
+    if (written) {
+        Remember(memory, s, nullptr);
+        memory.file = std::move(fileAfter);
+        for (auto it = memory.unusable.begin(); it != memory.unusable.end();)
+            it = memory.file[*it] == memory.station[*it] ? memory.unusable.erase(it) : std::next(it);
+    }
+    // A read-only file is left alone on purpose (said once when found), not a failed save.
+    return written || problem == RegistryProblem::ReadOnly;
 }

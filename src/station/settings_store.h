@@ -10,6 +10,12 @@
 
 constexpr const char* SETTINGS_KEY = "Software\\Orbel Tandor";
 
+// Operator texts: a save that failed (told at close), and "&Adjust" after a damaged settings file.
+constexpr const char* SETTINGS_NOT_SAVED_TEXT = "The settings could not be saved.";
+constexpr const char* SETTINGS_LOCKED_TEXT =
+    "The settings file was damaged. The settings stay locked until an administrator repairs the file "
+    "or sets a password.";
+
 // The defaults of "JPG File Name" and "Path" on this platform: the user's pictures folder
 // ($XDG_PICTURES_DIR, else ~/Pictures) + "/Orbel Vistrel" and + "/" (Windows: "C:\Orbel
 // Vistrel" and "C:\").
@@ -17,10 +23,16 @@ std::string DefaultJpgFileName();
 std::string DefaultPath();
 
 // Loads every setting into `state`. The screen size comes from the platform (the caller).
-// When the key cannot be opened, every member takes its default and nothing is written.
+// When the key cannot be opened, every member takes its default and nothing is written. A value
+// the station cannot use (a text longer than the platform's path limit, a number longer than 4
+// bytes) gives its member the default but stays in the key as it was (said once on standard
+// error). A damaged settings file sets m_SettingsLocked (the settings sheet stays shut).
 void LoadSettings(StationState& state, int screenWidth, int screenHeight);
 
-// Saves the settings, taking the window's current outer position first. A plain-text password
-// is replaced by its hash before it is written. The results of single writes are ignored; the
-// save reports success.
+// Saves the settings, taking the window's current outer position first. The key is read again
+// first: a value that someone else changed since the last load or save and that the station did
+// not change keeps their value (a new "PassWord" also becomes the station's), and so does a
+// value the station could not use. A plain-text password is replaced by its hash before it is
+// written. False when the settings could not be written (a read-only settings file, left alone
+// on purpose and said once, counts as saved).
 bool SaveSettings(StationState& state, int windowLeft, int windowTop);

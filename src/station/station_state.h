@@ -6,11 +6,29 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/imaging_bitmap.h"
 
 class CMyPropSheet;
+
+// What the settings store remembers from a load or save to the next save, by value name, so a
+// save can keep what someone else changed in the file meanwhile (settings_store.h).
+struct SettingsMemory {
+    struct Value {
+        bool present = false;
+        uint32_t type = 0;
+        std::vector<uint8_t> data;
+        bool operator==(const Value&) const = default;
+    };
+    bool loaded = false;
+    std::map<std::string, Value> station;  // what the station would have written then
+    std::map<std::string, Value> file;     // what the file held then
+    std::set<std::string> unusable;        // values the station could not use: left in the file
+};
 
 // A window of the platform (preview child, registered client): opaque here.
 using WindowHandle = void*;
@@ -76,6 +94,8 @@ struct StationState {
     int m_FlashDelay = 0;             // saved, never loaded
     float m_AutoCorrectionFactor = 0.0f;  // saved as its "%g" text
     int m_RotationAngle = 0;          // set to 0 by the load, saved
+    SettingsMemory m_SettingsMemory;  // the settings as last loaded or saved
+    int m_SettingsLocked = 0;         // 1: the settings file was damaged; the sheet stays shut
 
     // ---- Run-time state ----------------------------------------------------------------------
     int m_PreviewLive = 0;            // 1 while the live preview runs

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "../platform/temp_folder.h"
 #include "child_process.h"
@@ -137,6 +141,68 @@ TEST_F(CaptureCommandTest, SettingsNameTheFile)
     EXPECT_EQ(process->Out(), (folder / "badge.BMP") + "\n");
     EXPECT_EQ(ReadWithQt(folder / "badge.BMP").size(), QSize(624, 468));
     EXPECT_FALSE(std::ifstream(fixed).good());
+}
+
+// The output is replaced whole: a symbolic link planted at the name is replaced and its target
+// untouched; with no room for the new still (a 4 KiB file size limit, writes failing as on a
+// full disk) the previous still stays and the command fails.
+TEST_F(CaptureCommandTest, OutputIsReplacedWholeOrNotAtAll)
+{
+    auto readBytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string still = folder / "still.jpg";
+    std::ofstream(folder / "victim") << "someone else's file";
+    ASSERT_EQ(symlink((folder / "victim").c_str(), still.c_str()), 0);
+    ASSERT_EQ(Run({"--camera=virtual:fps=0", "--output=" + still}), 0) << process->Err();
+    EXPECT_EQ(readBytes(folder / "victim"), "someone else's file");
+    DecodedImage image;
+    ASSERT_TRUE(DecodeJpegFile(still, &image));
+    const std::string previous = readBytes(still);
+
+    // dash counts ulimit -f in 512-byte blocks; the ignored SIGXFSZ turns the limit into failing
+    // writes instead of a killed process.
+    process = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 8; exec \"$@\"", "sh", CAPTURE_EXE,
+                                 "--registry=" + (folder / "registry.reg"), "--camera=virtual:fps=0",
+                                 "--output=" + still},
+        std::vector<std::string>{"ORBEL_VISTREL_CAMERA="}, folder / "full");
+    EXPECT_EQ(process->Wait(60000), 1) << process->Err();
+    EXPECT_NE(process->Err().find("Error in JPG file save"), std::string::npos) << process->Err();
+    EXPECT_EQ(readBytes(still), previous);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+// Settings exported by regedit on Windows (version 5, UTF-16LE with a byte-order mark, CR LF)
+// are read, and the defaults the load adds are written in the same format.
+TEST_F(CaptureCommandTest, ReadsAVersion5UnicodeExport)
+{
+    const std::string text = "Windows Registry Editor Version 5.00\r\n\r\n"
+                             "[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\r\n"
+                             "\"CropWidth\"=dword:00000178\r\n\"CropHeight\"=dword:000001d4\r\n";
+    std::string wide = "\xFF\xFE";
+    for (char c : text)
+        wide += std::string{c, '\0'};
+    std::ofstream(folder / "registry.reg", std::ios::binary) << wide;
+    ASSERT_EQ(Run({"--camera=virtual:fps=0", "--output=" + (folder / "still.jpg")}), 0) << process->Err();
+    DecodedImage image;
+    ASSERT_TRUE(DecodeJpegFile(folder / "still.jpg", &image));
+    EXPECT_EQ(image.width, 376);
+    EXPECT_EQ(image.height, 468);
+
+    std::ifstream in(folder / "registry.reg", std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(saved.size(), 2u);
+    EXPECT_EQ(saved.substr(0, 2), "\xFF\xFE");
+    std::string narrow;
+    for (size_t i = 2; i + 1 < saved.size(); i += 2) {
+        EXPECT_EQ(saved[i + 1], '\0');
+        narrow += saved[i];
+    }
+    EXPECT_EQ(narrow.rfind(text, 0), 0u) << narrow;
+    EXPECT_NE(narrow.find("\"Brightness\"=dword:0000007c\r\n"), std::string::npos) << narrow;
 }
 
 // Every failure: a message on standard error, a non-zero exit code, no file.

@@ -7,8 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "../platform/temp_folder.h"
@@ -272,6 +280,99 @@ TEST_F(StillOutputTest, FailedWrites)
     EXPECT_LT(OutputStill(state, notifier, dialog), 1);
     EXPECT_EQ(notifier.messages.size(), 1u);
     EXPECT_TRUE(Files().empty());
+}
+
+// Every still replaces its name whole: a symbolic link at the name is replaced (its target, a
+// file of someone else, is untouched; a dangling link's target is not created), a write that
+// runs out of room (a file size limit, as on a full disk) keeps the previous still and leaves
+// no temporary file, and the new file has the permissions the umask gives. JPEG and BMP, fixed
+// and operator-entered names alike.
+TEST_F(StillOutputTest, FilesAreReplacedWholeOrNotAtAll)
+{
+    auto readBytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    auto isLink = [](const std::string& path) {
+        struct stat info{};
+        return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    };
+    std::filesystem::create_directory(folder / "other");
+    const std::string victim = folder / "other/victim";
+    struct Case {
+        int type;
+        int saveFileType;
+        std::string answer;  // typed into the name dialog
+        std::string name;    // as written in the folder
+    };
+    const std::string longest(251, 'n');  // the longest name the dialog takes
+    const Case cases[] = {{1, 0, "", "fixed.JPG"},
+                          {2, 0, "", "fixed.BMP"},
+                          {1, 1, "smith", "smith.JPG"},
+                          {2, 1, "smith", "smith.BMP"},
+                          {1, 1, longest, longest + ".JPG"}};
+    for (const Case& c : cases) {
+        const std::string target = folder / c.name;
+        state.m_CaptureType = c.type;
+        state.m_SaveFileType = c.saveFileType;
+        state.m_JpgFileName = folder / "fixed.JPG";
+        dialog.answer = c.answer;
+        notifier.messages.clear();
+
+        // A link to another file: the name becomes the still, the other file keeps its bytes.
+        std::ofstream(victim) << "someone else's file";
+        std::filesystem::remove(target);
+        std::filesystem::create_symlink(victim, target);
+        EXPECT_GE(OutputStill(state, notifier, dialog), 1) << c.name;
+        EXPECT_FALSE(isLink(target)) << c.name;
+        EXPECT_EQ(readBytes(victim), "someone else's file") << c.name;
+        if (c.type == 1) {
+            DecodedImage decoded;
+            EXPECT_TRUE(DecodeJpegFile(target, &decoded)) << c.name;
+        } else {
+            EXPECT_EQ(ReadWithQt(target).size(), QSize(376, 468)) << c.name;
+        }
+        NewStill();
+
+        // A dangling link: replaced, its target not created.
+        std::filesystem::remove(target);
+        std::filesystem::create_symlink(folder / "other/nowhere", target);
+        EXPECT_GE(OutputStill(state, notifier, dialog), 1) << c.name;
+        EXPECT_FALSE(isLink(target)) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(folder / "other/nowhere")) << c.name;
+        NewStill();
+
+        // No room for the new still (writes beyond 4 KiB fail, as on a full disk): the previous
+        // still stays byte for byte, the operator is told, no temporary file is left.
+        const std::string previous = readBytes(target);
+        ASSERT_GT(previous.size(), 4096u) << c.name;
+        const pid_t child = fork();
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const int result = OutputStill(state, notifier, dialog);
+            _exit(result < 1 && notifier.messages.size() == 1 ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": the write did not fail and say so";
+        EXPECT_EQ(readBytes(target), previous) << c.name;
+
+        // The umask decides the permissions, as for any new document.
+        for (const mode_t mask : {mode_t{022}, mode_t{027}}) {
+            const mode_t saved = umask(mask);
+            EXPECT_GE(OutputStill(state, notifier, dialog), 1) << c.name;
+            umask(saved);
+            struct stat info{};
+            ASSERT_EQ(stat(target.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << c.name;
+            NewStill();
+        }
+        EXPECT_TRUE(notifier.messages.empty()) << c.name;
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"fixed.BMP", "fixed.JPG", longest + ".JPG", "other", "smith.BMP",
+                                                 "smith.JPG"}));
 }
 
 // A destination given outside the settings (the headless command): exactly that name.

@@ -69,6 +69,7 @@ public:
     {
         return !m_Done && waitpid(m_Pid, nullptr, WNOHANG) == 0;
     }
+    pid_t Pid() const { return m_Pid; }
     std::string Out() const { return ReadFile(m_Out); }
     std::string Err() const { return ReadFile(m_Err); }
 
@@ -170,6 +171,73 @@ TEST_F(StationEndToEnd, ClientProtocolAndSecondStation)
     auto closer = Client({"close"}, "closer");
     EXPECT_EQ(closer->Wait(20000), 0) << closer->Out();
     EXPECT_EQ(second->Wait(20000), 0) << second->Err();
+}
+
+// SIGTERM, SIGINT and SIGHUP (systemctl stop, Ctrl+C, a logout) run the close box's sequence:
+// the settings are saved, the registered client is told, the station ends with code 0.
+TEST_F(StationEndToEnd, TerminationSignalsRunTheCloseSequence)
+{
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        auto station = Station("virtual", "signalled" + std::to_string(signalNumber));
+        ASSERT_TRUE(WaitForLive()) << station->Err();
+        auto client = Client({"register", "wait=0x52D", "expect-closed"}, "client" + std::to_string(signalNumber));
+        for (int i = 0; i < 200 && client->Out().find("sent 0x4c8") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::remove(Registry().c_str());
+        ASSERT_EQ(kill(station->Pid(), signalNumber), 0);
+        EXPECT_EQ(station->Wait(20000), 0) << station->Err();
+        EXPECT_EQ(client->Wait(10000), 0) << client->Out();
+        EXPECT_NE(client->Out().find("received 0x52d"), std::string::npos) << client->Out();
+        EXPECT_NE(ReadFile(Registry()).find("\"Zoom Position\"="), std::string::npos);
+        std::remove(Socket().c_str());
+    }
+}
+
+// An administrator sets the password while the station runs; the station's close keeps it (it
+// saves its own changes only), and a station started afterwards asks for it.
+TEST_F(StationEndToEnd, PasswordSetWhileRunningSurvivesTheClose)
+{
+    auto station = Station("virtual", "running");
+    ASSERT_TRUE(WaitForLive()) << station->Err();
+    auto admin = std::make_unique<Process>(
+        std::vector<std::string>{"/bin/sh", "-c", std::string("printf 'Kiosk7\\n' | ") + STATION_EXE + " --set-password"},
+        Env(), folder / "admin");
+    ASSERT_EQ(admin->Wait(20000), 0) << admin->Err();
+    auto passwordLine = [this] {
+        const std::string file = ReadFile(Registry());
+        const size_t at = file.find("\"PassWord\"=");
+        return at == std::string::npos ? std::string() : file.substr(at, file.find('\n', at) - at);
+    };
+    const std::string set = passwordLine();
+    ASSERT_NE(set.find("argon2"), std::string::npos) << set;
+
+    auto closer = Client({"close"}, "closer");
+    EXPECT_EQ(closer->Wait(20000), 0) << closer->Out();
+    EXPECT_EQ(station->Wait(20000), 0) << station->Err();
+    EXPECT_EQ(passwordLine(), set);
+}
+
+// A save that fails at close (writes beyond a file size limit fail, as on a full disk) is told
+// through the station's notifier rather than passing in silence.
+TEST_F(StationEndToEnd, FailedSaveAtCloseIsTold)
+{
+    // A settings file larger than the limit: it can be read, but not written again.
+    {
+        std::ofstream file(Registry());
+        file << "REGEDIT4\n\n";
+        for (int i = 0; i < 1000; ++i)
+            file << "; " << std::string(70, 'x') << "\n";
+    }
+    auto station = std::make_unique<Process>(
+        std::vector<std::string>{"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 100; exec \"$@\"", "sh", STATION_EXE,
+                                 "--non-interactive", "--camera=virtual"},
+        Env(), folder / "full");
+    ASSERT_TRUE(WaitForLive()) << station->Err();
+    ASSERT_EQ(kill(station->Pid(), SIGTERM), 0);
+    EXPECT_EQ(station->Wait(20000), 0) << station->Err();
+    EXPECT_NE(station->Err().find("orbel-vistrel: The settings could not be saved."), std::string::npos)
+        << station->Err();
 }
 
 }  // namespace

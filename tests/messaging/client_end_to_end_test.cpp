@@ -1,12 +1,16 @@
 // The server against the vistrel-client process (an independent implementation of the wire
-// format), the close request of a starting station, and CloseRunningStation.
+// format), the close request of a starting station, CloseRunningStation, and peers that hold
+// connections without speaking.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "messaging_test_support.h"
@@ -159,6 +163,91 @@ TEST(CloseRunningStation, ReturnsFalseWhenNoStationAnswers)
         if (fd >= 0)
             close(fd);
     }
+}
+
+} // namespace
+
+namespace {
+
+// ---- Peers that hold places ------------------------------------------------------------------
+
+// A connection that sends nothing, and one that leaves a message half sent, are closed after a
+// few seconds; a client that has spoken stays connected however long it then waits.
+TEST_F(ClientEndToEndTest, SilentAndUnfinishedConnectionsAreClosed)
+{
+    RawPeer silent(SocketPath());
+    RawPeer unfinished(SocketPath());
+    RawPeer client(SocketPath());
+    ASSERT_TRUE(silent.Connected() && unfinished.Connected());
+    ASSERT_TRUE(unfinished.Write(std::vector<uint8_t>{0xC8, 0x04, 0, 0, 1}));
+    ClientId id = Register(client);
+    ASSERT_NE(id, 0u);
+    EXPECT_TRUE(silent.WaitForEnd(3 * StationServer::IDLE_LIMIT_MS));
+    EXPECT_TRUE(unfinished.WaitForEnd(3 * StationServer::IDLE_LIMIT_MS));
+    EXPECT_TRUE(m_Server.IsConnected(id));
+    EXPECT_TRUE(client.Write(WireMessage{UM_CLIENT_SHOW, 0, 0}));
+    std::optional<WireMessage> answer = client.Read();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, WireAnswer(UM_CLIENT_SHOW, 9));
+    EXPECT_EQ(m_Handled.size(), 2u);  // the half message never reached the handler
+}
+
+// One process cannot hold more than a few connections; the places it cannot take stay free.
+TEST_F(ClientEndToEndTest, OneProcessHoldsOnlyAFewConnections)
+{
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (int i = 0; i < StationServer::MAX_CONNECTIONS_PER_PROCESS; ++i) {
+        peers.push_back(std::make_unique<RawPeer>(SocketPath()));
+        ASSERT_NE(Register(*peers.back()), 0u);
+    }
+    RawPeer extra(SocketPath());
+    EXPECT_TRUE(extra.WaitForEnd());
+    for (auto& peer : peers) {
+        ASSERT_TRUE(peer->Write(WireMessage{UM_CLIENT_SHOW, 0, 0}));
+        EXPECT_TRUE(peer->Read().has_value());
+    }
+}
+
+// Every place taken by silent connections of several other processes: the badge application
+// still gets in (it replaces the oldest silent connection) and is served.
+TEST_F(ClientEndToEndTest, SilentConnectionsDoNotLockOutTheClient)
+{
+    const int processes = StationServer::MAX_CONNECTIONS / StationServer::MAX_CONNECTIONS_PER_PROCESS;
+    const std::string path = SocketPath();
+    std::vector<pid_t> holders;
+    for (int p = 0; p < processes; ++p) {
+        const pid_t child = fork();
+        if (child == 0) {
+            // Plain system calls only in the child of a Qt process.
+            for (int i = 0; i < StationServer::MAX_CONNECTIONS_PER_PROCESS; ++i) {
+                sockaddr_un address {};
+                address.sun_family = AF_UNIX;
+                std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+                const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+                connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+            }
+            pause();
+            _exit(0);
+        }
+        ASSERT_GT(child, 0);
+        holders.push_back(child);
+    }
+    struct Reaper {
+        std::vector<pid_t>& pids;
+        ~Reaper()
+        {
+            for (pid_t pid : pids) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper {holders};
+    // Ids count connections from 1: the last place is taken when this one is connected.
+    EXPECT_TRUE(PumpUntil([this] { return m_Server.IsConnected(StationServer::MAX_CONNECTIONS); }));
+
+    ClientProcess client(SocketPath(), {"register", "show"});
+    EXPECT_EQ(client.Finish(), 0) << client.Errors().toStdString();
+    EXPECT_EQ(client.Lines(), (QStringList {"sent 0x4c8 -> 0", "sent 0x4fa -> 9"}));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The socket path rules: override, runtime folder, /tmp-style fallback, and the private folder.
+// The socket path rules: override, runtime folder, the fallback in the home, and the private folder.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -19,9 +19,10 @@ mode_t ModeOf(const std::string& path)
     return lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
 }
 
+// The fallback folder when `temp` is the home.
 std::string FallbackFolder(const ShortTempFolder& temp)
 {
-    return temp / ("orbel-vistrel-" + std::to_string(geteuid()));
+    return temp / ".cache/orbel-vistrel";
 }
 
 // Restores the process umask at the end of a scope.
@@ -123,6 +124,19 @@ TEST(SocketPath, FallbackFolderMustBePrivateToThisUser)
              [[maybe_unused]] int ignored = chown(folder.c_str(), 65534, 65534);
          },
          false, true},
+        {"in a .cache others can write to",
+         [](const std::string&, const ShortTempFolder& temp) { chmod((temp / ".cache").c_str(), 0777); }, false},
+        {"in another user's .cache",
+         [](const std::string&, const ShortTempFolder& temp) {
+             [[maybe_unused]] int ignored = chown((temp / ".cache").c_str(), 65534, 65534);
+         },
+         false, true},
+        {"in a .cache that is a file",
+         [](const std::string&, const ShortTempFolder& temp) {
+             rmdir((temp / ".cache").c_str());
+             std::ofstream(temp / ".cache") << "x";
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,6 +144,7 @@ TEST(SocketPath, FallbackFolderMustBePrivateToThisUser)
             continue; // only root can give a folder away
         ShortTempFolder temp;
         std::string folder = FallbackFolder(temp);
+        mkdir((temp / ".cache").c_str(), 0700);
         c.prepare(folder, temp);
         SocketPathSettings settings {"", "", temp.Path()};
         std::string error;
@@ -139,7 +154,7 @@ TEST(SocketPath, FallbackFolderMustBePrivateToThisUser)
             EXPECT_EQ(ModeOf(folder), S_IFDIR | 0700);
         } else {
             EXPECT_EQ(path, "");
-            EXPECT_NE(error.find(folder), std::string::npos) << error;
+            EXPECT_NE(error.find(temp / ".cache"), std::string::npos) << error;
         }
     }
 }
@@ -153,8 +168,17 @@ TEST(SocketPath, ReadsTheEnvironment)
         EXPECT_EQ(StationSocketPath(), runtime / "test.sock");
     }
     ScopedEnv socket("ORBEL_VISTREL_SOCKET", nullptr);
-    ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.Path().c_str());
-    EXPECT_EQ(StationSocketPath(), runtime / "orbel-vistrel/station.sock");
+    {
+        ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.Path().c_str());
+        EXPECT_EQ(StationSocketPath(), runtime / "orbel-vistrel/station.sock");
+    }
+    // Without a runtime folder: the fallback under HOME, not a folder in /tmp that another user
+    // could have made first.
+    ShortTempFolder home;
+    ScopedEnv xdg("XDG_RUNTIME_DIR", nullptr);
+    ScopedEnv homeEnv("HOME", home.Path().c_str());
+    EXPECT_EQ(StationSocketPath(), home / ".cache/orbel-vistrel/station.sock");
+    EXPECT_EQ(ModeOf(home / ".cache/orbel-vistrel"), S_IFDIR | 0700);
 }
 
 } // namespace

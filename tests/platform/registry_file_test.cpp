@@ -1,14 +1,21 @@
-// The settings key in its file: queries, sizes, atomic saves, permissions, damaged files.
+// The settings key in its file: queries, sizes, atomic saves, permissions, damaged files, what
+// is not a file, read-only files and leftovers of interrupted saves.
 #include "platform/registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <vector>
 
 #include "temp_folder.h"
 
@@ -148,6 +155,113 @@ TEST_F(RegistryFileTest, DamagedFilesAreMovedAsideNotLost)
         EXPECT_EQ(aside, 1) << c.name;
         EXPECT_EQ(ReadFile(Path()).rfind("REGEDIT4\n", 0), 0u) << c.name;  // a fresh file
     }
+}
+
+// The moved-aside copy is owner-only (it may hold a plain-text password), and the damage is
+// reported to the caller: now, and in later runs while the copy lies beside the file.
+TEST_F(RegistryFileTest, DamageIsReportedAndTheCopyIsOwnerOnly)
+{
+    std::filesystem::create_directories(folder / "cfg/orbel-tandor");
+    WriteFile(Path(), "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n\"PassWord\"=\"secret\nTop=1\n");
+    chmod(Path().c_str(), 0644);
+    RegistryKey key;
+    ASSERT_EQ(key.Create("Software\\Orbel Tandor"), REGISTRY_OK);
+    EXPECT_EQ(key.Problem(), RegistryProblem::MovedAside);
+    key.Close();
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "cfg/orbel-tandor")) {
+        struct stat st{};
+        ASSERT_EQ(stat(entry.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << entry.path();
+    }
+    ASSERT_EQ(key.Create("Software\\Orbel Tandor"), REGISTRY_OK);
+    EXPECT_EQ(key.Problem(), RegistryProblem::DamagedBefore);
+}
+
+// A folder, a FIFO or a device in place of the file is refused without a byte being read and
+// without blocking (a FIFO with no writer would block a plain open for ever).
+TEST_F(RegistryFileTest, AnythingButARegularFileIsRefusedWithoutBlocking)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+    };
+    const Case cases[] = {
+        {"folder", [](const std::string& path) { mkdir(path.c_str(), 0700); }},
+        {"FIFO", [](const std::string& path) { mkfifo(path.c_str(), 0600); }},
+        {"device", [](const std::string& path) { symlink("/dev/zero", path.c_str()); }},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder / "cfg");
+        std::filesystem::create_directories(folder / "cfg/orbel-tandor");
+        c.make(Path());
+        // In a child, so a blocking open is seen as such (and killed) rather than hanging the test.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            RegistryKey key;
+            const bool refused = key.Create("Software\\Orbel Tandor") == REGISTRY_ACCESS_DENIED;
+            _exit(refused && key.Problem() == RegistryProblem::NotAFile ? 0 : 1);
+        }
+        int status = -1;
+        for (int waited = 0; waited < 5000 && waitpid(child, &status, WNOHANG) == 0; waited += 10)
+            usleep(10000);
+        if (status == -1) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << c.name << ": opening the settings blocked";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+    }
+}
+
+// A file without write permission (the administrator's way to freeze the settings) is read but
+// never rewritten, also for the superuser, who could write it anyway.
+TEST_F(RegistryFileTest, ReadOnlyFileIsNeverRewritten)
+{
+    std::filesystem::create_directories(folder / "cfg/orbel-tandor");
+    const std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n\"Top\"=dword:00000007\n";
+    WriteFile(Path(), text);
+    chmod(Path().c_str(), 0444);
+    RegistryKey key;
+    ASSERT_EQ(key.Create("Software\\Orbel Tandor"), REGISTRY_OK);
+    EXPECT_EQ(key.Problem(), RegistryProblem::ReadOnly);
+    uint8_t data[4] = {};
+    uint32_t size = 4;
+    EXPECT_EQ(key.QueryValue("Top", nullptr, data, &size), REGISTRY_OK);
+    EXPECT_EQ(data[0], 7);
+    const uint8_t two[4] = {2, 0, 0, 0};
+    key.SetValue("Top", REG_DWORD, two, 4);
+    EXPECT_NE(key.Close(), REGISTRY_OK);
+    EXPECT_EQ(ReadFile(Path()), text);
+    struct stat st{};
+    ASSERT_EQ(stat(Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
+// The temporary files an interrupted save left are removed when the key is next opened; one that
+// a live writer still holds, and files of other names, are kept.
+TEST_F(RegistryFileTest, LeftoverTemporaryFilesAreRemoved)
+{
+    std::filesystem::create_directories(folder / "cfg/orbel-tandor");
+    const std::string dir = folder / "cfg/orbel-tandor/";
+    WriteFile(Path(), "REGEDIT4\n");
+    for (const char* name : {"registry.reg.tmp-a1B2c3", "registry.reg.tmp-zzzzzz", "registry.reg.tmp-held01",
+                             "registry.reg.tmp-toolong", "other.reg.tmp-a1B2c3"})
+        WriteFile(dir + name, "partial");
+    const int held = open((dir + "registry.reg.tmp-held01").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    {
+        RegistryKey key;
+        ASSERT_EQ(key.Create("Software\\Orbel Tandor"), REGISTRY_OK);
+    }
+    close(held);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"other.reg.tmp-a1B2c3", "registry.reg", "registry.reg.tmp-held01",
+                                               "registry.reg.tmp-toolong"}));
 }
 
 TEST_F(RegistryFileTest, UnreachableFileGivesAccessDenied)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include "platform/registry.h"
 #include "station/main_window_ids.h"
 #include "station/password.h"
+#include "station/settings_store.h"
 #include "support/recording_controls.h"
 #include "virtual_camera/virtual_camera.h"
 
@@ -74,6 +77,14 @@ public:
     void MoveSheetTo(int left, int top) override { sheet.left = left, sheet.top = top; }
     void RaiseSheet() override { ++sheetRaises; }
     void SendToClient(WindowHandle client, uint32_t message) override { sent.push_back({client, message}); }
+    // Deferred saves: asked for, run by the test (OnDeferredSave) as the event loop would.
+    bool defersSaves = false;
+    int saveRequests = 0;
+    bool DeferSave() override
+    {
+        ++saveRequests;
+        return defersSaves;
+    }
     void EndDialog() override { ended = true; }
     void ExitProcess(int code) override { exitCode = code; }
 };
@@ -322,6 +333,62 @@ TEST_F(MainWindowTest, PasswordGate)
     w.OnAdjust();
     EXPECT_TRUE(host.sheetOpen);
     EXPECT_EQ(host.sheetBuilds, 2);
+}
+
+// A flood of hide messages costs one save, made from the event loop with the last state; each hide
+// answers at once. The close sequence saves what is still pending.
+TEST_F(MainWindowTest, HideSavesAreCoalesced)
+{
+    MainWindow& w = Station();
+    host.defersSaves = true;
+    ASSERT_TRUE(w.OnInitDialog());
+    std::remove((folder / "registry.reg").c_str());
+    for (int i = 0; i < 100; ++i) {
+        state.m_Brightness = i;
+        EXPECT_EQ(w.OnClientHide(), 0);
+    }
+    EXPECT_EQ(host.saveRequests, 100);
+    EXPECT_EQ(Registry(), "");  // nothing saved inside a handler
+    w.OnDeferredSave();
+    EXPECT_NE(Registry().find("\"Brightness\"=dword:00000063"), std::string::npos);
+    std::remove((folder / "registry.reg").c_str());
+    w.OnDeferredSave();  // nothing pending: no second save
+    EXPECT_EQ(Registry(), "");
+
+    state.m_Brightness = 7;
+    w.OnClientHide();
+    w.OnClose();
+    EXPECT_NE(Registry().find("\"Brightness\"=dword:00000007"), std::string::npos);
+    std::remove((folder / "registry.reg").c_str());
+    w.OnDeferredSave();  // the close saved it
+    EXPECT_EQ(Registry(), "");
+}
+
+// Fail closed and fail loud: a damaged settings file keeps the sheet shut (with a message, no
+// password prompt); a save that fails at close tells the operator, and the client is still told.
+TEST_F(MainWindowTest, DamagedSettingsLockTheSheetAndAFailedSaveIsTold)
+{
+    std::ofstream(folder / "registry.reg") << "not a settings file";
+    MainWindow& w = Station();
+    ASSERT_TRUE(w.OnInitDialog());
+    w.OnAdjust();
+    EXPECT_FALSE(host.sheetOpen);
+    EXPECT_EQ(host.passwordPrompts, 0);
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(notifier.messages[0].text, SETTINGS_LOCKED_TEXT);
+
+    notifier.messages.clear();
+    auto* client = reinterpret_cast<WindowHandle>(0x7);
+    w.OnClientRegister(client);
+    std::filesystem::remove(folder / "registry.reg");
+    std::filesystem::create_directory(folder / "registry.reg");  // the save cannot replace a folder
+    w.OnClose();
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(notifier.messages[0].text, SETTINGS_NOT_SAVED_TEXT);
+    EXPECT_EQ(notifier.messages[0].caption, "orbel-vistrel");
+    ASSERT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(host.sent[0].second, 0x52Du);
+    EXPECT_TRUE(host.ended);
 }
 
 TEST_F(MainWindowTest, SheetPlacementAndReopening)

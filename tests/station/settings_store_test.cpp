@@ -3,7 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "../platform/temp_folder.h"
@@ -159,11 +168,11 @@ TEST_F(SettingsTest, LimitsAppliedAtLoad)
         const StationState s = Load(1280, 1024);
         EXPECT_EQ(s.*(c.member), c.expected) << c.stored;
     }
-    // A limited value is not written back; a replaced one is.
+    // Neither a limited value nor one the station cannot use is written back.
     Stored("\"Top\"=dword:fffffffb\n\"Contrast\"=hex:05,00,00,00,00\n");
     Load();
     EXPECT_NE(File().find("\"Top\"=dword:fffffffb"), std::string::npos);
-    EXPECT_NE(File().find("\"Contrast\"=dword:00000040"), std::string::npos);
+    EXPECT_NE(File().find("\"Contrast\"=hex:05,00,00,00,00"), std::string::npos);
 }
 
 TEST_F(SettingsTest, CorrectionBytesAndTexts)
@@ -171,13 +180,153 @@ TEST_F(SettingsTest, CorrectionBytesAndTexts)
     Stored("\"RedFlashCorrection\"=dword:000000fe\n"
            "\"BlueLiveCorrection\"=dword:12345603\n"
            "\"Path\"=\"/srv/badges/\"\n"
-           "\"JPG File Name\"=\"" + std::string(300, 'a') + "\"\n");
+           "\"JPG File Name\"=\"/" + std::string(300, 'a') + "\"\n");
     const StationState s = Load();
     EXPECT_EQ(s.m_RedFlashCorrection, -2);
     EXPECT_EQ(s.m_BlueLiveCorrection, 3);
     EXPECT_EQ(s.m_Path, "/srv/badges/");
-    EXPECT_EQ(s.m_JpgFileName, "/pictures/Orbel Vistrel");  // too long: the default
-    EXPECT_NE(File().find("\"JPG File Name\"=\"/pictures/Orbel Vistrel\""), std::string::npos);
+    EXPECT_EQ(s.m_JpgFileName, "/" + std::string(300, 'a'));  // long paths are paths too
+}
+
+// Texts up to the platform's path limit are taken; a value the station cannot use (a longer
+// text, a number longer than 4 bytes) gives the default in the station but stays in the file
+// through load and saves, said once on standard error, until the station sets its own value.
+TEST_F(SettingsTest, ValuesTheStationCannotUseStayInTheFile)
+{
+    const std::string longest = "/" + std::string(PATH_MAX - 2, 'p');  // with its zero: PATH_MAX
+    const std::string tooLong = "/" + std::string(PATH_MAX, 'q');
+    const std::string contrast = "\"Contrast\"=hex:05,00,00,00,00\n";
+    Stored("\"JPG File Name\"=\"" + longest + "\"\n\"Path\"=\"" + tooLong + "\"\n" + contrast);
+    testing::internal::CaptureStderr();
+    StationState s = Load();
+    ASSERT_TRUE(SaveSettings(s, 0, 0));
+    ASSERT_TRUE(SaveSettings(s, 0, 0));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.m_JpgFileName, longest);
+    EXPECT_EQ(s.m_Path, "/pictures/");
+    EXPECT_EQ(s.m_Contrast, 64);
+    EXPECT_NE(File().find("\"Path\"=\"" + tooLong + "\"\n"), std::string::npos);
+    EXPECT_NE(File().find(contrast), std::string::npos);
+    for (const char* name : {"\"Path\"", "\"Contrast\""}) {
+        const size_t first = said.find(name);
+        EXPECT_NE(first, std::string::npos) << said;
+        EXPECT_EQ(said.find(name, first + 1), std::string::npos) << "said more than once: " << said;
+    }
+    EXPECT_EQ(s.m_SettingsLocked, 0);
+    // The station's own choice replaces it.
+    s.m_Path = "/srv/";
+    ASSERT_TRUE(SaveSettings(s, 0, 0));
+    EXPECT_NE(File().find("\"Path\"=\"/srv/\"\n"), std::string::npos);
+}
+
+// A save reads the file again: what someone else changed while the station ran (an
+// administrator, --set-password) is kept unless the station changed the same value, and a new
+// password is the station's from then on. Later saves go on from what the file then holds.
+TEST_F(SettingsTest, ChangesMadeByOthersWhileRunningAreKept)
+{
+    StationState s = Load();
+    const std::string hash = HashPassword("Kiosk7");
+    auto other = [](const char* name, const std::string& text, int number) {
+        RegistryKey key;
+        ASSERT_EQ(key.Create(SETTINGS_KEY), REGISTRY_OK);
+        if (!text.empty())
+            key.SetValue(name, REG_SZ, reinterpret_cast<const uint8_t*>(text.c_str()),
+                         static_cast<uint32_t>(text.size() + 1));
+        else
+            key.SetValue(name, REG_DWORD, reinterpret_cast<const uint8_t*>(&number), 4);
+        ASSERT_EQ(key.Close(), REGISTRY_OK);
+    };
+    other("PassWord", hash, 0);
+    other("Brightness", "", 5);
+    other("Contrast", "", 6);
+    s.m_Contrast = 70;  // the station's own change wins
+    s.m_ZoomPosition = 3;
+    ASSERT_TRUE(SaveSettings(s, 0, 0));
+    EXPECT_NE(File().find("\"PassWord\"=\"" + hash + "\""), std::string::npos);
+    EXPECT_NE(File().find("\"Brightness\"=dword:00000005"), std::string::npos);
+    EXPECT_NE(File().find("\"Contrast\"=dword:00000046"), std::string::npos);
+    EXPECT_NE(File().find("\"Zoom Position\"=dword:00000003"), std::string::npos);
+    EXPECT_EQ(s.m_Password, hash);
+    EXPECT_TRUE(PasswordMatches(s.m_Password, "Kiosk7"));
+
+    other("Brightness", "", 9);
+    ASSERT_TRUE(SaveSettings(s, 0, 0));
+    EXPECT_NE(File().find("\"Brightness\"=dword:00000009"), std::string::npos);
+    EXPECT_NE(File().find("\"PassWord\"=\"" + hash + "\""), std::string::npos);
+    s.m_Brightness = 100;
+    ASSERT_TRUE(SaveSettings(s, 0, 0));
+    EXPECT_NE(File().find("\"Brightness\"=dword:00000064"), std::string::npos);
+}
+
+// Fail closed: after a damaged settings file (or something that is not a file) the settings sheet
+// stays shut, also in later runs while the damaged copy lies beside the file, until a password
+// is set; a password the station cannot read locks it too.
+TEST_F(SettingsTest, DamagedSettingsLockTheSheet)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> prepare;
+        int locked;
+    };
+    const Case cases[] = {
+        {"damaged", [](const std::string& path) { std::ofstream(path) << "REGEDIT4\n[broken\n"; }, 1},
+        {"the next run, no password", [](const std::string&) {}, 1},
+        {"the next run, a password set",
+         [](const std::string&) {
+             RegistryKey key;
+             key.Create(SETTINGS_KEY);
+             const std::string hash = HashPassword("Kiosk7");
+             key.SetValue("PassWord", REG_SZ, reinterpret_cast<const uint8_t*>(hash.c_str()),
+                          static_cast<uint32_t>(hash.size() + 1));
+         },
+         0},
+        {"a folder in its place",
+         [](const std::string& path) {
+             std::filesystem::remove(path);
+             std::filesystem::create_directory(path);
+         },
+         1},
+        {"a password too long to read",
+         [](const std::string& path) {
+             std::filesystem::remove_all(path);
+             std::ofstream(path) << "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n\"PassWord\"=\""
+                                 << std::string(PATH_MAX, 'x') << "\"\n";
+         },
+         1},
+    };
+    testing::internal::CaptureStderr();
+    for (const Case& c : cases) {
+        c.prepare(RegistryFilePath());
+        EXPECT_EQ(Load().m_SettingsLocked, c.locked) << c.name;
+    }
+    testing::internal::GetCapturedStderr();
+}
+
+// A save that cannot be written (writes beyond 4 KiB fail, as on a full disk) reports failure and
+// leaves the file as it was; a read-only file is left alone on purpose and is no failure.
+TEST_F(SettingsTest, FailedSaveIsReported)
+{
+    Stored("; " + std::string(5000, 'x') + "\n");
+    StationState s = Load();
+    const std::string before = File();
+    s.m_Brightness = 1;
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(SaveSettings(s, 0, 0) ? 1 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save did not report its failure";
+    EXPECT_EQ(File(), before);
+
+    chmod(RegistryFilePath().c_str(), 0444);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(SaveSettings(s, 0, 0));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(File(), before);
 }
 
 TEST_F(SettingsTest, SaveWritesTheSetInOrderAndLoadGivesItBack)
@@ -248,7 +397,7 @@ TEST_F(SettingsTest, UnopenableKeyGivesDefaultsAndWritesNothing)
     EXPECT_EQ(s.m_Brightness, 124);
     EXPECT_EQ(s.m_CropWidth, 624);
     EXPECT_EQ(s.m_Password, "Nada");
-    EXPECT_TRUE(SaveSettings(s, 0, 0));
+    EXPECT_FALSE(SaveSettings(s, 0, 0));
 }
 
 }  // namespace

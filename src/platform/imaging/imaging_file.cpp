@@ -4,7 +4,7 @@
 
 #include <turbojpeg.h>
 
-#include <cstdio>
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -22,20 +22,14 @@ void Put32(std::string& out, uint32_t v)
     Put16(out, v >> 16);
 }
 
-// Writes `bytes` to `fileName` whole; a partial file is removed.
+// Writes `bytes` to `fileName` whole, through a temporary file renamed over the name: the old
+// file stays as it was when the write fails, and a symbolic link at the name is replaced rather
+// than followed. Stills get the user's usual permissions (the umask), like any new document.
 int WriteWholeFile(const std::string& fileName, const std::string& bytes)
 {
     if (fileName.empty() || bytes.empty())
         return IMAGE_INVALID;
-    std::FILE* file = std::fopen(fileName.c_str(), "wb");
-    if (file == nullptr)
-        return IMAGE_FILE_ERROR;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (written && closed)
-        return IMAGE_SUCCESS;
-    std::remove(fileName.c_str());
-    return IMAGE_FILE_ERROR;
+    return ReplaceFileWhole(fileName, bytes, FileMode::UserUmask) ? IMAGE_SUCCESS : IMAGE_FILE_ERROR;
 }
 
 }  // namespace

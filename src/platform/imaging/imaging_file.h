@@ -16,9 +16,9 @@ constexpr int FILE_FORMAT_JPEG = 23;  // baseline JFIF, 4:2:0 chroma, 24 bits
 int JpegQualityFromFactor(int compressionFactor);
 
 // Writes the image to `fileName` in `format` with `bitsPerPixel` (24 only). `qualityFactor` is
-// the JPEG compression factor above (ignored for BMP). The file is replaced when it exists; a
-// file that cannot be written completely is removed. IMAGE_SUCCESS when the whole file was
-// written.
+// the JPEG compression factor above (ignored for BMP). The file is replaced whole or not at all
+// (platform/whole_file.h): a failed write leaves an existing file untouched, and a symbolic link
+// at the name is replaced, never followed. IMAGE_SUCCESS when the whole file was written.
 int ImageWriteFile(const std::string& fileName, const ImageBitmap& bitmap, int format, int bitsPerPixel,
                    int qualityFactor);
 

@@ -21,6 +21,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/messaging/local_socket_io.h"
 
@@ -58,12 +59,18 @@ struct StationServer::Connection {
     uint8_t partial[WIRE_MESSAGE_BYTES] {}; // a message arriving in pieces
     int partialBytes = 0;
     int queued = 0;                         // its requests in the server's queue
+    pid_t pid = 0;                          // the connecting process
+    bool spoke = false;                     // a whole message has arrived
+    int64_t waitingSinceMs = 0;             // since it connected or began its unfinished message
 };
 
 StationServer::StationServer(QObject* parent)
     : QObject(parent)
     , m_pListener(std::make_unique<StationListener>([this](int fd) { Accept(fd); }))
+    , m_pIdleTimer(new QTimer(this))
 {
+    m_pIdleTimer->setInterval(IDLE_LIMIT_MS / 5);
+    connect(m_pIdleTimer, &QTimer::timeout, this, [this] { CloseIdleConnections(); });
 }
 
 StationServer::~StationServer()
@@ -146,9 +153,30 @@ bool StationServer::Listen(std::string* error)
 
 void StationServer::Accept(int fd)
 {
-    if (!PeerIsSameUser(fd) || m_Connections.size() >= static_cast<size_t>(MAX_CONNECTIONS)) {
+    pid_t pid = 0;
+    if (!PeerIsSameUser(fd, &pid)) {
         ::close(fd);
         return;
+    }
+    int fromProcess = 0;
+    ConnectionPtr oldestSilent;
+    for (const auto& [id, connection] : m_Connections) {
+        if (pid != 0 && connection->pid == pid)
+            ++fromProcess;
+        if (!connection->spoke && (!oldestSilent || connection->id < oldestSilent->id))
+            oldestSilent = connection;
+    }
+    if (fromProcess >= MAX_CONNECTIONS_PER_PROCESS) {
+        ::close(fd);
+        return;
+    }
+    // Full: silent connections must not lock out the client that will speak.
+    if (m_Connections.size() >= static_cast<size_t>(MAX_CONNECTIONS)) {
+        if (!oldestSilent) {
+            ::close(fd);
+            return;
+        }
+        Disconnect(oldestSilent);
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -156,6 +184,8 @@ void StationServer::Accept(int fd)
     auto connection = std::make_shared<Connection>();
     connection->id = ++m_LastId;
     connection->fd = fd;
+    connection->pid = pid;
+    connection->waitingSinceMs = MonotonicMs();
     connection->pNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     ClientId id = connection->id;
     connect(connection->pNotifier, &QSocketNotifier::activated, this, [this, id] {
@@ -163,6 +193,29 @@ void StationServer::Accept(int fd)
             ReadAvailable(found, MAX_MESSAGES_PER_WAKE);
     });
     m_Connections.emplace(id, std::move(connection));
+    if (!m_pIdleTimer->isActive())
+        m_pIdleTimer->start();
+}
+
+// Closes the connections that kept a place without sending a whole message in time. The timer
+// stops once every connection has spoken and has no unfinished message.
+void StationServer::CloseIdleConnections()
+{
+    const int64_t now = MonotonicMs();
+    std::vector<ConnectionPtr> idle;
+    bool onProbation = false;
+    for (const auto& [id, connection] : m_Connections) {
+        if (connection->spoke && connection->partialBytes == 0)
+            continue;
+        if (now - connection->waitingSinceMs >= IDLE_LIMIT_MS)
+            idle.push_back(connection);
+        else
+            onProbation = true;
+    }
+    for (const ConnectionPtr& connection : idle)
+        Disconnect(connection);
+    if (!onProbation)
+        m_pIdleTimer->stop();
 }
 
 void StationServer::Disconnect(const ConnectionPtr& connection)
@@ -194,9 +247,16 @@ void StationServer::ReadAvailable(const ConnectionPtr& connection, int maxMessag
         ssize_t n = recv(connection->fd, connection->partial + connection->partialBytes,
                          WIRE_MESSAGE_BYTES - connection->partialBytes, MSG_DONTWAIT);
         if (n > 0) {
+            if (connection->partialBytes == 0 && connection->spoke) {
+                // A new message begins: it has IDLE_LIMIT_MS to arrive whole.
+                connection->waitingSinceMs = MonotonicMs();
+                if (!m_pIdleTimer->isActive())
+                    m_pIdleTimer->start();
+            }
             connection->partialBytes += static_cast<int>(n);
             if (connection->partialBytes == WIRE_MESSAGE_BYTES) {
                 connection->partialBytes = 0;
+                connection->spoke = true;
                 ++messages;
                 OnMessage(connection, DecodeWireMessage(connection->partial));
             }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -43,8 +44,14 @@ public:
 
     // A connection with more requests waiting than this is not a client but a flood and is cut.
     static constexpr int MAX_QUEUED_REQUESTS = 64;
-    // Connections beyond this are closed on arrival.
+    // At most this many connections at once. When all are taken, a new connection replaces the
+    // oldest one that has not yet sent a whole message; when every one has, it is refused.
     static constexpr int MAX_CONNECTIONS = 32;
+    // At most this many connections from one process (by its process id).
+    static constexpr int MAX_CONNECTIONS_PER_PROCESS = 4;
+    // A connection that has not sent a whole message this long after connecting, or that has
+    // left a message unfinished this long, is closed: it holds a place and does nothing.
+    static constexpr int IDLE_LIMIT_MS = 5000;
 
     explicit StationServer(QObject* parent = nullptr);
     ~StationServer() override;
@@ -94,6 +101,7 @@ private:
     };
 
     void Accept(int fd);
+    void CloseIdleConnections();
     void ReadAvailable(const ConnectionPtr& connection, int maxMessages);
     void OnMessage(const ConnectionPtr& connection, const WireMessage& message);
     void Dispatch(const ConnectionPtr& connection, const WireMessage& message);
@@ -113,6 +121,7 @@ private:
     bool m_DrainScheduled = false;
     int m_DispatchDepth = 0;                         // handlers running (at most 1 by the rule)
     PendingSend m_PendingSend;
+    QTimer* m_pIdleTimer = nullptr;                  // runs while connections are on probation
 };
 
 // The single-instance step of a starting station: asks the station listening at

@@ -59,13 +59,17 @@ int ConnectLocalSocket(const std::string& path, int64_t deadlineMs, int* errorNu
     }
 }
 
-bool PeerIsSameUser(int fd)
+bool PeerIsSameUser(int fd, pid_t* pid)
 {
+    if (pid)
+        *pid = 0;
 #if defined(__linux__)
     ucred credentials {};
     socklen_t size = sizeof(credentials);
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof(credentials))
         return false;
+    if (pid)
+        *pid = credentials.pid;
     return credentials.uid == geteuid();
 #else
     uid_t uid = 0;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include <sys/types.h>
+
 // Milliseconds on the steady clock. Socket waits bound real time spent on a real peer, so they
 // use this rather than the station's (possibly virtual) Clock.
 int64_t MonotonicMs();
@@ -19,8 +21,9 @@ int RemainingMs(int64_t deadlineMs);
 // `deadlineMs`.
 int ConnectLocalSocket(const std::string& path, int64_t deadlineMs, int* errorNumber);
 
-// True when the process at the other end of `fd` runs as this process's effective user.
-bool PeerIsSameUser(int fd);
+// True when the process at the other end of `fd` runs as this process's effective user; its
+// process id in *pid when asked (0 where the platform does not tell).
+bool PeerIsSameUser(int fd, pid_t* pid = nullptr);
 
 // Writes all `size` bytes to the non-blocking `fd`, waiting for room until `deadlineMs` (a
 // deadline already passed means: only what fits at once). False on an error, a closed peer

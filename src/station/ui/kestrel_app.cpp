@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/messaging/client_messaging.h"
+#include "platform/termination_signals.h"
 #include "station/ui/kestrel_dlg.h"
 #include "station/ui/qt_notifier.h"
 
@@ -21,6 +22,8 @@ int CKestrelApp::InitInstance(Notifier& notifier)
     CKestrelDlg dialog(notifier, &server);
     if (auto* qtNotifier = dynamic_cast<QtNotifier*>(&notifier))
         qtNotifier->SetParent(&dialog);
+    // SIGTERM, SIGINT and SIGHUP run the close box's sequence (settings saved, client told).
+    WatchTerminationSignals(&dialog, [&dialog](int) { dialog.reject(); });
     if (!dialog.Initialize())
         return 1;
     dialog.Run();

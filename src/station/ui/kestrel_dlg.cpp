@@ -61,6 +61,7 @@ CKestrelDlg::CKestrelDlg(Notifier& notifier, StationServer* server)
     m_Logic = std::make_unique<MainWindow>(m_State, *m_Controls, m_Notifier, *this);
     m_Sheet = std::make_unique<CMyPropSheet>(*m_Logic);
     m_Timer.setSingleShot(true);
+    m_SaveTimer.setSingleShot(true);
     WireSignals();
 }
 
@@ -72,6 +73,7 @@ CKestrelDlg::~CKestrelDlg()
 void CKestrelDlg::WireSignals()
 {
     connect(&m_Timer, &QTimer::timeout, this, [this] { m_Logic->OnTimer(); });
+    connect(&m_SaveTimer, &QTimer::timeout, this, [this] { m_Logic->OnDeferredSave(); });
     connect(m_Ui->adjustButton, &QPushButton::clicked, this, [this] { m_Logic->OnAdjust(); });
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, [this] { ShowAbout(); });
     if (m_Server != nullptr) {
@@ -282,10 +284,22 @@ void CKestrelDlg::SendToClient(WindowHandle client, uint32_t message)
         m_Server->SendToClient(reinterpret_cast<ClientId>(client), WireMessage{message, 0, 0});
 }
 
+// Saves asked for by hide messages wait this long, so a burst of them costs one save and the
+// window stays responsive; the close sequence saves whatever is still pending.
+constexpr int DEFERRED_SAVE_MS = 250;
+
+bool CKestrelDlg::DeferSave()
+{
+    if (!m_SaveTimer.isActive())
+        m_SaveTimer.start(DEFERRED_SAVE_MS);
+    return true;
+}
+
 void CKestrelDlg::EndDialog()
 {
     m_Ended = true;
     m_Timer.stop();
+    m_SaveTimer.stop();
     m_Sheet->close();
     done(0);
 }

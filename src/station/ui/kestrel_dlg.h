@@ -67,6 +67,7 @@ public:
     void MoveSheetTo(int left, int top) override;
     void RaiseSheet() override;
     void SendToClient(WindowHandle client, uint32_t message) override;
+    bool DeferSave() override;
     void EndDialog() override;
     void ExitProcess(int code) override;
 
@@ -90,6 +91,7 @@ private:
     std::unique_ptr<MainWindow> m_Logic;
     std::unique_ptr<CMyPropSheet> m_Sheet;
     QTimer m_Timer;
+    QTimer m_SaveTimer;  // the deferred save of hide messages
     CDisplayWindow* m_Display = nullptr;
     std::vector<uint8_t> m_FrameBits;
     std::vector<uint8_t> m_CaptureBits;
