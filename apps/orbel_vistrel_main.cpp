@@ -15,13 +15,16 @@
 #include "station/ui/kestrel_app.h"
 #include "station/ui/qt_notifier.h"
 
+// The usual exit code of a command-line usage error (a bad option, an unknown camera backend).
+constexpr int EXIT_USAGE = 64;
+
 int main(int argc, char** argv)
 {
     StationOptions options;
     std::string error;
     if (!ParseStationOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
-        std::fprintf(stderr, "orbel-vistrel: %s\n", error.c_str());
-        return 2;
+        std::fprintf(stderr, "orbel-vistrel: %s\n%s", error.c_str(), StationUsage().c_str());
+        return EXIT_USAGE;
     }
     if (options.help) {
         std::fputs(StationUsage().c_str(), stdout);
@@ -38,8 +41,8 @@ int main(int argc, char** argv)
 
     std::unique_ptr<CameraDriver> camera = CreateCameraBackend(options.camera, GetClock(), &error);
     if (!camera) {
-        std::fprintf(stderr, "orbel-vistrel: %s\n", error.c_str());
-        return 2;
+        std::fprintf(stderr, "orbel-vistrel: %s\n%s", error.c_str(), StationUsage().c_str());
+        return EXIT_USAGE;
     }
     CameraInstallDriver(camera.get());
 

@@ -23,10 +23,11 @@ namespace {
 
 constexpr const char* PROGRAM = "orbel-vistrel-capture";
 
-// Exit codes besides the station's own start-up failures (1: no camera, 2: no supported model).
+// Exit codes besides the station's own start-up failures (1: no camera, 2: no supported model);
+// 64 is the usual code of a command-line usage error.
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;
-constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_USAGE = 64;
 
 struct CaptureOptions {
     std::string camera = "virtual";
@@ -140,8 +141,10 @@ int main(int argc, char** argv)
         SetRegistryFilePath(options.registry);
 
     std::unique_ptr<CameraDriver> camera = CreateCameraBackend(options.camera, GetClock(), &error);
-    if (!camera)
-        return Fail(error, EXIT_USAGE);
+    if (!camera) {
+        std::fprintf(stderr, "%s: %s\n%s", PROGRAM, error.c_str(), Usage().c_str());
+        return EXIT_USAGE;
+    }
 
     StationState state;
     MemoryControls controls;
@@ -184,10 +187,8 @@ int main(int argc, char** argv)
         sequence->SetOutputFile(destination, outputType);
     bool failed = false;
     sequence->onCaptureFailed = [&failed] { failed = true; };
-    const int messagesBefore = notifier.messages;
     sequence->OnCapture();
-    // The capture shows a message box only when it fails ("Failure in Capture", a failed write).
-    failed = failed || notifier.messages != messagesBefore;
+    failed = failed || !sequence->StillDelivered();
 
     CameraClose();
     CameraInstallDriver(nullptr);

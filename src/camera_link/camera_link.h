@@ -132,11 +132,13 @@ int CameraGetProperty(unsigned id, void* buffer, unsigned size, unsigned* count)
 int CameraSetProperty(unsigned id, int value, unsigned size);
 
 // Reads one frame into `destination` (`size` bytes) in the format of PROP_FORMAT; `count`
-// receives the bytes delivered. 0 when a frame was delivered (an undecodable compressed frame
-// delivers the previous picture again); 1 when the link is closed, streaming was not started,
-// memory is exhausted, the stream read fails or the frame lock times out; 8 when `size` is
-// below the output frame size of formats 2, 4 and 6 (nothing is read or written). A compressed
-// frame whose own width and height differ from the configured output size is not decoded.
+// receives the bytes delivered. 0 when a new, whole frame was delivered; 2 when the stream gave
+// a frame that is not whole (a packed frame shorter than the mode's size, a compressed frame
+// whose entropy data ends early) or does not decode (a broken header, another size than the
+// configured output size): `destination` then keeps what it held, so a preview goes on showing
+// the last good picture; 1 when the link is closed, streaming was not started, memory is
+// exhausted, the stream read fails or the frame lock times out; 8 when `size` is below the
+// output frame size of formats 2, 4 and 6 (nothing is read or written).
 int CameraReadFrame(void* destination, int size, int* count);
 
 // The link's state, for diagnostics and tests; valid while the link is open.

@@ -19,9 +19,10 @@ uint8_t* Allocate(uint32_t size)
     return new (std::nothrow) uint8_t[size == 0 ? 1 : size]();
 }
 
-// Decodes the compressed frame in the read buffer into the decode buffer. A frame that does not
-// decode, or whose size is not the configured output size, leaves the previous picture there.
-void DecodeCompressed(uint32_t bytesRead)
+// Decodes the compressed frame in the read buffer into the decode buffer. False when the frame
+// does not decode, is not the configured output size, or its entropy data ends before its last
+// block (the decode buffer may then hold part of it).
+bool DecodeCompressed(uint32_t bytesRead)
 {
     JpegDecoder* decoder = g_Link.decoder;
     const int width = g_Link.mode.width;
@@ -30,10 +31,11 @@ void DecodeCompressed(uint32_t bytesRead)
     int frameHeight = 0;
     if (JpegDecodeHeader(decoder, g_Link.readBuffer, static_cast<int>(bytesRead), &frameWidth,
                          &frameHeight) != JPEG_OK)
-        return;
+        return false;
     if (frameWidth != width || frameHeight != height)
-        return;
-    JpegDecodeImage(decoder, g_Link.decodeBuffer, g_Link.decodeBufferAllocated);
+        return false;
+    return JpegDecodeImage(decoder, g_Link.decodeBuffer, g_Link.decodeBufferAllocated) == JPEG_OK &&
+           decoder->imageComplete;
 }
 
 }  // namespace
@@ -82,7 +84,10 @@ int CameraReadFrame(void* destination, int size, int* count)
         std::unique_lock<std::timed_mutex> lock(*g_Link.frameLock, std::defer_lock);
         if (!lock.try_lock_for(FRAME_LOCK_TIMEOUT))
             return CAMERA_FAILED;
-        DecodeCompressed(bytesRead);
+        if (!DecodeCompressed(bytesRead)) {
+            g_Link.lastReadCount = bytesRead;
+            return CAMERA_BAD_FRAME;
+        }
     } else {
         // The read size may exceed the decode buffer only if the stream was started in
         // compressed mode and then switched; never read past the buffer.
@@ -90,6 +95,12 @@ int CameraReadFrame(void* destination, int size, int* count)
                                                                              : g_Link.decodeBufferAllocated;
         if (ChannelReadStream(g_Link.decodeBuffer, want, &bytesRead) != 0)
             return CAMERA_FAILED;
+        // A packed frame is exactly width x height x 2 bytes; a shorter one lost part of itself
+        // on the way.
+        if (bytesRead < g_Link.decodeBufferSize) {
+            g_Link.lastReadCount = bytesRead;
+            return CAMERA_BAD_FRAME;
+        }
     }
 
     uint8_t* out = static_cast<uint8_t*>(destination);

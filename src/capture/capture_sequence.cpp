@@ -52,6 +52,9 @@ constexpr int kPanelShowOrder[] = {
 constexpr int SAVE_BUTTON_HEIGHT = 25;
 // Flash brightness levels the camera takes (CMD_FLASH_LEVEL + level).
 constexpr int FLASH_LEVEL_MAX = 32;
+// Frames read for one still before the capture fails: a frame that is not whole is replaced by
+// the next one.
+constexpr int STILL_FRAME_ATTEMPTS = 4;
 
 std::string Decimal(int value)
 {
@@ -159,6 +162,7 @@ void CaptureSequence::OnCapture()
     if (m_Running || InReview())
         return;
     m_Running = true;
+    m_Delivered = false;
     BusyScope busy(*this);
     StationState& s = m_State;
     ExchangeMainWindowData(m_Context, DataDirection::ToMembers);
@@ -192,10 +196,10 @@ void CaptureSequence::OnCapture()
     // read here is the only one.
     m_Window.StartPreview();
     WaitMs(200);
-    m_Window.ReadCaptureFrame();  // a failed read leaves the previous frame to be processed
+    const bool frame = ReadStillFrame();
     m_Window.StopPreview();
     WaitMs(100);
-    if (CaptureStill() < 0) {
+    if (!frame || CaptureStill() < 0) {
         m_Running = false;
         FailCapture();
         return;
@@ -227,9 +231,10 @@ int CaptureSequence::CaptureStill()
     m_Window.StopPreview();
     ApplyStillCorrection();
     if (s.m_PreviewCapture == 0) {
-        Output();
+        const bool delivered = Output();
         m_Window.StartPreview();
-        SendStillReady();
+        if (delivered)
+            SendStillReady();
     }
     if (s.m_FlashCapture == 1 && s.m_PreviewCapture == 0) {
         RestoreAfterCapture();
@@ -249,15 +254,30 @@ void CaptureSequence::FailCapture()
     m_Window.Host().ExitProcess(1);
 }
 
-void CaptureSequence::Output()
+bool CaptureSequence::ReadStillFrame()
+{
+    for (int attempt = 0; attempt < STILL_FRAME_ATTEMPTS; ++attempt) {
+        if (attempt > 0 && m_State.m_FlashCapture == 1) {
+            // The flash fired for the frame that was lost; arm it again for the next one.
+            SendControllerCommand(CMD_FLASH_ARM);
+            WaitMs(300);
+        }
+        if (m_Window.ReadCaptureFrame() == CAMERA_OK)
+            return true;
+    }
+    return false;
+}
+
+bool CaptureSequence::Output()
 {
     CursorFreeNotifier notifier(*this);
     if (!m_OutputFile.empty()) {
-        OutputStillTo(m_State, notifier, m_OutputFile, m_OutputType);
-        return;
+        m_Delivered = OutputStillTo(m_State, notifier, m_OutputFile, m_OutputType) > 0;
+    } else {
+        CursorFreeOutputHost host(*this);
+        m_Delivered = OutputStill(m_State, notifier, host) > 0;
     }
-    CursorFreeOutputHost host(*this);
-    OutputStill(m_State, notifier, host);
+    return m_Delivered;
 }
 
 void CaptureSequence::SendStillReady()
@@ -327,16 +347,15 @@ void CaptureSequence::EndReview(bool save)
     ReleaseStillPixels(m_State);
     if (m_State.m_FlashCapture == 1)
         RestoreAfterCapture();
-    if (save)
-        Output();
-    else
+    const bool delivered = save && Output();
+    if (!save)
         FreeStill(m_State);
     if (save)
         m_Host.RedrawWindow();
     m_Controls.Show(IDC_DONT_SAVE, false);
     m_Controls.Show(IDC_SAVE, false);
     m_Controls.Show(IDC_CAPTURE, true);
-    if (save)
+    if (delivered)
         SendStillReady();
     m_Controls.Enable(IDC_FLASH_OFF, true);
     m_Controls.Enable(IDC_FLASH_ON, true);

@@ -60,6 +60,8 @@ public:
 
     // True from the still's review until "Save" or "Don't Save".
     bool InReview() const;
+    // True when the last still reached its place (file written completely or clipboard set).
+    bool StillDelivered() const { return m_Delivered; }
 
     // Delivers every still to `fileName` as `captureType` (1 JPG, 2 BMP) instead of following
     // the output settings (the headless capture command).
@@ -77,7 +79,11 @@ private:
     class CursorFreeNotifier;
     class CursorFreeOutputHost;
 
-    void Output();
+    // Reads the still's frame: a frame that is not whole is replaced by the next one, a few times
+    // at most (with flash the flash is armed again for it). False when no whole frame came.
+    bool ReadStillFrame();
+    // Delivers the still; true when it reached its place (file written, clipboard set).
+    bool Output();
     void SendStillReady();
     void EndReview(bool save);
     void FailCapture();
@@ -91,4 +97,5 @@ private:
     int m_OutputType = 0;
     int m_BusyDepth = 0;
     bool m_Running = false;  // a capture, save or discard is under way (modal dialogs nest)
+    bool m_Delivered = false;
 };

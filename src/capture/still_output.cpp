@@ -41,8 +41,12 @@ int OutputStill(StationState& s, Notifier& notifier, StillOutputHost& host)
         }
         if (write)
             result = WriteStill(s, notifier, fileName, type);
+        else
+            notifier.MessageBox(STILL_NOT_SAVED_TEXT, APPLICATION_NAME);
     } else {
         result = ImageCopyToClipboard(s.m_StillBitmap);
+        if (result < 1)
+            notifier.MessageBox(CLIPBOARD_ERROR_TEXT, APPLICATION_NAME);
     }
     FreeStill(s);
     return result;

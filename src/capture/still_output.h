@@ -16,13 +16,17 @@ public:
     virtual bool AskFileName(const std::string& folder, int captureType, std::string* name) = 0;
 };
 
-// Message box texts of a failed write.
+// Message box texts of a still that did not reach its place.
 constexpr const char* JPG_SAVE_ERROR_TEXT = "Error in JPG file save";
 constexpr const char* BMP_SAVE_ERROR_TEXT = "Error in BMP file save";
+constexpr const char* CLIPBOARD_ERROR_TEXT = "Error in copy to the clipboard";
+constexpr const char* STILL_NOT_SAVED_TEXT = "The still was not saved";
 
 // Delivers m_StillBitmap by m_CaptureType (1 JPG, 2 BMP, anything else the clipboard) and the
-// naming settings, tells the operator about a failed write, and frees the still. Returns the
-// result of the write or of the clipboard copy (0 when the name dialog was cancelled).
+// naming settings, tells the operator when the still did not reach its place (a failed write or
+// clipboard copy, a cancelled name dialog), and frees the still. Returns the result of the write
+// or of the clipboard copy: positive when the still is in place, 0 when the name dialog was
+// cancelled, negative on failure.
 int OutputStill(StationState& state, Notifier& notifier, StillOutputHost& host);
 
 // Delivers m_StillBitmap to exactly `fileName` as a JPG (captureType 1) or BMP (2) file, with the

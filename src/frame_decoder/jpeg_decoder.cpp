@@ -101,6 +101,7 @@ struct BitReader {
     int pos;
     uint64_t buffer;  // left-aligned; bits below `count` are zero
     int count;
+    int64_t padding;  // zero bits shifted in past the end of the data
 
     // Tops the buffer up to at least 56 bits. 0xFF 0x00 gives 0xFF; 0xFF followed by any other
     // byte is a marker, consumed with nothing appended; past the end zeros are shifted in.
@@ -130,6 +131,7 @@ struct BitReader {
     {
         if (pos >= length) {
             count += 8;  // zeros
+            padding += 8;
             return;
         }
         const uint8_t b = data[pos];
@@ -363,10 +365,11 @@ int JpegDecodeImage(JpegDecoder* d, unsigned char* output, size_t outputCapacity
 {
     if (d == nullptr || output == nullptr || !d->headerReady)
         return JPEG_FAILED;
+    d->imageComplete = false;
     if (static_cast<size_t>(d->imageSize) > outputCapacity)
         return JPEG_FAILED;
 
-    BitReader br{d->data, d->dataLength, d->entropyStart, 0, 0};
+    BitReader br{d->data, d->dataLength, d->entropyStart, 0, 0, 0};
     if (br.pos > br.length)
         br.pos = br.length;
     d->dcPredictor[0] = d->dcPredictor[1] = d->dcPredictor[2] = 0;
@@ -409,6 +412,9 @@ int JpegDecodeImage(JpegDecoder* d, unsigned char* output, size_t outputCapacity
     d->bitPos = br.pos;
     d->bitBuffer = br.buffer;
     d->bitCount = br.count;
+    // The padding sits at the bottom of the buffer: unless more of it was consumed than is
+    // still unread, every block came from the frame's own bits.
+    d->imageComplete = br.padding <= br.count;
     return JPEG_OK;
 }
 

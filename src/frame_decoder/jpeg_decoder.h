@@ -67,6 +67,9 @@ struct JpegDecoder {
     // Set by a successful JpegDecodeHeader, cleared by any failed one: JpegDecodeImage only
     // decodes a frame whose header parsed completely.
     bool headerReady = false;
+    // Set by JpegDecodeImage: true when the entropy data held the bits of every block, false
+    // when it ran out and the rest of the image was decoded from zero bits (a cut frame).
+    bool imageComplete = false;
 };
 
 // Result codes.

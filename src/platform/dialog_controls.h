@@ -37,6 +37,9 @@ public:
     virtual void MessageBox(const std::string& text, const std::string& caption) = 0;
     // A tone of `frequency` Hz for `durationMs`; blocks for its duration.
     virtual void Beep(int frequency, int durationMs) = 0;
+    // False when nobody can answer a dialog (message boxes then only report): a dialog that
+    // needs an answer counts as cancelled.
+    virtual bool CanAsk() const { return true; }
 };
 
 // Direction of a dialog's data exchange.

@@ -178,9 +178,10 @@ int VirtualCamera::Read(DeviceHandle handle, void* buffer, uint32_t length, uint
             m_Frame[0] = 0x00;
             m_Frame[1] = 0x00;
         } else {
-            // A lost byte: every sample slips into its neighbour's place.
+            // A lost byte: every sample slips into its neighbour's place and the frame is one
+            // byte short.
             std::memmove(m_Frame.data(), m_Frame.data() + 1, size - 1);
-            m_Frame[size - 1] = 0;
+            --size;
         }
     }
     if (m_Options.truncateEvery > 0 && frameNumber % m_Options.truncateEvery == 0)

@@ -77,22 +77,44 @@ TEST_F(FrameReadTest, CompressedFrameToFormat2)
     EXPECT_EQ(s.readBuffer, read);
 }
 
-TEST_F(FrameReadTest, UndecodableFrameRepeatsThePreviousPicture)
+// A frame that is not whole or does not decode is reported, and the caller's picture stays as it
+// was; the next good frame is delivered as usual.
+TEST_F(FrameReadTest, FramesThatAreNotWholeAreReportedAndLeaveThePicture)
 {
-    driver.frames.push_back(FlatFrame(32, 16, 10, 200, 10));
-    std::vector<uint8_t> broken = FlatFrame(32, 16, 200, 10, 10);
-    broken[1] = 0x00;  // no start of image
-    driver.frames.push_back(broken);
-    driver.frames.push_back(FlatFrame(64, 16, 200, 10, 10));  // another size than configured
-    Start(32, 16, 2, 1);
-    std::vector<uint8_t> first(32 * 16 * 3), again(32 * 16 * 3, 0);
-    int count = 0;
-    ASSERT_EQ(Read(first, &count), 0);
-    ASSERT_EQ(Read(again, &count), 0);
-    EXPECT_EQ(again, first);
-    std::fill(again.begin(), again.end(), 0);
-    ASSERT_EQ(Read(again, &count), 0);
-    EXPECT_EQ(again, first);
+    const std::vector<uint8_t> good = FlatFrame(32, 16, 10, 200, 10);
+    std::vector<uint8_t> noStart = FlatFrame(32, 16, 200, 10, 10);
+    noStart[1] = 0x00;  // no start of image
+    std::vector<uint8_t> cut = FlatFrame(32, 16, 200, 10, 10);
+    cut.resize(cut.size() - 8);  // the entropy data ends before the last blocks
+    struct Case {
+        const char* name;
+        int compress;
+        std::vector<uint8_t> bad;
+    };
+    const Case cases[] = {
+        {"broken start of image", 1, noStart},
+        {"another size than configured", 1, FlatFrame(64, 16, 200, 10, 10)},
+        {"cut compressed frame", 1, cut},
+        {"packed frame a byte short", 0, std::vector<uint8_t>(32 * 16 * 2 - 1, 0x80)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> whole = c.compress == 1 ? good : std::vector<uint8_t>(32 * 16 * 2, 0x80);
+        driver.frames = {whole, c.bad, whole};
+        Start(32, 16, 2, c.compress);
+        std::vector<uint8_t> out(32 * 16 * 3, 0);
+        int count = 0;
+        ASSERT_EQ(Read(out, &count), 0);
+        const std::vector<uint8_t> first = out;
+        std::vector<uint8_t> kept(32 * 16 * 3, 0x5A);
+        count = -1;
+        EXPECT_EQ(Read(kept, &count), CAMERA_BAD_FRAME);
+        EXPECT_EQ(count, -1);
+        EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [](uint8_t v) { return v == 0x5A; }));
+        ASSERT_EQ(Read(out, &count), 0);
+        EXPECT_EQ(out, first);
+        CameraClose();
+    }
 }
 
 TEST_F(FrameReadTest, UncompressedFramesInEachFormat)

@@ -2,6 +2,7 @@
 // checked on their pixels, motion seen in the picture, the flash frame, and every injected fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -230,19 +231,24 @@ TEST_F(LinkOnVirtualCamera, FlashFrameHasTwoFields)
     EXPECT_NEAR(rowMean(after, 1) / rowMean(after, 0), 1.0, 0.03);
 }
 
-TEST_F(LinkOnVirtualCamera, CorruptFrameRepeatsThePreviousPicture)
+// Corrupt frames, compressed and packed, are reported and never delivered as a picture.
+TEST_F(LinkOnVirtualCamera, CorruptFramesAreReported)
 {
-    ASSERT_EQ(Open("corrupt=2"), 0);
-    Stream();
-    int result = -1;
-    const auto first = Read(W * H * 3, &result);
-    ASSERT_EQ(result, 0);
-    const auto second = Read(W * H * 3, &result);  // the corrupt one
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(second, first);
-    const auto third = Read(W * H * 3, &result);
-    EXPECT_EQ(result, 0);
-    EXPECT_NE(third, first);  // a fresh frame (new sensor grain)
+    for (const int compress : {1, 0}) {
+        SCOPED_TRACE(compress == 1 ? "compressed" : "packed");
+        ASSERT_EQ(Open("corrupt=2"), 0);
+        Stream(FORMAT_BGR24, compress);
+        int result = -1;
+        const auto first = Read(W * H * 3, &result);
+        ASSERT_EQ(result, 0);
+        const auto second = Read(W * H * 3, &result);  // the corrupt one
+        EXPECT_EQ(result, CAMERA_BAD_FRAME);
+        EXPECT_TRUE(std::all_of(second.begin(), second.end(), [](uint8_t v) { return v == 0; }));
+        const auto third = Read(W * H * 3, &result);
+        EXPECT_EQ(result, 0);
+        EXPECT_NE(third, first);  // a fresh frame (new sensor grain)
+        CameraClose();
+    }
 }
 
 TEST_F(LinkOnVirtualCamera, RestartWithAnotherSize)
@@ -293,12 +299,15 @@ TEST_F(LinkOnVirtualCamera, InjectedFaults)
     }
     CameraClose();
 
-    // Truncated frames still give a picture (the missing data decodes as zero bits).
-    ASSERT_EQ(Open("truncate=1"), 0);
-    Stream();
-    for (int i = 0; i < 3; ++i) {
-        Read(W * H * 3, &result);
-        EXPECT_EQ(result, 0);
+    // Truncated frames are reported, compressed or packed.
+    for (const int compress : {1, 0}) {
+        ASSERT_EQ(Open("truncate=1"), 0);
+        Stream(FORMAT_BGR24, compress);
+        for (int i = 0; i < 3; ++i) {
+            Read(W * H * 3, &result);
+            EXPECT_EQ(result, CAMERA_BAD_FRAME) << compress;
+        }
+        CameraClose();
     }
 }
 

@@ -129,6 +129,57 @@ TEST_F(CaptureCommandTest, FlashStillAsBmp)
     EXPECT_GT(sum(flash), sum(plain));
 }
 
+// Frames that are not whole never become a still: when every frame is bad the capture fails and
+// nothing is written; when only some are, the next whole frame is the still (with flash too).
+TEST_F(CaptureCommandTest, BadFramesNeverBecomeAStill)
+{
+    struct Case {
+        const char* camera;
+        bool flash;
+        bool written;
+    };
+    const Case cases[] = {
+        {"virtual:fps=0,corrupt=1", false, false}, {"virtual:fps=0,corrupt=1", true, false},
+        {"virtual:fps=0,truncate=1", false, false}, {"virtual:fps=0,truncate=1", true, false},
+        {"virtual:fps=0,unplug=1", false, false},   {"virtual:fps=0,corrupt=2", false, true},
+        {"virtual:fps=0,corrupt=2", true, true},    {"virtual:fps=0,truncate=2", true, true},
+    };
+    ASSERT_EQ(Run({"--camera=virtual:fps=0", "--output=" + (folder / "plain.bmp")}), 0) << process->Err();
+    const QImage plain = ReadWithQt(folder / "plain.bmp");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.camera) + (c.flash ? " flash" : ""));
+        const std::string still = folder / ("still" + std::to_string(++n) + ".bmp");
+        std::vector<std::string> args = {std::string("--camera=") + c.camera, "--output=" + still};
+        if (c.flash)
+            args.push_back("--flash");
+        const int code = Run(args);
+        if (!c.written) {
+            EXPECT_EQ(code, 1);
+            EXPECT_NE(process->Err().find("Failure in Capture"), std::string::npos) << process->Err();
+            EXPECT_FALSE(std::ifstream(still).good());
+            continue;
+        }
+        ASSERT_EQ(code, 0) << process->Err();
+        const QImage image = ReadWithQt(still).convertToFormat(QImage::Format_RGB888);
+        DecodedImage d;
+        d.width = image.width();
+        d.height = image.height();
+        for (int y = 0; y < d.height; ++y)
+            d.rgb.insert(d.rgb.end(), image.constScanLine(y), image.constScanLine(y) + d.width * 3);
+        ExpectPortrait(d, !c.flash);
+        // Every row of a flash still is lit by the flash, not only the lines of one frame.
+        const PortraitPoint face = InStill(PORTRAIT_FACE_CENTRE, 624, 468);
+        const QColor plainFace = plain.pixelColor(static_cast<int>(face.x), static_cast<int>(face.y) + 60);
+        const QColor face1 = image.pixelColor(static_cast<int>(face.x), static_cast<int>(face.y) + 60);
+        const QColor face2 = image.pixelColor(static_cast<int>(face.x), static_cast<int>(face.y) + 61);
+        if (c.flash) {
+            EXPECT_GT(face1.lightness(), plainFace.lightness() + 10);
+            EXPECT_GT(face2.lightness(), plainFace.lightness() + 10);
+        }
+    }
+}
+
 // Without --output the settings name the file: BMP under the fixed name with its extension
 // replaced.
 TEST_F(CaptureCommandTest, SettingsNameTheFile)
@@ -224,8 +275,10 @@ TEST_F(CaptureCommandTest, Failures)
          "Error in JPG file save"},
         {"no camera", {"--camera=virtual:absent", "--output=" + (folder / "x.jpg")}, "", 1,
          "Failure to start device"},
-        {"unknown option", {"--shutter=5"}, "", 2, "unknown option: --shutter=5"},
-        {"bad camera", {"--camera=virtual:model=x", "--output=" + (folder / "x.jpg")}, "", 2, "model"},
+        {"unsupported model", {"--camera=virtual:model=3,fps=0", "--output=" + (folder / "x.jpg")}, "", 2,
+         "Camera not found"},
+        {"unknown option", {"--shutter=5"}, "", 64, "unknown option: --shutter=5"},
+        {"bad camera", {"--camera=virtual:model=x", "--output=" + (folder / "x.jpg")}, "", 64, "model"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Run(c.args, c.registry), c.code) << c.what;

@@ -229,6 +229,75 @@ TEST_F(CaptureSequenceTest, NoClientNoMessage)
     EXPECT_TRUE(FileExists(state.m_JpgFileName));
 }
 
+// The client is told a still is ready only when it reached its place: not after a failed write
+// or a cancelled name dialog, with or without review; the operator is told instead.
+TEST_F(CaptureSequenceTest, StillReadyOnlyWhenTheStillIsInPlace)
+{
+    struct Case {
+        const char* what;
+        int review;
+        bool userName;
+        std::string file;  // fixed name, relative to the folder
+        bool delivered;
+    };
+    const Case cases[] = {
+        {"written", 0, false, "still.jpg", true},
+        {"written after review", 1, false, "still.jpg", true},
+        {"folder missing", 0, false, "missing/still.jpg", false},
+        {"folder missing after review", 1, false, "missing/still.jpg", false},
+        {"name dialog cancelled", 0, true, "", false},
+        {"name dialog cancelled after review", 1, true, "", false},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Choose(0, c.review);
+        state.m_hClientWnd = CLIENT;
+        state.m_SaveFileType = c.userName ? 1 : 0;
+        state.m_Path = folder.Path() + "/";
+        state.m_JpgFileName = folder / c.file;
+        captureHost.names = {""};
+        host.sent.clear();
+        notifier.messages.clear();
+        sequence->OnCapture();
+        if (c.review == 1)
+            sequence->OnSaveStill();
+        EXPECT_EQ(sequence->StillDelivered(), c.delivered);
+        EXPECT_EQ(host.sent.size(), c.delivered ? 1u : 0u);
+        EXPECT_EQ(notifier.messages.size(), c.delivered ? 0u : 1u);
+        EXPECT_EQ(host.exitCode, -1);  // the station goes on
+        std::remove(state.m_JpgFileName.c_str());
+    }
+}
+
+// A camera whose every frame is corrupt: no still is made from an old or broken picture; the
+// capture fails after a few frames and nothing is delivered.
+TEST_F(CaptureSequenceTest, NoWholeFrameNoStill)
+{
+    for (const char* camera : {"corrupt=1", "truncate=1"}) {
+        SCOPED_TRACE(camera);
+        Start(camera);
+        Choose(0, 0);
+        state.m_hClientWnd = CLIENT;
+        notifier.messages.clear();
+        host.sent.clear();
+        TraceFromHere();
+        sequence->OnCapture();
+        const auto frames = std::count(trace.lines.begin(), trace.lines.end(), "frame");
+        EXPECT_GT(frames, 1);   // the bad frame was followed by others
+        EXPECT_LE(frames, 10);  // but not without end
+        ASSERT_FALSE(notifier.messages.empty());
+        EXPECT_EQ(notifier.messages[0].text, "Failure in Capture");
+        EXPECT_FALSE(FileExists(state.m_JpgFileName));
+        for (const auto& [client, message] : host.sent)
+            EXPECT_NE(message, MSG_STILL_READY);  // only the close sequence's word
+        StopTracing();
+        window.reset();
+        CameraClose();
+        host.exitCode = -1;
+    }
+}
+
 // The clipboard cannot be opened: a 100 Hz beep of 500 ms, and the capture goes on.
 TEST_F(CaptureSequenceTest, ClipboardThatWillNotOpenBeeps)
 {

@@ -236,7 +236,8 @@ TEST_F(StillOutputTest, OperatorEnteredNames)
     EXPECT_EQ(dialog.asked, asked + 1);
     EXPECT_EQ(state.m_UserFileName, "smith.BMP");  // the last one stays
     EXPECT_EQ(Files(), (std::vector<std::string>{"smith.BMP", "smith.JPG"}));
-    EXPECT_TRUE(notifier.messages.empty());
+    ASSERT_EQ(notifier.messages.size(), 1u);  // the operator learns the still went nowhere
+    EXPECT_EQ(notifier.messages[0].text, "The still was not saved");
     EXPECT_FALSE(ImageIsAllocated(state.m_StillBitmap));
 }
 

@@ -121,6 +121,7 @@ TEST_P(CrossCheck, SamplesMatchLibjpegTurbo)
     int h = 0;
     ASSERT_EQ(JpegDecodeHeader(d, frame.data(), static_cast<int>(frame.size()), &w, &h), 0);
     ASSERT_EQ(JpegDecodeImage(d, out.data(), out.size()), 0);
+    EXPECT_TRUE(d->imageComplete);
     JpegDecoderDestroy(&d);
     ASSERT_EQ(w, c.width);
     ASSERT_EQ(h, c.height);

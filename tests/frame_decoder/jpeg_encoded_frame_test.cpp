@@ -67,17 +67,32 @@ TEST(JpegImage, RestartMarkerInEntropyDataIsSkipped)
     EXPECT_GE(tried, 10);
 }
 
-// Cut entropy data decodes as zero bits: the image is complete and deterministic.
+// Cut entropy data decodes as zero bits: the image is filled and deterministic, and the decoder
+// says it was not complete. Cut anywhere, even by the last byte before the end-of-image marker,
+// and a frame is incomplete; whole, it is complete, with or without its end-of-image marker.
 TEST(JpegImage, TruncatedEntropyDataStillFillsTheImage)
 {
     const auto rgb = MakePicture(PictureKind::Noise, 64, 32);
-    auto frame = EncodeCameraFrame(rgb.data(), 64, 32, 90);
+    const auto whole = EncodeCameraFrame(rgb.data(), 64, 32, 90);
+    auto frame = whole;
     frame.resize(EntropyStart(frame) + 40);
     DecoderGuard g;
     const Decoded a = Decode(g.d, frame, 64 * 32 * 2, 0xAA);
+    EXPECT_FALSE(g.d->imageComplete);
     const Decoded b = Decode(g.d, frame, 64 * 32 * 2, 0x55);
     ASSERT_EQ(a.image, 0);
     EXPECT_EQ(a.pixels, b.pixels);
+
+    ASSERT_EQ(Decode(g.d, whole, 64 * 32 * 2).image, 0);
+    EXPECT_TRUE(g.d->imageComplete);
+    const std::vector<uint8_t> noEnd(whole.begin(), whole.end() - 2);
+    ASSERT_EQ(Decode(g.d, noEnd, 64 * 32 * 2).image, 0);
+    EXPECT_TRUE(g.d->imageComplete);
+    for (const size_t cut : {size_t{3}, whole.size() / 2, size_t{200}}) {
+        const std::vector<uint8_t> part(whole.begin(), whole.end() - cut);
+        ASSERT_EQ(Decode(g.d, part, 64 * 32 * 2).image, 0);
+        EXPECT_FALSE(g.d->imageComplete) << cut;
+    }
 }
 
 // The four output types carry the same samples in their own layouts.

@@ -231,12 +231,12 @@ TEST(VirtualCameraStream, CorruptFramesAreRefusedByTheDecoder)
         EXPECT_EQ(p.width == 0, frame % 3 == 0) << "frame " << frame;
     }
 
-    // Packed frames: the corrupt one has slipped by a byte.
+    // Packed frames: the corrupt one has lost its first byte and slipped by one.
     Device packed(VirtualCameraOptions{.corruptEvery = 2});
     packed.Stream(64, 48, false);
     const std::vector<uint8_t> good = packed.ReadRaw();
     const std::vector<uint8_t> bad = packed.ReadRaw();
-    ASSERT_EQ(bad.size(), good.size());
+    ASSERT_EQ(bad.size(), good.size() - 1);
     int slipped = 0;
     for (size_t i = 0; i + 1 < good.size(); ++i)
         slipped += std::abs(bad[i] - good[i + 1]) <= 8;

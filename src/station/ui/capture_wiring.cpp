@@ -59,6 +59,9 @@ public:
 
     bool AskFileName(const std::string& folder, int captureType, std::string* name) override
     {
+        // Nobody can type a name in non-interactive mode: the dialog counts as cancelled.
+        if (!m_Dialog.Logic().Context().notifier.CanAsk())
+            return false;
         CDialogEnterFileName dialog(m_Dialog.Logic().Context().notifier);
         dialog.Attach(std::make_unique<WidgetControls>(&dialog));
         dialog.Logic().m_strPath = folder;

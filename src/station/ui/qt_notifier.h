@@ -16,6 +16,7 @@ public:
     void MessageBox(const std::string& text, const std::string& caption) override;
     // The platform's bell; the call blocks for the duration, as a tone would.
     void Beep(int frequency, int durationMs) override;
+    bool CanAsk() const override { return !m_NonInteractive; }
 
 private:
     bool m_NonInteractive;
