@@ -101,7 +101,7 @@ void OnPreviewButtonDown(StationContext& context, PreviewPointer& pointer, int x
 void OnPreviewDoubleClick(StationContext& context, int x, int y)
 {
     const StationState& s = context.state;
-    if (!HasGestures(s))
+    if (!HasGestures(s) || CameraGoneSaysSo(context))
         return;
     const int halfWidth = s.m_CropWidth / 2;
     const int halfHeight = s.m_CropHeight / 2;
@@ -129,7 +129,7 @@ PreviewRelease OnPreviewButtonUp(StationContext& context, const PreviewPointer& 
     }
     if (std::abs(pointer.m_DownX - x) < DRAG_THRESHOLD && std::abs(pointer.m_DownY - y) < DRAG_THRESHOLD)
         return PreviewRelease::Nothing;
-    if (!HasGestures(s))
+    if (!HasGestures(s) || CameraGoneSaysSo(context))
         return PreviewRelease::Nothing;
     const float factor = LookUpCorrection(context);
     SendMoveBy(CorrectionSteps(pointer.m_DownX - x, factor), CorrectionSteps(y - pointer.m_DownY, factor));

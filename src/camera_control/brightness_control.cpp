@@ -48,7 +48,7 @@ bool HasIrisSteps(int cameraType)
 
 void OnIris(StationContext& context)
 {
-    if (IrisLocked(context))
+    if (IrisLocked(context) || CameraGoneSaysSo(context))
         return;
     StationState& s = context.state;
     if (s.m_FlashCapture == 1) {
@@ -66,7 +66,7 @@ void OnIris(StationContext& context)
 
 void OnDarker(StationContext& context)
 {
-    if (IrisLocked(context))
+    if (IrisLocked(context) || CameraGoneSaysSo(context))
         return;
     StationState& s = context.state;
     if (s.m_FlashCapture == 1) {

@@ -236,6 +236,8 @@ bool OnPtzKeyDown(StationContext& context, PtzKey key)
     StationState& s = context.state;
     if (s.m_ControlsHidden == 1)
         return false;
+    if (key != PtzKey::Shift && key != PtzKey::Ctrl && CameraGoneSaysSo(context))
+        return true;
     switch (key) {
     case PtzKey::Shift: return ModifierDown(s, s.m_ShiftHeld, SLOW);
     case PtzKey::Ctrl: return ModifierDown(s, s.m_CtrlHeld, FAST);
@@ -294,6 +296,8 @@ bool OnMotionButtonDown(StationContext& context, int controlId)
     if (button == nullptr)
         return true;
     StationState& s = context.state;
+    if (CameraGoneSaysSo(context))
+        return false;
     const bool zoom = IsZoom(button->direction);
     if (zoom && s.m_LockZoom == 1) {
         context.notifier.MessageBox(controlId == IDC_ZOOM_OUT ? ZOOM_OUT_LOCKED_TEXT : ZOOM_LOCKED_TEXT,
@@ -336,7 +340,9 @@ void OnMotionButtonUp(StationContext& context, int controlId, bool releasedOverB
     s.m_KeyRepeatCount = 0;
 }
 
-void OnHome(StationContext&)
+void OnHome(StationContext& context)
 {
+    if (CameraGoneSaysSo(context))
+        return;
     SendControllerCommand(CMD_HOME);
 }

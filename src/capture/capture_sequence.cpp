@@ -161,8 +161,10 @@ void CaptureSequence::OnCapture()
 {
     if (m_Running || InReview())
         return;
-    m_Running = true;
     m_Delivered = false;
+    if (CameraGoneSaysSo(m_Context))
+        return;
+    m_Running = true;
     BusyScope busy(*this);
     StationState& s = m_State;
     ExchangeMainWindowData(m_Context, DataDirection::ToMembers);

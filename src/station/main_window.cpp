@@ -127,23 +127,13 @@ bool MainWindow::OnInitDialog()
     s.m_CameraType = 0;
     s.m_PreviewInitPending = 1;
 
-    if (CameraOpen() != 0) {
+    const int up = BringUpCamera(true);
+    if (up == 1) {
         m_Notifier.MessageBox("Failure to start device", "Error 0");
         m_Host.ExitProcess(1);
         return false;
     }
-    CameraSetProperty(PROP_ENABLE, 1, 4);
-    GetClock().SleepMs(500);
-    SetVideoMode();
-    s.m_ButtonMoveActive = 0;
-    Init_Camera(m_Context);
-    s.m_hPreviewWnd = nullptr;
-    LayoutForCrop();
-
-    DetectCameraType(m_Context);
-    if (s.m_CameraType == 0)
-        DetectCameraType(m_Context);
-    if (s.m_CameraType == 0) {
+    if (up == 2) {
         m_Notifier.MessageBox("Camera not found, Close and restart application ", APPLICATION_NAME);
         m_Host.ExitProcess(2);
         return false;
@@ -152,6 +142,27 @@ bool MainWindow::OnInitDialog()
     m_Host.SetTimer(20);
     s.m_PreviewInitPending = 1;
     return true;
+}
+
+int MainWindow::BringUpCamera(bool layout)
+{
+    StationState& s = m_State;
+    s.m_CameraType = 0;
+    if (CameraOpen() != 0)
+        return 1;
+    CameraSetProperty(PROP_ENABLE, 1, 4);
+    GetClock().SleepMs(500);
+    SetVideoMode();
+    s.m_ButtonMoveActive = 0;
+    Init_Camera(m_Context);
+    if (layout) {
+        s.m_hPreviewWnd = nullptr;
+        LayoutForCrop();
+    }
+    DetectCameraType(m_Context);
+    if (s.m_CameraType == 0)
+        DetectCameraType(m_Context);
+    return s.m_CameraType == 0 ? 2 : 0;
 }
 
 void MainWindow::LayoutForCrop()
@@ -184,7 +195,8 @@ void MainWindow::LayoutForCrop()
 void MainWindow::ReadZoomAndSave()
 {
     m_SavePending = false;
-    ReadZoomPosition(m_Context);
+    if (m_State.m_CameraLost == 0)  // a camera that is away cannot tell; the last position stays
+        ReadZoomPosition(m_Context);
     const WindowRect outer = m_Host.OuterRect();
     if (!SaveSettings(m_State, outer.left, outer.top))
         std::fprintf(stderr, "orbel-vistrel: %s\n", SETTINGS_NOT_SAVED_TEXT);
@@ -198,7 +210,8 @@ void MainWindow::OnDeferredSave()
 
 void MainWindow::OnClose()
 {
-    ReadZoomPosition(m_Context);
+    if (m_State.m_CameraLost == 0)  // a camera that is away cannot tell; the last position stays
+        ReadZoomPosition(m_Context);
     CameraClose();
     const WindowRect outer = m_Host.OuterRect();
     m_SavePending = false;  // this save covers it
@@ -263,12 +276,58 @@ void MainWindow::OnTimer()
         m_Host.SetTimer(25);
         return;
     }
-    // A failed read keeps the previous picture; without a frame bitmap nothing is read at all.
+    if (s.m_CameraLost == 1) {
+        TryReconnect();
+        return;
+    }
+    // A frame that is not whole keeps the previous picture; without a frame bitmap nothing is
+    // read at all.
     if (m_Display.m_pFrameBits != nullptr) {
         int count = 0;
-        CameraReadFrame(m_Display.m_pFrameBits, FRAME_BYTES, &count);
+        const int result = CameraReadFrame(m_Display.m_pFrameBits, FRAME_BYTES, &count);
+        m_FailedReads = result == CAMERA_FAILED ? m_FailedReads + 1 : 0;
+        if (m_FailedReads >= CAMERA_LOST_READS) {
+            CameraGone();
+            return;
+        }
     }
     s.m_PreviewLive = 1;
+    m_Host.InvalidatePreview();
+    m_Host.SetTimer(25);
+}
+
+// ---- Camera gone and back --------------------------------------------------------------------
+
+void MainWindow::CameraGone()
+{
+    StationState& s = m_State;
+    std::fprintf(stderr, "orbel-vistrel: the camera stopped answering; looking for it every %d ms\n",
+                 CAMERA_RECONNECT_MS);
+    s.m_CameraLost = 1;
+    s.m_ButtonMoveActive = 0;
+    m_FailedReads = 0;
+    CameraClose();
+    m_Host.InvalidatePreview();
+    m_Host.SetTimer(CAMERA_RECONNECT_MS);
+}
+
+void MainWindow::TryReconnect()
+{
+    StationState& s = m_State;
+    // The same bring-up as at start-up, with the operator's settings of this run; the model
+    // found must be the one the station started with, as the pages and speeds depend on it.
+    const int cameraType = s.m_CameraType;
+    const int up = BringUpCamera(false);
+    if (up != 0 || s.m_CameraType != cameraType) {
+        s.m_CameraType = cameraType;
+        CameraClose();
+        m_Host.SetTimer(CAMERA_RECONNECT_MS);
+        return;
+    }
+    std::fprintf(stderr, "orbel-vistrel: the camera is back\n");
+    ComputeFlashBand(s);
+    s.m_CameraLost = 0;
+    m_FailedReads = 0;
     m_Host.InvalidatePreview();
     m_Host.SetTimer(25);
 }

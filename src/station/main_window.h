@@ -118,7 +118,9 @@ public:
     // The save that hide messages asked for: one for any number of them, with the last state.
     void OnDeferredSave();
 
-    // The preview pump and its switches.
+    // The preview pump and its switches. A run of failed frame reads means the camera has gone:
+    // the link is closed, the preview keeps the last picture with the camera's absence shown on
+    // it, and each later tick (at a slower rate) tries to open the camera and bring it up again.
     void OnTimer();
     int StartPreview();
     int StopPreview();
@@ -132,6 +134,14 @@ public:
 
 private:
     void ReadZoomAndSave();
+    // Opens the camera, programs it and detects its model: 0 when it is up, 1 when it cannot be
+    // opened, 2 when no supported model answers. `layout` lays the window out on the way, as
+    // start-up does.
+    int BringUpCamera(bool layout);
+    void CameraGone();
+    void TryReconnect();
+
+    int m_FailedReads = 0;       // consecutive failed preview reads
 
     bool m_SavePending = false;  // a hide asked for a save that has not run yet
 
@@ -143,6 +153,12 @@ private:
     DisplayWindowState m_Display;
     std::vector<std::unique_ptr<MainWindowExtension>> m_Extensions;
 };
+
+// Consecutive failed preview reads after which the camera counts as gone, and how often the
+// station then looks for it again (the bring-up blocks the window for about half a second when
+// it finds a camera; looking for an absent one costs nothing).
+constexpr int CAMERA_LOST_READS = 5;
+constexpr int CAMERA_RECONNECT_MS = 1000;
 
 // The frame geometry of the station.
 constexpr int FRAME_WIDTH = 640;

@@ -12,6 +12,21 @@ struct StationContext {
     Notifier& notifier;
 };
 
+// What the operator is told, on the picture and when aiming or capturing, while the camera is
+// disconnected.
+constexpr const char* CAMERA_DISCONNECTED_TEXT = "The camera is disconnected";
+constexpr const char* CAMERA_DISCONNECTED_CAPTION = "orbel-vistrel";
+
+// For the handlers of camera actions: while the camera is disconnected, tells the operator and
+// returns true (the action is not to run).
+inline bool CameraGoneSaysSo(StationContext& context)
+{
+    if (context.state.m_CameraLost != 1)
+        return false;
+    context.notifier.MessageBox(CAMERA_DISCONNECTED_TEXT, CAMERA_DISCONNECTED_CAPTION);
+    return true;
+}
+
 // The main window's data exchange, in its binding order: the review panel's edits and sliders
 // (bound as controls, no value moves), the preview-capture radio group from 1030
 // (m_PreviewCapture: 1030 = 0, 1031 = 1), the distance text 1033 (m_SubjectDistance), the flash

@@ -99,6 +99,7 @@ struct StationState {
 
     // ---- Run-time state ----------------------------------------------------------------------
     int m_PreviewLive = 0;            // 1 while the live preview runs
+    int m_CameraLost = 0;             // 1 from a run of failed frame reads until the camera is back
     int m_PreviewInitPending = 0;     // 1 from start-up until the first preview tick
     WindowHandle m_hPreviewWnd = nullptr;
     void* m_hCaptureDib = nullptr;    // the main window's own 640 x 480 frame bitmap

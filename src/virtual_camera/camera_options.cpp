@@ -84,6 +84,7 @@ bool ApplySetting(std::string_view setting, VirtualCameraOptions& o, std::string
         {"unplug", &VirtualCameraOptions::unplugAt, 0, VIRTUAL_COUNT_MAX},
         {"corrupt", &VirtualCameraOptions::corruptEvery, 0, VIRTUAL_COUNT_MAX},
         {"truncate", &VirtualCameraOptions::truncateEvery, 0, VIRTUAL_COUNT_MAX},
+        {"replug", &VirtualCameraOptions::replugAfterMs, 0, VIRTUAL_COUNT_MAX},
     };
     for (const Number& number : NUMBERS) {
         if (key == number.name) {

@@ -17,6 +17,7 @@ struct VirtualCameraOptions {
     int unplugAt = 0;       // the Nth stream read (1-based), every later one and all I/O after it fail; 0 = never
     int corruptEvery = 0;   // every Nth frame is corrupt; 0 = never
     int truncateEvery = 0;  // every Nth frame is cut short; 0 = never
+    int replugAfterMs = 0;  // an unplugged camera is plugged back in this long after (ms); 0 = never
 };
 
 // Limits of the numeric settings.
@@ -24,11 +25,11 @@ constexpr int VIRTUAL_SENSOR_MIN = 2;
 constexpr int VIRTUAL_SENSOR_MAX = 4096;
 constexpr int VIRTUAL_FPS_MAX = 1000;
 constexpr int VIRTUAL_MODEL_MAX = 65535;
-constexpr int VIRTUAL_COUNT_MAX = 1000000000;  // unplug, corrupt and truncate
+constexpr int VIRTUAL_COUNT_MAX = 1000000000;  // unplug, corrupt, truncate and replug
 
 // Parses "virtual", "virtual:" followed by comma-separated settings, or the settings alone
 // (the part after "virtual:"). Settings: model=N, sensor=WxH, fps=N, flash-field=odd|even,
-// absent, busy, noinfo, never-ready, no-autofocus, unplug=N, corrupt=N, truncate=N; a later
+// absent, busy, noinfo, never-ready, no-autofocus, unplug=N, corrupt=N, truncate=N, replug=MS; a later
 // setting overrides an earlier one of the same key. On success fills *options (starting from
 // the defaults) and returns true; otherwise leaves *options alone, puts a one-line message in
 // *error (when not null) and returns false.

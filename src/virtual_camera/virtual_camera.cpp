@@ -77,6 +77,7 @@ VirtualCameraOptions Limited(VirtualCameraOptions o)
     o.unplugAt = std::clamp(o.unplugAt, 0, VIRTUAL_COUNT_MAX);
     o.corruptEvery = std::clamp(o.corruptEvery, 0, VIRTUAL_COUNT_MAX);
     o.truncateEvery = std::clamp(o.truncateEvery, 0, VIRTUAL_COUNT_MAX);
+    o.replugAfterMs = std::clamp(o.replugAfterMs, 0, VIRTUAL_COUNT_MAX);
     return o;
 }
 
@@ -85,6 +86,12 @@ VirtualCameraOptions Limited(VirtualCameraOptions o)
 VirtualCamera::VirtualCamera(const VirtualCameraOptions& options, Clock& clock)
     : m_Options(Limited(options)), m_Clock(clock), m_Controller(m_Options)
 {
+    ResetToPowerOn();
+}
+
+void VirtualCamera::ResetToPowerOn()
+{
+    std::fill(std::begin(m_Registers), std::end(m_Registers), uint16_t{0});
     m_Registers[REG_SENSOR_WIDTH] = static_cast<uint16_t>(m_Options.sensorWidth);
     m_Registers[REG_SENSOR_HEIGHT] = static_cast<uint16_t>(m_Options.sensorHeight);
     // Power-on tables: what the station sends for quality 75 (the standard tables halved),
@@ -98,8 +105,28 @@ VirtualCamera::VirtualCamera(const VirtualCameraOptions& options, Clock& clock)
 
 // ---- Driver operations ---------------------------------------------------------------------
 
+void VirtualCamera::PlugBackIn()
+{
+    if (!m_Unplugged)
+        return;
+    m_Unplugged = false;
+    m_Replugged = true;
+    m_Handle = INVALID_DEVICE_HANDLE;
+    m_NextFrameMs = -1.0;
+    m_Controller = CameraController(m_Options);  // boots again at the next open, at home
+    ResetToPowerOn();
+}
+
+void VirtualCamera::CheckReplug()
+{
+    if (m_Unplugged && m_Options.replugAfterMs > 0 &&
+        m_Clock.NowMs() - m_UnpluggedAtMs >= m_Options.replugAfterMs)
+        PlugBackIn();
+}
+
 int VirtualCamera::FindInterfacePath(const DeviceInterfaceGuid& classGuid, char16_t* path)
 {
+    CheckReplug();
     if (path == nullptr || m_Options.absent || m_Unplugged || !SameGuid(classGuid, CAMERA_INTERFACE_GUID))
         return 1;
     static_assert(std::size(VIRTUAL_CAMERA_PATH) <= DEVICE_PATH_UNITS);
@@ -150,8 +177,9 @@ int VirtualCamera::Read(DeviceHandle handle, void* buffer, uint32_t length, uint
     if (!IsOpen() || handle != m_Handle || m_Unplugged)
         return 1;
     ++m_ReadCalls;
-    if (m_Options.unplugAt > 0 && m_ReadCalls >= m_Options.unplugAt) {
+    if (m_Options.unplugAt > 0 && m_ReadCalls >= m_Options.unplugAt && !m_Replugged) {
         m_Unplugged = true;
+        m_UnpluggedAtMs = m_Clock.NowMs();
         return 1;
     }
     if (buffer == nullptr || length == 0)

@@ -58,6 +58,10 @@ public:
     bool IsOpen() const { return m_Handle != INVALID_DEVICE_HANDLE; }
     bool IsUnplugged() const { return m_Unplugged; }
 
+    // Plugs an unplugged camera back in: it comes back as at power-on (registers, tables, not
+    // streaming, no open handle), and the `unplug` fault does not strike again.
+    void PlugBackIn();
+
 private:
     int VendorRequest(const uint8_t* input, uint32_t inputLength, void* output,
                       uint32_t outputLength, uint32_t* bytesReturned);
@@ -67,6 +71,10 @@ private:
     // Makes the next frame into m_Frame; false when the encoder fails.
     bool MakeFrame(int width, int height, bool compressed);
     void PaceFrame();
+    // Registers and tables as the camera has them when it is powered.
+    void ResetToPowerOn();
+    // Plugs the camera back in once `replug` milliseconds have passed since it was unplugged.
+    void CheckReplug();
 
     VirtualCameraOptions m_Options;
     Clock& m_Clock;
@@ -78,6 +86,8 @@ private:
     DeviceHandle m_NextHandle = 0x5643;  // handles differ from open to open
     int64_t m_ReadCalls = 0;             // stream reads on an open handle
     bool m_Unplugged = false;
+    bool m_Replugged = false;            // plugged back in: `unplug` does not strike again
+    double m_UnpluggedAtMs = 0.0;
     int64_t m_FramesDelivered = 0;
     double m_NextFrameMs = -1.0;         // fps pacing: when the next frame is due; < 0 = none yet
 

@@ -298,6 +298,21 @@ TEST_F(CaptureSequenceTest, NoWholeFrameNoStill)
     }
 }
 
+// While the camera is disconnected CAPTURE says so and does nothing else.
+TEST_F(CaptureSequenceTest, CaptureWhileTheCameraIsAway)
+{
+    Start();
+    Choose(0, 0);
+    state.m_CameraLost = 1;
+    TraceFromHere();
+    sequence->OnCapture();
+    EXPECT_TRUE(trace.lines.empty());
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(notifier.messages[0].text, "The camera is disconnected");
+    EXPECT_FALSE(FileExists(state.m_JpgFileName));
+    EXPECT_EQ(host.exitCode, -1);
+}
+
 // The clipboard cannot be opened: a 100 Hz beep of 500 ms, and the capture goes on.
 TEST_F(CaptureSequenceTest, ClipboardThatWillNotOpenBeeps)
 {

@@ -138,6 +138,28 @@ TEST_F(StationEndToEnd, UnsupportedModelEndsWithCodeTwo)
     EXPECT_NE(err.find("orbel-vistrel: Camera not found, Close and restart application \n"), std::string::npos) << err;
 }
 
+// The camera is unplugged while the station runs and plugged back in: the station stays, finds
+// it again and goes on until it is closed.
+TEST_F(StationEndToEnd, CameraUnpluggedAndBack)
+{
+    auto station = Station("virtual:unplug=20,replug=3000", "replug");
+    ASSERT_TRUE(WaitForStation()) << station->Err();
+    bool back = false;
+    for (int i = 0; i < 300 && !back && station->Running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        back = station->Err().find("the camera is back") != std::string::npos;
+    }
+    const std::string err = station->Err();
+    EXPECT_TRUE(back) << err;
+    EXPECT_NE(err.find("the camera stopped answering"), std::string::npos) << err;
+    EXPECT_LT(err.find("the camera stopped answering"), err.find("the camera is back")) << err;
+    EXPECT_EQ(err.find("Failure"), std::string::npos) << err;
+    ASSERT_TRUE(station->Running());
+    auto closer = Client({"close"}, "closer");
+    EXPECT_EQ(closer->Wait(20000), 0) << closer->Out();
+    EXPECT_EQ(station->Wait(20000), 0) << station->Err();
+}
+
 // A client registers, hides the station (settings saved), shows it again and is told when the
 // station closes; the close comes from a newly started station, as at a second start.
 TEST_F(StationEndToEnd, ClientProtocolAndSecondStation)

@@ -18,6 +18,7 @@
 #include "station/main_window_ids.h"
 #include "station/password.h"
 #include "station/settings_store.h"
+#include "camera_control/ptz_control.h"
 #include "support/recording_controls.h"
 #include "virtual_camera/virtual_camera.h"
 
@@ -192,6 +193,77 @@ TEST_F(MainWindowTest, StartUpReachesLive)
     EXPECT_EQ(host.timer, 25);
     EXPECT_EQ(CameraGetLinkState().mode.stream, 1);
     EXPECT_EQ(w.ReadCaptureFrame(), 0);
+}
+
+// The camera goes away while the preview runs: after a few failed reads the station says so on
+// the picture (no message box), keeps the last picture, refuses camera actions with a message,
+// and looks for the camera at a slower rate; when it is back, the same bring-up programs it with
+// the operator's settings and the preview goes on.
+TEST_F(MainWindowTest, CameraGoneAndBack)
+{
+    MainWindow& w = Station("unplug=3,replug=5000", "\"Brightness\"=dword:00000040\n");
+    ASSERT_TRUE(w.OnInitDialog());
+    const PictureSettings programmed = camera->Picture();
+    ASSERT_NE(programmed.brightness, BRIGHTNESS_NEUTRAL);
+    w.OnTimer();  // the bitmaps
+    w.OnTimer();  // frame 1
+    w.OnTimer();  // frame 2
+    const std::vector<uint8_t> lastGood = host.frame;
+    int ticks = 0;
+    while (state.m_CameraLost == 0 && ticks < 100) {
+        w.OnTimer();
+        ++ticks;
+    }
+    ASSERT_EQ(state.m_CameraLost, 1);
+    EXPECT_GT(ticks, 1);  // one failed read is not yet a lost camera
+    EXPECT_TRUE(notifier.messages.empty());
+    EXPECT_EQ(host.frame, lastGood);
+    EXPECT_EQ(host.timer, CAMERA_RECONNECT_MS);
+    EXPECT_FALSE(CameraIsOpen());
+    EXPECT_EQ(host.exitCode, -1);
+
+    // Aiming says so instead of moving.
+    EXPECT_FALSE(OnMotionButtonDown(w.Context(), IDC_PAN_LEFT));
+    OnHome(w.Context());
+    ASSERT_EQ(notifier.messages.size(), 2u);
+    EXPECT_EQ(notifier.messages[0].text, "The camera is disconnected");
+    EXPECT_EQ(state.m_ButtonMoveActive, 0);
+
+    // Still away: another look later.
+    w.OnTimer();
+    EXPECT_EQ(state.m_CameraLost, 1);
+    EXPECT_EQ(host.timer, CAMERA_RECONNECT_MS);
+
+    // Plugged back in: brought up again, the operator's picture settings programmed again.
+    clock.SleepMs(5000);
+    w.OnTimer();
+    ASSERT_EQ(state.m_CameraLost, 0);
+    EXPECT_TRUE(CameraIsOpen());
+    EXPECT_EQ(state.m_CameraType, 5);
+    EXPECT_EQ(host.timer, 25);
+    EXPECT_EQ(camera->Picture().brightness, programmed.brightness);
+    const int frames = camera->FramesDelivered();
+    w.OnTimer();
+    EXPECT_EQ(camera->FramesDelivered(), frames + 1);
+    EXPECT_NE(host.frame, lastGood);  // a new picture (new sensor grain)
+
+    // Aiming acts again.
+    EXPECT_TRUE(OnMotionButtonDown(w.Context(), IDC_PAN_LEFT));
+    EXPECT_EQ(notifier.messages.size(), 2u);
+}
+
+// Closing while the camera is away keeps the zoom position the station knew instead of one read
+// from no camera.
+TEST_F(MainWindowTest, CloseWhileTheCameraIsAwayKeepsTheZoom)
+{
+    MainWindow& w = Station("unplug=1");
+    ASSERT_TRUE(w.OnInitDialog());
+    for (int i = 0; i < 100 && state.m_CameraLost == 0; ++i)
+        w.OnTimer();
+    ASSERT_EQ(state.m_CameraLost, 1);
+    state.m_ZoomPosition = 1234;
+    w.OnClose();
+    EXPECT_NE(Registry().find("\"Zoom Position\"=dword:000004d2"), std::string::npos) << Registry();
 }
 
 TEST_F(MainWindowTest, LayoutAroundTheCrop)

@@ -29,6 +29,7 @@ TEST(VirtualCameraOptions, GoodTexts)
         {"virtual:absent,busy,noinfo,never-ready,no-autofocus",
          O{.absent = true, .busy = true, .noInfo = true, .neverReady = true, .noAutofocus = true}},
         {"corrupt=5,truncate=7", O{.corruptEvery = 5, .truncateEvery = 7}},
+        {"unplug=30,replug=2000", O{.unplugAt = 30, .replugAfterMs = 2000}},
         {"model=2,model=13", O{.model = 13}},
         {"sensor=2x2", O{.sensorWidth = 2, .sensorHeight = 2}},
         {"sensor=4096x4096,model=0,fps=1000", O{.model = 0, .sensorWidth = 4096, .sensorHeight = 4096, .fps = 1000}},
@@ -53,6 +54,7 @@ TEST(VirtualCameraOptions, GoodTexts)
         EXPECT_EQ(o.unplugAt, e.unplugAt) << c.text;
         EXPECT_EQ(o.corruptEvery, e.corruptEvery) << c.text;
         EXPECT_EQ(o.truncateEvery, e.truncateEvery) << c.text;
+        EXPECT_EQ(o.replugAfterMs, e.replugAfterMs) << c.text;
     }
 }
 

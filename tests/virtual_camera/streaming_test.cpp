@@ -283,4 +283,33 @@ TEST(VirtualCameraStream, UnpluggedCameraFailsEverythingFromTheNthRead)
     EXPECT_EQ(d.camera.FramesDelivered(), 2);
 }
 
+// With replug=MS the camera is found again that long after the unplug, as a freshly powered
+// camera (not streaming until told, registers cleared), and stays plugged in.
+TEST(VirtualCameraStream, ReplugBringsTheCameraBackAsAtPowerOn)
+{
+    Device d(VirtualCameraOptions{.unplugAt = 2, .replugAfterMs = 1000});
+    d.Stream(32, 24);
+    int result = -1;
+    d.ReadRaw(&result);
+    d.ReadRaw(&result);
+    ASSERT_TRUE(d.camera.IsUnplugged());
+    d.camera.Close(d.handle);
+    char16_t path[DEVICE_PATH_UNITS];
+    d.clock.SleepMs(999);
+    EXPECT_EQ(d.camera.FindInterfacePath(CAMERA_INTERFACE_GUID, path), 1);
+    d.clock.SleepMs(1);
+    ASSERT_EQ(d.camera.FindInterfacePath(CAMERA_INTERFACE_GUID, path), 0);
+    EXPECT_FALSE(d.camera.IsUnplugged());
+    d.handle = d.camera.Open(path);
+    ASSERT_NE(d.handle, INVALID_DEVICE_HANDLE);
+    EXPECT_EQ(d.ReadRegister(vcam::REG_STREAM_RUN), 0);  // not streaming after power-on
+    d.ReadRaw(&result);
+    EXPECT_EQ(result, 1);
+    d.Stream(32, 24);
+    for (int i = 0; i < 5; ++i) {
+        d.ReadRaw(&result);
+        EXPECT_EQ(result, 0) << "read " << i;  // unplug does not strike again
+    }
+}
+
 }  // namespace

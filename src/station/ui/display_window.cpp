@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "station/station_context.h"
+
 CDisplayWindow::CDisplayWindow(QWidget* parent, const StationState& state, uint8_t* frameBits)
     : QWidget(parent), m_State(state)
 {
@@ -35,9 +37,22 @@ void CDisplayWindow::paintEvent(QPaintEvent*)
     // The bitmap stores the picture's bottom row first: picture row y is memory row 479 - y.
     // Drawing the memory rows through a vertical flip puts the picture upright with no copy.
     const QRect source(m_State.m_CropLeft, 480 - m_State.m_CropTop - h, w, h);
+    painter.save();
     painter.translate(0, h);
     painter.scale(1, -1);
     painter.drawImage(QRect(0, 0, w, h), m_Frame, source);
+    painter.restore();
+    if (m_State.m_CameraLost == 1) {
+        // The last picture stays, dimmed, with the reason across it; nothing blocks the window.
+        painter.fillRect(QRect(0, 0, w, h), QColor(0, 0, 0, 150));
+        QFont font = painter.font();
+        font.setPointSizeF(font.pointSizeF() * 1.4);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(0, 0, w, h), Qt::AlignCenter | Qt::TextWordWrap,
+                         QString::fromUtf8(CAMERA_DISCONNECTED_TEXT) + "\n" + tr("Waiting for it to come back"));
+    }
 }
 
 void CDisplayWindow::mousePressEvent(QMouseEvent* event)
