@@ -10,6 +10,7 @@
 #include "capture/still_processing.h"
 #include "platform/imaging/imaging_kernel.h"
 #include "station/main_window_ids.h"
+#include "station/station_constants.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ private:
 
 // ---- Life --------------------------------------------------------------------------------------
 
-CaptureSequence::CaptureSequence(MainWindow& window, CaptureHost& host)
+CaptureSequence::CaptureSequence(StationWindow& window, CaptureHost& host)
     : m_Window(window), m_Context(window.Context()), m_State(window.State()), m_Controls(m_Context.controls),
       m_Host(host)
 {

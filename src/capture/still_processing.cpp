@@ -5,7 +5,7 @@
 
 #include "platform/imaging/imaging_filters.h"
 #include "platform/imaging/imaging_kernel.h"
-#include "station/main_window.h"
+#include "station/station_constants.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "camera_control/controller_io.h"
 #include "camera_link/camera_commands.h"
-#include "station/main_window.h"
+#include "station/station_window.h"
 #include "tuning_pages/page_exchange.h"
 
 using namespace tuning;

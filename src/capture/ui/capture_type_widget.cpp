@@ -29,7 +29,7 @@ bool AskSavePathWithDialog(QWidget* parent, const std::string& extension, const 
 
 }  // namespace
 
-CCaptureType::CCaptureType(MainWindow& mainWindow, QWidget* parent)
+CCaptureType::CCaptureType(StationWindow& mainWindow, QWidget* parent)
     : QWidget(parent), m_Ui(new Ui::CCaptureType), m_MainWindow(mainWindow)
 {
     m_Ui->setupUi(this);

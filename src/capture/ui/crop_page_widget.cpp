@@ -3,7 +3,7 @@
 
 #include "ui_CPropPageCrop.h"
 
-CPropPageCrop::CPropPageCrop(MainWindow& mainWindow, QWidget* parent)
+CPropPageCrop::CPropPageCrop(StationWindow& mainWindow, QWidget* parent)
     : QWidget(parent), m_Ui(new Ui::CPropPageCrop), m_MainWindow(mainWindow)
 {
     m_Ui->setupUi(this);

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "station/main_window.h"
+#include "main_window/main_window.h"
 #include "station/station_state.h"
 
 namespace Ui {

@@ -1,5 +1,5 @@
 // The main window's handler logic.
-#include "station/main_window.h"
+#include "main_window/main_window.h"
 
 #include "camera_control/bring_up.h"
 #include "camera_control/subject_distance.h"

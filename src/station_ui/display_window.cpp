@@ -1,5 +1,5 @@
 // Painting the live picture from the frame bitmap.
-#include "station/ui/display_window.h"
+#include "station_ui/display_window.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,5 +1,5 @@
 // The main window's widgets and window services.
-#include "station/ui/kestrel_dlg.h"
+#include "station_ui/kestrel_dlg.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -15,11 +15,11 @@
 
 #include "platform/messaging/client_messaging.h"
 #include "station/main_window_ids.h"
-#include "station/ui/dialogs.h"
-#include "station/ui/display_window.h"
-#include "station/ui/prop_sheet.h"
-#include "station/ui/station_extensions.h"
-#include "station/ui/widget_controls.h"
+#include "station_ui/dialogs.h"
+#include "station_ui/display_window.h"
+#include "station_ui/prop_sheet.h"
+#include "station_ui/station_extensions.h"
+#include "platform/qt/widget_controls.h"
 #include "ui_CKestrelDlg.h"
 
 namespace {

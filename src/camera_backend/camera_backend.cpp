@@ -1,5 +1,5 @@
 // Choosing the camera backend.
-#include "station/camera_backend.h"
+#include "camera_backend/camera_backend.h"
 
 #include "virtual_camera/virtual_camera.h"
 

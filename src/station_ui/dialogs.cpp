@@ -1,5 +1,5 @@
 // About box and password dialog.
-#include "station/ui/dialogs.h"
+#include "station_ui/dialogs.h"
 
 #include "ui_CAboutDlg.h"
 #include "ui_CPass.h"
