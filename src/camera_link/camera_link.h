@@ -89,6 +89,8 @@ struct CameraLinkState {
     int decoderCreated;
     JpegDecoder* decoder;         // output type 1, created at open
     uint32_t outputFrameSize;     // bytes one CameraReadFrame delivers (set at stream start)
+    // Packed 4:2:2 frame to the output format (set at stream start).
+    void (*convertFrame)(uint8_t* dest, int width, int height, const uint8_t* source);
     uint32_t decodeBufferSize;    // width x height x 2 (set at stream start)
     uint32_t readSize;            // bytes asked of the stream per frame (set at stream start)
     uint32_t lastReadCount;       // bytes of the last stream read (PROP_FRAME_BYTES)

@@ -266,7 +266,7 @@ void CaptureSequence::SendStillReady()
     // Without a registered client the message goes nowhere. The send waits at most 5 s for the
     // client's answer (MainWindowHost), so a client that hangs cannot hang the station.
     if (m_State.m_hClientWnd != nullptr)
-        m_Window.Host().SendToClient(m_State.m_hClientWnd, MSG_STILL_READY);
+        m_Window.Host().SendToClient(m_State.m_hClientWnd, UM_STILL_READY);
 }
 
 void CaptureSequence::ApplyStillCorrection()

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "capture/file_naming.h"
-#include "capture/page_exchange.h"
+#include "platform/dialog_exchange.h"
 #include "station/station_constants.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "camera_control/bring_up.h"
-#include "capture/page_exchange.h"
+#include "platform/dialog_exchange.h"
 #include "station/station_constants.h"
 
 namespace {

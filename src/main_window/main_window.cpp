@@ -157,13 +157,11 @@ void MainWindow::LayoutForCrop()
     StationState& s = m_State;
     const int w = s.m_CropWidth;
     const int h = s.m_CropHeight;
-    s.m_CropLeft = (FRAME_WIDTH - w) / 2;
-    s.m_CropTop = (FRAME_HEIGHT - h) / 2;
+    s.m_CropLeft = CropLeftFor(w);
+    s.m_CropTop = CropTopFor(h);
     m_Host.SetOuterSize(w + 130, h + 60 < 483 ? 493 : h + 60);
     m_Host.ShowWindow(true);
     m_Host.SetTopmost();
-    s.m_CropLeft = (FRAME_WIDTH - w) / 2;
-    s.m_CropTop = (FRAME_HEIGHT - h) / 2;
     for (const Placement& p : kLayout) {
         const int x = p.id == IDC_CAPTURE ? 0 : w + p.dx;
         const int y = p.y < 0 ? h + 1 : p.y;
@@ -193,7 +191,7 @@ void MainWindow::OnClose()
     const WindowRect outer = m_Host.OuterRect();
     SaveSettings(m_State, outer.left, outer.top);
     if (m_State.m_hClientWnd != nullptr)
-        m_Host.SendToClient(m_State.m_hClientWnd, MSG_STATION_CLOSED);
+        m_Host.SendToClient(m_State.m_hClientWnd, UM_STATION_CLOSED);
     m_Host.EndDialog();
 }
 

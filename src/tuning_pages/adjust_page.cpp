@@ -8,14 +8,14 @@
 #include "camera_control/controller_io.h"
 #include "camera_link/camera_commands.h"
 #include "station/station_window.h"
+#include "platform/dialog_exchange.h"
+#include "station/station_constants.h"
 #include "tuning_pages/page_exchange.h"
 
 using namespace tuning;
 
 namespace {
 
-constexpr int AUTO_WHITE_BALANCE = 0;
-constexpr int MANUAL_WHITE_BALANCE = 1;
 // Camera types below this start with the red and blue spins disabled.
 constexpr int FIRST_TYPE_WITH_COLOR_SPINS = 3;
 // The live colour level automatic white balance starts from: the camera's neutral saturation.
@@ -156,65 +156,62 @@ void AdjustPage::ShowStep(const AdjustSpin& spin, int value)
     m_Controls.SetText(spin.editId, std::to_string(value));
 }
 
-void AdjustPage::OnDeltaLiveRed(int delta)
+// What a step of each spin changes, and what it sends to the camera.
+struct AdjustPage::SpinStep {
+    const AdjustSpin& spin;
+    int AdjustPage::*field;       // the page field bound to the spin's edit
+    int StationState::*member;    // the station member the value is stored in
+    // The live offsets step from their fields, read from the edits first (the operator may have
+    // typed a value); the other spins step from their positions.
+    bool fromEdit;
+    unsigned parameter;           // the controller parameter the value goes to; 0: stored only
+    int StationState::*lockGain;  // added to the value sent (the live offsets), or null
+    int command;                  // the controller command that takes the parameter
+};
+
+namespace {
+
+const AdjustPage::SpinStep SPIN_STEPS[] = {
+    {ADJUST_LIVE_RED, &AdjustPage::m_nLiveRed, &StationState::m_RedPreviewOffset, true, PROP_PARAM1,
+     &StationState::m_RedLockGain, CMD_SET_RED},
+    {ADJUST_LIVE_BLUE, &AdjustPage::m_nLiveBlue, &StationState::m_BluePreviewOffset, true, PROP_PARAM2,
+     &StationState::m_BlueLockGain, CMD_SET_BLUE},
+    {ADJUST_LIVE_COLOR, &AdjustPage::m_nLiveColor, &StationState::m_ChromaLevel, false, PROP_PARAM1, nullptr,
+     CMD_SET_COLOR},
+    {ADJUST_FLASH_RED, &AdjustPage::m_nFlashRed, &StationState::m_RedFlashOffset, false, 0, nullptr, 0},
+    {ADJUST_FLASH_BLUE, &AdjustPage::m_nFlashBlue, &StationState::m_BlueFlashOffset, false, 0, nullptr, 0},
+    {ADJUST_FLASH_COLOR, &AdjustPage::m_nFlashColor, &StationState::m_FlashChromaLevel, false, 0, nullptr, 0},
+};
+
+}  // namespace
+
+void AdjustPage::OnSpinDelta(const SpinStep& step, int delta)
 {
-    StationState& s = m_State;
-    DoDataExchange(DataDirection::ToMembers);
-    m_nLiveRed = StepWithin(m_nLiveRed, delta, ADJUST_LIVE_RED.minimum, ADJUST_LIVE_RED.maximum);
-    s.m_RedPreviewOffset = m_nLiveRed;
-    ShowStep(ADJUST_LIVE_RED, m_nLiveRed);
-    SetControllerParameter(PROP_PARAM1, WrappingSum(s.m_RedPreviewOffset, s.m_RedLockGain));
-    SendControllerCommand(CMD_SET_RED);
+    const AdjustSpin& spin = step.spin;
+    int start = 0;
+    if (step.fromEdit) {
+        DoDataExchange(DataDirection::ToMembers);
+        start = this->*step.field;
+    } else {
+        start = m_Controls.Position(spin.spinId);
+    }
+    const int value = StepWithin(start, delta, spin.minimum, spin.maximum);
+    this->*step.field = value;
+    m_State.*step.member = value;
+    ShowStep(spin, value);
+    if (step.parameter != 0) {
+        const int lockGain = step.lockGain != nullptr ? m_State.*step.lockGain : 0;
+        SetControllerParameter(step.parameter, step.lockGain != nullptr ? WrappingSum(value, lockGain) : value);
+        SendControllerCommand(step.command);
+    }
 }
 
-void AdjustPage::OnDeltaLiveBlue(int delta)
-{
-    StationState& s = m_State;
-    DoDataExchange(DataDirection::ToMembers);
-    m_nLiveBlue = StepWithin(m_nLiveBlue, delta, ADJUST_LIVE_BLUE.minimum, ADJUST_LIVE_BLUE.maximum);
-    s.m_BluePreviewOffset = m_nLiveBlue;
-    ShowStep(ADJUST_LIVE_BLUE, m_nLiveBlue);
-    SetControllerParameter(PROP_PARAM2, WrappingSum(s.m_BluePreviewOffset, s.m_BlueLockGain));
-    SendControllerCommand(CMD_SET_BLUE);
-}
-
-void AdjustPage::OnDeltaLiveColor(int delta)
-{
-    const AdjustSpin& spin = ADJUST_LIVE_COLOR;
-    const int position = StepWithin(m_Controls.Position(spin.spinId), delta, spin.minimum, spin.maximum);
-    ShowStep(spin, position);
-    m_nLiveColor = position;
-    m_State.m_ChromaLevel = position;
-    SetControllerParameter(PROP_PARAM1, m_State.m_ChromaLevel);
-    SendControllerCommand(CMD_SET_COLOR);
-}
-
-void AdjustPage::OnDeltaFlashRed(int delta)
-{
-    const AdjustSpin& spin = ADJUST_FLASH_RED;
-    const int position = StepWithin(m_Controls.Position(spin.spinId), delta, spin.minimum, spin.maximum);
-    ShowStep(spin, position);
-    m_nFlashRed = position;
-    m_State.m_RedFlashOffset = position;
-}
-
-void AdjustPage::OnDeltaFlashBlue(int delta)
-{
-    const AdjustSpin& spin = ADJUST_FLASH_BLUE;
-    const int position = StepWithin(m_Controls.Position(spin.spinId), delta, spin.minimum, spin.maximum);
-    ShowStep(spin, position);
-    m_nFlashBlue = position;
-    m_State.m_BlueFlashOffset = position;
-}
-
-void AdjustPage::OnDeltaFlashColor(int delta)
-{
-    const AdjustSpin& spin = ADJUST_FLASH_COLOR;
-    const int position = StepWithin(m_Controls.Position(spin.spinId), delta, spin.minimum, spin.maximum);
-    ShowStep(spin, position);
-    m_nFlashColor = position;
-    m_State.m_FlashChromaLevel = position;
-}
+void AdjustPage::OnDeltaLiveRed(int delta) { OnSpinDelta(SPIN_STEPS[0], delta); }
+void AdjustPage::OnDeltaLiveBlue(int delta) { OnSpinDelta(SPIN_STEPS[1], delta); }
+void AdjustPage::OnDeltaLiveColor(int delta) { OnSpinDelta(SPIN_STEPS[2], delta); }
+void AdjustPage::OnDeltaFlashRed(int delta) { OnSpinDelta(SPIN_STEPS[3], delta); }
+void AdjustPage::OnDeltaFlashBlue(int delta) { OnSpinDelta(SPIN_STEPS[4], delta); }
+void AdjustPage::OnDeltaFlashColor(int delta) { OnSpinDelta(SPIN_STEPS[5], delta); }
 
 // ---- White balance -------------------------------------------------------------------------
 

@@ -79,7 +79,12 @@ public:
     int m_nFlashBlue = 0;       // edit 1120
     int m_nFlashCorrection = -1;  // radio group 1196
 
+    // A row of the spins' table: what a step changes and sends (adjust_page.cpp).
+    struct SpinStep;
+
 private:
+    // One step of a spin as its table row says.
+    void OnSpinDelta(const SpinStep& step, int delta);
     // A step's result: the spin's position and the edit beside it.
     void ShowStep(const AdjustSpin& spin, int value);
     // Live offsets 0, their spins at 0 and disabled: automatic white balance has none.
