@@ -1,39 +1,15 @@
 // Choosing the camera backend.
 #include "camera_backend/camera_backend.h"
 
+#include "camera_backend/usb_backend.h"
 #include "virtual_camera/virtual_camera.h"
-
-#ifdef _WIN32
-CameraDriver& WindowsCameraDriverInstance();
-
-namespace {
-
-// The process-wide Windows binding, owned elsewhere.
-class BorrowedDriver : public CameraDriver {
-public:
-    explicit BorrowedDriver(CameraDriver& d) : m_D(d) {}
-    int FindInterfacePath(const DeviceInterfaceGuid& g, char16_t* p) override { return m_D.FindInterfacePath(g, p); }
-    DeviceHandle Open(const char16_t* p) override { return m_D.Open(p); }
-    int IoControl(DeviceHandle h, uint32_t c, const void* i, uint32_t il, void* o, uint32_t ol, uint32_t* r) override
-    {
-        return m_D.IoControl(h, c, i, il, o, ol, r);
-    }
-    int Read(DeviceHandle h, void* b, uint32_t l, uint32_t* r) override { return m_D.Read(h, b, l, r); }
-    void Close(DeviceHandle h) override { m_D.Close(h); }
-
-private:
-    CameraDriver& m_D;
-};
-
-}  // namespace
-#endif
 
 std::unique_ptr<CameraDriver> CreateCameraBackend(const std::string& backend, Clock& clock, std::string* error)
 {
-#ifdef _WIN32
-    if (backend == "usb")
-        return std::make_unique<BorrowedDriver>(WindowsCameraDriverInstance());
-#endif
+    if (backend == "usb") {
+        if (std::unique_ptr<CameraDriver> driver = CreateUsbCameraDriver())
+            return driver;
+    }
     if (backend == "virtual" || backend.rfind("virtual:", 0) == 0) {
         // 30 frames per second unless the settings name another rate (a later setting wins).
         const std::string settings = backend.size() > 8 ? backend.substr(8) : std::string();

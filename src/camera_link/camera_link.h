@@ -147,7 +147,7 @@ bool CameraIsOpen();
 
 // ---- Tables (exposed for tests) ------------------------------------------------------------
 
-extern const ResolutionEntry kResolutionTable[];
+extern const ResolutionEntry RESOLUTION_TABLE[];
 
 // The best resolution code for a sensor maximum: the code of the last row of the unbroken run
 // of fitting rows from the top of the table (0 if the first row does not fit).
@@ -161,4 +161,4 @@ void BuildQuantTables(int quality, uint16_t entries[128]);
 void BuildToneTable(int level, int curve, uint8_t table[256]);
 
 // Gamma curves G1..G4 blended by the tone curve, each 256 entries rising from 0 to 255.
-extern const uint8_t kGammaTables[4][256];
+extern const uint8_t GAMMA_TABLES[4][256];

@@ -145,45 +145,33 @@ int GetText(unsigned id, void* buffer, unsigned size, unsigned* count)
 {
     const char16_t* text = InfoText(id);
     const int length = TextLength(text);
-    if (IsWideText(id)) {
-        const unsigned needed = static_cast<unsigned>(length + 1) * 2;
-        if (size == 0) {
-            if (count != nullptr)
-                *count = needed;
-            return CAMERA_OK;
-        }
-        if (buffer == nullptr)
-            return CAMERA_FAILED;
-        std::memset(buffer, 0, size);
-        if (size < needed) {
-            // As much of the text as fits before a zero terminator in the last two bytes.
-            if (size > 2)
-                std::memcpy(buffer, text, size - 2);
-            if (size >= 2)
-                std::memset(static_cast<char*>(buffer) + size - 2, 0, 2);
-            if (count != nullptr)
-                *count = size;
-        } else {
-            std::memcpy(buffer, text, static_cast<size_t>(length) * 2);
-            if (count != nullptr)
-                *count = needed;
-        }
-        return CAMERA_OK;
-    }
-    const size_t needed = ToNarrow(text, length, nullptr, 0);
+    const bool wide = IsWideText(id);
+    const unsigned needed = wide ? static_cast<unsigned>(length + 1) * 2
+                                 : static_cast<unsigned>(ToNarrow(text, length, nullptr, 0));
+    // A size of 0 asks for the bytes the text needs.
     if (size == 0) {
         if (count != nullptr)
-            *count = static_cast<unsigned>(needed);
+            *count = needed;
         return CAMERA_OK;
     }
     if (buffer == nullptr)
         return CAMERA_FAILED;
     std::memset(buffer, 0, size);
-    if (needed > size)
-        return CAMERA_FAILED;  // does not fit: nothing converted, nothing written past the buffer
-    ToNarrow(text, length, static_cast<char*>(buffer), size);
+    unsigned given = needed;
+    if (wide && size < needed) {
+        // As much of the text as fits before a zero terminator in the last two bytes.
+        if (size > 2)
+            std::memcpy(buffer, text, size - 2);
+        given = size;
+    } else if (wide) {
+        std::memcpy(buffer, text, static_cast<size_t>(length) * 2);
+    } else {
+        if (needed > size)
+            return CAMERA_FAILED;  // does not fit: nothing converted, nothing written past the buffer
+        ToNarrow(text, length, static_cast<char*>(buffer), size);
+    }
     if (count != nullptr)
-        *count = static_cast<unsigned>(needed);
+        *count = given;
     return CAMERA_OK;
 }
 
@@ -280,7 +268,7 @@ int SelectResolution(uint16_t code)
     if (m.stream != 0)
         return CAMERA_NOT_NOW;
     m.scale = 1;
-    for (const ResolutionEntry* row = kResolutionTable; row->width != 0; ++row) {
+    for (const ResolutionEntry* row = RESOLUTION_TABLE; row->width != 0; ++row) {
         if (row->code == code && row->width <= m.maxWidth && row->height <= m.maxHeight) {
             m.width = m.windowWidth = row->width;
             m.height = m.windowHeight = row->height;

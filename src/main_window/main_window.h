@@ -16,7 +16,8 @@
 #include "station/station_state.h"
 #include "station/station_window.h"
 
-// The preview child's frame bitmap.
+// The preview child's frame bitmap. The header describes its pixels (24-bit, FRAME_WIDTH x
+// FRAME_HEIGHT, bottom-up) for whoever hands them on; the painter takes the frame constants.
 struct DisplayWindowState {
     BitmapInfoHeader m_BitmapInfo;
     uint8_t* m_pFrameBits = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/default_paths.h"
 #include "platform/registry.h"
 #include "station/password.h"
 
@@ -91,32 +92,16 @@ private:
     bool m_Open = false;
 };
 
-std::string PicturesFolder()
-{
-    if (const char* dir = std::getenv("XDG_PICTURES_DIR"); dir != nullptr && *dir == '/')
-        return dir;
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/Pictures";
-}
-
 }  // namespace
 
 std::string DefaultJpgFileName()
 {
-#ifdef _WIN32
-    return "C:\\Orbel Vistrel";
-#else
-    return PicturesFolder() + "/Orbel Vistrel";
-#endif
+    return DefaultPicturesFolder() + "Orbel Vistrel";
 }
 
 std::string DefaultPath()
 {
-#ifdef _WIN32
-    return "C:\\";
-#else
-    return PicturesFolder() + "/";
-#endif
+    return DefaultPicturesFolder();
 }
 
 void LoadSettings(StationState& s, int screenWidth, int screenHeight)

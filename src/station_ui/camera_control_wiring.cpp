@@ -49,8 +49,8 @@ bool PtzKeyOf(const QKeyEvent* event, PtzKey* key)
 constexpr int RELEASE_GRACE_MS = 30;
 
 // One application-wide event filter that sees, before any widget does:
-// - every key for the main window's native window, once, whatever control has the focus (the
-//   main window's message pre-translation): a consumed key goes no further, a key passed on
+// - every key for the main window's native window, once, whatever control has the focus, before
+//   the focused control gets it: a consumed key goes no further, a key passed on
 //   reaches the focused control and the dialog's own keyboard handling. The X window system
 //   reports keyboard auto-repeat as a release and a press with one timestamp, and Qt does not
 //   always mark the pair as auto-repeat; a release is therefore held back for a moment, and a

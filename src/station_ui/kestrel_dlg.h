@@ -82,7 +82,7 @@ private:
     void WireSignals();
     void ShowAbout();
 
-    Ui::CKestrelDlg* m_Ui;
+    std::unique_ptr<Ui::CKestrelDlg> m_Ui;
     StationState m_State;
     Notifier& m_Notifier;
     StationServer* m_Server;

@@ -29,27 +29,29 @@ constexpr int SHEET_MARGIN = 2;
 
 // ---- Camera gains --------------------------------------------------------------------------
 
+namespace {
+
+// One gain query, sent twice with its reply read each time; the second reply is the gain.
+// `replyWaitMs` is the wait before the second reply.
+int QueryGainTwice(int command, unsigned parameter, int replyWaitMs)
+{
+    SendControllerCommand(command);
+    WaitMs(30);
+    ReadControllerReply(parameter);
+    WaitMs(30);
+    SendControllerCommand(command);
+    WaitMs(replyWaitMs);
+    const int gain = ReadControllerReply(parameter);
+    WaitMs(30);
+    return gain;
+}
+
+}  // namespace
+
 void ReadCameraGains(StationState& state)
 {
-    SendControllerCommand(CMD_GET_RED);
-    WaitMs(30);
-    ReadControllerReply(PROP_PARAM1);
-    WaitMs(30);
-    SendControllerCommand(CMD_GET_RED);
-    WaitMs(300);
-    const int red = ReadControllerReply(PROP_PARAM1);
-    WaitMs(30);
-    state.m_CameraRedGain = static_cast<uint8_t>(red & 0xFF);
-
-    SendControllerCommand(CMD_GET_BLUE);
-    WaitMs(30);
-    ReadControllerReply(PROP_PARAM2);
-    WaitMs(30);
-    SendControllerCommand(CMD_GET_BLUE);
-    WaitMs(150);
-    const int blue = ReadControllerReply(PROP_PARAM2);
-    WaitMs(30);
-    state.m_CameraBlueGain = static_cast<uint8_t>(blue & 0xFF);
+    state.m_CameraRedGain = static_cast<uint8_t>(QueryGainTwice(CMD_GET_RED, PROP_PARAM1, 300) & 0xFF);
+    state.m_CameraBlueGain = static_cast<uint8_t>(QueryGainTwice(CMD_GET_BLUE, PROP_PARAM2, 150) & 0xFF);
 }
 
 // ---- Opening -------------------------------------------------------------------------------
@@ -206,12 +208,35 @@ void AdjustPage::OnSpinDelta(const SpinStep& step, int delta)
     }
 }
 
-void AdjustPage::OnDeltaLiveRed(int delta) { OnSpinDelta(SPIN_STEPS[0], delta); }
-void AdjustPage::OnDeltaLiveBlue(int delta) { OnSpinDelta(SPIN_STEPS[1], delta); }
-void AdjustPage::OnDeltaLiveColor(int delta) { OnSpinDelta(SPIN_STEPS[2], delta); }
-void AdjustPage::OnDeltaFlashRed(int delta) { OnSpinDelta(SPIN_STEPS[3], delta); }
-void AdjustPage::OnDeltaFlashBlue(int delta) { OnSpinDelta(SPIN_STEPS[4], delta); }
-void AdjustPage::OnDeltaFlashColor(int delta) { OnSpinDelta(SPIN_STEPS[5], delta); }
+void AdjustPage::OnDeltaLiveRed(int delta)
+{
+    OnSpinDelta(SPIN_STEPS[0], delta);
+}
+
+void AdjustPage::OnDeltaLiveBlue(int delta)
+{
+    OnSpinDelta(SPIN_STEPS[1], delta);
+}
+
+void AdjustPage::OnDeltaLiveColor(int delta)
+{
+    OnSpinDelta(SPIN_STEPS[2], delta);
+}
+
+void AdjustPage::OnDeltaFlashRed(int delta)
+{
+    OnSpinDelta(SPIN_STEPS[3], delta);
+}
+
+void AdjustPage::OnDeltaFlashBlue(int delta)
+{
+    OnSpinDelta(SPIN_STEPS[4], delta);
+}
+
+void AdjustPage::OnDeltaFlashColor(int delta)
+{
+    OnSpinDelta(SPIN_STEPS[5], delta);
+}
 
 // ---- White balance -------------------------------------------------------------------------
 

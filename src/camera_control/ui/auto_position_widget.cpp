@@ -40,7 +40,7 @@ std::string AutoPositionControls::Text(int id) const
 // ---- The page ------------------------------------------------------------------------------
 
 CAutoPosition::CAutoPosition(StationState& state, QWidget* parent)
-    : QWidget(parent), m_Ui(new Ui::CAutoPosition)
+    : QWidget(parent), m_Ui(std::make_unique<Ui::CAutoPosition>())
 {
     m_Ui->setupUi(this);
     m_Controls = std::make_unique<AutoPositionControls>(this);
@@ -53,7 +53,6 @@ CAutoPosition::~CAutoPosition()
 {
     // The widgets still exist here; they go with the QWidget base after this body.
     m_Logic->OnDestroy();
-    delete m_Ui;
 }
 
 void CAutoPosition::WireSignals()

@@ -47,7 +47,7 @@ public:
 private:
     void WireSignals();
 
-    Ui::CAutoPosition* m_Ui;
+    std::unique_ptr<Ui::CAutoPosition> m_Ui;
     std::unique_ptr<AutoPositionControls> m_Controls;
     std::unique_ptr<AutoPositionPage> m_Logic;
 };

@@ -30,7 +30,7 @@ protected:
 private:
     void WireSignals();
 
-    Ui::CCaptureType* m_Ui;
+    std::unique_ptr<Ui::CCaptureType> m_Ui;
     StationWindow& m_MainWindow;
     std::unique_ptr<DialogControls> m_Controls;
     std::unique_ptr<CaptureTypePage> m_Logic;

@@ -26,7 +26,7 @@ public:
 private:
     void WireSignals();
 
-    Ui::CPropPageCrop* m_Ui;
+    std::unique_ptr<Ui::CPropPageCrop> m_Ui;
     StationWindow& m_MainWindow;
     QLineEdit* m_pHeightEdit = nullptr;  // edit 1108 ("Vertical")
     QLineEdit* m_pWidthEdit = nullptr;   // edit 1109 ("Horizonal")
