@@ -173,6 +173,7 @@ struct AdjustPage::SpinStep {
 
 namespace {
 
+// In the order of ADJUST_SPINS.
 const AdjustPage::SpinStep SPIN_STEPS[] = {
     {ADJUST_LIVE_RED, &AdjustPage::m_nLiveRed, &StationState::m_RedPreviewOffset, true, PROP_PARAM1,
      &StationState::m_RedLockGain, CMD_SET_RED},
@@ -187,8 +188,9 @@ const AdjustPage::SpinStep SPIN_STEPS[] = {
 
 }  // namespace
 
-void AdjustPage::OnSpinDelta(const SpinStep& step, int delta)
+void AdjustPage::OnSpinDelta(int row, int delta)
 {
+    const SpinStep& step = SPIN_STEPS[row];
     const AdjustSpin& spin = step.spin;
     int start = 0;
     if (step.fromEdit) {
@@ -206,36 +208,6 @@ void AdjustPage::OnSpinDelta(const SpinStep& step, int delta)
         SetControllerParameter(step.parameter, step.lockGain != nullptr ? WrappingSum(value, lockGain) : value);
         SendControllerCommand(step.command);
     }
-}
-
-void AdjustPage::OnDeltaLiveRed(int delta)
-{
-    OnSpinDelta(SPIN_STEPS[0], delta);
-}
-
-void AdjustPage::OnDeltaLiveBlue(int delta)
-{
-    OnSpinDelta(SPIN_STEPS[1], delta);
-}
-
-void AdjustPage::OnDeltaLiveColor(int delta)
-{
-    OnSpinDelta(SPIN_STEPS[2], delta);
-}
-
-void AdjustPage::OnDeltaFlashRed(int delta)
-{
-    OnSpinDelta(SPIN_STEPS[3], delta);
-}
-
-void AdjustPage::OnDeltaFlashBlue(int delta)
-{
-    OnSpinDelta(SPIN_STEPS[4], delta);
-}
-
-void AdjustPage::OnDeltaFlashColor(int delta)
-{
-    OnSpinDelta(SPIN_STEPS[5], delta);
 }
 
 // ---- White balance -------------------------------------------------------------------------

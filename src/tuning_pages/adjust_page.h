@@ -48,12 +48,12 @@ public:
 
     // Spin notifications with the step each proposes (negative: down). The live red and blue
     // steps go to the camera at once; the flash values are only stored for the next flash still.
-    void OnDeltaLiveRed(int delta);
-    void OnDeltaLiveBlue(int delta);
-    void OnDeltaLiveColor(int delta);
-    void OnDeltaFlashRed(int delta);
-    void OnDeltaFlashBlue(int delta);
-    void OnDeltaFlashColor(int delta);
+    void OnDeltaLiveRed(int delta) { OnSpinDelta(0, delta); }
+    void OnDeltaLiveBlue(int delta) { OnSpinDelta(1, delta); }
+    void OnDeltaLiveColor(int delta) { OnSpinDelta(2, delta); }
+    void OnDeltaFlashRed(int delta) { OnSpinDelta(3, delta); }
+    void OnDeltaFlashBlue(int delta) { OnSpinDelta(4, delta); }
+    void OnDeltaFlashColor(int delta) { OnSpinDelta(5, delta); }
 
     // "Auto White": the camera balances itself; live offsets 0 and their spins disabled.
     void SetAutoWhite();
@@ -83,8 +83,8 @@ public:
     struct SpinStep;
 
 private:
-    // One step of a spin as its table row says.
-    void OnSpinDelta(const SpinStep& step, int delta);
+    // One step of the spin ADJUST_SPINS[row] as its row of the spins' table says.
+    void OnSpinDelta(int row, int delta);
     // A step's result: the spin's position and the edit beside it.
     void ShowStep(const AdjustSpin& spin, int value);
     // Live offsets 0, their spins at 0 and disabled: automatic white balance has none.
