@@ -27,6 +27,38 @@ constexpr int SHEET_MARGIN = 2;
 
 }  // namespace
 
+// ---- The spins' table ---------------------------------------------------------------------
+
+// What a step of each spin changes, and what it sends to the camera.
+struct AdjustPage::SpinStep {
+    const AdjustSpin& spin;
+    int AdjustPage::*field;       // the page field bound to the spin's edit
+    int StationState::*member;    // the station member the value is stored in
+    // The live offsets step from their fields, read from the edits first (the operator may have
+    // typed a value); the other spins step from their positions.
+    bool fromEdit;
+    unsigned parameter;           // the controller parameter the value goes to; 0: stored only
+    int StationState::*lockGain;  // added to the value sent (the live offsets), or null
+    int command;                  // the controller command that takes the parameter
+};
+
+namespace {
+
+// In the order of ADJUST_SPINS.
+const AdjustPage::SpinStep SPIN_STEPS[] = {
+    {ADJUST_LIVE_RED, &AdjustPage::m_nLiveRed, &StationState::m_RedPreviewOffset, true, PROP_PARAM1,
+     &StationState::m_RedLockGain, CMD_SET_RED},
+    {ADJUST_LIVE_BLUE, &AdjustPage::m_nLiveBlue, &StationState::m_BluePreviewOffset, true, PROP_PARAM2,
+     &StationState::m_BlueLockGain, CMD_SET_BLUE},
+    {ADJUST_LIVE_COLOR, &AdjustPage::m_nLiveColor, &StationState::m_ChromaLevel, false, PROP_PARAM1, nullptr,
+     CMD_SET_COLOR},
+    {ADJUST_FLASH_RED, &AdjustPage::m_nFlashRed, &StationState::m_RedFlashOffset, false, 0, nullptr, 0},
+    {ADJUST_FLASH_BLUE, &AdjustPage::m_nFlashBlue, &StationState::m_BlueFlashOffset, false, 0, nullptr, 0},
+    {ADJUST_FLASH_COLOR, &AdjustPage::m_nFlashColor, &StationState::m_FlashChromaLevel, false, 0, nullptr, 0},
+};
+
+}  // namespace
+
 // ---- Camera gains --------------------------------------------------------------------------
 
 namespace {
@@ -75,10 +107,8 @@ void AdjustPage::LoadAdjustPage()
     StationState& s = m_State;
     DialogControls& c = m_Controls;
 
-    SetSpinPosition(c, ADJUST_FLASH_COLOR.spinId, s.m_FlashChromaLevel);
-    m_nFlashColor = s.m_FlashChromaLevel;
-    SetSpinPosition(c, ADJUST_LIVE_COLOR.spinId, s.m_ChromaLevel);
-    m_nLiveColor = s.m_ChromaLevel;
+    LoadSpin(FLASH_COLOR_ROW);
+    LoadSpin(LIVE_COLOR_ROW);
 
     if (s.m_CameraType < FIRST_TYPE_WITH_COLOR_SPINS) {
         // The older models have no flash colour trims; their values stay stored but unshown.
@@ -90,18 +120,8 @@ void AdjustPage::LoadAdjustPage()
         m_nLiveRed = 0;
         m_nLiveBlue = 0;
     } else {
-        SetSpinPosition(c, ADJUST_FLASH_RED.spinId, s.m_RedFlashOffset);
-        SetSpinPosition(c, ADJUST_FLASH_BLUE.spinId, s.m_BlueFlashOffset);
-        SetSpinPosition(c, ADJUST_FLASH_COLOR.spinId, s.m_FlashChromaLevel);
-        m_nFlashRed = s.m_RedFlashOffset;
-        m_nFlashBlue = s.m_BlueFlashOffset;
-        m_nFlashColor = s.m_FlashChromaLevel;
-        SetSpinPosition(c, ADJUST_LIVE_RED.spinId, s.m_RedPreviewOffset);
-        SetSpinPosition(c, ADJUST_LIVE_BLUE.spinId, s.m_BluePreviewOffset);
-        SetSpinPosition(c, ADJUST_LIVE_COLOR.spinId, s.m_ChromaLevel);
-        m_nLiveRed = s.m_RedPreviewOffset;
-        m_nLiveBlue = s.m_BluePreviewOffset;
-        m_nLiveColor = s.m_ChromaLevel;
+        for (int row : {FLASH_RED_ROW, FLASH_BLUE_ROW, FLASH_COLOR_ROW, LIVE_RED_ROW, LIVE_BLUE_ROW, LIVE_COLOR_ROW})
+            LoadSpin(row);
     }
 
     m_nFlashDelay = s.m_FlashDelay;
@@ -112,11 +132,9 @@ void AdjustPage::LoadAdjustPage()
     if (s.m_AutoWhite == AUTO_WHITE_BALANCE) {
         ClearLiveOffsets();
     } else {
-        m_nLiveRed = s.m_RedPreviewOffset;
-        SetSpinPosition(c, ADJUST_LIVE_RED.spinId, m_nLiveRed);
+        LoadSpin(LIVE_RED_ROW);
         c.Enable(ADJUST_LIVE_RED.spinId, true);
-        m_nLiveBlue = s.m_BluePreviewOffset;
-        SetSpinPosition(c, ADJUST_LIVE_BLUE.spinId, m_nLiveBlue);
+        LoadSpin(LIVE_BLUE_ROW);
         c.Enable(ADJUST_LIVE_BLUE.spinId, true);
     }
 
@@ -158,35 +176,12 @@ void AdjustPage::ShowStep(const AdjustSpin& spin, int value)
     m_Controls.SetText(spin.editId, std::to_string(value));
 }
 
-// What a step of each spin changes, and what it sends to the camera.
-struct AdjustPage::SpinStep {
-    const AdjustSpin& spin;
-    int AdjustPage::*field;       // the page field bound to the spin's edit
-    int StationState::*member;    // the station member the value is stored in
-    // The live offsets step from their fields, read from the edits first (the operator may have
-    // typed a value); the other spins step from their positions.
-    bool fromEdit;
-    unsigned parameter;           // the controller parameter the value goes to; 0: stored only
-    int StationState::*lockGain;  // added to the value sent (the live offsets), or null
-    int command;                  // the controller command that takes the parameter
-};
-
-namespace {
-
-// In the order of ADJUST_SPINS.
-const AdjustPage::SpinStep SPIN_STEPS[] = {
-    {ADJUST_LIVE_RED, &AdjustPage::m_nLiveRed, &StationState::m_RedPreviewOffset, true, PROP_PARAM1,
-     &StationState::m_RedLockGain, CMD_SET_RED},
-    {ADJUST_LIVE_BLUE, &AdjustPage::m_nLiveBlue, &StationState::m_BluePreviewOffset, true, PROP_PARAM2,
-     &StationState::m_BlueLockGain, CMD_SET_BLUE},
-    {ADJUST_LIVE_COLOR, &AdjustPage::m_nLiveColor, &StationState::m_ChromaLevel, false, PROP_PARAM1, nullptr,
-     CMD_SET_COLOR},
-    {ADJUST_FLASH_RED, &AdjustPage::m_nFlashRed, &StationState::m_RedFlashOffset, false, 0, nullptr, 0},
-    {ADJUST_FLASH_BLUE, &AdjustPage::m_nFlashBlue, &StationState::m_BlueFlashOffset, false, 0, nullptr, 0},
-    {ADJUST_FLASH_COLOR, &AdjustPage::m_nFlashColor, &StationState::m_FlashChromaLevel, false, 0, nullptr, 0},
-};
-
-}  // namespace
+void AdjustPage::LoadSpin(int row)
+{
+    const SpinStep& step = SPIN_STEPS[row];
+    this->*step.field = m_State.*step.member;
+    SetSpinPosition(m_Controls, step.spin.spinId, this->*step.field);
+}
 
 void AdjustPage::OnSpinDelta(int row, int delta)
 {
