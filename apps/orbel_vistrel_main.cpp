@@ -9,11 +9,11 @@
 #include "camera_link/camera_driver.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
-#include "station/camera_backend.h"
+#include "camera_backend/camera_backend.h"
 #include "station/command_line.h"
 #include "station/set_password.h"
-#include "station/ui/kestrel_app.h"
-#include "station/ui/qt_notifier.h"
+#include "station_ui/kestrel_app.h"
+#include "station_ui/qt_notifier.h"
 
 // The usual exit code of a command-line usage error (a bad option, an unknown camera backend).
 constexpr int EXIT_USAGE = 64;

@@ -10,7 +10,7 @@
 
 #include "capture/capture_sequence.h"
 #include "platform/dialog_controls.h"
-#include "station/main_window.h"
+#include "main_window/main_window.h"
 
 // Controls nobody sees: each keeps what it was given, so the data exchange reads back what the
 // logic wrote.

@@ -15,7 +15,7 @@
 #include "headless_station.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
-#include "station/camera_backend.h"
+#include "camera_backend/camera_backend.h"
 #include "station/command_line.h"
 #include "station/settings_store.h"
 

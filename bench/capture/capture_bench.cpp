@@ -15,7 +15,7 @@
 #include "capture/still_processing.h"
 #include "platform/imaging/imaging_file.h"
 #include "platform/imaging/imaging_kernel.h"
-#include "station/main_window.h"
+#include "station/station_constants.h"
 #include "virtual_camera/portrait_scene.h"
 
 namespace {

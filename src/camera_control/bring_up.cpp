@@ -7,6 +7,7 @@
 #include "camera_control/controller_io.h"
 #include "camera_control/subject_distance.h"
 #include "camera_link/camera_link.h"
+#include "station/station_constants.h"
 
 namespace {
 
@@ -41,8 +42,6 @@ constexpr int READINESS_QUERIES = 10;
 constexpr int FOCUS_ATTEMPTS = 10;
 constexpr int WARNING_BEEP_HZ = 200;
 constexpr int WARNING_BEEP_MS = 500;
-constexpr int AUTO_WHITE_BALANCE = 0;
-constexpr int MANUAL_WHITE_BALANCE = 1;
 // Flash colour gains the flash trims start from (used by the flash colour programming).
 constexpr int FLASH_RED_BASE = 210;
 constexpr int FLASH_BLUE_BASE = 155;

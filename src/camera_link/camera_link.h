@@ -89,6 +89,8 @@ struct CameraLinkState {
     int decoderCreated;
     JpegDecoder* decoder;         // output type 1, created at open
     uint32_t outputFrameSize;     // bytes one CameraReadFrame delivers (set at stream start)
+    // Packed 4:2:2 frame to the output format (set at stream start).
+    void (*convertFrame)(uint8_t* dest, int width, int height, const uint8_t* source);
     uint32_t decodeBufferSize;    // width x height x 2 (set at stream start)
     uint32_t readSize;            // bytes asked of the stream per frame (set at stream start)
     uint32_t lastReadCount;       // bytes of the last stream read (PROP_FRAME_BYTES)
@@ -147,7 +149,7 @@ bool CameraIsOpen();
 
 // ---- Tables (exposed for tests) ------------------------------------------------------------
 
-extern const ResolutionEntry kResolutionTable[];
+extern const ResolutionEntry RESOLUTION_TABLE[];
 
 // The best resolution code for a sensor maximum: the code of the last row of the unbroken run
 // of fitting rows from the top of the table (0 if the first row does not fit).
@@ -161,4 +163,4 @@ void BuildQuantTables(int quality, uint16_t entries[128]);
 void BuildToneTable(int level, int curve, uint8_t table[256]);
 
 // Gamma curves G1..G4 blended by the tone curve, each 256 entries rising from 0 to 255.
-extern const uint8_t kGammaTables[4][256];
+extern const uint8_t GAMMA_TABLES[4][256];

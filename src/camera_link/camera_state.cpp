@@ -5,7 +5,7 @@
 // ---- Tables --------------------------------------------------------------------------------
 
 // Indexed by row; ends with a row of width 0.
-const ResolutionEntry kResolutionTable[] = {
+const ResolutionEntry RESOLUTION_TABLE[] = {
     {160, 120, 1},   {176, 144, 2},   {240, 180, 3},   {320, 240, 4},   {352, 288, 5},
     {640, 480, 6},   {800, 600, 7},   {1024, 768, 8},  {1280, 960, 9},  {1280, 1024, 10},
     {1600, 1200, 11}, {2048, 1536, 12}, {2560, 1920, 13}, {0, 0, 0},
@@ -16,7 +16,7 @@ namespace {
 // The luminance and chrominance quantisation tables of ITU-T T.81 Annex K (K.1, K.2), in
 // zig-zag order, each entry doubled: entry i of the table sent for quality q is
 // base[i] x (100 - q) / 100 (0 becomes 1), so quality 50 sends the standard tables.
-constexpr uint16_t kQuantBase[128] = {
+constexpr uint16_t QUANT_BASE[128] = {
     // luminance
     32, 22, 24, 28, 24, 20, 32, 28, 26, 28, 36, 34, 32, 38, 48, 80,
     52, 48, 44, 44, 48, 98, 70, 74, 58, 80, 116, 102, 122, 120, 114, 102,
@@ -34,7 +34,7 @@ constexpr uint16_t kQuantBase[128] = {
 // Gamma curves for the tone table, indexed [curve G1..G4][input]. Each rises from 0 to 255
 // through the camera's reference points (first six entries, and the values at 64, 128 and 192)
 // along a smooth monotone curve.
-const uint8_t kGammaTables[4][256] = {
+const uint8_t GAMMA_TABLES[4][256] = {
     // G1
     {
       0, 3, 6, 9, 13, 14, 15, 16, 18, 19, 20, 21, 23, 24, 25, 27,
@@ -112,7 +112,7 @@ const uint8_t kGammaTables[4][256] = {
 int BestResolutionCode(int maxWidth, int maxHeight)
 {
     int best = 0;
-    for (const ResolutionEntry* row = kResolutionTable; row->width != 0; ++row) {
+    for (const ResolutionEntry* row = RESOLUTION_TABLE; row->width != 0; ++row) {
         if (row->width > maxWidth || row->height > maxHeight)
             break;
         best = row->code;
@@ -125,7 +125,7 @@ void BuildQuantTables(int quality, uint16_t entries[128])
     if (quality > 100)
         quality = 100;
     for (int i = 0; i < 128; ++i) {
-        const int v = kQuantBase[i] * (100 - quality) / 100;
+        const int v = QUANT_BASE[i] * (100 - quality) / 100;
         entries[i] = static_cast<uint16_t>(v == 0 ? 1 : v);
     }
 }
@@ -143,10 +143,10 @@ void BuildToneTable(int level, int curve, uint8_t table[256])
         int v = i < 64 ? (4 * t * i) / 256 : (256 - t) * i / 192 + (4 * t - 256) * 86 / 256;
         if (v > 255)
             v = 255;
-        const int g1 = kGammaTables[0][v];
-        const int g2 = kGammaTables[1][v];
-        const int g3 = kGammaTables[2][v];
-        const int g4 = kGammaTables[3][v];
+        const int g1 = GAMMA_TABLES[0][v];
+        const int g2 = GAMMA_TABLES[1][v];
+        const int g3 = GAMMA_TABLES[2][v];
+        const int g4 = GAMMA_TABLES[3][v];
         int out;
         if (curve == 0)
             out = v;

@@ -4,99 +4,74 @@
 
 #include <cstring>
 
+#include "frame_decoder/pixel_convert.h"
+
 namespace {
 
-// ---- Stored properties ---------------------------------------------------------------------
+// ---- Property table ------------------------------------------------------------------------
 
-// Properties that store their value and mirror it into one register (0 = stored only).
-struct StoredProperty {
+// How a get answers: with the stored field, or with a live read of the register.
+enum class GetFrom : uint8_t { STORED, LIVE };
+// How a set works: by its own rule in SetPropertyById (or not at all), or by storing the value
+// in the field (when there is one) and writing it to the register (when there is one).
+enum class SetBy : uint8_t { OWN_RULE, STORE_AND_WRITE };
+
+struct PropertyEntry {
     unsigned id;
-    uint16_t CameraModeRecord::*field;
-    int reg;
+    uint16_t CameraModeRecord::*field;  // the stored value; null for register-only properties
+    int reg;                            // the register read or written; 0 for none
+    GetFrom get;
+    SetBy set;
 };
 
-constexpr StoredProperty kStoredProperties[] = {
-    {PROP_R01, &CameraModeRecord::r01, 1},
-    {PROP_WINDOW_X, &CameraModeRecord::windowX, 31},
-    {PROP_WINDOW_Y, &CameraModeRecord::windowY, 32},
-    {PROP_R48, &CameraModeRecord::r48, 48},
-    {PROP_PARAM2, &CameraModeRecord::param2, 4},
-    {PROP_R05, &CameraModeRecord::r05, 5},
-    {PROP_COMPRESS, &CameraModeRecord::compress, 0},
-    {PROP_COMMAND, &CameraModeRecord::command, 7},
-    {PROP_R09, &CameraModeRecord::r09, 9},
-    {PROP_R15, &CameraModeRecord::r15, 15},
-    {PROP_R17, &CameraModeRecord::r17, 17},
-    {PROP_R18, &CameraModeRecord::r18, 18},
-    {PROP_R19, &CameraModeRecord::r19, 19},
-    {PROP_R20, &CameraModeRecord::r20, 20},
-    {PROP_PARAM1, &CameraModeRecord::param1, 26},
-    {PROP_R35, &CameraModeRecord::r35, 35},
-    {PROP_R36, &CameraModeRecord::r36, 36},
-    {PROP_R02, &CameraModeRecord::r02, 2},
+// Every property of the mode record and every register property, except the link's own
+// (PROP_ENABLE, PROP_FRAME_BYTES), the information block and raw register requests.
+constexpr PropertyEntry PROPERTIES[] = {
+    {PROP_R01, &CameraModeRecord::r01, 1, GetFrom::STORED, SetBy::STORE_AND_WRITE},
+    {PROP_WINDOW_X, &CameraModeRecord::windowX, 31, GetFrom::STORED, SetBy::STORE_AND_WRITE},
+    {PROP_WINDOW_Y, &CameraModeRecord::windowY, 32, GetFrom::STORED, SetBy::STORE_AND_WRITE},
+    {PROP_TONE_LEVEL, &CameraModeRecord::toneLevel, 0, GetFrom::STORED, SetBy::OWN_RULE},
+    {PROP_R48, &CameraModeRecord::r48, 48, GetFrom::STORED, SetBy::STORE_AND_WRITE},
+    {PROP_PARAM2, &CameraModeRecord::param2, 4, GetFrom::LIVE, SetBy::STORE_AND_WRITE},
+    {PROP_R05, &CameraModeRecord::r05, 5, GetFrom::STORED, SetBy::STORE_AND_WRITE},
+    {PROP_STREAM, &CameraModeRecord::stream, 0, GetFrom::STORED, SetBy::OWN_RULE},
+    {PROP_COMPRESS, &CameraModeRecord::compress, 0, GetFrom::STORED, SetBy::STORE_AND_WRITE},
+    {PROP_QUALITY, &CameraModeRecord::quality, 0, GetFrom::STORED, SetBy::OWN_RULE},
+    {PROP_COMMAND, &CameraModeRecord::command, 7, GetFrom::STORED, SetBy::STORE_AND_WRITE},
+    {PROP_R09, &CameraModeRecord::r09, 9, GetFrom::STORED, SetBy::STORE_AND_WRITE},
+    {PROP_FORMAT, &CameraModeRecord::format, 0, GetFrom::STORED, SetBy::OWN_RULE},
+    {PROP_TONE_CURVE, &CameraModeRecord::toneCurve, 0, GetFrom::STORED, SetBy::OWN_RULE},
+    {PROP_R15, &CameraModeRecord::r15, 15, GetFrom::STORED, SetBy::STORE_AND_WRITE},
+    {PROP_R17, &CameraModeRecord::r17, 17, GetFrom::STORED, SetBy::STORE_AND_WRITE},
+    {PROP_R18, &CameraModeRecord::r18, 18, GetFrom::STORED, SetBy::STORE_AND_WRITE},
+    {PROP_R19, &CameraModeRecord::r19, 19, GetFrom::STORED, SetBy::STORE_AND_WRITE},
+    {PROP_R20, &CameraModeRecord::r20, 20, GetFrom::STORED, SetBy::STORE_AND_WRITE},
+    {PROP_RESOLUTION, &CameraModeRecord::windowMarker, 0, GetFrom::STORED, SetBy::OWN_RULE},
+    {PROP_WIDTH, &CameraModeRecord::width, 0, GetFrom::STORED, SetBy::OWN_RULE},
+    {PROP_HEIGHT, &CameraModeRecord::height, 0, GetFrom::STORED, SetBy::OWN_RULE},
+    {PROP_WINDOW_WIDTH, &CameraModeRecord::windowWidth, 0, GetFrom::STORED, SetBy::OWN_RULE},
+    {PROP_WINDOW_HEIGHT, &CameraModeRecord::windowHeight, 0, GetFrom::STORED, SetBy::OWN_RULE},
+    {PROP_BEST_RESOLUTION, &CameraModeRecord::bestResolution, 0, GetFrom::STORED, SetBy::OWN_RULE},
+    {PROP_MAX_WIDTH, &CameraModeRecord::maxWidth, 0, GetFrom::STORED, SetBy::OWN_RULE},
+    {PROP_MAX_HEIGHT, &CameraModeRecord::maxHeight, 0, GetFrom::STORED, SetBy::OWN_RULE},
+    {PROP_PARAM1, &CameraModeRecord::param1, 26, GetFrom::LIVE, SetBy::STORE_AND_WRITE},
+    {PROP_R35, &CameraModeRecord::r35, 35, GetFrom::STORED, SetBy::STORE_AND_WRITE},
+    {PROP_R36, &CameraModeRecord::r36, 36, GetFrom::STORED, SetBy::STORE_AND_WRITE},
+    {PROP_R02, &CameraModeRecord::r02, 2, GetFrom::STORED, SetBy::STORE_AND_WRITE},
+    {PROP_SCALE, &CameraModeRecord::scale, 0, GetFrom::STORED, SetBy::OWN_RULE},
+    {PROP_R42, nullptr, 42, GetFrom::LIVE, SetBy::STORE_AND_WRITE},
+    {PROP_R14, nullptr, 14, GetFrom::LIVE, SetBy::OWN_RULE},
+    {PROP_R37, &CameraModeRecord::r37, 37, GetFrom::LIVE, SetBy::OWN_RULE},
+    {PROP_R08, nullptr, 8, GetFrom::LIVE, SetBy::OWN_RULE},
+    {PROP_R16, nullptr, 16, GetFrom::LIVE, SetBy::OWN_RULE},
 };
 
-const StoredProperty* FindStored(unsigned id)
+const PropertyEntry* FindProperty(unsigned id)
 {
-    for (const StoredProperty& p : kStoredProperties)
+    for (const PropertyEntry& p : PROPERTIES)
         if (p.id == id)
             return &p;
     return nullptr;
-}
-
-// Gets that return a stored field (setters are handled separately or refused).
-uint16_t* StoredField(unsigned id)
-{
-    CameraModeRecord& m = g_Link.mode;
-    switch (id) {
-    case PROP_R01: return &m.r01;
-    case PROP_WINDOW_X: return &m.windowX;
-    case PROP_WINDOW_Y: return &m.windowY;
-    case PROP_TONE_LEVEL: return &m.toneLevel;
-    case PROP_R48: return &m.r48;
-    case PROP_R05: return &m.r05;
-    case PROP_STREAM: return &m.stream;
-    case PROP_COMPRESS: return &m.compress;
-    case PROP_QUALITY: return &m.quality;
-    case PROP_COMMAND: return &m.command;
-    case PROP_R09: return &m.r09;
-    case PROP_FORMAT: return &m.format;
-    case PROP_TONE_CURVE: return &m.toneCurve;
-    case PROP_R15: return &m.r15;
-    case PROP_R17: return &m.r17;
-    case PROP_R18: return &m.r18;
-    case PROP_R19: return &m.r19;
-    case PROP_R20: return &m.r20;
-    case PROP_ENABLE: return &g_Link.enableShadow;
-    case PROP_RESOLUTION: return &m.windowMarker;
-    case PROP_WIDTH: return &m.width;
-    case PROP_HEIGHT: return &m.height;
-    case PROP_WINDOW_WIDTH: return &m.windowWidth;
-    case PROP_WINDOW_HEIGHT: return &m.windowHeight;
-    case PROP_BEST_RESOLUTION: return &m.bestResolution;
-    case PROP_MAX_WIDTH: return &m.maxWidth;
-    case PROP_MAX_HEIGHT: return &m.maxHeight;
-    case PROP_R35: return &m.r35;
-    case PROP_R36: return &m.r36;
-    case PROP_R02: return &m.r02;
-    case PROP_SCALE: return &m.scale;
-    default: return nullptr;
-    }
-}
-
-// Gets answered by a live register read.
-int LiveRegister(unsigned id)
-{
-    switch (id) {
-    case PROP_PARAM2: return 4;
-    case PROP_R42: return 42;
-    case PROP_R14: return 14;
-    case PROP_PARAM1: return 26;
-    case PROP_R37: return 37;
-    case PROP_R08: return 8;
-    case PROP_R16: return 16;
-    default: return -1;
-    }
 }
 
 // ---- Information texts ---------------------------------------------------------------------
@@ -170,45 +145,33 @@ int GetText(unsigned id, void* buffer, unsigned size, unsigned* count)
 {
     const char16_t* text = InfoText(id);
     const int length = TextLength(text);
-    if (IsWideText(id)) {
-        const unsigned needed = static_cast<unsigned>(length + 1) * 2;
-        if (size == 0) {
-            if (count != nullptr)
-                *count = needed;
-            return CAMERA_OK;
-        }
-        if (buffer == nullptr)
-            return CAMERA_FAILED;
-        std::memset(buffer, 0, size);
-        if (size < needed) {
-            // As much of the text as fits before a zero terminator in the last two bytes.
-            if (size > 2)
-                std::memcpy(buffer, text, size - 2);
-            if (size >= 2)
-                std::memset(static_cast<char*>(buffer) + size - 2, 0, 2);
-            if (count != nullptr)
-                *count = size;
-        } else {
-            std::memcpy(buffer, text, static_cast<size_t>(length) * 2);
-            if (count != nullptr)
-                *count = needed;
-        }
-        return CAMERA_OK;
-    }
-    const size_t needed = ToNarrow(text, length, nullptr, 0);
+    const bool wide = IsWideText(id);
+    const unsigned needed = wide ? static_cast<unsigned>(length + 1) * 2
+                                 : static_cast<unsigned>(ToNarrow(text, length, nullptr, 0));
+    // A size of 0 asks for the bytes the text needs.
     if (size == 0) {
         if (count != nullptr)
-            *count = static_cast<unsigned>(needed);
+            *count = needed;
         return CAMERA_OK;
     }
     if (buffer == nullptr)
         return CAMERA_FAILED;
     std::memset(buffer, 0, size);
-    if (needed > size)
-        return CAMERA_FAILED;  // does not fit: nothing converted, nothing written past the buffer
-    ToNarrow(text, length, static_cast<char*>(buffer), size);
+    unsigned given = needed;
+    if (wide && size < needed) {
+        // As much of the text as fits before a zero terminator in the last two bytes.
+        if (size > 2)
+            std::memcpy(buffer, text, size - 2);
+        given = size;
+    } else if (wide) {
+        std::memcpy(buffer, text, static_cast<size_t>(length) * 2);
+    } else {
+        if (needed > size)
+            return CAMERA_FAILED;  // does not fit: nothing converted, nothing written past the buffer
+        ToNarrow(text, length, static_cast<char*>(buffer), size);
+    }
     if (count != nullptr)
-        *count = static_cast<unsigned>(needed);
+        *count = given;
     return CAMERA_OK;
 }
 
@@ -254,16 +217,18 @@ int GetPropertyById(unsigned id, void* buffer, unsigned size, unsigned* count)
         return GetText(id, buffer, size, count);
     if (id == PROP_INFO_WORD_1 || id == PROP_INFO_WORD_2 || id == PROP_INFO_WORD_3)
         return GetNumeric(InfoWord(id), buffer, size, count);
-    const int reg = LiveRegister(id);
-    if (reg >= 0) {
+    if (id == PROP_ENABLE)
+        return GetNumeric(g_Link.enableShadow, buffer, size, count);
+    const PropertyEntry* p = FindProperty(id);
+    if (p == nullptr)
+        return CAMERA_NOT_HANDLED;
+    if (p->get == GetFrom::LIVE) {
         // The read's own failure is not reported: the value then stays 0.
         uint16_t value = 0;
-        ChannelReadRegister(static_cast<unsigned>(reg), &value);
+        ChannelReadRegister(static_cast<unsigned>(p->reg), &value);
         return GetNumeric(value, buffer, size, count);
     }
-    if (const uint16_t* field = StoredField(id))
-        return GetNumeric(*field, buffer, size, count);
-    return CAMERA_NOT_HANDLED;
+    return GetNumeric(g_Link.mode.*(p->field), buffer, size, count);
 }
 
 // ---- Sets ----------------------------------------------------------------------------------
@@ -303,7 +268,7 @@ int SelectResolution(uint16_t code)
     if (m.stream != 0)
         return CAMERA_NOT_NOW;
     m.scale = 1;
-    for (const ResolutionEntry* row = kResolutionTable; row->width != 0; ++row) {
+    for (const ResolutionEntry* row = RESOLUTION_TABLE; row->width != 0; ++row) {
         if (row->code == code && row->width <= m.maxWidth && row->height <= m.maxHeight) {
             m.width = m.windowWidth = row->width;
             m.height = m.windowHeight = row->height;
@@ -343,11 +308,24 @@ int StartStreaming(uint16_t value)
         g_Link.readSize = pixels * 2;
     }
     ChannelWriteRegister(6, 1);
+    // The output size and the conversion into the output format, once for the whole stream.
     switch (m.format) {
-    case FORMAT_BGR24: g_Link.outputFrameSize = pixels * 3; break;
-    case FORMAT_RGB565: g_Link.outputFrameSize = pixels * 2; break;
-    case FORMAT_LUMA8: g_Link.outputFrameSize = pixels; break;
-    default: g_Link.outputFrameSize = 0; break;
+    case FORMAT_BGR24:
+        g_Link.outputFrameSize = pixels * 3;
+        g_Link.convertFrame = ConvertPackedToFormat2;
+        break;
+    case FORMAT_RGB565:
+        g_Link.outputFrameSize = pixels * 2;
+        g_Link.convertFrame = ConvertPackedToFormat4;
+        break;
+    case FORMAT_LUMA8:
+        g_Link.outputFrameSize = pixels;
+        g_Link.convertFrame = ConvertPackedToFormat6;
+        break;
+    default:
+        g_Link.outputFrameSize = 0;
+        g_Link.convertFrame = ConvertPackedToFormat6;
+        break;
     }
     g_Link.decodeBufferSize = pixels * 2;
     return CAMERA_OK;
@@ -377,9 +355,6 @@ int SetPropertyById(unsigned id, uint16_t value)
             return CAMERA_OUT_OF_RANGE;
         m.format = value;
         return CAMERA_OK;
-    case PROP_R42:
-        ChannelWriteRegister(42, value);
-        return CAMERA_OK;
     case PROP_ENABLE:
         g_Link.enableShadow = value;
         ChannelWriteRegister(23, value);
@@ -402,13 +377,14 @@ int SetPropertyById(unsigned id, uint16_t value)
     default:
         break;
     }
-    if (const StoredProperty* p = FindStored(id)) {
+    const PropertyEntry* p = FindProperty(id);
+    if (p == nullptr || p->set != SetBy::STORE_AND_WRITE)
+        return CAMERA_NOT_HANDLED;
+    if (p->field != nullptr)
         m.*(p->field) = value;
-        if (p->reg != 0)
-            ChannelWriteRegister(static_cast<unsigned>(p->reg), value);
-        return CAMERA_OK;
-    }
-    return CAMERA_NOT_HANDLED;
+    if (p->reg != 0)
+        ChannelWriteRegister(static_cast<unsigned>(p->reg), value);
+    return CAMERA_OK;
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 // Frame acquisition: one stream read per call, JPEG decoding of compressed frames and the
-// conversion to the caller's format. Buffers are allocated by the first read after a stream
-// start and reused for every later frame.
+// conversion to the caller's format that was chosen when streaming started. Buffers are
+// allocated by the first read after a stream start and reused for every later frame.
 #include "camera_link/link_internal.h"
 
 #include <chrono>
 #include <new>
 
 #include "frame_decoder/jpeg_decoder.h"
-#include "frame_decoder/pixel_convert.h"
 
 namespace {
 
@@ -104,13 +103,7 @@ int CameraReadFrame(void* destination, int size, int* count)
     }
 
     uint8_t* out = static_cast<uint8_t*>(destination);
-    const int width = m.width;
-    const int height = m.height;
-    switch (m.format) {
-    case FORMAT_BGR24: ConvertPackedToFormat2(out, width, height, g_Link.decodeBuffer); break;
-    case FORMAT_RGB565: ConvertPackedToFormat4(out, width, height, g_Link.decodeBuffer); break;
-    default: ConvertPackedToFormat6(out, width, height, g_Link.decodeBuffer); break;
-    }
+    g_Link.convertFrame(out, m.width, m.height, g_Link.decodeBuffer);
     if (count != nullptr)
         *count = static_cast<int>(g_Link.outputFrameSize);
     g_Link.lastReadCount = bytesRead;

@@ -24,6 +24,7 @@ void ProgramCameraAtOpen();
 int SendQuantTables();
 int SendToneTable();
 
-// Stream stop: register 6 := 0 and both frame buffers freed (command_set.cpp).
+// Stream stop: register 6 := 0 and both frame buffers freed (command_set.cpp; CameraClose in
+// link_lifecycle.cpp uses them too).
 void StopStreaming();
 void FreeFrameBuffers();

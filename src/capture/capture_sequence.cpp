@@ -10,6 +10,7 @@
 #include "capture/still_processing.h"
 #include "platform/imaging/imaging_kernel.h"
 #include "station/main_window_ids.h"
+#include "station/station_constants.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ void SetProperty(unsigned id, int value)
 }
 
 // The live controls, in the order they are shown or hidden.
-constexpr int kLiveControls[] = {
+constexpr int LIVE_CONTROLS[] = {
     IDC_HOME,     IDC_ZOOM_GROUP,        IDC_ZOOM_IN,    IDC_ZOOM_OUT,   IDC_PAN_TILT_GROUP,
     IDC_PAN_LEFT, IDC_PAN_RIGHT,         IDC_TILT_UP,    IDC_TILT_DOWN,  IDC_BRIGHTNESS_GROUP,
     IDC_IRIS,     IDC_DARKER,            IDC_DISTANCE_LABEL, IDC_DISTANCE, IDC_CAPTURE,
@@ -28,8 +29,9 @@ constexpr int kLiveControls[] = {
     IDC_PREVIEW_NO, IDC_PREVIEW_YES,
 };
 
-// The review panel: hidden in this order, and placed right of a still W wide at (W + dx, y).
-constexpr int kPanelHideOrder[] = {
+// The review panel: hidden and shown in this order, and placed right of a still W wide at
+// (W + dx, y).
+constexpr int PANEL_ORDER[] = {
     IDC_RED_SLIDER, IDC_BLUE_SLIDER, IDC_CORRECTION_GROUP, IDC_RED_EDIT,
     IDC_BLUE_EDIT,  IDC_RED_LABEL,   IDC_BLUE_LABEL,       IDC_CORRECTION_DEFAULT,
 };
@@ -38,14 +40,10 @@ struct PanelPlace {
     int dx;
     int y;
 };
-constexpr PanelPlace kPanelPlaces[] = {
+constexpr PanelPlace PANEL_PLACES[] = {
     {IDC_CORRECTION_GROUP, 22, 10}, {IDC_RED_LABEL, 47, 36},   {IDC_RED_SLIDER, 45, 50},
     {IDC_RED_EDIT, 40, 180},        {IDC_BLUE_LABEL, 47, 242}, {IDC_BLUE_SLIDER, 45, 256},
     {IDC_BLUE_EDIT, 40, 386},       {IDC_CORRECTION_DEFAULT, 30, 440},
-};
-constexpr int kPanelShowOrder[] = {
-    IDC_RED_SLIDER, IDC_BLUE_SLIDER, IDC_CORRECTION_GROUP, IDC_RED_EDIT,
-    IDC_BLUE_EDIT,  IDC_RED_LABEL,   IDC_BLUE_LABEL,       IDC_CORRECTION_DEFAULT,
 };
 
 // Height of "Save" and "Don't Save" under the still.
@@ -132,7 +130,7 @@ private:
 
 // ---- Life --------------------------------------------------------------------------------------
 
-CaptureSequence::CaptureSequence(MainWindow& window, CaptureHost& host)
+CaptureSequence::CaptureSequence(StationWindow& window, CaptureHost& host)
     : m_Window(window), m_Context(window.Context()), m_State(window.State()), m_Controls(m_Context.controls),
       m_Host(host)
 {
@@ -287,7 +285,7 @@ void CaptureSequence::SendStillReady()
     // Without a registered client the message goes nowhere. The send waits at most 5 s for the
     // client's answer (MainWindowHost), so a client that hangs cannot hang the station.
     if (m_State.m_hClientWnd != nullptr)
-        m_Window.Host().SendToClient(m_State.m_hClientWnd, MSG_STILL_READY);
+        m_Window.Host().SendToClient(m_State.m_hClientWnd, UM_STILL_READY);
 }
 
 void CaptureSequence::ApplyStillCorrection()
@@ -371,10 +369,10 @@ void CaptureSequence::EndReview(bool save)
 void CaptureSequence::ShowLiveControls(int show)
 {
     m_State.m_ControlsHidden = show == 0 ? 1 : 0;
-    for (const int id : kLiveControls)
+    for (const int id : LIVE_CONTROLS)
         m_Controls.Show(id, show == 1);
     if (show == 1) {
-        for (const int id : kPanelHideOrder)
+        for (const int id : PANEL_ORDER)
             m_Controls.Show(id, false);
         return;
     }
@@ -385,11 +383,11 @@ void CaptureSequence::ShowLiveControls(int show)
     m_Controls.Enable(IDC_BLUE_SLIDER, unlocked);
     m_Controls.Enable(IDC_CORRECTION_DEFAULT, unlocked);
     const int w = m_State.m_CropWidth;
-    for (const PanelPlace& p : kPanelPlaces) {
+    for (const PanelPlace& p : PANEL_PLACES) {
         m_Controls.Move(p.id, w + p.dx, p.y);
         m_Controls.Show(p.id, true);
     }
-    for (const int id : kPanelShowOrder)
+    for (const int id : PANEL_ORDER)
         m_Controls.Show(id, true);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "capture/still_output.h"
-#include "station/main_window.h"
+#include "station/station_window.h"
 
 // What the sequence needs of the window system besides the main window's own services.
 class CaptureHost : public StillOutputHost {
@@ -26,7 +26,7 @@ public:
 
 class CaptureSequence : public MainWindowExtension {
 public:
-    CaptureSequence(MainWindow& window, CaptureHost& host);
+    CaptureSequence(StationWindow& window, CaptureHost& host);
     // Releases a still that is still held (a review left open when the station ends).
     ~CaptureSequence() override;
     CaptureSequence(const CaptureSequence&) = delete;
@@ -88,7 +88,7 @@ private:
     void EndReview(bool save);
     void FailCapture();
 
-    MainWindow& m_Window;
+    StationWindow& m_Window;
     StationContext& m_Context;
     StationState& m_State;
     DialogControls& m_Controls;

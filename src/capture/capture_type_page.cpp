@@ -5,7 +5,8 @@
 #include <cstdio>
 
 #include "capture/file_naming.h"
-#include "capture/page_exchange.h"
+#include "platform/dialog_exchange.h"
+#include "station/station_constants.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ bool ParseWholeNumber(const std::string& text, int* value)
     return true;
 }
 
-CaptureTypePage::CaptureTypePage(MainWindow& mainWindow, DialogControls& controls, Notifier& notifier)
+CaptureTypePage::CaptureTypePage(StationWindow& mainWindow, DialogControls& controls, Notifier& notifier)
     : m_pMainDlg(&mainWindow), m_State(mainWindow.State()), m_Controls(controls), m_Notifier(notifier)
 {
 }

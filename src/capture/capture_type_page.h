@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/dialog_controls.h"
-#include "station/main_window.h"
+#include "station/station_window.h"
 
 // Control ids of dialog 202.
 constexpr int IDC_CAPTURE_TYPE_CLIPBOARD = 1210;  // radio group 1210..1212: 0 clipboard, 1 JPG, 2 BMP
@@ -38,10 +38,10 @@ public:
     using AskSavePath = std::function<bool(const std::string& defaultExtension, const std::string& defaultName,
                                            const std::string& folder, std::string* chosen)>;
 
-    CaptureTypePage(MainWindow& mainWindow, DialogControls& controls, Notifier& notifier);
+    CaptureTypePage(StationWindow& mainWindow, DialogControls& controls, Notifier& notifier);
 
     // Fields, as bound to the controls.
-    MainWindow* m_pMainDlg;
+    StationWindow* m_pMainDlg;
     int m_nCaptureType = -1;       // radio group 1210
     std::string m_strPath;         // copy of m_Path, not shown
     int m_nCompressionFactor = 0;  // edit 1011

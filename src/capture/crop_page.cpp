@@ -6,7 +6,8 @@
 #include <cstdio>
 
 #include "camera_control/bring_up.h"
-#include "capture/page_exchange.h"
+#include "platform/dialog_exchange.h"
+#include "station/station_constants.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ int LeadingInteger(const std::string& text)
     return number > INT_MAX ? INT_MAX : (number < INT_MIN ? INT_MIN : static_cast<int>(number));
 }
 
-CropPage::CropPage(MainWindow& mainWindow, DialogControls& controls, Notifier& notifier,
+CropPage::CropPage(StationWindow& mainWindow, DialogControls& controls, Notifier& notifier,
                    std::function<void(bool)> setEditsReadOnly)
     : m_pMainDlg(&mainWindow), m_State(mainWindow.State()), m_Controls(controls), m_Notifier(notifier),
       m_SetEditsReadOnly(std::move(setEditsReadOnly))

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/dialog_controls.h"
-#include "station/main_window.h"
+#include "station/station_window.h"
 
 // Control ids of dialog 189.
 constexpr int IDC_CROP_NONE = 1103;  // radio group 1103..1107: the crop choices 0..4
@@ -42,11 +42,11 @@ int LeadingInteger(const std::string& text);
 class CropPage {
 public:
     // `setEditsReadOnly` makes the width and height edits read-only or writable.
-    CropPage(MainWindow& mainWindow, DialogControls& controls, Notifier& notifier,
+    CropPage(StationWindow& mainWindow, DialogControls& controls, Notifier& notifier,
              std::function<void(bool readOnly)> setEditsReadOnly);
 
     // Fields, as bound to the controls.
-    MainWindow* m_pMainDlg;
+    StationWindow* m_pMainDlg;
     std::string m_strWidth;      // edit 1109
     std::string m_strHeight;     // edit 1108
     int m_nCropChoice = -1;      // radio group 1103

@@ -2,7 +2,7 @@
 #include "capture/enter_file_name.h"
 
 #include "capture/file_naming.h"
-#include "capture/page_exchange.h"
+#include "platform/dialog_exchange.h"
 
 EnterFileName::EnterFileName(DialogControls& controls, Notifier& notifier)
     : m_Controls(controls), m_Notifier(notifier)

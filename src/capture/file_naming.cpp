@@ -1,15 +1,9 @@
 // File naming rules for stills.
 #include "capture/file_naming.h"
 
-namespace {
+#include "platform/default_paths.h"
 
-// Separators of path components. The station runs on Linux first; a backslash is a separator
-// on Windows and is refused in typed names everywhere.
-#ifdef _WIN32
-constexpr const char* SEPARATORS = "\\/";
-#else
-constexpr const char* SEPARATORS = "/";
-#endif
+namespace {
 
 constexpr int EXTENSION_BYTES = 4;  // ".JPG" or ".BMP"
 
@@ -27,7 +21,7 @@ const char* FileTypeText(int captureType)
 
 std::string WithoutExtension(const std::string& path)
 {
-    const size_t lastSeparator = path.find_last_of(SEPARATORS);
+    const size_t lastSeparator = path.find_last_of(PathSeparators());
     const size_t nameStart = lastSeparator == std::string::npos ? 0 : lastSeparator + 1;
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos || dot < nameStart)
@@ -60,6 +54,6 @@ FileNameCheck CheckOperatorFileName(const std::string& typed, std::string* name)
 
 std::string FolderOfChosenPath(const std::string& chosen)
 {
-    const size_t lastSeparator = chosen.find_last_of(SEPARATORS);
+    const size_t lastSeparator = chosen.find_last_of(PathSeparators());
     return lastSeparator == std::string::npos ? std::string() : chosen.substr(0, lastSeparator + 1);
 }

@@ -5,7 +5,7 @@
 #include "capture/still_processing.h"
 #include "platform/imaging/imaging_display.h"
 #include "platform/imaging/imaging_file.h"
-#include "station/main_window.h"
+#include "station/station_constants.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "platform/imaging/imaging_filters.h"
 #include "platform/imaging/imaging_kernel.h"
-#include "station/main_window.h"
+#include "station/station_constants.h"
 
 namespace {
 
@@ -119,8 +119,8 @@ int CropStill(StationState& s)
     if (!CropFitsFrame(s) || !ImageIsAllocated(still) || still.width != FRAME_WIDTH ||
         still.height != FRAME_HEIGHT)
         return IMAGE_INVALID;
-    const int left = (FRAME_WIDTH - s.m_CropWidth) / 2;
-    const int top = (FRAME_HEIGHT - s.m_CropHeight) / 2;
+    const int left = CropLeftFor(s.m_CropWidth);
+    const int top = CropTopFor(s.m_CropHeight);
     return ImageTrim(&s.m_StillBitmap, left, top, s.m_CropWidth, s.m_CropHeight);
 }
 

@@ -31,10 +31,10 @@ bool ParseFrameHeader(JpegDecoder* d, const uint8_t* seg, int length)
         return false;
     const int height = ReadU16(seg + 3);
     const int width = ReadU16(seg + 5);
-    static constexpr int kSampling[3] = {0x21, 0x11, 0x11};
+    static constexpr int SAMPLING[3] = {0x21, 0x11, 0x11};
     for (int c = 0; c < 3; ++c) {
         const uint8_t* e = seg + 8 + 3 * c;
-        if (e[0] != c + 1 || e[1] != kSampling[c] || e[2] > 3)
+        if (e[0] != c + 1 || e[1] != SAMPLING[c] || e[2] > 3)
             return false;
     }
     d->height = height;
@@ -67,7 +67,7 @@ bool ParseQuantTables(JpegDecoder* d, const uint8_t* seg, int length)
             return false;
         for (int k = 0; k < 64; ++k) {
             const int v = entryBytes == 1 ? seg[pos + k] : ReadU16(seg + pos + 2 * k);
-            d->quant[tq][kZigZag[k]] = static_cast<uint16_t>(v);
+            d->quant[tq][ZIG_ZAG[k]] = static_cast<uint16_t>(v);
         }
         pos += 64 * entryBytes;
     }
@@ -79,12 +79,12 @@ bool ParseScanHeader(JpegDecoder* d, const uint8_t* seg, int length, int segPos)
 {
     d->scanHeaderPos = segPos;
     d->entropyStart = segPos + 12;
-    static constexpr uint8_t kTables[3] = {0x00, 0x11, 0x11};
+    static constexpr uint8_t TABLE_SELECTORS[3] = {0x00, 0x11, 0x11};
     if (length != 12 || d->componentCount != 3 || seg[2] != d->componentCount)
         return false;
     for (int c = 0; c < 3; ++c) {
         const uint8_t* e = seg + 3 + 2 * c;
-        if (e[0] != c + 1 || e[1] != kTables[c])
+        if (e[0] != c + 1 || e[1] != TABLE_SELECTORS[c])
             return false;
         d->components[c].dcClass = e[1] >> 4;
         d->components[c].acClass = e[1] & 15;
@@ -216,7 +216,7 @@ inline bool DecodeBlock(BitReader& br, int16_t* block, int& predictor, const Huf
             k += (fast >> 8) & 0xFF;
             if (k > 63)
                 break;  // a run past the end of the block ends it
-            block[kZigZag[k]] = static_cast<int16_t>(fast >> 16);
+            block[ZIG_ZAG[k]] = static_cast<int16_t>(fast >> 16);
             dcOnly = false;
             ++k;
             continue;
@@ -230,7 +230,7 @@ inline bool DecodeBlock(BitReader& br, int16_t* block, int& predictor, const Huf
         if (k > 63)
             break;
         const int value = size != 0 ? br.ReceiveExtend(size) : 0;
-        block[kZigZag[k]] = static_cast<int16_t>(value);
+        block[ZIG_ZAG[k]] = static_cast<int16_t>(value);
         if (value != 0)
             dcOnly = false;
         ++k;
@@ -377,12 +377,12 @@ int JpegDecodeImage(JpegDecoder* d, unsigned char* output, size_t outputCapacity
     const uint16_t* qY = d->quant[d->components[0].quantTable];
     const uint16_t* qCb = d->quant[d->components[1].quantTable];
     const uint16_t* qCr = d->quant[d->components[2].quantTable];
-    const HuffLookup& dcY = kDcTables[d->components[0].dcClass != 0];
-    const HuffLookup& acY = kAcTables[d->components[0].acClass != 0];
-    const HuffLookup& dcCb = kDcTables[d->components[1].dcClass != 0];
-    const HuffLookup& acCb = kAcTables[d->components[1].acClass != 0];
-    const HuffLookup& dcCr = kDcTables[d->components[2].dcClass != 0];
-    const HuffLookup& acCr = kAcTables[d->components[2].acClass != 0];
+    const HuffLookup& dcY = DC_TABLES[d->components[0].dcClass != 0];
+    const HuffLookup& acY = AC_TABLES[d->components[0].acClass != 0];
+    const HuffLookup& dcCb = DC_TABLES[d->components[1].dcClass != 0];
+    const HuffLookup& acCb = AC_TABLES[d->components[1].acClass != 0];
+    const HuffLookup& dcCr = DC_TABLES[d->components[2].dcClass != 0];
+    const HuffLookup& acCr = AC_TABLES[d->components[2].acClass != 0];
     const JpegIdctRoutine idct = d->idct;
 
     auto blockAt = [](uint8_t* mcu, int slot) {

@@ -117,7 +117,7 @@ void IdctIslowScalar(int16_t* block, const uint16_t* quantTable)
     }
 
     // Pass 2: rows, written as bytes over the start of the block.
-    const uint8_t* limit = kRangeLimit + RANGE_LIMIT_CENTRE;
+    const uint8_t* limit = RANGE_LIMIT + RANGE_LIMIT_CENTRE;
     uint8_t* out = reinterpret_cast<uint8_t*>(block);
     for (int r = 0; r < 8; ++r, out += 8) {
         const int32_t* w = ws + r * 8;
@@ -145,7 +145,7 @@ void IdctDcOnly(int16_t* block, const uint16_t* quantTable)
 {
     const int64_t dc = static_cast<int64_t>(block[0]) * static_cast<int16_t>(quantTable[0]);
     const int32_t ws = static_cast<int32_t>(dc * (1 << PASS1_BITS));
-    const uint8_t v = kRangeLimit[RANGE_LIMIT_CENTRE + (((int64_t{ws} + 16) >> 5) & 1023)];
+    const uint8_t v = RANGE_LIMIT[RANGE_LIMIT_CENTRE + (((int64_t{ws} + 16) >> 5) & 1023)];
     std::memset(block, v, 64);
 }
 

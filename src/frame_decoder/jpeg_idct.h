@@ -1,6 +1,6 @@
-// The accurate integer inverse DCT of the frame decoder (the IJG reference decoder's
-// Loeffler-Ligtenberg-Moschytz version: 13-bit constants, 2 extra bits of precision in the
-// column pass) with dequantisation folded in. Every multiplication by a constant takes its
+// The accurate integer inverse DCT of the frame decoder (the Loeffler-Ligtenberg-Moschytz
+// factorisation with 13-bit constants and 2 extra bits of precision in the column pass) with
+// dequantisation folded in. Every multiplication by a constant takes its
 // variable operand as a signed 16-bit value; results go through the range-limit table.
 //
 // Both routines give identical bytes for every input: the scalar one follows the arithmetic

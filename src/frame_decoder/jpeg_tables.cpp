@@ -3,14 +3,14 @@
 
 #include <mutex>
 
-const uint8_t kZigZag[64 + 16] = {
+const uint8_t ZIG_ZAG[64 + 16] = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
     12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
     35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
     58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
     63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
 
-uint8_t kRangeLimit[RANGE_LIMIT_SIZE];
+uint8_t RANGE_LIMIT[RANGE_LIMIT_SIZE];
 
 void BuildRangeLimitTable()
 {
@@ -20,31 +20,31 @@ void BuildRangeLimitTable()
     std::call_once(once, [] {
         int i = 0;
         for (int k = 0; k < 256; ++k)
-            kRangeLimit[i++] = 0;
+            RANGE_LIMIT[i++] = 0;
         for (int k = 0; k < 256; ++k)
-            kRangeLimit[i++] = static_cast<uint8_t>(k);
+            RANGE_LIMIT[i++] = static_cast<uint8_t>(k);
         for (int k = 0; k < 384; ++k)
-            kRangeLimit[i++] = 255;
+            RANGE_LIMIT[i++] = 255;
         for (int k = 0; k < 384; ++k)
-            kRangeLimit[i++] = 0;
+            RANGE_LIMIT[i++] = 0;
         for (int k = 0; k < 128; ++k)
-            kRangeLimit[i++] = static_cast<uint8_t>(k);
+            RANGE_LIMIT[i++] = static_cast<uint8_t>(k);
     });
 }
 
 // ---- Annex K tables ------------------------------------------------------------------------
 
-const HuffTableDefinition kStandardDcLuma = {
+const HuffTableDefinition STANDARD_DC_LUMA = {
     {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
     12};
 
-const HuffTableDefinition kStandardDcChroma = {
+const HuffTableDefinition STANDARD_DC_CHROMA = {
     {0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0},
     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
     12};
 
-const HuffTableDefinition kStandardAcLuma = {
+const HuffTableDefinition STANDARD_AC_LUMA = {
     {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d},
     {0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51,
      0x61, 0x07, 0x22, 0x71, 0x14, 0x32, 0x81, 0x91, 0xa1, 0x08, 0x23, 0x42, 0xb1, 0xc1,
@@ -60,7 +60,7 @@ const HuffTableDefinition kStandardAcLuma = {
      0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa},
     162};
 
-const HuffTableDefinition kStandardAcChroma = {
+const HuffTableDefinition STANDARD_AC_CHROMA = {
     {0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77},
     {0x00, 0x01, 0x02, 0x03, 0x11, 0x04, 0x05, 0x21, 0x31, 0x06, 0x12, 0x41, 0x51, 0x07,
      0x61, 0x71, 0x13, 0x22, 0x32, 0x81, 0x08, 0x14, 0x42, 0x91, 0xa1, 0xb1, 0xc1, 0x09,
@@ -120,7 +120,7 @@ HuffLookup MakeLookup(const HuffTableDefinition& definition, bool ac)
 
 }  // namespace
 
-const HuffLookup kDcTables[2] = {MakeLookup(kStandardDcLuma, false),
-                                 MakeLookup(kStandardDcChroma, false)};
-const HuffLookup kAcTables[2] = {MakeLookup(kStandardAcLuma, true),
-                                 MakeLookup(kStandardAcChroma, true)};
+const HuffLookup DC_TABLES[2] = {MakeLookup(STANDARD_DC_LUMA, false),
+                                 MakeLookup(STANDARD_DC_CHROMA, false)};
+const HuffLookup AC_TABLES[2] = {MakeLookup(STANDARD_AC_LUMA, true),
+                                 MakeLookup(STANDARD_AC_CHROMA, true)};

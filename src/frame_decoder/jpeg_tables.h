@@ -6,14 +6,14 @@
 
 // Zig-zag position -> natural (row-major) index. 16 extra entries of 63 let a run that goes
 // past the end of the block be indexed without a bounds check before it is refused.
-extern const uint8_t kZigZag[64 + 16];
+extern const uint8_t ZIG_ZAG[64 + 16];
 
-// Range-limit table in the layout of the IJG reference decoder: 256 zeros, the identity 0..255,
+// Range-limit table: 256 zeros, the identity 0..255,
 // 384 entries of 255, 384 zeros, then 0..127 (1408 bytes). The inverse DCT indexes it from
-// kRangeLimitCentre (identity start + 128) with a 10-bit masked index, which adds the +128 level
+// RANGE_LIMIT_CENTRE (identity start + 128) with a 10-bit masked index, which adds the +128 level
 // shift and clamps to 0..255.
 constexpr int RANGE_LIMIT_SIZE = 1408;
-extern uint8_t kRangeLimit[RANGE_LIMIT_SIZE];
+extern uint8_t RANGE_LIMIT[RANGE_LIMIT_SIZE];
 constexpr int RANGE_LIMIT_CENTRE = 256 + 128;
 void BuildRangeLimitTable();
 
@@ -36,8 +36,8 @@ struct HuffLookup {
 };
 
 // Luminance (class 0) and chrominance (class 1) tables.
-extern const HuffLookup kDcTables[2];
-extern const HuffLookup kAcTables[2];
+extern const HuffLookup DC_TABLES[2];
+extern const HuffLookup AC_TABLES[2];
 
 // The Annex K tables as counts per code length (1..16) and symbols, for tests and encoders.
 struct HuffTableDefinition {
@@ -45,4 +45,4 @@ struct HuffTableDefinition {
     uint8_t symbols[162];
     int symbolCount;
 };
-extern const HuffTableDefinition kStandardDcLuma, kStandardDcChroma, kStandardAcLuma, kStandardAcChroma;
+extern const HuffTableDefinition STANDARD_DC_LUMA, STANDARD_DC_CHROMA, STANDARD_AC_LUMA, STANDARD_AC_CHROMA;

@@ -190,7 +190,7 @@ constexpr InterleaveMasks MakeInterleaveMasks()
     return masks;
 }
 
-constexpr InterleaveMasks kInterleave = MakeInterleaveMasks();
+constexpr InterleaveMasks INTERLEAVE = MakeInterleaveMasks();
 
 __attribute__((target("ssse3"))) void ConvertRowFormat2Ssse3(uint8_t* d, const uint8_t* s,
                                                               int pairs)
@@ -206,7 +206,7 @@ __attribute__((target("ssse3"))) void ConvertRowFormat2Ssse3(uint8_t* d, const u
     __m128i mask[3][3];
     for (int b = 0; b < 3; ++b)
         for (int c = 0; c < 3; ++c)
-            mask[b][c] = _mm_load_si128(reinterpret_cast<const __m128i*>(kInterleave.m[b][c]));
+            mask[b][c] = _mm_load_si128(reinterpret_cast<const __m128i*>(INTERLEAVE.m[b][c]));
 
     // One channel of eight pixels: (a x ka + b x kb) >> 10 per pixel, as 16-bit lanes.
     auto channel = [](__m128i a, __m128i b, __m128i k, __m128i add) {
@@ -269,7 +269,7 @@ RowConverter ChooseRowFormat2()
 #endif
 
 // Chosen once, on first use.
-const RowConverter kRowFormat2 = ChooseRowFormat2();
+const RowConverter ROW_FORMAT2 = ChooseRowFormat2();
 
 }  // namespace
 
@@ -277,7 +277,7 @@ void ConvertPackedToFormat2(uint8_t* dest, int width, int height, const uint8_t*
 {
     const int pairs = width / 2;
     for (int r = 0; r < height; ++r)
-        kRowFormat2(dest + static_cast<size_t>(height - 1 - r) * width * 3,
+        ROW_FORMAT2(dest + static_cast<size_t>(height - 1 - r) * width * 3,
                     source + static_cast<size_t>(r) * width * 2, pairs);
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/default_paths.h"
 #include "platform/registry.h"
 #include "station/password.h"
 
@@ -210,32 +211,16 @@ void Remember(SettingsMemory& memory, const StationState& s, RegistryKey* key)
     memory.loaded = true;
 }
 
-std::string PicturesFolder()
-{
-    if (const char* dir = std::getenv("XDG_PICTURES_DIR"); dir != nullptr && *dir == '/')
-        return dir;
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/Pictures";
-}
-
 }  // namespace
 
 std::string DefaultJpgFileName()
 {
-#ifdef _WIN32
-    return "C:\\Orbel Vistrel";
-#else
-    return PicturesFolder() + "/Orbel Vistrel";
-#endif
+    return DefaultPicturesFolder() + "Orbel Vistrel";
 }
 
 std::string DefaultPath()
 {
-#ifdef _WIN32
-    return "C:\\";
-#else
-    return PicturesFolder() + "/";
-#endif
+    return DefaultPicturesFolder();
 }
 
 void LoadSettings(StationState& s, int screenWidth, int screenHeight)

@@ -34,7 +34,7 @@ inline bool CameraGoneSaysSo(StationContext& context)
 // group unchecked, and an unchecked group reads as -1.
 void ExchangeMainWindowData(StationContext& context, DataDirection direction);
 
-// UpdateData(FALSE) of the main window: members to controls.
+// The main window's data exchange from the members to the controls.
 inline void UpdateMainWindowControls(StationContext& context)
 {
     ExchangeMainWindowData(context, DataDirection::ToControls);

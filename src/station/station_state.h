@@ -102,8 +102,7 @@ struct StationState {
     int m_CameraLost = 0;             // 1 from a run of failed frame reads until the camera is back
     int m_PreviewInitPending = 0;     // 1 from start-up until the first preview tick
     WindowHandle m_hPreviewWnd = nullptr;
-    void* m_hCaptureDib = nullptr;    // the main window's own 640 x 480 frame bitmap
-    uint8_t* m_pCaptureBits = nullptr;
+    uint8_t* m_pCaptureBits = nullptr;  // the main window's own 640 x 480 frame bitmap
     BitmapInfoHeader m_CaptureBitmapInfo;
     int m_CropLeft = 0;               // crop rectangle corner inside the 640 x 480 frame
     int m_CropTop = 0;
@@ -136,7 +135,8 @@ struct StationState {
     int m_BlueSlider = 1199;
     int m_RedEdit = 1201;
     int m_BlueEdit = 1202;
-    // Button images, by resource id; 0 until the main window loads them.
+    // Button images, by resource id; 0 until the main window loads them. Kept as the record of
+    // which image each button shows (the tests check it); the Qt shell draws them by button.
     int m_bmpZoomIn = 0;
     int m_bmpZoomOut = 0;
     int m_bmpUp = 0;
@@ -149,5 +149,4 @@ struct StationState {
     int m_FlashRedBase = 0;           // 210 once the bring-up has run
     int m_FlashBlueBase = 0;          // 155 once the bring-up has run
     int m_SetOffsetArmed = 0;
-    int m_hIcon = 128;                // window icon resource
 };

@@ -7,15 +7,15 @@
 
 #include "camera_control/controller_io.h"
 #include "camera_link/camera_commands.h"
-#include "station/main_window.h"
+#include "station/station_window.h"
+#include "platform/dialog_exchange.h"
+#include "station/station_constants.h"
 #include "tuning_pages/page_exchange.h"
 
 using namespace tuning;
 
 namespace {
 
-constexpr int AUTO_WHITE_BALANCE = 0;
-constexpr int MANUAL_WHITE_BALANCE = 1;
 // Camera types below this start with the red and blue spins disabled.
 constexpr int FIRST_TYPE_WITH_COLOR_SPINS = 3;
 // The live colour level automatic white balance starts from: the camera's neutral saturation.
@@ -27,29 +27,63 @@ constexpr int SHEET_MARGIN = 2;
 
 }  // namespace
 
+// ---- The spins' table ---------------------------------------------------------------------
+
+// What a step of each spin changes, and what it sends to the camera.
+struct AdjustPage::SpinStep {
+    const AdjustSpin& spin;
+    int AdjustPage::*field;       // the page field bound to the spin's edit
+    int StationState::*member;    // the station member the value is stored in
+    // The live offsets step from their fields, read from the edits first (the operator may have
+    // typed a value); the other spins step from their positions.
+    bool fromEdit;
+    unsigned parameter;           // the controller parameter the value goes to; 0: stored only
+    int StationState::*lockGain;  // added to the value sent (the live offsets), or null
+    int command;                  // the controller command that takes the parameter
+};
+
+namespace {
+
+// In the order of ADJUST_SPINS.
+const AdjustPage::SpinStep SPIN_STEPS[] = {
+    {ADJUST_LIVE_RED, &AdjustPage::m_nLiveRed, &StationState::m_RedPreviewOffset, true, PROP_PARAM1,
+     &StationState::m_RedLockGain, CMD_SET_RED},
+    {ADJUST_LIVE_BLUE, &AdjustPage::m_nLiveBlue, &StationState::m_BluePreviewOffset, true, PROP_PARAM2,
+     &StationState::m_BlueLockGain, CMD_SET_BLUE},
+    {ADJUST_LIVE_COLOR, &AdjustPage::m_nLiveColor, &StationState::m_ChromaLevel, false, PROP_PARAM1, nullptr,
+     CMD_SET_COLOR},
+    {ADJUST_FLASH_RED, &AdjustPage::m_nFlashRed, &StationState::m_RedFlashOffset, false, 0, nullptr, 0},
+    {ADJUST_FLASH_BLUE, &AdjustPage::m_nFlashBlue, &StationState::m_BlueFlashOffset, false, 0, nullptr, 0},
+    {ADJUST_FLASH_COLOR, &AdjustPage::m_nFlashColor, &StationState::m_FlashChromaLevel, false, 0, nullptr, 0},
+};
+
+}  // namespace
+
 // ---- Camera gains --------------------------------------------------------------------------
+
+namespace {
+
+// One gain query, sent twice with its reply read each time; the second reply is the gain.
+// `replyWaitMs` is the wait before the second reply.
+int QueryGainTwice(int command, unsigned parameter, int replyWaitMs)
+{
+    SendControllerCommand(command);
+    WaitMs(30);
+    ReadControllerReply(parameter);
+    WaitMs(30);
+    SendControllerCommand(command);
+    WaitMs(replyWaitMs);
+    const int gain = ReadControllerReply(parameter);
+    WaitMs(30);
+    return gain;
+}
+
+}  // namespace
 
 void ReadCameraGains(StationState& state)
 {
-    SendControllerCommand(CMD_GET_RED);
-    WaitMs(30);
-    ReadControllerReply(PROP_PARAM1);
-    WaitMs(30);
-    SendControllerCommand(CMD_GET_RED);
-    WaitMs(300);
-    const int red = ReadControllerReply(PROP_PARAM1);
-    WaitMs(30);
-    state.m_CameraRedGain = static_cast<uint8_t>(red & 0xFF);
-
-    SendControllerCommand(CMD_GET_BLUE);
-    WaitMs(30);
-    ReadControllerReply(PROP_PARAM2);
-    WaitMs(30);
-    SendControllerCommand(CMD_GET_BLUE);
-    WaitMs(150);
-    const int blue = ReadControllerReply(PROP_PARAM2);
-    WaitMs(30);
-    state.m_CameraBlueGain = static_cast<uint8_t>(blue & 0xFF);
+    state.m_CameraRedGain = static_cast<uint8_t>(QueryGainTwice(CMD_GET_RED, PROP_PARAM1, 300) & 0xFF);
+    state.m_CameraBlueGain = static_cast<uint8_t>(QueryGainTwice(CMD_GET_BLUE, PROP_PARAM2, 150) & 0xFF);
 }
 
 // ---- Opening -------------------------------------------------------------------------------
@@ -73,10 +107,8 @@ void AdjustPage::LoadAdjustPage()
     StationState& s = m_State;
     DialogControls& c = m_Controls;
 
-    SetSpinPosition(c, ADJUST_FLASH_COLOR.spinId, s.m_FlashChromaLevel);
-    m_nFlashColor = s.m_FlashChromaLevel;
-    SetSpinPosition(c, ADJUST_LIVE_COLOR.spinId, s.m_ChromaLevel);
-    m_nLiveColor = s.m_ChromaLevel;
+    LoadSpin(FLASH_COLOR_ROW);
+    LoadSpin(LIVE_COLOR_ROW);
 
     if (s.m_CameraType < FIRST_TYPE_WITH_COLOR_SPINS) {
         // The older models have no flash colour trims; their values stay stored but unshown.
@@ -88,18 +120,8 @@ void AdjustPage::LoadAdjustPage()
         m_nLiveRed = 0;
         m_nLiveBlue = 0;
     } else {
-        SetSpinPosition(c, ADJUST_FLASH_RED.spinId, s.m_RedFlashOffset);
-        SetSpinPosition(c, ADJUST_FLASH_BLUE.spinId, s.m_BlueFlashOffset);
-        SetSpinPosition(c, ADJUST_FLASH_COLOR.spinId, s.m_FlashChromaLevel);
-        m_nFlashRed = s.m_RedFlashOffset;
-        m_nFlashBlue = s.m_BlueFlashOffset;
-        m_nFlashColor = s.m_FlashChromaLevel;
-        SetSpinPosition(c, ADJUST_LIVE_RED.spinId, s.m_RedPreviewOffset);
-        SetSpinPosition(c, ADJUST_LIVE_BLUE.spinId, s.m_BluePreviewOffset);
-        SetSpinPosition(c, ADJUST_LIVE_COLOR.spinId, s.m_ChromaLevel);
-        m_nLiveRed = s.m_RedPreviewOffset;
-        m_nLiveBlue = s.m_BluePreviewOffset;
-        m_nLiveColor = s.m_ChromaLevel;
+        for (int row : {FLASH_RED_ROW, FLASH_BLUE_ROW, FLASH_COLOR_ROW, LIVE_RED_ROW, LIVE_BLUE_ROW, LIVE_COLOR_ROW})
+            LoadSpin(row);
     }
 
     m_nFlashDelay = s.m_FlashDelay;
@@ -110,11 +132,9 @@ void AdjustPage::LoadAdjustPage()
     if (s.m_AutoWhite == AUTO_WHITE_BALANCE) {
         ClearLiveOffsets();
     } else {
-        m_nLiveRed = s.m_RedPreviewOffset;
-        SetSpinPosition(c, ADJUST_LIVE_RED.spinId, m_nLiveRed);
+        LoadSpin(LIVE_RED_ROW);
         c.Enable(ADJUST_LIVE_RED.spinId, true);
-        m_nLiveBlue = s.m_BluePreviewOffset;
-        SetSpinPosition(c, ADJUST_LIVE_BLUE.spinId, m_nLiveBlue);
+        LoadSpin(LIVE_BLUE_ROW);
         c.Enable(ADJUST_LIVE_BLUE.spinId, true);
     }
 
@@ -156,64 +176,33 @@ void AdjustPage::ShowStep(const AdjustSpin& spin, int value)
     m_Controls.SetText(spin.editId, std::to_string(value));
 }
 
-void AdjustPage::OnDeltaLiveRed(int delta)
+void AdjustPage::LoadSpin(int row)
 {
-    StationState& s = m_State;
-    DoDataExchange(DataDirection::ToMembers);
-    m_nLiveRed = StepWithin(m_nLiveRed, delta, ADJUST_LIVE_RED.minimum, ADJUST_LIVE_RED.maximum);
-    s.m_RedPreviewOffset = m_nLiveRed;
-    ShowStep(ADJUST_LIVE_RED, m_nLiveRed);
-    SetControllerParameter(PROP_PARAM1, WrappingSum(s.m_RedPreviewOffset, s.m_RedLockGain));
-    SendControllerCommand(CMD_SET_RED);
+    const SpinStep& step = SPIN_STEPS[row];
+    this->*step.field = m_State.*step.member;
+    SetSpinPosition(m_Controls, step.spin.spinId, this->*step.field);
 }
 
-void AdjustPage::OnDeltaLiveBlue(int delta)
+void AdjustPage::OnSpinDelta(int row, int delta)
 {
-    StationState& s = m_State;
-    DoDataExchange(DataDirection::ToMembers);
-    m_nLiveBlue = StepWithin(m_nLiveBlue, delta, ADJUST_LIVE_BLUE.minimum, ADJUST_LIVE_BLUE.maximum);
-    s.m_BluePreviewOffset = m_nLiveBlue;
-    ShowStep(ADJUST_LIVE_BLUE, m_nLiveBlue);
-    SetControllerParameter(PROP_PARAM2, WrappingSum(s.m_BluePreviewOffset, s.m_BlueLockGain));
-    SendControllerCommand(CMD_SET_BLUE);
-}
-
-void AdjustPage::OnDeltaLiveColor(int delta)
-{
-    const AdjustSpin& spin = ADJUST_LIVE_COLOR;
-    const int position = StepWithin(m_Controls.Position(spin.spinId), delta, spin.minimum, spin.maximum);
-    ShowStep(spin, position);
-    m_nLiveColor = position;
-    m_State.m_ChromaLevel = position;
-    SetControllerParameter(PROP_PARAM1, m_State.m_ChromaLevel);
-    SendControllerCommand(CMD_SET_COLOR);
-}
-
-void AdjustPage::OnDeltaFlashRed(int delta)
-{
-    const AdjustSpin& spin = ADJUST_FLASH_RED;
-    const int position = StepWithin(m_Controls.Position(spin.spinId), delta, spin.minimum, spin.maximum);
-    ShowStep(spin, position);
-    m_nFlashRed = position;
-    m_State.m_RedFlashOffset = position;
-}
-
-void AdjustPage::OnDeltaFlashBlue(int delta)
-{
-    const AdjustSpin& spin = ADJUST_FLASH_BLUE;
-    const int position = StepWithin(m_Controls.Position(spin.spinId), delta, spin.minimum, spin.maximum);
-    ShowStep(spin, position);
-    m_nFlashBlue = position;
-    m_State.m_BlueFlashOffset = position;
-}
-
-void AdjustPage::OnDeltaFlashColor(int delta)
-{
-    const AdjustSpin& spin = ADJUST_FLASH_COLOR;
-    const int position = StepWithin(m_Controls.Position(spin.spinId), delta, spin.minimum, spin.maximum);
-    ShowStep(spin, position);
-    m_nFlashColor = position;
-    m_State.m_FlashChromaLevel = position;
+    const SpinStep& step = SPIN_STEPS[row];
+    const AdjustSpin& spin = step.spin;
+    int start = 0;
+    if (step.fromEdit) {
+        DoDataExchange(DataDirection::ToMembers);
+        start = this->*step.field;
+    } else {
+        start = m_Controls.Position(spin.spinId);
+    }
+    const int value = StepWithin(start, delta, spin.minimum, spin.maximum);
+    this->*step.field = value;
+    m_State.*step.member = value;
+    ShowStep(spin, value);
+    if (step.parameter != 0) {
+        const int lockGain = step.lockGain != nullptr ? m_State.*step.lockGain : 0;
+        SetControllerParameter(step.parameter, step.lockGain != nullptr ? WrappingSum(value, lockGain) : value);
+        SendControllerCommand(step.command);
+    }
 }
 
 // ---- White balance -------------------------------------------------------------------------

@@ -30,6 +30,8 @@ constexpr AdjustSpin ADJUST_LIVE_COLOR = {IDC_ADJ_LIVE_COLOR_SPIN, IDC_ADJ_LIVE_
 constexpr AdjustSpin ADJUST_FLASH_RED = {IDC_ADJ_FLASH_RED_SPIN, IDC_ADJ_FLASH_RED_EDIT, -25, 25};
 constexpr AdjustSpin ADJUST_FLASH_BLUE = {IDC_ADJ_FLASH_BLUE_SPIN, IDC_ADJ_FLASH_BLUE_EDIT, -25, 50};
 constexpr AdjustSpin ADJUST_FLASH_COLOR = {IDC_ADJ_FLASH_COLOR_SPIN, IDC_ADJ_FLASH_COLOR_EDIT, 20, 100};
+// Rows of ADJUST_SPINS.
+enum AdjustSpinRow { LIVE_RED_ROW, LIVE_BLUE_ROW, LIVE_COLOR_ROW, FLASH_RED_ROW, FLASH_BLUE_ROW, FLASH_COLOR_ROW };
 constexpr AdjustSpin ADJUST_SPINS[] = {ADJUST_LIVE_RED,  ADJUST_LIVE_BLUE,  ADJUST_LIVE_COLOR,
                                        ADJUST_FLASH_RED, ADJUST_FLASH_BLUE, ADJUST_FLASH_COLOR};
 
@@ -48,12 +50,12 @@ public:
 
     // Spin notifications with the step each proposes (negative: down). The live red and blue
     // steps go to the camera at once; the flash values are only stored for the next flash still.
-    void OnDeltaLiveRed(int delta);
-    void OnDeltaLiveBlue(int delta);
-    void OnDeltaLiveColor(int delta);
-    void OnDeltaFlashRed(int delta);
-    void OnDeltaFlashBlue(int delta);
-    void OnDeltaFlashColor(int delta);
+    void OnDeltaLiveRed(int delta) { OnSpinDelta(LIVE_RED_ROW, delta); }
+    void OnDeltaLiveBlue(int delta) { OnSpinDelta(LIVE_BLUE_ROW, delta); }
+    void OnDeltaLiveColor(int delta) { OnSpinDelta(LIVE_COLOR_ROW, delta); }
+    void OnDeltaFlashRed(int delta) { OnSpinDelta(FLASH_RED_ROW, delta); }
+    void OnDeltaFlashBlue(int delta) { OnSpinDelta(FLASH_BLUE_ROW, delta); }
+    void OnDeltaFlashColor(int delta) { OnSpinDelta(FLASH_COLOR_ROW, delta); }
 
     // "Auto White": the camera balances itself; live offsets 0 and their spins disabled.
     void SetAutoWhite();
@@ -79,7 +81,14 @@ public:
     int m_nFlashBlue = 0;       // edit 1120
     int m_nFlashCorrection = -1;  // radio group 1196
 
+    // A row of the spins' table: what a step changes and sends (adjust_page.cpp).
+    struct SpinStep;
+
 private:
+    // One step of the spin ADJUST_SPINS[row] as its row of the spins' table says.
+    void OnSpinDelta(int row, int delta);
+    // The spin ADJUST_SPINS[row] and its field take the stored value.
+    void LoadSpin(int row);
     // A step's result: the spin's position and the edit beside it.
     void ShowStep(const AdjustSpin& spin, int value);
     // Live offsets 0, their spins at 0 and disabled: automatic white balance has none.

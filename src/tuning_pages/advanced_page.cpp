@@ -8,6 +8,7 @@
 
 #include "camera_control/controller_io.h"
 #include "camera_link/camera_commands.h"
+#include "platform/dialog_exchange.h"
 #include "tuning_pages/page_exchange.h"
 #include "tuning_pages/tuning_page_ids.h"
 

@@ -9,9 +9,9 @@
 #include "ui_CPropAdjust.h"
 
 CPropAdjust::CPropAdjust(StationState& state, MainWindowHost* host, QWidget* parent)
-    : QWidget(parent), m_pUi(std::make_unique<Ui::CPropAdjust>())
+    : QWidget(parent), m_Ui(std::make_unique<Ui::CPropAdjust>())
 {
-    m_pUi->setupUi(this);
+    m_Ui->setupUi(this);
     m_pControls = std::make_unique<TuningPageControls>(this);
     for (const AdjustSpin& spin : ADJUST_SPINS) {
         auto* spinCtrl = qobject_cast<CSpinButtonCtrl*>(m_pControls->Widget(spin.spinId));
@@ -29,7 +29,7 @@ CPropAdjust::~CPropAdjust() = default;
 void CPropAdjust::WireSignals()
 {
     AdjustPage* page = m_pPage.get();
-    Ui::CPropAdjust* ui = m_pUi.get();
+    Ui::CPropAdjust* ui = m_Ui.get();
     connect(ui->liveRedSpin,        &CSpinButtonCtrl::DeltaPos, this, [page](int d) { page->OnDeltaLiveRed(d); });
     connect(ui->liveBlueSpin,       &CSpinButtonCtrl::DeltaPos, this, [page](int d) { page->OnDeltaLiveBlue(d); });
     connect(ui->liveColorSpin,      &CSpinButtonCtrl::DeltaPos, this, [page](int d) { page->OnDeltaLiveColor(d); });

@@ -31,7 +31,7 @@ public:
 private:
     void WireSignals();
 
-    std::unique_ptr<Ui::CPropAdjust> m_pUi;
+    std::unique_ptr<Ui::CPropAdjust> m_Ui;
     std::unique_ptr<TuningPageControls> m_pControls;
     std::unique_ptr<AdjustPage> m_pPage;
 };

@@ -7,18 +7,8 @@
 #include "tuning_pages/tuning_page_controls.h"
 #include "tuning_pages/spin_button_ctrl.h"
 #include "tuning_pages/tuning_page_ids.h"
+#include "platform/qt/station_images.h"
 #include "ui_CPropAdvanced.h"
-
-// The page images are compiled into this static library; their registration must be asked for
-// by name, once, from outside any namespace.
-static void InitTuningPageResources()
-{
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(tuning_pages);
-        return true;
-    }();
-    (void)registered;
-}
 
 namespace {
 
@@ -36,7 +26,7 @@ constexpr TuningBitmap TUNING_BITMAPS[] = {
 
 QPixmap LoadTuningBitmap(int resourceId)
 {
-    InitTuningPageResources();
+    RegisterStationImages();
     for (const TuningBitmap& bitmap : TUNING_BITMAPS)
         if (bitmap.resourceId == resourceId)
             return QPixmap(QString::fromLatin1(bitmap.path));
@@ -44,20 +34,20 @@ QPixmap LoadTuningBitmap(int resourceId)
 }
 
 CPropAdvanced::CPropAdvanced(StationState& state, QWidget* parent)
-    : QWidget(parent), m_pUi(std::make_unique<Ui::CPropAdvanced>())
+    : QWidget(parent), m_Ui(std::make_unique<Ui::CPropAdvanced>())
 {
-    m_pUi->setupUi(this);
+    m_Ui->setupUi(this);
     // Both up-downs lie horizontally; their scroll notifications refresh the page.
-    m_pUi->beforeSpin->SetOrientation(Qt::Horizontal);
-    m_pUi->afterSpin->SetOrientation(Qt::Horizontal);
-    m_pUi->beforeSpin->SetBuddy(m_pUi->beforeEdit);
-    m_pUi->afterSpin->SetBuddy(m_pUi->afterEdit);
+    m_Ui->beforeSpin->SetOrientation(Qt::Horizontal);
+    m_Ui->afterSpin->SetOrientation(Qt::Horizontal);
+    m_Ui->beforeSpin->SetBuddy(m_Ui->beforeEdit);
+    m_Ui->afterSpin->SetBuddy(m_Ui->afterEdit);
     m_pControls = std::make_unique<TuningPageControls>(this);
     m_pPage = std::make_unique<AdvancedPage>(state, *m_pControls);
     m_bmpZoomIn = LoadTuningBitmap(IDB_FINE_ZOOM_IN);
     m_bmpZoomOut = LoadTuningBitmap(IDB_FINE_ZOOM_OUT);
-    m_pUi->fineZoomInButton->setIcon(QIcon(m_bmpZoomIn));
-    m_pUi->fineZoomOutButton->setIcon(QIcon(m_bmpZoomOut));
+    m_Ui->fineZoomInButton->setIcon(QIcon(m_bmpZoomIn));
+    m_Ui->fineZoomOutButton->setIcon(QIcon(m_bmpZoomOut));
     WireSignals();
     m_pPage->OnInitDialog();
 }
@@ -67,7 +57,7 @@ CPropAdvanced::~CPropAdvanced() = default;
 void CPropAdvanced::WireSignals()
 {
     AdvancedPage* page = m_pPage.get();
-    Ui::CPropAdvanced* ui = m_pUi.get();
+    Ui::CPropAdvanced* ui = m_Ui.get();
     connect(ui->autoFocusRadio,     &QAbstractButton::clicked,  this, [page] { page->OnAutoFocus(); });
     connect(ui->manualFocusRadio,   &QAbstractButton::clicked,  this, [page] { page->OnManualFocus(); });
     connect(ui->fastestRadio,       &QAbstractButton::clicked,  this, [page] { page->OnLiveCapture(0); });

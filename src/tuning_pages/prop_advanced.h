@@ -31,7 +31,7 @@ public:
 private:
     void WireSignals();
 
-    std::unique_ptr<Ui::CPropAdvanced> m_pUi;
+    std::unique_ptr<Ui::CPropAdvanced> m_Ui;
     std::unique_ptr<TuningPageControls> m_pControls;
     std::unique_ptr<AdvancedPage> m_pPage;
     QPixmap m_bmpZoomIn;   // image 181 of button 1004

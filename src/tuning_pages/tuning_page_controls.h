@@ -2,7 +2,7 @@
 // pages' up-down control (CSpinButtonCtrl) for ranges, positions and its text.
 #pragma once
 
-#include "station/ui/widget_controls.h"
+#include "platform/qt/widget_controls.h"
 
 class TuningPageControls : public WidgetControls {
 public:

@@ -30,11 +30,11 @@
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "station/main_window_ids.h"
-#include "station/ui/display_window.h"
-#include "station/ui/kestrel_dlg.h"
-#include "station/ui/prop_sheet.h"
-#include "station/ui/station_extensions.h"
-#include "station/ui/widget_controls.h"
+#include "station_ui/display_window.h"
+#include "station_ui/kestrel_dlg.h"
+#include "station_ui/prop_sheet.h"
+#include "station_ui/station_extensions.h"
+#include "platform/qt/widget_controls.h"
 #include "virtual_camera/virtual_camera.h"
 
 namespace {

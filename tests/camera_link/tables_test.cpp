@@ -45,13 +45,13 @@ TEST(CameraTables, GammaCurvesPassTheirReferencePoints)
     const int samples[4][3] = {{102, 163, 213}, {132, 183, 222}, {155, 199, 230}, {168, 206, 232}};
     for (int g = 0; g < 4; ++g) {
         for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(kGammaTables[g][i], starts[g][i]);
-        EXPECT_EQ(kGammaTables[g][64], samples[g][0]);
-        EXPECT_EQ(kGammaTables[g][128], samples[g][1]);
-        EXPECT_EQ(kGammaTables[g][192], samples[g][2]);
-        EXPECT_EQ(kGammaTables[g][255], 255);
+            EXPECT_EQ(GAMMA_TABLES[g][i], starts[g][i]);
+        EXPECT_EQ(GAMMA_TABLES[g][64], samples[g][0]);
+        EXPECT_EQ(GAMMA_TABLES[g][128], samples[g][1]);
+        EXPECT_EQ(GAMMA_TABLES[g][192], samples[g][2]);
+        EXPECT_EQ(GAMMA_TABLES[g][255], 255);
         for (int i = 0; i < 255; ++i)
-            ASSERT_LE(kGammaTables[g][i], kGammaTables[g][i + 1]) << "G" << g + 1 << " at " << i;
+            ASSERT_LE(GAMMA_TABLES[g][i], GAMMA_TABLES[g][i + 1]) << "G" << g + 1 << " at " << i;
     }
 }
 
@@ -63,10 +63,10 @@ TEST(CameraTables, ToneTables)
         ASSERT_EQ(t[i], i);
     BuildToneTable(0, 64, t);
     for (int i = 0; i < 256; ++i)
-        ASSERT_EQ(t[i], kGammaTables[0][i]);
+        ASSERT_EQ(t[i], GAMMA_TABLES[0][i]);
     BuildToneTable(0, 300, t);  // limited to 255: 63/64 of the way from G3 to G4
     for (int i = 0; i < 256; ++i)
-        ASSERT_EQ(t[i], kGammaTables[2][i] + (kGammaTables[3][i] - kGammaTables[2][i]) * 63 / 64);
+        ASSERT_EQ(t[i], GAMMA_TABLES[2][i] + (GAMMA_TABLES[3][i] - GAMMA_TABLES[2][i]) * 63 / 64);
     BuildToneTable(0, 32, t);  // halfway from the identity to G1, truncated toward zero
     EXPECT_EQ(t[64], 64 + (102 - 64) * 32 / 64);
     // A tone level lifts the knee: level 128 (a = 64, t = 128) doubles the first 64 inputs.

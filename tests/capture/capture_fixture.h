@@ -19,7 +19,7 @@
 #include "platform/clock.h"
 #include "platform/imaging/imaging_kernel.h"
 #include "platform/registry.h"
-#include "station/main_window.h"
+#include "main_window/main_window.h"
 #include "support/recording_controls.h"
 #include "virtual_camera/virtual_camera.h"
 

@@ -18,10 +18,10 @@
 #include "capture/ui/crop_page_widget.h"
 #include "capture_fixture.h"
 #include "station/main_window_ids.h"
-#include "station/ui/display_window.h"
-#include "station/ui/kestrel_dlg.h"
-#include "station/ui/prop_sheet.h"
-#include "station/ui/widget_controls.h"
+#include "station_ui/display_window.h"
+#include "station_ui/kestrel_dlg.h"
+#include "station_ui/prop_sheet.h"
+#include "platform/qt/widget_controls.h"
 
 namespace {
 

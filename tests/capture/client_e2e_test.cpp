@@ -21,8 +21,8 @@
 #include "platform/messaging/client_messaging.h"
 #include "platform/registry.h"
 #include "station/main_window_ids.h"
-#include "station/ui/kestrel_dlg.h"
-#include "station/ui/widget_controls.h"
+#include "station_ui/kestrel_dlg.h"
+#include "platform/qt/widget_controls.h"
 #include "support/recording_controls.h"
 #include "virtual_camera/virtual_camera.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/imaging/imaging_kernel.h"
-#include "station/main_window.h"
+#include "station/station_constants.h"
 
 namespace {
 

@@ -84,7 +84,7 @@ void EncodeBlock(BitWriter& w, const int16_t* coef, int& predictor, const std::v
     PutValue(w, diff, s);
     int run = 0;
     for (int k = 1; k < 64; ++k) {
-        const int v = coef[kZigZag[k]];
+        const int v = coef[ZIG_ZAG[k]];
         if (v == 0) {
             ++run;
             continue;
@@ -138,7 +138,7 @@ std::vector<uint8_t> BuildFrame(const FrameRecipe& recipe)
                 wide = wide || table[i] > 255;
             dqt.push_back(static_cast<uint8_t>((wide ? 0x10 : 0) | t));
             for (int k = 0; k < 64; ++k) {
-                const uint16_t v = table[kZigZag[k]];
+                const uint16_t v = table[ZIG_ZAG[k]];
                 if (wide)
                     dqt.push_back(static_cast<uint8_t>(v >> 8));
                 dqt.push_back(static_cast<uint8_t>(v));
@@ -156,10 +156,10 @@ std::vector<uint8_t> BuildFrame(const FrameRecipe& recipe)
     const auto sos = Segment(0xFFDA, {3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0});
     out.insert(out.end(), sos.begin(), sos.end());
 
-    const auto dcY = Codes(kStandardDcLuma);
-    const auto acY = Codes(kStandardAcLuma);
-    const auto dcC = Codes(kStandardDcChroma);
-    const auto acC = Codes(kStandardAcChroma);
+    const auto dcY = Codes(STANDARD_DC_LUMA);
+    const auto acY = Codes(STANDARD_AC_LUMA);
+    const auto dcC = Codes(STANDARD_DC_CHROMA);
+    const auto acC = Codes(STANDARD_AC_CHROMA);
     BitWriter w;
     int pred[3] = {0, 0, 0};
     const int bands = (recipe.height + 7) / 8;

@@ -1,6 +1,6 @@
 // The real main window on the offscreen platform, on the virtual camera and the virtual clock:
 // its controls, the picture it paints, the layout, the keys that end it, and the settings sheet.
-#include "station/ui/kestrel_dlg.h"
+#include "station_ui/kestrel_dlg.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,9 +26,9 @@
 #include "platform/registry.h"
 #include "station/main_window_ids.h"
 #include "station/password.h"
-#include "station/ui/display_window.h"
-#include "station/ui/prop_sheet.h"
-#include "station/ui/widget_controls.h"
+#include "station_ui/display_window.h"
+#include "station_ui/prop_sheet.h"
+#include "platform/qt/widget_controls.h"
 #include "support/recording_controls.h"
 #include "virtual_camera/virtual_camera.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "camera_control/controller_fixture.h"
-#include "station/main_window.h"
+#include "station/station_window.h"
 
 // The fake controller camera, answering CMD_GET_RED in PROP_PARAM1 and CMD_GET_BLUE in
 // PROP_PARAM2 with the next answer of a list (the last repeats).

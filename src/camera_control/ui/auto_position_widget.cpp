@@ -3,7 +3,6 @@
 
 #include <QPlainTextEdit>
 
-#include "station/main_window.h"
 #include "ui_CAutoPosition.h"
 
 // ---- Controls by id ------------------------------------------------------------------------
@@ -40,12 +39,12 @@ std::string AutoPositionControls::Text(int id) const
 
 // ---- The page ------------------------------------------------------------------------------
 
-CAutoPosition::CAutoPosition(MainWindow& mainWindow, QWidget* parent)
-    : QWidget(parent), m_Ui(new Ui::CAutoPosition)
+CAutoPosition::CAutoPosition(StationState& state, QWidget* parent)
+    : QWidget(parent), m_Ui(std::make_unique<Ui::CAutoPosition>())
 {
     m_Ui->setupUi(this);
     m_Controls = std::make_unique<AutoPositionControls>(this);
-    m_Logic = std::make_unique<AutoPositionPage>(mainWindow.State(), *m_Controls);
+    m_Logic = std::make_unique<AutoPositionPage>(state, *m_Controls);
     WireSignals();
     m_Logic->OnInitDialog();
 }
@@ -54,7 +53,6 @@ CAutoPosition::~CAutoPosition()
 {
     // The widgets still exist here; they go with the QWidget base after this body.
     m_Logic->OnDestroy();
-    delete m_Ui;
 }
 
 void CAutoPosition::WireSignals()

@@ -9,13 +9,11 @@
 #include <string>
 
 #include "camera_control/auto_position.h"
-#include "station/ui/widget_controls.h"
+#include "platform/qt/widget_controls.h"
 
 namespace Ui {
 class CAutoPosition;
 }
-
-class MainWindow;
 
 // The page's controls by id. The instructions edit keeps its text exactly as set and shows each
 // padded part on a line of its own: Qt's text layout lets blanks hang at a line's end instead of
@@ -38,7 +36,7 @@ class CAutoPosition : public QWidget {
     Q_OBJECT
 public:
     // Created by the settings sheet only for camera types 4 and 5.
-    CAutoPosition(MainWindow& mainWindow, QWidget* parent);
+    CAutoPosition(StationState& state, QWidget* parent);
     ~CAutoPosition() override;
 
     AutoPositionPage& Logic() { return *m_Logic; }
@@ -49,7 +47,7 @@ public:
 private:
     void WireSignals();
 
-    Ui::CAutoPosition* m_Ui;
+    std::unique_ptr<Ui::CAutoPosition> m_Ui;
     std::unique_ptr<AutoPositionControls> m_Controls;
     std::unique_ptr<AutoPositionPage> m_Logic;
 };

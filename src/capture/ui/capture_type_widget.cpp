@@ -29,8 +29,8 @@ bool AskSavePathWithDialog(QWidget* parent, const std::string& extension, const 
 
 }  // namespace
 
-CCaptureType::CCaptureType(MainWindow& mainWindow, QWidget* parent)
-    : QWidget(parent), m_Ui(new Ui::CCaptureType), m_MainWindow(mainWindow)
+CCaptureType::CCaptureType(StationWindow& mainWindow, QWidget* parent)
+    : QWidget(parent), m_Ui(std::make_unique<Ui::CCaptureType>()), m_MainWindow(mainWindow)
 {
     m_Ui->setupUi(this);
 }
@@ -41,7 +41,6 @@ CCaptureType::~CCaptureType()
         m_Logic->OnClose();
     m_Logic.reset();
     m_Controls.reset();
-    delete m_Ui;
 }
 
 void CCaptureType::Attach(std::unique_ptr<DialogControls> controls)

@@ -16,7 +16,7 @@ class CCaptureType;
 class CCaptureType : public QWidget {
     Q_OBJECT
 public:
-    CCaptureType(MainWindow& mainWindow, QWidget* parent);
+    CCaptureType(StationWindow& mainWindow, QWidget* parent);
     // The page's closing steps run here, while its controls still exist.
     ~CCaptureType() override;
 
@@ -30,8 +30,8 @@ protected:
 private:
     void WireSignals();
 
-    Ui::CCaptureType* m_Ui;
-    MainWindow& m_MainWindow;
+    std::unique_ptr<Ui::CCaptureType> m_Ui;
+    StationWindow& m_MainWindow;
     std::unique_ptr<DialogControls> m_Controls;
     std::unique_ptr<CaptureTypePage> m_Logic;
 };

@@ -3,8 +3,8 @@
 
 #include "ui_CPropPageCrop.h"
 
-CPropPageCrop::CPropPageCrop(MainWindow& mainWindow, QWidget* parent)
-    : QWidget(parent), m_Ui(new Ui::CPropPageCrop), m_MainWindow(mainWindow)
+CPropPageCrop::CPropPageCrop(StationWindow& mainWindow, QWidget* parent)
+    : QWidget(parent), m_Ui(std::make_unique<Ui::CPropPageCrop>()), m_MainWindow(mainWindow)
 {
     m_Ui->setupUi(this);
     m_pHeightEdit = m_Ui->heightEdit;
@@ -15,7 +15,6 @@ CPropPageCrop::~CPropPageCrop()
 {
     m_Logic.reset();
     m_Controls.reset();
-    delete m_Ui;
 }
 
 void CPropPageCrop::Attach(std::unique_ptr<DialogControls> controls)

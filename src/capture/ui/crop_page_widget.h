@@ -16,7 +16,7 @@ class QLineEdit;
 class CPropPageCrop : public QWidget {
     Q_OBJECT
 public:
-    CPropPageCrop(MainWindow& mainWindow, QWidget* parent);
+    CPropPageCrop(StationWindow& mainWindow, QWidget* parent);
     ~CPropPageCrop() override;
 
     // Takes the page's controls by id (over this widget), opens the page and wires its signals.
@@ -26,8 +26,8 @@ public:
 private:
     void WireSignals();
 
-    Ui::CPropPageCrop* m_Ui;
-    MainWindow& m_MainWindow;
+    std::unique_ptr<Ui::CPropPageCrop> m_Ui;
+    StationWindow& m_MainWindow;
     QLineEdit* m_pHeightEdit = nullptr;  // edit 1108 ("Vertical")
     QLineEdit* m_pWidthEdit = nullptr;   // edit 1109 ("Horizonal")
     std::unique_ptr<DialogControls> m_Controls;

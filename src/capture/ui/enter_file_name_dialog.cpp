@@ -4,7 +4,7 @@
 #include "ui_CDialogEnterFileName.h"
 
 CDialogEnterFileName::CDialogEnterFileName(Notifier& notifier)
-    : QDialog(nullptr), m_Ui(new Ui::CDialogEnterFileName), m_Notifier(notifier)
+    : QDialog(nullptr), m_Ui(std::make_unique<Ui::CDialogEnterFileName>()), m_Notifier(notifier)
 {
     m_Ui->setupUi(this);
     connect(m_Ui->okButton, &QPushButton::clicked, this, &CDialogEnterFileName::accept);
@@ -15,7 +15,6 @@ CDialogEnterFileName::~CDialogEnterFileName()
 {
     m_Logic.reset();
     m_Controls.reset();
-    delete m_Ui;
 }
 
 void CDialogEnterFileName::Attach(std::unique_ptr<DialogControls> controls)

@@ -29,7 +29,7 @@ public slots:
     void accept() override;
 
 private:
-    Ui::CDialogEnterFileName* m_Ui;
+    std::unique_ptr<Ui::CDialogEnterFileName> m_Ui;
     Notifier& m_Notifier;
     std::unique_ptr<DialogControls> m_Controls;
     std::unique_ptr<EnterFileName> m_Logic;

@@ -1,5 +1,5 @@
 // The main window's handler logic.
-#include "station/main_window.h"
+#include "main_window/main_window.h"
 
 #include <cstdio>
 
@@ -18,7 +18,7 @@ struct ButtonImage {
     int StationState::*member;
     int resource;
 };
-constexpr ButtonImage kButtonImages[] = {
+constexpr ButtonImage BUTTON_IMAGES[] = {
     {&StationState::m_bmpZoomIn, 181}, {&StationState::m_bmpZoomOut, 183},
     {&StationState::m_bmpUp, 173},     {&StationState::m_bmpDown, 147},
     {&StationState::m_bmpRight, 146},  {&StationState::m_bmpLeft, 144},
@@ -36,7 +36,7 @@ struct Placement {
     int height;
     bool raise;
 };
-constexpr Placement kLayout[] = {
+constexpr Placement LAYOUT[] = {
     {IDC_HOME, 11, 130, 85, 22, true},
     {IDC_ZOOM_GROUP, 16, 153, 80, 54, false},
     {IDC_ZOOM_IN, 22, 171, 25, 25, true},
@@ -83,7 +83,6 @@ MainWindow::MainWindow(StationState& state, DialogControls& controls, Notifier& 
     m_State.m_PreviewCapture = -1;
     m_State.m_FlashCapture = -1;
     m_State.m_SubjectDistance.clear();
-    m_State.m_hIcon = 128;
 }
 
 MainWindow::~MainWindow()
@@ -122,7 +121,7 @@ bool MainWindow::OnInitDialog()
     UpdateMainWindowControls(m_Context);
     m_Host.MoveWindowTo(s.m_WindowLeft, s.m_WindowTop);
 
-    for (const ButtonImage& b : kButtonImages)
+    for (const ButtonImage& b : BUTTON_IMAGES)
         s.*(b.member) = b.resource;
     s.m_CameraType = 0;
     s.m_PreviewInitPending = 1;
@@ -170,14 +169,12 @@ void MainWindow::LayoutForCrop()
     StationState& s = m_State;
     const int w = s.m_CropWidth;
     const int h = s.m_CropHeight;
-    s.m_CropLeft = (FRAME_WIDTH - w) / 2;
-    s.m_CropTop = (FRAME_HEIGHT - h) / 2;
+    s.m_CropLeft = CropLeftFor(w);
+    s.m_CropTop = CropTopFor(h);
     m_Host.SetOuterSize(w + 130, h + 60 < 483 ? 493 : h + 60);
     m_Host.ShowWindow(true);
     m_Host.SetTopmost();
-    s.m_CropLeft = (FRAME_WIDTH - w) / 2;
-    s.m_CropTop = (FRAME_HEIGHT - h) / 2;
-    for (const Placement& p : kLayout) {
+    for (const Placement& p : LAYOUT) {
         const int x = p.id == IDC_CAPTURE ? 0 : w + p.dx;
         const int y = p.y < 0 ? h + 1 : p.y;
         if (p.width == 0)
@@ -217,7 +214,7 @@ void MainWindow::OnClose()
     m_SavePending = false;  // this save covers it
     const bool saved = SaveSettings(m_State, outer.left, outer.top);
     if (m_State.m_hClientWnd != nullptr)
-        m_Host.SendToClient(m_State.m_hClientWnd, MSG_STATION_CLOSED);
+        m_Host.SendToClient(m_State.m_hClientWnd, UM_STATION_CLOSED);
     if (!saved)
         m_Notifier.MessageBox(SETTINGS_NOT_SAVED_TEXT, APPLICATION_NAME);
     m_Host.EndDialog();
@@ -271,7 +268,6 @@ void MainWindow::OnTimer()
         s.m_hPreviewWnd = reinterpret_cast<WindowHandle>(static_cast<intptr_t>(IDC_PREVIEW));
         FillFrameHeader(s.m_CaptureBitmapInfo, FRAME_BYTES, 3782);
         s.m_pCaptureBits = m_Host.CreateCaptureBitmap();
-        s.m_hCaptureDib = s.m_pCaptureBits;
         s.m_PreviewInitPending = 0;
         m_Host.SetTimer(25);
         return;

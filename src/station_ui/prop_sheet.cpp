@@ -1,5 +1,5 @@
 // The settings sheet and its page table.
-#include "station/ui/prop_sheet.h"
+#include "station_ui/prop_sheet.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>
@@ -8,8 +8,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "station/main_window.h"
-#include "station/ui/station_extensions.h"
+#include "main_window/main_window.h"
+#include "station_ui/station_extensions.h"
 
 QWidget* CreateEmptyPage(QWidget* parent)
 {

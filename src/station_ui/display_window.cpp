@@ -1,16 +1,17 @@
 // Painting the live picture from the frame bitmap.
-#include "station/ui/display_window.h"
+#include "station_ui/display_window.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "station/station_constants.h"
 #include "station/station_context.h"
 
 CDisplayWindow::CDisplayWindow(QWidget* parent, const StationState& state, uint8_t* frameBits)
     : QWidget(parent), m_State(state)
 {
     if (frameBits != nullptr)
-        m_Frame = QImage(frameBits, 640, 480, 640 * 3, QImage::Format_BGR888);
+        m_Frame = QImage(frameBits, FRAME_WIDTH, FRAME_HEIGHT, FRAME_WIDTH * 3, QImage::Format_BGR888);
     // Only the crop rectangle is painted; the rest of the child shows what lies beneath.
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAutoFillBackground(false);
@@ -36,7 +37,7 @@ void CDisplayWindow::paintEvent(QPaintEvent*)
     const int h = m_State.m_CropHeight;
     // The bitmap stores the picture's bottom row first: picture row y is memory row 479 - y.
     // Drawing the memory rows through a vertical flip puts the picture upright with no copy.
-    const QRect source(m_State.m_CropLeft, 480 - m_State.m_CropTop - h, w, h);
+    const QRect source(m_State.m_CropLeft, FRAME_HEIGHT - m_State.m_CropTop - h, w, h);
     painter.save();
     painter.translate(0, h);
     painter.scale(1, -1);

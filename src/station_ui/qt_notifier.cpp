@@ -1,5 +1,5 @@
 // Operator notifications through Qt, or standard error when nobody is there to click.
-#include "station/ui/qt_notifier.h"
+#include "station_ui/qt_notifier.h"
 
 #include <QApplication>
 #include <QMessageBox>

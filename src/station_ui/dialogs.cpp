@@ -1,19 +1,16 @@
 // About box and password dialog.
-#include "station/ui/dialogs.h"
+#include "station_ui/dialogs.h"
 
 #include "ui_CAboutDlg.h"
 #include "ui_CPass.h"
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), m_Ui(new Ui::CAboutDlg)
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), m_Ui(std::make_unique<Ui::CAboutDlg>())
 {
     m_Ui->setupUi(this);
     connect(m_Ui->okButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-CAboutDlg::~CAboutDlg()
-{
-    delete m_Ui;
-}
+CAboutDlg::~CAboutDlg() = default;
 
 void CAboutDlg::Show(QWidget* parent)
 {
@@ -21,16 +18,13 @@ void CAboutDlg::Show(QWidget* parent)
     dialog.exec();
 }
 
-CPass::CPass(QWidget* parent) : QDialog(parent), m_Ui(new Ui::CPass)
+CPass::CPass(QWidget* parent) : QDialog(parent), m_Ui(std::make_unique<Ui::CPass>())
 {
     m_Ui->setupUi(this);
     connect(m_Ui->okButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-CPass::~CPass()
-{
-    delete m_Ui;
-}
+CPass::~CPass() = default;
 
 void CPass::showEvent(QShowEvent* event)
 {

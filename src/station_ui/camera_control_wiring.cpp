@@ -1,7 +1,7 @@
 // The operator's camera controls in the main window: the keys, the motion buttons, "Home", the
 // iris and flash level buttons, the mouse on the preview, and the Auto Position page. The logic
 // lives in camera_control/; this file only turns Qt events into its calls.
-#include "station/ui/station_extensions.h"
+#include "station_ui/station_extensions.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,10 +20,10 @@
 #include "camera_control/ptz_control.h"
 #include "camera_control/ui/auto_position_widget.h"
 #include "station/main_window_ids.h"
-#include "station/ui/display_window.h"
-#include "station/ui/kestrel_dlg.h"
-#include "station/ui/prop_sheet.h"
-#include "station/ui/widget_controls.h"
+#include "station_ui/display_window.h"
+#include "station_ui/kestrel_dlg.h"
+#include "station_ui/prop_sheet.h"
+#include "platform/qt/widget_controls.h"
 
 namespace {
 
@@ -49,8 +49,8 @@ bool PtzKeyOf(const QKeyEvent* event, PtzKey* key)
 constexpr int RELEASE_GRACE_MS = 30;
 
 // One application-wide event filter that sees, before any widget does:
-// - every key for the main window's native window, once, whatever control has the focus (the
-//   main window's message pre-translation): a consumed key goes no further, a key passed on
+// - every key for the main window's native window, once, whatever control has the focus, before
+//   the focused control gets it: a consumed key goes no further, a key passed on
 //   reaches the focused control and the dialog's own keyboard handling. The X window system
 //   reports keyboard auto-repeat as a release and a press with one timestamp, and Qt does not
 //   always mark the pair as auto-repeat; a release is therefore held back for a moment, and a
@@ -213,5 +213,5 @@ void WireCameraControls(CKestrelDlg& dialog)
 
 QWidget* CreateAutoPositionPage(MainWindow& mainWindow, QWidget* parent)
 {
-    return new CAutoPosition(mainWindow, parent);
+    return new CAutoPosition(mainWindow.State(), parent);
 }

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "station/main_window.h"
+#include "main_window/main_window.h"
 #include "station/station_state.h"
 
 namespace Ui {
@@ -83,7 +83,7 @@ private:
     void WireSignals();
     void ShowAbout();
 
-    Ui::CKestrelDlg* m_Ui;
+    std::unique_ptr<Ui::CKestrelDlg> m_Ui;
     StationState m_State;
     Notifier& m_Notifier;
     StationServer* m_Server;

@@ -1,7 +1,7 @@
 // The main window's logic without widgets: start-up on the virtual camera and the virtual
 // clock, layout around the crop, the preview pump, the close sequence, the client protocol and
 // the settings sheet's gate and placement.
-#include "station/main_window.h"
+#include "main_window/main_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Flesh Tones and Advanced pages of the settings sheet, built on the main window's state.
-#include "station/ui/station_extensions.h"
+#include "station_ui/station_extensions.h"
 
-#include "station/main_window.h"
+#include "main_window/main_window.h"
 #include "tuning_pages/prop_adjust.h"
 #include "tuning_pages/prop_advanced.h"
 

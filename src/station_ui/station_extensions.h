@@ -1,6 +1,7 @@
 // How the parts of the station that live outside the main window plug into it: the wiring of
 // the camera controls and of the capture sequence into the main window's widgets, and the
-// settings pages of the sheet. Each is defined beside the code it wires.
+// settings pages of the sheet. Each is defined in this folder (camera_control_wiring.cpp,
+// capture_wiring.cpp, tuning_wiring.cpp), so the parts it wires know nothing of the Qt shell.
 #pragma once
 
 class CKestrelDlg;

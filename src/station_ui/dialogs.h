@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <string>
 
 namespace Ui {
@@ -19,7 +20,7 @@ public:
     static void Show(QWidget* parent);
 
 private:
-    Ui::CAboutDlg* m_Ui;
+    std::unique_ptr<Ui::CAboutDlg> m_Ui;
 };
 
 // The password dialog: a masked edit and OK; Esc and the close box cancel.
@@ -35,5 +36,5 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    Ui::CPass* m_Ui;
+    std::unique_ptr<Ui::CPass> m_Ui;
 };

@@ -1,7 +1,7 @@
 // The capture sequence wired into the Qt main window ("&CAPTURE", the review panel, "Save" and
 // "Don't Save"), its window services (clipboard, the still in the preview, the busy cursor, the
 // "Enter file Name" dialog), and the Capture Type and Crop pages of the settings sheet.
-#include "station/ui/station_extensions.h"
+#include "station_ui/station_extensions.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,9 +17,9 @@
 #include "capture/ui/enter_file_name_dialog.h"
 #include "platform/imaging/imaging_display.h"
 #include "station/main_window_ids.h"
-#include "station/ui/display_window.h"
-#include "station/ui/kestrel_dlg.h"
-#include "station/ui/widget_controls.h"
+#include "station_ui/display_window.h"
+#include "station_ui/kestrel_dlg.h"
+#include "platform/qt/widget_controls.h"
 
 namespace {
 

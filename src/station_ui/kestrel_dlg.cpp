@@ -1,5 +1,5 @@
 // The main window's widgets and window services.
-#include "station/ui/kestrel_dlg.h"
+#include "station_ui/kestrel_dlg.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -15,11 +15,12 @@
 
 #include "platform/messaging/client_messaging.h"
 #include "station/main_window_ids.h"
-#include "station/ui/dialogs.h"
-#include "station/ui/display_window.h"
-#include "station/ui/prop_sheet.h"
-#include "station/ui/station_extensions.h"
-#include "station/ui/widget_controls.h"
+#include "station_ui/dialogs.h"
+#include "station_ui/display_window.h"
+#include "station_ui/prop_sheet.h"
+#include "station_ui/station_extensions.h"
+#include "platform/qt/station_images.h"
+#include "platform/qt/widget_controls.h"
 #include "ui_CKestrelDlg.h"
 
 namespace {
@@ -29,7 +30,7 @@ struct ButtonIcon {
     int id;
     const char* image;
 };
-constexpr ButtonIcon kButtonIcons[] = {
+constexpr ButtonIcon BUTTON_ICONS[] = {
     {IDC_ZOOM_IN, ":/images/zoom_in.png"}, {IDC_ZOOM_OUT, ":/images/zoom_out.png"},
     {IDC_TILT_UP, ":/images/up.png"},       {IDC_TILT_DOWN, ":/images/down.png"},
     {IDC_PAN_RIGHT, ":/images/right.png"},  {IDC_PAN_LEFT, ":/images/left.png"},
@@ -38,22 +39,16 @@ constexpr ButtonIcon kButtonIcons[] = {
 
 }  // namespace
 
-// The images live in the station library's resources, which a static library must register.
-static void InitStationResources()
-{
-    Q_INIT_RESOURCE(station);
-}
-
 CKestrelDlg::CKestrelDlg(Notifier& notifier, StationServer* server)
-    : QDialog(nullptr), m_Ui(new Ui::CKestrelDlg), m_Notifier(notifier), m_Server(server)
+    : QDialog(nullptr), m_Ui(std::make_unique<Ui::CKestrelDlg>()), m_Notifier(notifier), m_Server(server)
 {
-    InitStationResources();
+    RegisterStationImages();
     m_Ui->setupUi(this);
     setWindowIcon(QIcon(":/images/icon.png"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     m_Controls = std::make_unique<WidgetControls>(this);
-    for (const ButtonIcon& b : kButtonIcons)
+    for (const ButtonIcon& b : BUTTON_ICONS)
         if (auto* button = qobject_cast<QToolButton*>(m_Controls->Widget(b.id))) {
             button->setIcon(QIcon(b.image));
             button->setIconSize(button->size() - QSize(6, 6));
@@ -65,10 +60,7 @@ CKestrelDlg::CKestrelDlg(Notifier& notifier, StationServer* server)
     WireSignals();
 }
 
-CKestrelDlg::~CKestrelDlg()
-{
-    delete m_Ui;
-}
+CKestrelDlg::~CKestrelDlg() = default;
 
 void CKestrelDlg::WireSignals()
 {

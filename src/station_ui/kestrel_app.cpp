@@ -1,13 +1,13 @@
 // Single instance and the main window's run.
-#include "station/ui/kestrel_app.h"
+#include "station_ui/kestrel_app.h"
 
 #include <cstdio>
 #include <string>
 
 #include "platform/messaging/client_messaging.h"
 #include "platform/termination_signals.h"
-#include "station/ui/kestrel_dlg.h"
-#include "station/ui/qt_notifier.h"
+#include "station_ui/kestrel_dlg.h"
+#include "station_ui/qt_notifier.h"
 
 int CKestrelApp::InitInstance(Notifier& notifier)
 {

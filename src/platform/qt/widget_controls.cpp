@@ -1,5 +1,5 @@
 // Controls by id over Qt widgets.
-#include "station/ui/widget_controls.h"
+#include "platform/qt/widget_controls.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>

@@ -1,0 +1,23 @@
+// Choosing the camera backend.
+#include "camera_backend/camera_backend.h"
+
+#include "camera_backend/usb_backend.h"
+#include "virtual_camera/virtual_camera.h"
+
+std::unique_ptr<CameraDriver> CreateCameraBackend(const std::string& backend, Clock& clock, std::string* error)
+{
+    if (backend == "usb") {
+        if (std::unique_ptr<CameraDriver> driver = CreateUsbCameraDriver())
+            return driver;
+    }
+    if (backend == "virtual" || backend.rfind("virtual:", 0) == 0) {
+        // 30 frames per second unless the settings name another rate (a later setting wins).
+        const std::string settings = backend.size() > 8 ? backend.substr(8) : std::string();
+        VirtualCameraOptions options;
+        if (!ParseVirtualCameraOptions("fps=30" + (settings.empty() ? "" : "," + settings), &options, error))
+            return nullptr;
+        return std::make_unique<VirtualCamera>(options, clock);
+    }
+    *error = "unknown camera backend '" + backend + "' (use virtual or virtual:settings)";
+    return nullptr;
+}

@@ -1,0 +1,103 @@
+// The main window's handler logic: start-up, layout around the crop rectangle, the live preview
+// pump, the settings sheet gate, the client protocol and the close sequence. It works on the
+// station state and reaches the window only through DialogControls (controls by id), Notifier
+// (message boxes, beeps) and MainWindowHost (window-level services), so it runs in tests
+// without any widget. The Qt main window (station_ui/kestrel_dlg.h) implements the three interfaces.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/dialog_controls.h"
+#include "platform/imaging_bitmap.h"
+#include "station/station_constants.h"
+#include "station/station_context.h"
+#include "station/station_state.h"
+#include "station/station_window.h"
+
+// The preview child's frame bitmap. The header describes its pixels (24-bit, FRAME_WIDTH x
+// FRAME_HEIGHT, bottom-up) for whoever hands them on; the painter takes the frame constants.
+struct DisplayWindowState {
+    BitmapInfoHeader m_BitmapInfo;
+    uint8_t* m_pFrameBits = nullptr;
+};
+
+class MainWindow : public StationWindow {
+public:
+    MainWindow(StationState& state, DialogControls& controls, Notifier& notifier, MainWindowHost& host);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    StationContext& Context() override { return m_Context; }
+    StationState& State() override { return m_State; }
+    MainWindowHost& Host() override { return m_Host; }
+    const DisplayWindowState& Display() const { return m_Display; }
+
+    // Takes `extension` for the window's lifetime; extensions are destroyed last to first.
+    void AttachExtension(std::unique_ptr<MainWindowExtension> extension);
+
+    // Start-up (the dialog's initialisation). Returns false when the process is to end (the host
+    // has been told to exit with code 1 or 2).
+    bool OnInitDialog();
+    void LayoutForCrop() override;
+
+    // The close sequence: zoom read, camera closed, settings saved, client told, dialog ended.
+    // Esc runs it too, so leaving by the keyboard never loses the settings.
+    void OnClose() override;
+    void OnCancel() { OnClose(); }
+    void OnOK() {}
+
+    // The client protocol; each returns the message's result.
+    int32_t OnClientRegister(WindowHandle client);
+    int32_t OnClientHide();
+    int32_t OnClientShow();
+    // A registered client's connection ended.
+    void OnClientGone(WindowHandle client);
+    // The save that hide messages asked for: one for any number of them, with the last state.
+    void OnDeferredSave();
+
+    // The preview pump and its switches. A run of failed frame reads means the camera has gone:
+    // the link is closed, the preview keeps the last picture with the camera's absence shown on
+    // it, and each later tick (at a slower rate) tries to open the camera and bring it up again.
+    void OnTimer();
+    int StartPreview() override;
+    int StopPreview() override;
+    int ReadCaptureFrame() override;
+
+    // "&Adjust": the password gate, then the settings sheet.
+    void OnAdjust();
+    void PlaceSheet();
+    // The password dialog's OK: sets m_PasswordOk from the entry.
+    void CheckPassword(const std::string& entered);
+
+private:
+    void ReadZoomAndSave();
+    // Opens the camera, programs it and detects its model: 0 when it is up, 1 when it cannot be
+    // opened, 2 when no supported model answers. `layout` lays the window out on the way, as
+    // start-up does.
+    int BringUpCamera(bool layout);
+    void CameraGone();
+    void TryReconnect();
+
+    int m_FailedReads = 0;       // consecutive failed preview reads
+    bool m_SavePending = false;  // a hide asked for a save that has not run yet
+
+    StationState& m_State;
+    DialogControls& m_Controls;
+    Notifier& m_Notifier;
+    MainWindowHost& m_Host;
+    StationContext m_Context;
+    DisplayWindowState m_Display;
+    std::vector<std::unique_ptr<MainWindowExtension>> m_Extensions;
+};
+
+// Consecutive failed preview reads after which the camera counts as gone, and how often the
+// station then looks for it again (the bring-up blocks the window for about half a second when
+// it finds a camera; looking for an absent one costs nothing).
+constexpr int CAMERA_LOST_READS = 5;
+constexpr int CAMERA_RECONNECT_MS = 1000;
+
+// Text of the About entry (string 101) and the About box's lines (dialog 100).
+constexpr const char* ABOUT_MENU_TEXT = "&Orbel Vistrel Tandor 2.005";

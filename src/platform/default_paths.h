@@ -1,0 +1,12 @@
+// Platform choices of file places, chosen in CMake: default_paths_posix.cpp or
+// default_paths_windows.cpp.
+#pragma once
+
+#include <string>
+
+// The folder stills go to unless the settings name another, ending with a path separator: the
+// user's pictures folder ($XDG_PICTURES_DIR, else ~/Pictures) on POSIX systems, C:\ on Windows.
+std::string DefaultPicturesFolder();
+
+// The characters that separate path components: "/" on POSIX systems, "\" and "/" on Windows.
+const char* PathSeparators();
