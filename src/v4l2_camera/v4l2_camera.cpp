@@ -1,0 +1,551 @@
+// The V4L2 camera behind the protocol front: device choice and modes, the head (motors or the
+// digital cut-out), picture controls and frames.
+#include "v4l2_camera/v4l2_camera.h"
+
+#include <linux/videodev2.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "virtual_camera/frame_encoder.h"
+#include "virtual_camera/picture_pipeline.h"
+#include "virtual_camera/ptz_optics.h"
+
+namespace {
+
+// Pan/tilt speeds in preview pixels per second at the current zoom, indexed by speed set (slow,
+// medium, fast), in the ratio of the virtual camera's motor speeds; Home and relative moves
+// drive at the fast speed.
+constexpr double PAN_TILT_PIXEL_SPEEDS[3] = {40.0, 120.0, 320.0};
+constexpr double DRIVE_PIXEL_SPEED = 320.0;
+constexpr double SINGLE_STEP_PIXELS = 2.0;
+// Zoom speeds in the station's positions per second, as the virtual camera's.
+constexpr double ZOOM_POSITION_SPEEDS[3] = {1500.0, 3000.0, 6000.0};
+constexpr double ZOOM_TO_POSITION_SPEED = 8000.0;
+// The narrowest digital cut-out: twice the preview's magnification at most, so the picture
+// never softens further.
+constexpr double NARROWEST_CUT = 320.0;
+// A motor zoom's magnification over its range when the device's zoom values do not tell it
+// (a range starting at 0 is no focal length).
+constexpr double NOMINAL_OPTICAL_ZOOM = 4.0;
+
+constexpr char16_t PATH_PREFIX[] = u"\\\\?\\vistrel-v4l2#";
+
+std::u16string Widen(const std::string& text)
+{
+    std::u16string out;
+    for (const char c : text)
+        out += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return out;
+}
+
+int Clamp255(int v)
+{
+    return std::clamp(v, 0, 255);
+}
+
+}  // namespace
+
+bool ParseV4l2CameraOptions(const std::string& text, V4l2CameraOptions* options, std::string* error)
+{
+    std::string settings = text;
+    if (settings == "v4l2")
+        settings.clear();
+    else if (settings.rfind("v4l2:", 0) == 0)
+        settings = settings.substr(5);
+    V4l2CameraOptions parsed;
+    size_t start = 0;
+    while (!settings.empty() && start <= settings.size()) {
+        const size_t end = std::min(settings.find(',', start), settings.size());
+        const std::string item = settings.substr(start, end - start);
+        if (item.rfind("device=", 0) == 0 && item.size() > 7 && item.size() < 256) {
+            parsed.device = item.substr(7);
+        } else if (item.rfind("fov=", 0) == 0) {
+            char* rest = nullptr;
+            const double fov = std::strtod(item.c_str() + 4, &rest);
+            if (rest == item.c_str() + 4 || *rest != 0 || !(fov >= 10.0 && fov <= 170.0)) {
+                *error = "v4l2 camera: fov needs degrees from 10 to 170: '" + item + "'";
+                return false;
+            }
+            parsed.fieldOfView = fov;
+        } else {
+            *error = "v4l2 camera: unknown setting '" + item + "' (use device=/dev/videoN)";
+            return false;
+        }
+        start = end + 1;
+    }
+    *options = parsed;
+    return true;
+}
+
+V4l2Camera::V4l2Camera(const V4l2CameraOptions& options, V4l2Seam& seam, Clock& clock)
+    : m_Options(options), m_Seam(seam), m_Clock(clock), m_Device(seam), m_Front(*this, clock)
+{
+    m_Identity.path = PATH_PREFIX + Widen(options.device);
+    m_Identity.model = V4L2_CAMERA_MODEL;
+    m_Identity.sensorWidth = PREVIEW_WIDTH;
+    m_Identity.sensorHeight = PREVIEW_WIDTH * 3 / 4;
+    m_Identity.name = "USB Video Class camera";
+    m_Identity.serial = options.device;
+    m_Identity.firmware = "V4L2";
+    m_Zoom.low = ZOOM_MIN;
+    m_Zoom.high = ZOOM_MAX;
+}
+
+V4l2Camera::~V4l2Camera()
+{
+    Detach();
+}
+
+// ---- Device --------------------------------------------------------------------------------
+
+bool V4l2Camera::Present()
+{
+    return m_Seam.IsCharDevice(m_Options.device);
+}
+
+bool V4l2Camera::Attach()
+{
+    m_LastError.clear();
+    if (!m_Device.Open(m_Options.device, &m_LastError))
+        return false;
+    m_Identity.name = m_Device.Description().card;
+    m_Identity.serial = m_Device.Description().bus;
+    ChooseHead();
+    if (!ChooseMode(&m_LastError) || !m_Device.StartStream(m_Mode, &m_LastError)) {
+        m_Device.Close();
+        return false;
+    }
+    m_Decoder = tjInitDecompress();
+    m_Rgb.assign(static_cast<size_t>(m_Mode.width) * m_Mode.height * 3, 0);
+    m_Lost = false;
+    m_SentPan = m_SentTilt = m_SentZoom = INT32_MIN;
+    Follow(m_Clock.NowMs());
+    return m_Decoder != nullptr;
+}
+
+void V4l2Camera::Detach()
+{
+    m_Device.Close();
+    if (m_Decoder != nullptr)
+        tjDestroy(static_cast<tjhandle>(m_Decoder));
+    m_Decoder = nullptr;
+}
+
+// An axis is motorised when the device takes absolute positions for it; otherwise it is
+// digital. Axes start at the control's default (home) or the cut-out's centre.
+void V4l2Camera::ChooseHead()
+{
+    auto axis = [&](uint32_t id, MotorAxis& a, V4l2AxisKind& kind) {
+        const V4l2Control& c = m_Device.Control(id);
+        kind = c.present ? V4l2AxisKind::Absolute : V4l2AxisKind::Digital;
+        a = MotorAxis{};
+        if (c.present) {
+            a.low = c.minimum;
+            a.high = c.maximum;
+            a.origin = c.defaultValue;
+            int32_t now = 0;
+            if (m_Device.GetControl(id, &now))
+                a.origin = std::clamp<double>(now, c.minimum, c.maximum);
+        }
+    };
+    axis(V4L2_CID_PAN_ABSOLUTE, m_Pan, m_PanKind);
+    axis(V4L2_CID_TILT_ABSOLUTE, m_Tilt, m_TiltKind);
+    m_ZoomKind = m_Device.Control(V4L2_CID_ZOOM_ABSOLUTE).present ? V4l2AxisKind::Absolute : V4l2AxisKind::Digital;
+}
+
+// MJPEG before YUYV. With every axis motorised the smallest mode of at least 640 x 480 serves;
+// a digital axis needs the largest mode to cut from.
+bool V4l2Camera::ChooseMode(std::string* error)
+{
+    const std::vector<V4l2Mode>& modes = m_Device.Description().modes;
+    const bool digital = m_PanKind == V4l2AxisKind::Digital || m_TiltKind == V4l2AxisKind::Digital ||
+                         m_ZoomKind == V4l2AxisKind::Digital;
+    const V4l2Mode* best = nullptr;
+    auto better = [&](const V4l2Mode& m) {
+        if (best == nullptr)
+            return true;
+        const bool mjpeg = m.fourcc == V4L2_PIX_FMT_MJPEG;
+        const bool bestMjpeg = best->fourcc == V4L2_PIX_FMT_MJPEG;
+        if (mjpeg != bestMjpeg)
+            return mjpeg;
+        const long area = static_cast<long>(m.width) * m.height;
+        const long bestArea = static_cast<long>(best->width) * best->height;
+        return digital ? area > bestArea : area < bestArea;
+    };
+    for (const V4l2Mode& m : modes)
+        if (better(m))
+            best = &m;
+    if (best == nullptr) {
+        std::string formats;
+        for (const std::string& f : m_Device.Description().allFormats)
+            formats += (formats.empty() ? "" : ", ") + f;
+        *error = m_Options.device + " has no usable format (MJPG or YUYV of at least 640x480); it offers: " +
+                 (formats.empty() ? std::string("none") : formats);
+        return false;
+    }
+    m_Mode = *best;
+    // The widest view is the mode's largest 4:3 region; digital pan or tilt cut a 640-wide
+    // view from it at one mode pixel per picture pixel, so the view has room to move.
+    m_WidestCut = m_Mode.width * 3 >= m_Mode.height * 4 ? m_Mode.height * 4.0 / 3.0 : m_Mode.width;
+    if (m_PanKind == V4l2AxisKind::Digital || m_TiltKind == V4l2AxisKind::Digital)
+        m_WidestCut = std::min<double>(m_WidestCut, PREVIEW_WIDTH);
+    return true;
+}
+
+bool V4l2Camera::CanFocusAuto() const
+{
+    // Before the device is open the control list is empty: the front asks once, at
+    // construction, and a camera without the control then keeps answering manual.
+    return !m_Device.IsOpen() || m_Device.Control(V4L2_CID_FOCUS_AUTO).present;
+}
+
+void V4l2Camera::SetFocusAuto(bool automatic)
+{
+    m_Device.SetControl(V4L2_CID_FOCUS_AUTO, automatic ? 1 : 0);
+}
+
+// Brightness and contrast onto the controls' ranges (the station's 0..255 with its neutral
+// value at the control's default); white balance automatic or manual with the red and blue
+// gains as red/blue balance or, failing that, as a colour temperature; sharpness from the
+// aperture code; exposure automatic until the operator takes the iris.
+void V4l2Camera::PictureChanged(const PictureSettings& p)
+{
+    auto around = [&](uint32_t id, int value, int neutral) {
+        const V4l2Control& c = m_Device.Control(id);
+        if (!c.present)
+            return;
+        const double below = std::max(c.defaultValue - c.minimum, 0);
+        const double above = std::max(c.maximum - c.defaultValue, 0);
+        const double d = value - neutral;
+        const double v = d < 0 ? c.defaultValue + d / neutral * below
+                               : c.defaultValue + d / std::max(255 - neutral, 1) * above;
+        m_Device.SetControl(id, static_cast<int32_t>(std::lround(v)));
+    };
+    around(V4L2_CID_BRIGHTNESS, Clamp255(p.brightness), BRIGHTNESS_NEUTRAL);
+    around(V4L2_CID_CONTRAST, Clamp255(p.contrast), CONTRAST_NEUTRAL);
+    around(V4L2_CID_SATURATION, Clamp255(p.colour), COLOUR_NEUTRAL);
+    around(V4L2_CID_SHARPNESS, Clamp255(p.aperture - 0x90) * 255 / 7, (APERTURE_DEFAULT - 0x90) * 255 / 7);
+
+    m_Device.SetControl(V4L2_CID_AUTO_WHITE_BALANCE, p.whiteAuto ? 1 : 0);
+    if (!p.whiteAuto) {
+        if (m_Device.Control(V4L2_CID_RED_BALANCE).present) {
+            around(V4L2_CID_RED_BALANCE, Clamp255(p.redGain), WHITE_NEUTRAL_RED);
+            around(V4L2_CID_BLUE_BALANCE, Clamp255(p.blueGain), WHITE_NEUTRAL_BLUE);
+        } else {
+            // More red (or less blue) is a warmer picture: a lower temperature setting.
+            const int warmth = (p.redGain - WHITE_NEUTRAL_RED) - (p.blueGain - WHITE_NEUTRAL_BLUE);
+            around(V4L2_CID_WHITE_BALANCE_TEMPERATURE, Clamp255(127 - warmth / 2), 127);
+        }
+    }
+    if (m_Device.Control(V4L2_CID_EXPOSURE_AUTO).present) {
+        if (!p.irisManual) {
+            m_Device.SetControl(V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_APERTURE_PRIORITY);
+        } else {
+            m_Device.SetControl(V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL);
+            const V4l2Control& e = m_Device.Control(V4L2_CID_EXPOSURE_ABSOLUTE);
+            if (e.present)
+                m_Device.SetControl(V4L2_CID_EXPOSURE_ABSOLUTE,
+                                    static_cast<int32_t>(std::lround(e.defaultValue *
+                                                                     std::exp2((p.iris - IRIS_DEFAULT) / 5.0))));
+        }
+    }
+}
+
+// ---- Driver operations ---------------------------------------------------------------------
+
+int V4l2Camera::IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength,
+                          void* output, uint32_t outputLength, uint32_t* bytesReturned)
+{
+    const int result = m_Front.IoControl(handle, code, input, inputLength, output, outputLength, bytesReturned);
+    if (m_Device.Streaming())
+        Follow(m_Clock.NowMs());
+    return result;
+}
+
+int V4l2Camera::Read(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead)
+{
+    return m_Front.Read(handle, buffer, length, bytesRead);
+}
+
+// ---- Head ----------------------------------------------------------------------------------
+
+double V4l2Camera::CutWidth(int64_t nowMs) const
+{
+    if (m_ZoomKind == V4l2AxisKind::Absolute)
+        return m_WidestCut;
+    const double ratio = std::max(1.0, m_WidestCut / NARROWEST_CUT);
+    return m_WidestCut / (1.0 + (ratio - 1.0) * m_Zoom.At(nowMs) / ZOOM_MAX);
+}
+
+double V4l2Camera::FieldDegrees(int64_t nowMs) const
+{
+    double optical = 1.0;
+    const V4l2Control& z = m_Device.Control(V4L2_CID_ZOOM_ABSOLUTE);
+    if (m_ZoomKind == V4l2AxisKind::Absolute && z.maximum > z.minimum) {
+        const double fraction = m_Zoom.At(nowMs) / ZOOM_MAX;
+        const double value = z.minimum + fraction * (z.maximum - z.minimum);
+        // Zoom values are focal lengths: the field narrows as their ratio.
+        optical = z.minimum > 0 ? z.minimum / value : 1.0 / (1.0 + (NOMINAL_OPTICAL_ZOOM - 1.0) * fraction);
+    }
+    return m_Options.fieldOfView * CutWidth(nowMs) / std::max(m_Mode.width, 1) * optical;
+}
+
+double V4l2Camera::UnitsPerPixel(V4l2AxisKind kind, int64_t nowMs) const
+{
+    if (kind == V4l2AxisKind::Absolute)
+        return FieldDegrees(nowMs) * 3600.0 / PREVIEW_WIDTH;
+    return CutWidth(nowMs) / PREVIEW_WIDTH;
+}
+
+// The digital axes keep the cut-out inside the mode frame at the current zoom.
+void V4l2Camera::LimitDigitalAxes(int64_t nowMs)
+{
+    const double cut = CutWidth(nowMs);
+    if (m_PanKind == V4l2AxisKind::Digital) {
+        m_Pan.high = std::max(0.0, (m_Mode.width - cut) / 2.0);
+        m_Pan.low = -m_Pan.high;
+    }
+    if (m_TiltKind == V4l2AxisKind::Digital) {
+        m_Tilt.high = std::max(0.0, (m_Mode.height - cut * 3.0 / 4.0) / 2.0);
+        m_Tilt.low = -m_Tilt.high;
+    }
+}
+
+void V4l2Camera::Follow(int64_t nowMs)
+{
+    LimitDigitalAxes(nowMs);
+    auto send = [&](V4l2AxisKind kind, uint32_t id, double value, int32_t* sent) {
+        const int32_t v = static_cast<int32_t>(std::lround(value));
+        if (kind == V4l2AxisKind::Absolute && v != *sent && m_Device.SetControl(id, v))
+            *sent = v;
+    };
+    send(m_PanKind, V4L2_CID_PAN_ABSOLUTE, m_Pan.At(nowMs), &m_SentPan);
+    send(m_TiltKind, V4L2_CID_TILT_ABSOLUTE, m_Tilt.At(nowMs), &m_SentTilt);
+    const V4l2Control& z = m_Device.Control(V4L2_CID_ZOOM_ABSOLUTE);
+    send(m_ZoomKind, V4L2_CID_ZOOM_ABSOLUTE, z.minimum + m_Zoom.At(nowMs) / ZOOM_MAX * (z.maximum - z.minimum),
+         &m_SentZoom);
+}
+
+void V4l2Camera::RunZoom(int64_t nowMs, int direction, int speedSet)
+{
+    m_Zoom.Run(nowMs, direction * ZOOM_POSITION_SPEEDS[std::clamp(speedSet, 0, 2)]);
+    Follow(nowMs);
+}
+
+void V4l2Camera::ZoomTo(int64_t nowMs, int position)
+{
+    m_Zoom.Seek(nowMs, position, ZOOM_TO_POSITION_SPEED);
+    Follow(nowMs);
+}
+
+int V4l2Camera::ZoomPosition(int64_t nowMs)
+{
+    return static_cast<int>(std::lround(m_Zoom.At(nowMs)));
+}
+
+void V4l2Camera::RunPanTilt(int64_t nowMs, int pan, int tilt, int speedSet)
+{
+    const double pixels = PAN_TILT_PIXEL_SPEEDS[std::clamp(speedSet, 0, 2)];
+    m_Pan.Run(nowMs, pan * pixels * UnitsPerPixel(m_PanKind, nowMs));
+    // Turning up is a higher tilt position, and a cut-out further up (a smaller y).
+    const double tiltSign = m_TiltKind == V4l2AxisKind::Absolute ? 1.0 : -1.0;
+    m_Tilt.Run(nowMs, tiltSign * tilt * pixels * UnitsPerPixel(m_TiltKind, nowMs));
+    Follow(nowMs);
+}
+
+void V4l2Camera::StepPanTilt(int64_t nowMs, int pan, int tilt)
+{
+    if (pan != 0)
+        m_Pan.Jump(nowMs, pan * SINGLE_STEP_PIXELS * UnitsPerPixel(m_PanKind, nowMs));
+    const double tiltSign = m_TiltKind == V4l2AxisKind::Absolute ? 1.0 : -1.0;
+    if (tilt != 0)
+        m_Tilt.Jump(nowMs, tiltSign * tilt * SINGLE_STEP_PIXELS * UnitsPerPixel(m_TiltKind, nowMs));
+    Follow(nowMs);
+}
+
+void V4l2Camera::Home(int64_t nowMs)
+{
+    auto home = [&](V4l2AxisKind kind, uint32_t id, MotorAxis& a) {
+        const double target = kind == V4l2AxisKind::Absolute ? m_Device.Control(id).defaultValue : 0.0;
+        a.Seek(nowMs, target, DRIVE_PIXEL_SPEED * UnitsPerPixel(kind, nowMs));
+    };
+    home(m_PanKind, V4L2_CID_PAN_ABSOLUTE, m_Pan);
+    home(m_TiltKind, V4L2_CID_TILT_ABSOLUTE, m_Tilt);
+    Follow(nowMs);
+}
+
+// The station sends trunc(pixels x f) steps with f the correction factor of the zoom position
+// for the model answered; dividing by the same f gives back the preview pixels meant.
+void V4l2Camera::MoveBy(int64_t nowMs, int panSteps, int tiltSteps)
+{
+    const double factor = CorrectionFactor(V4L2_CAMERA_MODEL, ZoomPosition(nowMs));
+    if (!(factor > 0.0))
+        return;
+    const double panPixels = panSteps / factor;
+    const double tiltPixels = tiltSteps / factor;
+    const double panUnits = UnitsPerPixel(m_PanKind, nowMs);
+    const double tiltUnits = UnitsPerPixel(m_TiltKind, nowMs);
+    const double tiltSign = m_TiltKind == V4l2AxisKind::Absolute ? 1.0 : -1.0;
+    m_Pan.Seek(nowMs, m_Pan.At(nowMs) + panPixels * panUnits, DRIVE_PIXEL_SPEED * panUnits);
+    m_Tilt.Seek(nowMs, m_Tilt.At(nowMs) + tiltSign * tiltPixels * tiltUnits, DRIVE_PIXEL_SPEED * tiltUnits);
+    Follow(nowMs);
+}
+
+void V4l2Camera::CutOut(double* centreX, double* centreY, double* width) const
+{
+    const int64_t now = m_Clock.NowMs();
+    *centreX = m_Mode.width / 2.0 + (m_PanKind == V4l2AxisKind::Digital ? m_Pan.At(now) : 0.0);
+    *centreY = m_Mode.height / 2.0 + (m_TiltKind == V4l2AxisKind::Digital ? m_Tilt.At(now) : 0.0);
+    *width = CutWidth(now);
+}
+
+// ---- Frames --------------------------------------------------------------------------------
+
+bool V4l2Camera::DecodeToRgb(const uint8_t* data, size_t size)
+{
+    const int w = m_Mode.width;
+    const int h = m_Mode.height;
+    if (m_Mode.fourcc == V4L2_PIX_FMT_YUYV) {
+        if (size < static_cast<size_t>(w) * h * 2)
+            return false;
+        // Full-range Y0 U Y1 V, the inverse of the virtual camera's packing.
+        for (size_t i = 0, n = static_cast<size_t>(w) * h / 2; i < n; ++i) {
+            const uint8_t* s = data + 4 * i;
+            const int u = s[1] - 128;
+            const int v = s[3] - 128;
+            for (int k = 0; k < 2; ++k) {
+                const int y = s[2 * k];
+                uint8_t* d = &m_Rgb[(2 * i + k) * 3];
+                d[0] = static_cast<uint8_t>(Clamp255(y + (1398 * v) / 1024));
+                d[1] = static_cast<uint8_t>(Clamp255(y - (716 * v + 342 * u) / 1024));
+                d[2] = static_cast<uint8_t>(Clamp255(y + (1774 * u) / 1024));
+            }
+        }
+        return true;
+    }
+    tjhandle tj = static_cast<tjhandle>(m_Decoder);
+    int fw = 0;
+    int fh = 0;
+    int sub = 0;
+    int space = 0;
+    if (size == 0 || size > static_cast<size_t>(INT32_MAX) ||
+        tjDecompressHeader3(tj, data, static_cast<unsigned long>(size), &fw, &fh, &sub, &space) != 0 ||
+        fw != w || fh != h)
+        return false;
+    return tjDecompress2(tj, data, static_cast<unsigned long>(size), m_Rgb.data(), w, w * 3, h, TJPF_RGB,
+                         TJFLAG_FASTDCT) == 0;
+}
+
+bool V4l2Camera::ReadFrame(const FrameRequest& request, std::vector<uint8_t>* frame)
+{
+    const int64_t now = m_Clock.NowMs();
+    Follow(now);
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    switch (m_Device.NextFrame(V4L2_FRAME_WAIT_MS, &data, &size)) {
+    case V4l2Device::Wait::Failed:
+        m_Lost = true;
+        m_LastError = m_Options.device + " stopped answering (unplugged?)";
+        return false;
+    case V4l2Device::Wait::TimedOut:
+        m_LastError = m_Options.device + " delivered no frame in time";
+        return false;
+    case V4l2Device::Wait::Frame:
+        break;
+    }
+    const bool decoded = DecodeToRgb(data, size);
+    m_Device.ReleaseFrame();
+    if (!decoded)
+        return false;
+
+    // The cut-out, scaled to the request (bilinear, 16.16 fixed point).
+    const int w = request.width;
+    const int h = request.height;
+    double cx = 0, cy = 0, cut = 0;
+    CutOut(&cx, &cy, &cut);
+    const double cutH = cut * 3.0 / 4.0;
+    const double x0 = std::clamp(cx - cut / 2.0, 0.0, std::max(0.0, m_Mode.width - cut));
+    const double y0 = std::clamp(cy - cutH / 2.0, 0.0, std::max(0.0, m_Mode.height - cutH));
+    m_View.resize(static_cast<size_t>(w) * h * 3);
+    m_ColumnSource.resize(static_cast<size_t>(w));
+    const int maxX = m_Mode.width - 1;
+    const int maxY = m_Mode.height - 1;
+    for (int x = 0; x < w; ++x)
+        m_ColumnSource[x] = static_cast<int>(std::clamp((x0 + (x + 0.5) * cut / w - 0.5) * 65536.0, 0.0, maxX * 65536.0));
+    for (int y = 0; y < h; ++y) {
+        const int sy = static_cast<int>(std::clamp((y0 + (y + 0.5) * cutH / h - 0.5) * 65536.0, 0.0, maxY * 65536.0));
+        const int r0 = sy >> 16;
+        const int r1 = std::min(r0 + 1, maxY);
+        const int fy = (sy >> 8) & 0xFF;
+        const uint8_t* row0 = &m_Rgb[static_cast<size_t>(r0) * m_Mode.width * 3];
+        const uint8_t* row1 = &m_Rgb[static_cast<size_t>(r1) * m_Mode.width * 3];
+        uint8_t* out = &m_View[static_cast<size_t>(y) * w * 3];
+        for (int x = 0; x < w; ++x) {
+            const int sx = m_ColumnSource[x];
+            const int c0 = sx >> 16;
+            const int c1 = std::min(c0 + 1, maxX);
+            const int fx = (sx >> 8) & 0xFF;
+            for (int c = 0; c < 3; ++c) {
+                const int top = row0[c0 * 3 + c] * (256 - fx) + row0[c1 * 3 + c] * fx;
+                const int bottom = row1[c0 * 3 + c] * (256 - fx) + row1[c1 * 3 + c] * fx;
+                out[x * 3 + c] = static_cast<uint8_t>((top * (256 - fy) + bottom * fy + 32768) >> 16);
+            }
+        }
+    }
+
+    if (request.compressed) {
+        FrameQuantTables tables;
+        static constexpr uint8_t ZIGZAG_TO_NATURAL[64] = {
+            0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+            12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+            35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+            58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+        };
+        for (int k = 0; k < 64; ++k) {
+            tables.luma[ZIGZAG_TO_NATURAL[k]] = std::clamp<uint16_t>(request.quantTables[k], 1, 255);
+            tables.chroma[ZIGZAG_TO_NATURAL[k]] = std::clamp<uint16_t>(request.quantTables[64 + k], 1, 255);
+        }
+        // FIXME: the encoder returns a new vector per frame; an encoder into a reused buffer
+        // would make the live path allocation-free.
+        *frame = EncodeCameraFrame(m_View.data(), w, h, tables);
+        return frame->size() >= 2;
+    }
+    frame->resize(static_cast<size_t>(w) * h * 2);
+    ConvertRgbToPacked(m_View.data(), w, h, frame->data());
+    return true;
+}
+
+std::unique_ptr<V4l2Camera> CreateV4l2Camera(const std::string& text, V4l2Seam& seam, Clock& clock,
+                                             std::string* error)
+{
+    V4l2CameraOptions options;
+    if (!ParseV4l2CameraOptions(text, &options, error))
+        return nullptr;
+    return std::make_unique<V4l2Camera>(options, seam, clock);
+}
+
+// ---- Listing -------------------------------------------------------------------------------
+
+std::string ListV4l2Cameras(V4l2Seam& seam)
+{
+    std::string out;
+    for (const std::string& path : seam.ListDevices()) {
+        V4l2Device device(seam);
+        std::string error;
+        if (!device.Open(path, &error))
+            continue;  // metadata nodes, output devices and the like
+        const V4l2Description& d = device.Description();
+        out += path + ": " + d.card + " (" + d.bus + ")\n";
+        std::string modes;
+        for (const V4l2Mode& m : d.modes)
+            modes += " " + FourccText(m.fourcc) + " " + std::to_string(m.width) + "x" + std::to_string(m.height);
+        out += "  formats:" + (modes.empty() ? std::string(" none usable") : modes) + "\n";
+        auto kind = [&](uint32_t id) { return device.Control(id).present ? "motorised" : "digital"; };
+        out += std::string("  pan ") + kind(V4L2_CID_PAN_ABSOLUTE) + ", tilt " + kind(V4L2_CID_TILT_ABSOLUTE) +
+               ", zoom " + kind(V4L2_CID_ZOOM_ABSOLUTE) + "\n";
+    }
+    return out.empty() ? "no camera found\n" : out;
+}
