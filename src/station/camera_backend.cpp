@@ -2,6 +2,9 @@
 #include "station/camera_backend.h"
 
 #include "virtual_camera/virtual_camera.h"
+#ifdef __linux__
+#include "v4l2_camera/v4l2_camera.h"
+#endif
 
 #ifdef _WIN32
 CameraDriver& WindowsCameraDriverInstance();
@@ -42,6 +45,19 @@ std::unique_ptr<CameraDriver> CreateCameraBackend(const std::string& backend, Cl
             return nullptr;
         return std::make_unique<VirtualCamera>(options, clock);
     }
-    *error = "unknown camera backend '" + backend + "' (use virtual or virtual:settings)";
+#ifdef __linux__
+    if (backend == "v4l2" || backend.rfind("v4l2:", 0) == 0)
+        return CreateV4l2Camera(backend, SystemV4l2Seam(), clock, error);
+#endif
+    *error = "unknown camera backend '" + backend + "' (use virtual, virtual:settings, v4l2 or v4l2:device=PATH)";
     return nullptr;
+}
+
+std::string ListCameras()
+{
+#ifdef __linux__
+    return ListV4l2Cameras(SystemV4l2Seam());
+#else
+    return "no camera found\n";
+#endif
 }

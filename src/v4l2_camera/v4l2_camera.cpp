@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "virtual_camera/frame_encoder.h"
@@ -109,13 +110,16 @@ bool V4l2Camera::Present()
 bool V4l2Camera::Attach()
 {
     m_LastError.clear();
-    if (!m_Device.Open(m_Options.device, &m_LastError))
+    if (!m_Device.Open(m_Options.device, &m_LastError)) {
+        ReportError();
         return false;
+    }
     m_Identity.name = m_Device.Description().card;
     m_Identity.serial = m_Device.Description().bus;
     ChooseHead();
     if (!ChooseMode(&m_LastError) || !m_Device.StartStream(m_Mode, &m_LastError)) {
         m_Device.Close();
+        ReportError();
         return false;
     }
     m_Decoder = tjInitDecompress();
@@ -124,6 +128,14 @@ bool V4l2Camera::Attach()
     m_SentPan = m_SentTilt = m_SentZoom = INT32_MIN;
     Follow(m_Clock.NowMs());
     return m_Decoder != nullptr;
+}
+
+// The station shows only its own fixed text when the camera does not start; the reason goes
+// to standard error, once per failure, for the administrator.
+void V4l2Camera::ReportError() const
+{
+    if (m_ReportErrors && !m_LastError.empty())
+        std::fprintf(stderr, "orbel-vistrel: camera: %s\n", m_LastError.c_str());
 }
 
 void V4l2Camera::Detach()
@@ -524,7 +536,9 @@ std::unique_ptr<V4l2Camera> CreateV4l2Camera(const std::string& text, V4l2Seam& 
     V4l2CameraOptions options;
     if (!ParseV4l2CameraOptions(text, &options, error))
         return nullptr;
-    return std::make_unique<V4l2Camera>(options, seam, clock);
+    auto camera = std::make_unique<V4l2Camera>(options, seam, clock);
+    camera->m_ReportErrors = &seam == &SystemV4l2Seam();
+    return camera;
 }
 
 // ---- Listing -------------------------------------------------------------------------------

@@ -91,6 +91,8 @@ private:
     double FieldDegrees(int64_t nowMs) const;   // degrees across the view
     void LimitDigitalAxes(int64_t nowMs);
     bool DecodeToRgb(const uint8_t* data, size_t size);
+    void ReportError() const;
+    friend std::unique_ptr<V4l2Camera> CreateV4l2Camera(const std::string&, V4l2Seam&, Clock&, std::string*);
 
     V4l2CameraOptions m_Options;
     V4l2Seam& m_Seam;
@@ -99,6 +101,7 @@ private:
     V4l2Device m_Device;
     bool m_Lost = false;
     std::string m_LastError;
+    bool m_ReportErrors = false;  // on the real kernel only, so tests stay quiet
 
     V4l2AxisKind m_PanKind = V4l2AxisKind::Digital;
     V4l2AxisKind m_TiltKind = V4l2AxisKind::Digital;
