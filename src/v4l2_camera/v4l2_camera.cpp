@@ -31,6 +31,31 @@ constexpr double NARROWEST_CUT = 320.0;
 // A motor zoom's magnification over its range when the device's zoom values do not tell it
 // (a range starting at 0 is no focal length).
 constexpr double NOMINAL_OPTICAL_ZOOM = 4.0;
+// Speed and relative controls carry no unit the kernel states. Relative pan and tilt steps are
+// taken in arc seconds, as the absolute positions are; a speed control's maximum is taken as
+// this many degrees per second; a relative zoom's largest step spans its whole travel, and a
+// continuous zoom crosses its travel in this many seconds at its maximum speed.
+constexpr double SPEED_FULL_SCALE_DEGREES = 60.0;
+constexpr double ZOOM_CONTINUOUS_TRAVEL_S = 4.0;
+// The travel assumed for pan and tilt motors without absolute positions, either side of where
+// they are at open, in arc seconds.
+constexpr double PAN_TRAVEL = 180.0 * 3600.0;
+constexpr double TILT_TRAVEL = 90.0 * 3600.0;
+// A speed axis runs at the head's own speed plus the distance still to go over this time, so
+// it follows the head closely and comes to rest where the head stops. The preview's reads
+// (every frame) are what bring it up to date.
+constexpr double TRACK_S = 0.1;
+
+// How fast an axis moves at `nowMs`, in its units per second (0 at rest or at a limit).
+double Velocity(const MotorAxis& a, int64_t nowMs)
+{
+    const double p = a.At(nowMs);
+    if (a.seeking)
+        return p == a.target ? 0.0 : (a.target > p ? std::fabs(a.speed) : -std::fabs(a.speed));
+    if ((a.speed > 0 && p >= a.high) || (a.speed < 0 && p <= a.low))
+        return 0.0;
+    return a.speed;
+}
 
 constexpr char16_t PATH_PREFIX[] = u"\\\\?\\vistrel-v4l2#";
 
@@ -146,26 +171,120 @@ void V4l2Camera::Detach()
     m_Decoder = nullptr;
 }
 
-// An axis is motorised when the device takes absolute positions for it; otherwise it is
-// digital. Axes start at the control's default (home) or the cut-out's centre.
+// Each axis takes the best motor the device has: absolute positions, then relative steps, then
+// speed; without any it is digital. Absolute axes start where the device is; relative and speed
+// axes count from where the device is at open (pan and tilt) or from the wide end (zoom, which
+// is first driven there); digital axes start at the cut-out's centre.
 void V4l2Camera::ChooseHead()
 {
-    auto axis = [&](uint32_t id, MotorAxis& a, V4l2AxisKind& kind) {
-        const V4l2Control& c = m_Device.Control(id);
-        kind = c.present ? V4l2AxisKind::Absolute : V4l2AxisKind::Digital;
+    const int64_t now = m_Clock.NowMs();
+    auto axis = [&](uint32_t absoluteId, uint32_t relativeId, uint32_t speedId, double travel, MotorAxis& a,
+                    V4l2AxisKind& kind, V4l2DriveAxis& d) {
+        const V4l2Control& absolute = m_Device.Control(absoluteId);
+        const V4l2Control& relative = m_Device.Control(relativeId);
+        const V4l2Control& speed = m_Device.Control(speedId);
         a = MotorAxis{};
-        if (c.present) {
-            a.low = c.minimum;
-            a.high = c.maximum;
-            a.origin = c.defaultValue;
-            int32_t now = 0;
-            if (m_Device.GetControl(id, &now))
-                a.origin = std::clamp<double>(now, c.minimum, c.maximum);
+        d = V4l2DriveAxis{};
+        if (absolute.present) {
+            kind = V4l2AxisKind::Absolute;
+            a.low = absolute.minimum;
+            a.high = absolute.maximum;
+            a.origin = absolute.defaultValue;
+            int32_t at = 0;
+            if (m_Device.GetControl(absoluteId, &at))
+                a.origin = std::clamp<double>(at, absolute.minimum, absolute.maximum);
+            return;
         }
+        if (!relative.present && !(speed.present && speed.maximum > 0)) {
+            kind = V4l2AxisKind::Digital;
+            return;
+        }
+        kind = relative.present ? V4l2AxisKind::Relative : V4l2AxisKind::Speed;
+        a.low = d.low = -travel;
+        a.high = d.high = travel;
+        d.id = relative.present ? relativeId : speedId;
+        d.unitsPerValue = relative.present ? 1.0 : SPEED_FULL_SCALE_DEGREES * 3600.0 / speed.maximum;
+        d.lastMs = now;
     };
-    axis(V4L2_CID_PAN_ABSOLUTE, m_Pan, m_PanKind);
-    axis(V4L2_CID_TILT_ABSOLUTE, m_Tilt, m_TiltKind);
-    m_ZoomKind = m_Device.Control(V4L2_CID_ZOOM_ABSOLUTE).present ? V4l2AxisKind::Absolute : V4l2AxisKind::Digital;
+    axis(V4L2_CID_PAN_ABSOLUTE, V4L2_CID_PAN_RELATIVE, V4L2_CID_PAN_SPEED, PAN_TRAVEL, m_Pan, m_PanKind, m_PanDrive);
+    axis(V4L2_CID_TILT_ABSOLUTE, V4L2_CID_TILT_RELATIVE, V4L2_CID_TILT_SPEED, TILT_TRAVEL, m_Tilt, m_TiltKind,
+         m_TiltDrive);
+
+    const V4l2Control& relative = m_Device.Control(V4L2_CID_ZOOM_RELATIVE);
+    const V4l2Control& speed = m_Device.Control(V4L2_CID_ZOOM_CONTINUOUS);
+    m_ZoomDrive = V4l2DriveAxis{};
+    m_ZoomDrive.low = ZOOM_MIN;
+    m_ZoomDrive.high = ZOOM_MAX;
+    m_ZoomDrive.lastMs = now;
+    if (m_Device.Control(V4L2_CID_ZOOM_ABSOLUTE).present) {
+        m_ZoomKind = V4l2AxisKind::Absolute;
+    } else if (relative.present && relative.maximum > 0) {
+        m_ZoomKind = V4l2AxisKind::Relative;
+        m_ZoomDrive.id = V4L2_CID_ZOOM_RELATIVE;
+        m_ZoomDrive.unitsPerValue = ZOOM_MAX / static_cast<double>(relative.maximum);
+        // The largest step out takes the lens to its wide end, where the count starts.
+        m_Device.SetControl(V4L2_CID_ZOOM_RELATIVE, OnGrid(V4L2_CID_ZOOM_RELATIVE, -relative.maximum));
+        m_ZoomDrive.estimate = ZOOM_MIN;
+    } else if (speed.present && speed.maximum > 0) {
+        m_ZoomKind = V4l2AxisKind::Speed;
+        m_ZoomDrive.id = V4L2_CID_ZOOM_CONTINUOUS;
+        m_ZoomDrive.unitsPerValue = ZOOM_MAX / (ZOOM_CONTINUOUS_TRAVEL_S * speed.maximum);
+        // Where the lens is is unknown: it first runs out for longer than its whole travel
+        // takes, to the wide end, where the count starts.
+        m_ZoomDrive.estimate = ZOOM_MIN;
+        m_ZoomDrive.findEndUntilMs = now + static_cast<int64_t>(ZOOM_CONTINUOUS_TRAVEL_S * 1250.0);
+    } else {
+        m_ZoomKind = V4l2AxisKind::Digital;
+    }
+    // The head's zoom position survives a reopen: Follow drives the lens back to it.
+}
+
+int32_t V4l2Camera::OnGrid(uint32_t id, double value) const
+{
+    const V4l2Control& c = m_Device.Control(id);
+    const double v = std::clamp<double>(value, c.minimum, c.maximum);
+    int64_t g = c.minimum + std::llround((v - c.minimum) / c.step) * static_cast<int64_t>(c.step);
+    if (g > c.maximum)
+        g -= c.step;
+    return static_cast<int32_t>(g);
+}
+
+void V4l2Camera::Drive(int64_t nowMs, V4l2AxisKind kind, const MotorAxis& axis, V4l2DriveAxis& d)
+{
+    if (kind == V4l2AxisKind::Relative) {
+        // Steps larger than the control takes go in several pieces (bounded).
+        for (int piece = 0; piece < 16; ++piece) {
+            const int32_t v = OnGrid(d.id, (axis.At(nowMs) - d.estimate) / d.unitsPerValue);
+            if (v == 0 || !m_Device.SetControl(d.id, v))
+                break;
+            d.estimate = std::clamp(d.estimate + v * d.unitsPerValue, d.low, d.high);
+        }
+        return;
+    }
+    if (kind != V4l2AxisKind::Speed)
+        return;
+    if (nowMs < d.findEndUntilMs) {
+        const int32_t out = OnGrid(d.id, -1e9);
+        if (out != d.sentSpeed && m_Device.SetControl(d.id, out))
+            d.sentSpeed = out;
+        d.lastMs = nowMs;
+        return;
+    }
+    if (d.findEndUntilMs != 0) {
+        d.findEndUntilMs = 0;
+        d.lastMs = nowMs;
+        // The lens is at its wide end: the count starts there, at rest.
+        m_Device.SetControl(d.id, 0);
+        d.sentSpeed = 0;
+    }
+    if (nowMs > d.lastMs)
+        d.estimate = std::clamp(d.estimate + d.sentSpeed * d.unitsPerValue * (nowMs - d.lastMs) / 1000.0, d.low,
+                                d.high);
+    d.lastMs = nowMs;
+    const double wanted = Velocity(axis, nowMs) + (axis.At(nowMs) - d.estimate) / TRACK_S;
+    const int32_t v = OnGrid(d.id, wanted / d.unitsPerValue);
+    if (v != d.sentSpeed && m_Device.SetControl(d.id, v))
+        d.sentSpeed = v;
 }
 
 // MJPEG before YUYV. With every axis motorised the smallest mode of at least 640 x 480 serves;
@@ -286,7 +405,7 @@ int V4l2Camera::Read(DeviceHandle handle, void* buffer, uint32_t length, uint32_
 
 double V4l2Camera::CutWidth(int64_t nowMs) const
 {
-    if (m_ZoomKind == V4l2AxisKind::Absolute)
+    if (m_ZoomKind != V4l2AxisKind::Digital)
         return m_WidestCut;
     const double ratio = std::max(1.0, m_WidestCut / NARROWEST_CUT);
     return m_WidestCut / (1.0 + (ratio - 1.0) * m_Zoom.At(nowMs) / ZOOM_MAX);
@@ -301,13 +420,15 @@ double V4l2Camera::FieldDegrees(int64_t nowMs) const
         const double value = z.minimum + fraction * (z.maximum - z.minimum);
         // Zoom values are focal lengths: the field narrows as their ratio.
         optical = z.minimum > 0 ? z.minimum / value : 1.0 / (1.0 + (NOMINAL_OPTICAL_ZOOM - 1.0) * fraction);
+    } else if (m_ZoomKind == V4l2AxisKind::Relative || m_ZoomKind == V4l2AxisKind::Speed) {
+        optical = 1.0 / (1.0 + (NOMINAL_OPTICAL_ZOOM - 1.0) * m_Zoom.At(nowMs) / ZOOM_MAX);
     }
     return m_Options.fieldOfView * CutWidth(nowMs) / std::max(m_Mode.width, 1) * optical;
 }
 
 double V4l2Camera::UnitsPerPixel(V4l2AxisKind kind, int64_t nowMs) const
 {
-    if (kind == V4l2AxisKind::Absolute)
+    if (kind != V4l2AxisKind::Digital)
         return FieldDegrees(nowMs) * 3600.0 / PREVIEW_WIDTH;
     return CutWidth(nowMs) / PREVIEW_WIDTH;
 }
@@ -339,6 +460,9 @@ void V4l2Camera::Follow(int64_t nowMs)
     const V4l2Control& z = m_Device.Control(V4L2_CID_ZOOM_ABSOLUTE);
     send(m_ZoomKind, V4L2_CID_ZOOM_ABSOLUTE, z.minimum + m_Zoom.At(nowMs) / ZOOM_MAX * (z.maximum - z.minimum),
          &m_SentZoom);
+    Drive(nowMs, m_PanKind, m_Pan, m_PanDrive);
+    Drive(nowMs, m_TiltKind, m_Tilt, m_TiltDrive);
+    Drive(nowMs, m_ZoomKind, m_Zoom, m_ZoomDrive);
 }
 
 void V4l2Camera::RunZoom(int64_t nowMs, int direction, int speedSet)
@@ -353,8 +477,20 @@ void V4l2Camera::ZoomTo(int64_t nowMs, int position)
     Follow(nowMs);
 }
 
+// An absolute zoom is read from the device: a value other than the one last sent (the lens
+// moved by someone else) maps back onto the station's positions.
 int V4l2Camera::ZoomPosition(int64_t nowMs)
 {
+    const V4l2Control& z = m_Device.Control(V4L2_CID_ZOOM_ABSOLUTE);
+    int32_t value = 0;
+    if (m_ZoomKind == V4l2AxisKind::Absolute && z.maximum > z.minimum && Velocity(m_Zoom, nowMs) == 0.0 &&
+        m_Device.GetControl(V4L2_CID_ZOOM_ABSOLUTE, &value) && value != m_SentZoom) {
+        const double position = (value - z.minimum) * static_cast<double>(ZOOM_MAX) / (z.maximum - z.minimum);
+        m_Zoom.Seek(nowMs, position, ZOOM_TO_POSITION_SPEED);
+        m_Zoom.Stop(nowMs);
+        m_Zoom.origin = std::clamp<double>(position, ZOOM_MIN, ZOOM_MAX);
+        m_SentZoom = value;
+    }
     return static_cast<int>(std::lround(m_Zoom.At(nowMs)));
 }
 
@@ -363,7 +499,7 @@ void V4l2Camera::RunPanTilt(int64_t nowMs, int pan, int tilt, int speedSet)
     const double pixels = PAN_TILT_PIXEL_SPEEDS[std::clamp(speedSet, 0, 2)];
     m_Pan.Run(nowMs, pan * pixels * UnitsPerPixel(m_PanKind, nowMs));
     // Turning up is a higher tilt position, and a cut-out further up (a smaller y).
-    const double tiltSign = m_TiltKind == V4l2AxisKind::Absolute ? 1.0 : -1.0;
+    const double tiltSign = m_TiltKind != V4l2AxisKind::Digital ? 1.0 : -1.0;
     m_Tilt.Run(nowMs, tiltSign * tilt * pixels * UnitsPerPixel(m_TiltKind, nowMs));
     Follow(nowMs);
 }
@@ -372,20 +508,34 @@ void V4l2Camera::StepPanTilt(int64_t nowMs, int pan, int tilt)
 {
     if (pan != 0)
         m_Pan.Jump(nowMs, pan * SINGLE_STEP_PIXELS * UnitsPerPixel(m_PanKind, nowMs));
-    const double tiltSign = m_TiltKind == V4l2AxisKind::Absolute ? 1.0 : -1.0;
+    const double tiltSign = m_TiltKind != V4l2AxisKind::Digital ? 1.0 : -1.0;
     if (tilt != 0)
         m_Tilt.Jump(nowMs, tiltSign * tilt * SINGLE_STEP_PIXELS * UnitsPerPixel(m_TiltKind, nowMs));
     Follow(nowMs);
 }
 
+// Absolute axes drive to the control's default; relative and speed axes use the device's
+// reset where it has one (the count starts again there) and otherwise drive back to where
+// they were at open; digital axes centre the cut-out.
 void V4l2Camera::Home(int64_t nowMs)
 {
-    auto home = [&](V4l2AxisKind kind, uint32_t id, MotorAxis& a) {
-        const double target = kind == V4l2AxisKind::Absolute ? m_Device.Control(id).defaultValue : 0.0;
+    auto home = [&](V4l2AxisKind kind, uint32_t absoluteId, uint32_t resetId, MotorAxis& a, V4l2DriveAxis& d) {
+        const bool drive = kind == V4l2AxisKind::Relative || kind == V4l2AxisKind::Speed;
+        if (drive && m_Device.Control(resetId).present) {
+            if (kind == V4l2AxisKind::Speed && m_Device.SetControl(d.id, 0))
+                d.sentSpeed = 0;
+            m_Device.SetControl(resetId, 1);
+            a.Jump(nowMs, -a.At(nowMs));
+            a.Stop(nowMs);
+            d.estimate = 0.0;
+            d.lastMs = nowMs;
+            return;
+        }
+        const double target = kind == V4l2AxisKind::Absolute ? m_Device.Control(absoluteId).defaultValue : 0.0;
         a.Seek(nowMs, target, DRIVE_PIXEL_SPEED * UnitsPerPixel(kind, nowMs));
     };
-    home(m_PanKind, V4L2_CID_PAN_ABSOLUTE, m_Pan);
-    home(m_TiltKind, V4L2_CID_TILT_ABSOLUTE, m_Tilt);
+    home(m_PanKind, V4L2_CID_PAN_ABSOLUTE, V4L2_CID_PAN_RESET, m_Pan, m_PanDrive);
+    home(m_TiltKind, V4L2_CID_TILT_ABSOLUTE, V4L2_CID_TILT_RESET, m_Tilt, m_TiltDrive);
     Follow(nowMs);
 }
 
@@ -400,7 +550,7 @@ void V4l2Camera::MoveBy(int64_t nowMs, int panSteps, int tiltSteps)
     const double tiltPixels = tiltSteps / factor;
     const double panUnits = UnitsPerPixel(m_PanKind, nowMs);
     const double tiltUnits = UnitsPerPixel(m_TiltKind, nowMs);
-    const double tiltSign = m_TiltKind == V4l2AxisKind::Absolute ? 1.0 : -1.0;
+    const double tiltSign = m_TiltKind != V4l2AxisKind::Digital ? 1.0 : -1.0;
     m_Pan.Seek(nowMs, m_Pan.At(nowMs) + panPixels * panUnits, DRIVE_PIXEL_SPEED * panUnits);
     m_Tilt.Seek(nowMs, m_Tilt.At(nowMs) + tiltSign * tiltPixels * tiltUnits, DRIVE_PIXEL_SPEED * tiltUnits);
     Follow(nowMs);
@@ -557,9 +707,15 @@ std::string ListV4l2Cameras(V4l2Seam& seam)
         for (const V4l2Mode& m : d.modes)
             modes += " " + FourccText(m.fourcc) + " " + std::to_string(m.width) + "x" + std::to_string(m.height);
         out += "  formats:" + (modes.empty() ? std::string(" none usable") : modes) + "\n";
-        auto kind = [&](uint32_t id) { return device.Control(id).present ? "motorised" : "digital"; };
-        out += std::string("  pan ") + kind(V4L2_CID_PAN_ABSOLUTE) + ", tilt " + kind(V4L2_CID_TILT_ABSOLUTE) +
-               ", zoom " + kind(V4L2_CID_ZOOM_ABSOLUTE) + "\n";
+        auto kind = [&](uint32_t absoluteId, uint32_t relativeId, uint32_t speedId) {
+            return device.Control(absoluteId).present   ? "motorised (absolute)"
+                   : device.Control(relativeId).present ? "motorised (relative)"
+                   : device.Control(speedId).present    ? "motorised (speed)"
+                                                        : "digital";
+        };
+        out += std::string("  pan ") + kind(V4L2_CID_PAN_ABSOLUTE, V4L2_CID_PAN_RELATIVE, V4L2_CID_PAN_SPEED) +
+               ", tilt " + kind(V4L2_CID_TILT_ABSOLUTE, V4L2_CID_TILT_RELATIVE, V4L2_CID_TILT_SPEED) + ", zoom " +
+               kind(V4L2_CID_ZOOM_ABSOLUTE, V4L2_CID_ZOOM_RELATIVE, V4L2_CID_ZOOM_CONTINUOUS) + "\n";
     }
     return out.empty() ? "no camera found\n" : out;
 }

@@ -28,8 +28,23 @@ constexpr int V4L2_CAMERA_MODEL = 14;
 // How long a frame read waits for the device before failing: below the link's frame wait.
 constexpr int V4L2_FRAME_WAIT_MS = 2000;
 
-// How an axis moves.
-enum class V4l2AxisKind { Digital, Absolute };
+// How an axis moves: a digital cut-out, or a motor driven by absolute positions, by relative
+// steps or by speed (zoom: ZOOM_CONTINUOUS).
+enum class V4l2AxisKind { Digital, Absolute, Relative, Speed };
+
+// A motor axis driven by relative steps or by speed: where the device is by dead reckoning
+// (the sum of the steps sent, or of the speeds sent times how long each ran), in the axis's
+// units (arc seconds, or the station's zoom positions).
+struct V4l2DriveAxis {
+    uint32_t id = 0;            // the relative or speed control
+    double estimate = 0.0;      // where the device is now
+    double low = 0.0;           // the device's travel, in the axis's units
+    double high = 0.0;
+    double unitsPerValue = 1.0; // per step value, or per second per speed value
+    int32_t sentSpeed = 0;      // speed axes: the value the device runs at
+    int64_t lastMs = 0;         // speed axes: when `estimate` was last brought up to date
+    int64_t findEndUntilMs = 0; // speed axes: until then the axis runs to its low end to find it
+};
 
 class V4l2Camera : public CameraDriver, private CameraBack, private CameraHead {
 public:
@@ -81,6 +96,10 @@ private:
     void MoveBy(int64_t nowMs, int panSteps, int tiltSteps) override;
 
     void ChooseHead();
+    // Sends the relative steps or the speed that bring the device to where `axis` is at `nowMs`.
+    void Drive(int64_t nowMs, V4l2AxisKind kind, const MotorAxis& axis, V4l2DriveAxis& drive);
+    // Takes a drive axis's value onto the control's grid and range.
+    int32_t OnGrid(uint32_t id, double value) const;
     bool ChooseMode(std::string* error);
     // Moves the motors to where their axes are at `nowMs` (absolute axes follow the clock).
     void Follow(int64_t nowMs);
@@ -109,6 +128,9 @@ private:
     MotorAxis m_Pan;    // arc seconds (motor, right positive) or cut centre x offset (digital)
     MotorAxis m_Tilt;   // arc seconds (motor, up positive) or cut centre y offset (digital, up positive)
     MotorAxis m_Zoom;   // the station's zoom position 0..17000
+    V4l2DriveAxis m_PanDrive;   // pan, tilt and zoom when they move by steps or speed
+    V4l2DriveAxis m_TiltDrive;
+    V4l2DriveAxis m_ZoomDrive;
     int32_t m_SentPan = INT32_MIN;
     int32_t m_SentTilt = INT32_MIN;
     int32_t m_SentZoom = INT32_MIN;
@@ -128,5 +150,5 @@ std::unique_ptr<V4l2Camera> CreateV4l2Camera(const std::string& text, V4l2Seam& 
                                              std::string* error);
 
 // The --list-cameras report: every capture device with its card, bus, usable formats and sizes
-// and whether pan, tilt and zoom are motorised or digital; "no camera found" when none.
+// and whether pan, tilt and zoom are motorised (and how) or digital; "no camera found" when none.
 std::string ListV4l2Cameras(V4l2Seam& seam);

@@ -19,6 +19,19 @@ namespace {
 constexpr int FAKE_FD = 42;
 constexpr long OFFSET_SHIFT = 24;  // buffer i is mapped at offset i << 24
 
+// The relative and speed head. Its lens has LENS_TRAVEL positions from 1x to 4x; a relative
+// zoom step of LENS_TRAVEL crosses it all. Its speeds: a pan or tilt speed value is a tenth of
+// a degree per second (600 = 60 degrees per second); the continuous zoom crosses the lens's
+// travel in 4 seconds at its fastest. Pan turns 180 degrees either side, tilt 90.
+constexpr double LENS_TRAVEL = 400.0;
+constexpr double LENS_ZOOM = 4.0;
+constexpr int32_t PAN_SPEED_MAX = 600;
+constexpr double ARC_SECONDS_PER_SPEED_VALUE = 360.0;
+constexpr int32_t ZOOM_SPEED_MAX = 8;
+constexpr double LENS_PER_SPEED_VALUE = LENS_TRAVEL / (4.0 * ZOOM_SPEED_MAX);
+constexpr double PAN_LIMIT = 180.0 * 3600.0;
+constexpr double TILT_LIMIT = 90.0 * 3600.0;
+
 uint32_t FourccOf(FrameKind kind)
 {
     switch (kind) {
@@ -40,7 +53,21 @@ FakeV4l2Device::FakeV4l2Device(const FakeConfig& config, Clock& clock) : m_Confi
         m_Controls[V4L2_CID_PAN_ABSOLUTE] = {-180 * 3600, 180 * 3600, 1, 0, 0};
         m_Controls[V4L2_CID_TILT_ABSOLUTE] = {-90 * 3600, 90 * 3600, 1, 0, 0};
         m_Controls[V4L2_CID_ZOOM_ABSOLUTE] = {100, 500, 1, 100, 100};
+    } else if (config.head == HeadKind::Relative) {
+        // Up to 10 degrees per step; reset buttons.
+        m_Controls[V4L2_CID_PAN_RELATIVE] = {-36000, 36000, 1, 0, 0};
+        m_Controls[V4L2_CID_TILT_RELATIVE] = {-36000, 36000, 1, 0, 0};
+        m_Controls[V4L2_CID_PAN_RESET] = {0, 0, 1, 0, 0};
+        m_Controls[V4L2_CID_TILT_RESET] = {0, 0, 1, 0, 0};
+        m_Controls[V4L2_CID_ZOOM_RELATIVE] = {-400, 400, 1, 0, 0};
+    } else if (config.head == HeadKind::Speed) {
+        m_Controls[V4L2_CID_PAN_SPEED] = {-PAN_SPEED_MAX, PAN_SPEED_MAX, 1, 0, 0};
+        m_Controls[V4L2_CID_TILT_SPEED] = {-PAN_SPEED_MAX, PAN_SPEED_MAX, 1, 0, 0};
+        m_Controls[V4L2_CID_ZOOM_CONTINUOUS] = {-ZOOM_SPEED_MAX, ZOOM_SPEED_MAX, 1, 0, 0};
     }
+    // The lens is somewhere in its travel at power-on; the backend has to find its end.
+    m_Lens = LENS_TRAVEL / 2;
+    m_SettledMs = clock.NowMs();
     m_Controls[V4L2_CID_BRIGHTNESS] = {0, 255, 1, 128, 128};
     m_Controls[V4L2_CID_AUTO_WHITE_BALANCE] = {0, 1, 1, 1, 1};
     m_Controls[V4L2_CID_WHITE_BALANCE_TEMPERATURE] = {2800, 6500, 10, 4600, 4600};
@@ -92,10 +119,46 @@ int32_t FakeV4l2Device::ControlValue(uint32_t id) const
     return it == m_Controls.end() ? 0 : it->second.value;
 }
 
+void FakeV4l2Device::Settle() const
+{
+    const int64_t now = m_Clock.NowMs();
+    const double seconds = now > m_SettledMs ? (now - m_SettledMs) / 1000.0 : 0.0;
+    m_SettledMs = now;
+    m_Pan = std::clamp(m_Pan + ControlValue(V4L2_CID_PAN_SPEED) * ARC_SECONDS_PER_SPEED_VALUE * seconds, -PAN_LIMIT,
+                       PAN_LIMIT);
+    m_Tilt = std::clamp(m_Tilt + ControlValue(V4L2_CID_TILT_SPEED) * ARC_SECONDS_PER_SPEED_VALUE * seconds,
+                        -TILT_LIMIT, TILT_LIMIT);
+    m_Lens = std::clamp(m_Lens + ControlValue(V4L2_CID_ZOOM_CONTINUOUS) * LENS_PER_SPEED_VALUE * seconds, 0.0,
+                        LENS_TRAVEL);
+}
+
+double FakeV4l2Device::PanArcSeconds() const
+{
+    Settle();
+    return HasControl(V4L2_CID_PAN_ABSOLUTE) ? ControlValue(V4L2_CID_PAN_ABSOLUTE) : m_Pan;
+}
+
+double FakeV4l2Device::TiltArcSeconds() const
+{
+    Settle();
+    return HasControl(V4L2_CID_TILT_ABSOLUTE) ? ControlValue(V4L2_CID_TILT_ABSOLUTE) : m_Tilt;
+}
+
+double FakeV4l2Device::Magnification() const
+{
+    Settle();
+    if (HasControl(V4L2_CID_ZOOM_ABSOLUTE))
+        return ControlValue(V4L2_CID_ZOOM_ABSOLUTE) / 100.0;
+    if (HasControl(V4L2_CID_ZOOM_RELATIVE) || HasControl(V4L2_CID_ZOOM_CONTINUOUS))
+        return 1.0 + (LENS_ZOOM - 1.0) * m_Lens / LENS_TRAVEL;
+    return 1.0;
+}
+
 int FakeV4l2Device::Ioctl(int fd, unsigned long request, void* arg)
 {
     if (fd != FAKE_FD || m_OpenFds == 0)
         return Fail(EBADF);
+    Settle();
     if (m_Gone)
         return Fail(ENODEV);
     switch (request) {
@@ -229,9 +292,21 @@ int FakeV4l2Device::Ioctl(int fd, unsigned long request, void* arg)
             return 0;
         }
         const FakeControl& k = it->second;
+        if (c->id == V4L2_CID_PAN_RESET || c->id == V4L2_CID_TILT_RESET) {
+            // Buttons: any write presses them.
+            (c->id == V4L2_CID_PAN_RESET ? m_Pan : m_Tilt) = 0.0;
+            return 0;
+        }
         if (c->value < k.minimum || c->value > k.maximum || (c->value - k.minimum) % k.step != 0)
             return Fail(ERANGE);
         it->second.value = c->value;
+        // Relative steps move at once and leave nothing behind.
+        if (c->id == V4L2_CID_PAN_RELATIVE)
+            m_Pan = std::clamp(m_Pan + c->value, -PAN_LIMIT, PAN_LIMIT);
+        else if (c->id == V4L2_CID_TILT_RELATIVE)
+            m_Tilt = std::clamp(m_Tilt + c->value, -TILT_LIMIT, TILT_LIMIT);
+        else if (c->id == V4L2_CID_ZOOM_RELATIVE)
+            m_Lens = std::clamp(m_Lens + c->value, 0.0, LENS_TRAVEL);
         return 0;
     }
     default:
@@ -280,12 +355,9 @@ SceneView FakeV4l2Device::View() const
 {
     SceneView view;
     const double unitsPerDegree = 3.2 / m_Config.fieldOfView;
-    view.centreX = PORTRAIT_FACE_CENTRE.x + ControlValue(V4L2_CID_PAN_ABSOLUTE) / 3600.0 * unitsPerDegree;
-    view.centreY = PORTRAIT_FACE_CENTRE.y - ControlValue(V4L2_CID_TILT_ABSOLUTE) / 3600.0 * unitsPerDegree;
-    double optical = 1.0;
-    if (HasControl(V4L2_CID_ZOOM_ABSOLUTE))
-        optical = 100.0 / ControlValue(V4L2_CID_ZOOM_ABSOLUTE);
-    view.fieldWidth = 3.2 * optical;
+    view.centreX = PORTRAIT_FACE_CENTRE.x + PanArcSeconds() / 3600.0 * unitsPerDegree;
+    view.centreY = PORTRAIT_FACE_CENTRE.y - TiltArcSeconds() / 3600.0 * unitsPerDegree;
+    view.fieldWidth = 3.2 / Magnification();
     view.grain = 0.0f;
     return view;
 }
@@ -293,8 +365,18 @@ SceneView FakeV4l2Device::View() const
 void FakeV4l2Device::MakeFrame(std::vector<uint8_t>& buffer, uint32_t* used)
 {
     ++m_FramesMade;
+    // A head at rest sees the same picture again (the scene has no grain): the last frame is
+    // sent again, which keeps long previews quick.
+    const SceneView view = View();
+    if (!m_LastFrame.empty() && view.centreX == m_LastView.centreX && view.centreY == m_LastView.centreY &&
+        view.fieldWidth == m_LastView.fieldWidth && m_LastSize == std::make_pair(m_Width, m_Height)) {
+        const size_t n = std::min(m_LastFrame.size(), buffer.size());
+        std::memcpy(buffer.data(), m_LastFrame.data(), n);
+        *used = static_cast<uint32_t>(n);
+        return;
+    }
     m_Rgb.resize(static_cast<size_t>(m_Width) * m_Height * 3);
-    m_Sampler.Sample(View(), m_Width, m_Height, m_Rgb.data());
+    m_Sampler.Sample(view, m_Width, m_Height, m_Rgb.data());
     std::vector<uint8_t> frame;
     if (m_Config.kind == FrameKind::Yuyv || m_Config.kind == FrameKind::H264) {
         frame.resize(static_cast<size_t>(m_Width) * m_Height * 2);
@@ -314,6 +396,9 @@ void FakeV4l2Device::MakeFrame(std::vector<uint8_t>& buffer, uint32_t* used)
     const size_t n = std::min(frame.size(), buffer.size());
     std::memcpy(buffer.data(), frame.data(), n);
     *used = static_cast<uint32_t>(n);
+    m_LastFrame = std::move(frame);
+    m_LastView = view;
+    m_LastSize = {m_Width, m_Height};
 }
 
 }  // namespace v4l2test

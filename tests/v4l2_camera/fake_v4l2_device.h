@@ -23,8 +23,10 @@ namespace v4l2test {
 
 enum class FrameKind { Mjpeg422, Mjpeg422WithDht, Mjpeg420, Yuyv, H264 };
 
-// The control sets of the kinds of head.
-enum class HeadKind { Absolute, None };
+// The control sets of the kinds of head: absolute positions (PAN/TILT/ZOOM_ABSOLUTE), relative
+// steps (PAN/TILT/ZOOM_RELATIVE with PAN/TILT_RESET), speeds only (PAN/TILT_SPEED,
+// ZOOM_CONTINUOUS), and no motor at all.
+enum class HeadKind { Absolute, Relative, Speed, None };
 
 struct FakeConfig {
     std::string path = "/dev/video7";
@@ -61,6 +63,12 @@ public:
     // ---- Inspection ----
     // The scene as the full frame shows it now.
     SceneView View() const;
+    // Where the motors are now: arc seconds (right and up positive) and the optical zoom
+    // (1 = widest).
+    double PanArcSeconds() const;
+    double TiltArcSeconds() const;
+    double Magnification() const;
+    HeadKind HeadOf() const { return m_Config.head; }
     int FrameWidth() const { return m_Width; }
     int FrameHeight() const { return m_Height; }
     bool HasControl(uint32_t id) const { return m_Controls.count(id) != 0; }
@@ -74,6 +82,8 @@ public:
 
 private:
     int Fail(int error);
+    // Brings the relative and speed head's positions up to the clock's time.
+    void Settle() const;
     void MakeFrame(std::vector<uint8_t>& buffer, uint32_t* used);
 
     FakeConfig m_Config;
@@ -91,6 +101,14 @@ private:
     std::vector<int> m_PollTimeouts;
     SceneSampler m_Sampler;
     std::vector<uint8_t> m_Rgb;
+    std::vector<uint8_t> m_LastFrame;  // the last frame made, for the view it shows
+    SceneView m_LastView;
+    std::pair<int, int> m_LastSize;
+    // The relative and speed head: where it is, and when that was worked out.
+    mutable double m_Pan = 0.0;   // arc seconds
+    mutable double m_Tilt = 0.0;
+    mutable double m_Lens = 0.0;  // 0 (wide) .. LENS_TRAVEL
+    mutable int64_t m_SettledMs = 0;
 };
 
 }  // namespace v4l2test

@@ -64,9 +64,11 @@ protected:
         CameraInstallDriver(camera.get());
         return CameraOpen() == 0;
     }
-    // Opens and brings the camera up as the station's start-up does.
+    // Opens and brings the camera up as the station's start-up does, and runs the preview
+    // until the head is at rest (not for a device that fails its frames).
     void Start(const FakeConfig& config, int zoom = 0)
     {
+        const bool preview = !config.stalled && config.goneAfter == 0;
         ASSERT_TRUE(Open(config)) << camera->LastError();
         CameraSetProperty(PROP_ENABLE, 1, 4);
         clock.SleepMs(500);
@@ -76,12 +78,30 @@ protected:
         state.m_CropHeight = CROP_HEIGHT;
         SetControllerParameter(PROP_PARAM1, zoom);
         SendControllerCommand(CMD_ZOOM_TO);
-        clock.Advance(5000);
+        if (preview)
+            Preview(10000);
+        else
+            clock.Advance(5000);
     }
-    // Reads the next frame (bottom-up B, G, R) after `advanceMs`.
-    std::vector<uint8_t> NextFrame(int advanceMs = 10000, int* result = nullptr)
+    // Runs the preview for `ms` as the station does, a frame every 33 ms: the reads are what
+    // bring a speed-driven head up to date. The other heads move on the clock alone, so for
+    // them the time passes at once (it keeps the tests quick).
+    void Preview(int ms)
     {
-        clock.Advance(advanceMs);
+        const int FRAME_MS = fake->HeadOf() == HeadKind::Speed ? 33 : ms;
+        std::vector<uint8_t> frame(W * H * 3);
+        int count = 0;
+        int run = 0;
+        for (; run + FRAME_MS < ms; run += FRAME_MS) {
+            clock.Advance(FRAME_MS);
+            CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count);
+        }
+        clock.Advance(ms - run);
+    }
+    // Reads the next frame (bottom-up B, G, R) after `advanceMs` of preview.
+    std::vector<uint8_t> NextFrame(int advanceMs = 3000, int* result = nullptr)
+    {
+        Preview(advanceMs);
         std::vector<uint8_t> frame(W * H * 3);
         int count = 0;
         const int r = CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count);
@@ -160,23 +180,41 @@ protected:
     PreviewPointer pointer;
 };
 
-// The kinds of head: all motors at 640 x 480, and none at 1280 x 720 (the view cut out).
-FakeConfig Motorised(FrameKind kind = FrameKind::Mjpeg422WithDht)
+// A device with a kind of head: with motors the backend streams 640 x 480, without any it cuts
+// the view out of 1280 x 720.
+FakeConfig WithHead(HeadKind head, FrameKind kind = FrameKind::Mjpeg422WithDht)
 {
     FakeConfig c;
     c.kind = kind;
-    c.head = HeadKind::Absolute;
+    c.head = head;
     c.sizes = {{640, 480}, {1280, 720}};
     return c;
+}
+FakeConfig Motorised(FrameKind kind = FrameKind::Mjpeg422WithDht)
+{
+    return WithHead(HeadKind::Absolute, kind);
 }
 FakeConfig Digital(FrameKind kind = FrameKind::Mjpeg422WithDht)
 {
-    FakeConfig c;
-    c.kind = kind;
-    c.head = HeadKind::None;
-    c.sizes = {{640, 480}, {1280, 720}};
-    return c;
+    return WithHead(HeadKind::None, kind);
 }
+
+const char* HeadName(HeadKind head)
+{
+    switch (head) {
+    case HeadKind::Absolute:
+        return "absolute";
+    case HeadKind::Relative:
+        return "relative";
+    case HeadKind::Speed:
+        return "speed";
+    case HeadKind::None:
+        return "digital";
+    }
+    return "?";
+}
+
+constexpr HeadKind ALL_HEADS[] = {HeadKind::Speed, HeadKind::Relative, HeadKind::Absolute, HeadKind::None};
 
 TEST_F(V4l2Station, BringUpFindsAPtzRev3AndEveryFormatShowsTheScene)
 {
@@ -202,8 +240,9 @@ TEST_F(V4l2Station, BringUpFindsAPtzRev3AndEveryFormatShowsTheScene)
 
 TEST_F(V4l2Station, HeldArrowMovesTheViewAndStopHoldsIt)
 {
-    for (const FakeConfig& config : {Motorised(), Digital()}) {
-        SCOPED_TRACE(config.head == HeadKind::None ? "digital" : "motorised");
+    for (const HeadKind head : ALL_HEADS) {
+        SCOPED_TRACE(HeadName(head));
+        const FakeConfig config = WithHead(head);
         Start(config, 3000);
         NextFrame();
         const Point start = EyeInFrame();
@@ -234,8 +273,9 @@ TEST_F(V4l2Station, HeldArrowMovesTheViewAndStopHoldsIt)
 
 TEST_F(V4l2Station, HomeReturnsAndZoomIsReadBackAsSet)
 {
-    for (const FakeConfig& config : {Motorised(), Digital()}) {
-        SCOPED_TRACE(config.head == HeadKind::None ? "digital" : "motorised");
+    for (const HeadKind head : ALL_HEADS) {
+        SCOPED_TRACE(HeadName(head));
+        const FakeConfig config = WithHead(head);
         Start(config, 0);
         NextFrame();
         const Point home = EyeInFrame();
@@ -269,22 +309,24 @@ TEST_F(V4l2Station, HomeReturnsAndZoomIsReadBackAsSet)
 }
 
 struct LoopCase {
-    bool digital;
+    HeadKind head;
     int zoom;
     int xOffset;
     int yOffset;
 };
 
 const LoopCase LOOP_CASES[] = {
-    {false, 0, 0, 0}, {false, 4000, 0, 0}, {false, 250, 40, -25},
-    {true, 0, 0, 0},  {true, 6000, 0, 0},  {true, 2400, -30, 50},
+    {HeadKind::Speed, 0, 0, 0},    {HeadKind::Speed, 4000, 0, 0},    {HeadKind::Speed, 250, 40, -25},
+    {HeadKind::Relative, 0, 0, 0}, {HeadKind::Relative, 4000, 0, 0}, {HeadKind::Relative, 250, 40, -25},
+    {HeadKind::Absolute, 0, 0, 0}, {HeadKind::Absolute, 4000, 0, 0}, {HeadKind::Absolute, 250, 40, -25},
+    {HeadKind::None, 0, 0, 0},     {HeadKind::None, 6000, 0, 0},     {HeadKind::None, 2400, -30, 50},
 };
 
 TEST_F(V4l2Station, DoubleClickBringsTheEyeToTheTargetOnEachHead)
 {
     for (const LoopCase& c : LOOP_CASES) {
-        SCOPED_TRACE(testing::Message() << (c.digital ? "digital" : "motorised") << " zoom " << c.zoom);
-        Start(c.digital ? Digital() : Motorised(), c.zoom);
+        SCOPED_TRACE(testing::Message() << HeadName(c.head) << " zoom " << c.zoom);
+        Start(WithHead(c.head), c.zoom);
         ASSERT_EQ(state.m_CameraType, 5);
         state.m_XCenterOffset = c.xOffset;
         state.m_YCenterOffset = c.yOffset;
@@ -299,8 +341,8 @@ TEST_F(V4l2Station, DoubleClickBringsTheEyeToTheTargetOnEachHead)
 TEST_F(V4l2Station, DragBringsTheEyeToTheReleasePointOnEachHead)
 {
     for (const LoopCase& c : LOOP_CASES) {
-        SCOPED_TRACE(testing::Message() << (c.digital ? "digital" : "motorised") << " zoom " << c.zoom);
-        Start(c.digital ? Digital() : Motorised(), c.zoom);
+        SCOPED_TRACE(testing::Message() << HeadName(c.head) << " zoom " << c.zoom);
+        Start(WithHead(c.head), c.zoom);
         NextFrame();
         const Point eye = FrameToPreview(EyeInFrame());
         const int x0 = static_cast<int>(std::lround(eye.x));
