@@ -72,6 +72,44 @@ int Clamp255(int v)
     return std::clamp(v, 0, 255);
 }
 
+// The length of the Huffman table starting at `table` (class/id byte, 16 counts, values), or 0
+// when it runs past `end`.
+size_t HuffmanTableLength(const uint8_t* table, const uint8_t* end)
+{
+    if (end - table < 17)
+        return 0;
+    size_t n = 17;
+    for (int i = 1; i <= 16; ++i)
+        n += table[i];
+    return static_cast<size_t>(end - table) >= n ? n : 0;
+}
+
+// The DHT payloads of a small baseline JPEG made by libjpeg-turbo, which writes the standard
+// tables of the JPEG standard's Annex K unless told to optimise: the tables a camera may leave
+// out. Empty when the encoder fails.
+std::vector<uint8_t> StandardHuffmanTables()
+{
+    std::vector<uint8_t> tables;
+    uint8_t rgb[16 * 8 * 3] = {};
+    tjhandle tj = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    if (tj != nullptr && tjCompress2(tj, rgb, 16, 0, 8, TJPF_RGB, &jpeg, &size, TJSAMP_422, 75, 0) == 0) {
+        for (size_t pos = 2; pos + 4 <= size;) {
+            const size_t length = (jpeg[pos + 2] << 8) | jpeg[pos + 3];
+            if (jpeg[pos + 1] == 0xDA || length < 2 || pos + 2 + length > size)
+                break;
+            if (jpeg[pos + 1] == 0xC4)
+                tables.insert(tables.end(), jpeg + pos + 4, jpeg + pos + 2 + length);
+            pos += 2 + length;
+        }
+    }
+    tjFree(jpeg);
+    if (tj != nullptr)
+        tjDestroy(tj);
+    return tables;
+}
+
 }  // namespace
 
 bool ParseV4l2CameraOptions(const std::string& text, V4l2CameraOptions* options, std::string* error)
@@ -148,6 +186,8 @@ bool V4l2Camera::Attach()
         return false;
     }
     m_Decoder = tjInitDecompress();
+    if (m_StandardTables.empty())
+        m_StandardTables = StandardHuffmanTables();
     m_Rgb.assign(static_cast<size_t>(m_Mode.width) * m_Mode.height * 3, 0);
     m_Lost = false;
     m_SentPan = m_SentTilt = m_SentZoom = INT32_MIN;
@@ -601,8 +641,89 @@ bool V4l2Camera::DecodeToRgb(const uint8_t* data, size_t size)
                          TJFLAG_FASTDCT) == 0;
 }
 
+bool V4l2Camera::PassThrough(const uint8_t* data, size_t size, const FrameRequest& request,
+                             std::vector<uint8_t>* frame) const
+{
+    if (m_Mode.fourcc != V4L2_PIX_FMT_MJPEG || !request.compressed || request.width != m_Mode.width ||
+        request.height != m_Mode.height || m_StandardTables.empty())
+        return false;
+    // The whole frame must be the view: a digital axis could move the cut-out.
+    double cx = 0, cy = 0, cut = 0;
+    CutOut(&cx, &cy, &cut);
+    if (cut != m_Mode.width || cx != m_Mode.width / 2.0 || cy != m_Mode.height / 2.0)
+        return false;
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    // First pass: check every segment before the scan.
+    bool frameHeader = false;
+    size_t pos = 2;
+    size_t scan = 0;
+    while (pos + 4 <= size) {
+        const uint8_t marker = data[pos + 1];
+        const size_t length = (data[pos + 2] << 8) | data[pos + 3];
+        if (data[pos] != 0xFF || length < 2 || pos + 2 + length > size)
+            return false;
+        const uint8_t* body = data + pos + 4;
+        const uint8_t* end = data + pos + 2 + length;
+        if (marker == 0xDA) {
+            scan = pos;
+            break;
+        }
+        if (marker == 0xC0) {
+            // B.2.2 frame header: P, Y, X, Nf, then per component C, H/V, Tq.
+            if (length != 17 || body[0] != 8 || ((body[1] << 8) | body[2]) != request.height ||
+                ((body[3] << 8) | body[4]) != request.width || body[5] != 3)
+                return false;
+            static constexpr uint8_t LAYOUT[3][2] = {{1, 0x21}, {2, 0x11}, {3, 0x11}};
+            for (int c = 0; c < 3; ++c)
+                if (body[6 + 3 * c] != LAYOUT[c][0] || body[7 + 3 * c] != LAYOUT[c][1])
+                    return false;
+            frameHeader = true;
+        } else if (marker == 0xC4) {
+            // Every table must be the standard table of its class and slot.
+            for (const uint8_t* t = body; t < end;) {
+                const size_t n = HuffmanTableLength(t, end);
+                if (n == 0)
+                    return false;
+                bool standard = false;
+                const uint8_t* s = m_StandardTables.data();
+                const uint8_t* sEnd = s + m_StandardTables.size();
+                for (size_t m = 0; s < sEnd && (m = HuffmanTableLength(s, sEnd)) != 0; s += m)
+                    if (m == n && std::memcmp(s, t, n) == 0)
+                        standard = true;
+                if (!standard)
+                    return false;
+                t += n;
+            }
+        } else if ((marker >= 0xC1 && marker <= 0xCF && marker != 0xC8) || marker == 0xDD) {
+            return false;  // not baseline, or a restart interval
+        }
+        pos += 2 + length;
+    }
+    if (!frameHeader || scan == 0)
+        return false;
+    // Second pass: copy all but the DHT segments into the reused frame.
+    frame->resize(size);
+    size_t write = 0;
+    std::memcpy(frame->data(), data, 2);
+    write = 2;
+    for (pos = 2; pos < scan;) {
+        const size_t length = (data[pos + 2] << 8) | data[pos + 3];
+        if (data[pos + 1] != 0xC4) {
+            std::memcpy(frame->data() + write, data + pos, 2 + length);
+            write += 2 + length;
+        }
+        pos += 2 + length;
+    }
+    std::memcpy(frame->data() + write, data + scan, size - scan);
+    frame->resize(write + size - scan);
+    return true;
+}
+
 bool V4l2Camera::ReadFrame(const FrameRequest& request, std::vector<uint8_t>* frame)
 {
+    m_pLastFrame = frame;
+    m_LastPassedThrough = false;
     const int64_t now = m_Clock.NowMs();
     Follow(now);
     const uint8_t* data = nullptr;
@@ -617,6 +738,11 @@ bool V4l2Camera::ReadFrame(const FrameRequest& request, std::vector<uint8_t>* fr
         return false;
     case V4l2Device::Wait::Frame:
         break;
+    }
+    if (PassThrough(data, size, request, frame)) {
+        m_Device.ReleaseFrame();
+        m_LastPassedThrough = true;
+        return true;
     }
     const bool decoded = DecodeToRgb(data, size);
     m_Device.ReleaseFrame();
@@ -670,10 +796,7 @@ bool V4l2Camera::ReadFrame(const FrameRequest& request, std::vector<uint8_t>* fr
             tables.luma[ZIGZAG_TO_NATURAL[k]] = std::clamp<uint16_t>(request.quantTables[k], 1, 255);
             tables.chroma[ZIGZAG_TO_NATURAL[k]] = std::clamp<uint16_t>(request.quantTables[64 + k], 1, 255);
         }
-        // FIXME: the encoder returns a new vector per frame; an encoder into a reused buffer
-        // would make the live path allocation-free.
-        *frame = EncodeCameraFrame(m_View.data(), w, h, tables);
-        return frame->size() >= 2;
+        return m_Encoder.Encode(m_View.data(), w, h, tables, frame) && frame->size() >= 2;
     }
     frame->resize(static_cast<size_t>(w) * h * 2);
     ConvertRgbToPacked(m_View.data(), w, h, frame->data());

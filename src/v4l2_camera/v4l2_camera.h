@@ -14,6 +14,7 @@
 #include "v4l2_camera/v4l2_seam.h"
 #include "virtual_camera/camera_controller.h"
 #include "virtual_camera/camera_front.h"
+#include "virtual_camera/frame_encoder.h"
 
 struct V4l2CameraOptions {
     std::string device = "/dev/video0";
@@ -69,6 +70,9 @@ public:
     V4l2AxisKind TiltKind() const { return m_TiltKind; }
     V4l2AxisKind ZoomKind() const { return m_ZoomKind; }
     const V4l2Mode& Mode() const { return m_Mode; }
+    // The last frame handed to the front, and whether it passed through unchanged.
+    const std::vector<uint8_t>* LastFrame() const { return m_pLastFrame; }
+    bool LastPassedThrough() const { return m_LastPassedThrough; }
     // The cut-out of the sensor mode the next frame shows: centre and width in mode pixels.
     void CutOut(double* centreX, double* centreY, double* width) const;
 
@@ -110,6 +114,11 @@ private:
     double FieldDegrees(int64_t nowMs) const;   // degrees across the view
     void LimitDigitalAxes(int64_t nowMs);
     bool DecodeToRgb(const uint8_t* data, size_t size);
+    // Copies an MJPEG frame that is already in the camera's layout (baseline, 4:2:2 with
+    // components 1..3, the request's size, no restart interval, Huffman tables absent or
+    // exactly the standard ones) into *frame without its DHT segments. False, *frame
+    // untouched, for any other frame.
+    bool PassThrough(const uint8_t* data, size_t size, const FrameRequest& request, std::vector<uint8_t>* frame) const;
     void ReportError() const;
     friend std::unique_ptr<V4l2Camera> CreateV4l2Camera(const std::string&, V4l2Seam&, Clock&, std::string*);
 
@@ -141,6 +150,10 @@ private:
     std::vector<uint8_t> m_Rgb;         // the decoded mode frame
     std::vector<uint8_t> m_View;        // the view scaled to the request
     std::vector<int> m_ColumnSource;    // per view column: 16.16 source x
+    std::vector<uint8_t> m_StandardTables;  // the standard Huffman tables as DHT payloads, made once
+    CameraFrameEncoder m_Encoder;       // re-encodes into the front's reused frame
+    const std::vector<uint8_t>* m_pLastFrame = nullptr;
+    bool m_LastPassedThrough = false;
     // Last: its constructor asks the back above for the identity and the focus.
     CameraFront m_Front;
 };

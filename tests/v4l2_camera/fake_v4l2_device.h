@@ -69,6 +69,8 @@ public:
     double TiltArcSeconds() const;
     double Magnification() const;
     HeadKind HeadOf() const { return m_Config.head; }
+    // The last frame the device delivered, as it delivered it.
+    const std::vector<uint8_t>& LastFrame() const { return m_LastFrame; }
     int FrameWidth() const { return m_Width; }
     int FrameHeight() const { return m_Height; }
     bool HasControl(uint32_t id) const { return m_Controls.count(id) != 0; }

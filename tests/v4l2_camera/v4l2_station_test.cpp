@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "support/recording_controls.h"
 #include "v4l2_camera/v4l2_camera.h"
+#include "virtual_camera/frame_encoder.h"
 
 namespace {
 
@@ -235,6 +236,42 @@ TEST_F(V4l2Station, BringUpFindsAPtzRev3AndEveryFormatShowsTheScene)
         EXPECT_EQ(state.m_CameraType, 5);
         ExpectEyeSeen();
         EXPECT_EQ(camera->Mode().width, c.config.head == HeadKind::None ? 1280 : 640);
+    }
+}
+
+TEST_F(V4l2Station, StandardFramesPassThroughAndOthersAreReencoded)
+{
+    const struct {
+        const char* name;
+        FakeConfig config;
+        bool passes;
+    } cases[] = {
+        {"4:2:2 with the standard DHT", Motorised(FrameKind::Mjpeg422WithDht), true},
+        {"4:2:2 without DHT", Motorised(FrameKind::Mjpeg422), true},
+        {"4:2:0", Motorised(FrameKind::Mjpeg420), false},
+        {"YUYV", Motorised(FrameKind::Yuyv), false},
+        {"4:2:2 cut out by the digital head", Digital(FrameKind::Mjpeg422WithDht), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.config);
+        NextFrame(0);
+        ASSERT_NE(camera->LastFrame(), nullptr);
+        const std::vector<uint8_t>& sent = *camera->LastFrame();
+        std::vector<uint8_t> withoutTables = fake->LastFrame();
+        ASSERT_TRUE(c.config.kind == FrameKind::Yuyv || StripHuffmanTables(withoutTables));
+        EXPECT_EQ(camera->LastPassedThrough(), c.passes);
+        if (c.passes) {
+            EXPECT_EQ(sent, withoutTables);
+            if (c.config.kind == FrameKind::Mjpeg422WithDht)
+                EXPECT_LT(withoutTables.size(), fake->LastFrame().size());
+        } else {
+            EXPECT_NE(sent, withoutTables);
+        }
+        // Either way the frame carries no Huffman tables.
+        std::vector<uint8_t> stripped = sent;
+        ASSERT_TRUE(StripHuffmanTables(stripped));
+        EXPECT_EQ(stripped, sent);
     }
 }
 
