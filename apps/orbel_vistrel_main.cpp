@@ -34,6 +34,10 @@ int main(int argc, char** argv)
         std::printf("orbel-vistrel %s\n", STATION_VERSION);
         return 0;
     }
+    if (options.listCameras) {
+        std::fputs(ListCameras().c_str(), stdout);
+        return 0;
+    }
     if (!options.registry.empty())
         SetRegistryFilePath(options.registry);
     if (options.setPassword)

@@ -2,6 +2,7 @@
 #include "camera_backend/camera_backend.h"
 
 #include "camera_backend/usb_backend.h"
+#include "camera_backend/v4l2_backend.h"
 #include "virtual_camera/virtual_camera.h"
 
 std::unique_ptr<CameraDriver> CreateCameraBackend(const std::string& backend, Clock& clock, std::string* error)
@@ -18,6 +19,8 @@ std::unique_ptr<CameraDriver> CreateCameraBackend(const std::string& backend, Cl
             return nullptr;
         return std::make_unique<VirtualCamera>(options, clock);
     }
-    *error = "unknown camera backend '" + backend + "' (use virtual or virtual:settings)";
+    if (backend == "v4l2" || backend.rfind("v4l2:", 0) == 0)
+        return CreateV4l2Backend(backend, clock, error);
+    *error = "unknown camera backend '" + backend + "' (use virtual, virtual:settings, v4l2 or v4l2:device=PATH)";
     return nullptr;
 }

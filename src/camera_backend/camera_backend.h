@@ -1,5 +1,6 @@
 // The camera backend named on the command line: "virtual[:settings]" (the built-in virtual
-// camera) or, on Windows, "usb" (the camera's own driver).
+// camera), on Linux "v4l2[:device=PATH]" (a USB Video Class camera), on Windows "usb" (the
+// camera's own driver).
 #pragma once
 
 #include <memory>
@@ -12,3 +13,6 @@ class Clock;
 // The driver for `backend`, or null with a one-line error. The station's virtual camera runs at
 // 30 frames per second unless the settings say otherwise.
 std::unique_ptr<CameraDriver> CreateCameraBackend(const std::string& backend, Clock& clock, std::string* error);
+
+// The cameras this machine has, one block per device, or "no camera found".
+std::string ListCameras();

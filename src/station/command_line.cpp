@@ -25,6 +25,8 @@ bool ParseStationOptions(const std::vector<std::string>& args, StationOptions* o
         }
         if (arg == "--non-interactive")
             options->nonInteractive = true;
+        else if (arg == "--list-cameras")
+            options->listCameras = true;
         else if (arg == "--set-password")
             options->setPassword = true;
         else if (arg == "--help" || arg == "-h")
@@ -44,11 +46,13 @@ std::string StationUsage()
     return "Usage: orbel-vistrel [options]\n"
            "The badge photo station.\n"
            "\n"
-           "  --camera=BACKEND       camera backend: virtual[:settings] (default virtual)\n"
+           "  --camera=BACKEND       camera backend: virtual[:settings] (default virtual),\n"
+           "                      or v4l2[:device=/dev/videoN] for a USB Video Class camera\n"
            "                      also $ORBEL_VISTREL_CAMERA\n"
            "  --registry=FILE     settings file (default $XDG_CONFIG_HOME/orbel-tandor/registry.reg)\n"
            "                      also $ORBEL_VISTREL_REGISTRY\n"
            "  --non-interactive   message boxes print 'caption: text' on standard error and count as OK\n"
+           "  --list-cameras      list the video capture devices and exit\n"
            "  --set-password      read a new settings password from standard input and store its hash\n"
            "  --help, --version\n";
 }

@@ -10,6 +10,7 @@ struct StationOptions {
     std::string registry;             // --registry=FILE, else $ORBEL_VISTREL_REGISTRY
     bool nonInteractive = false;      // --non-interactive
     bool setPassword = false;         // --set-password
+    bool listCameras = false;         // --list-cameras
     bool help = false;
     bool version = false;
 };

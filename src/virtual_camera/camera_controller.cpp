@@ -1,53 +1,11 @@
-// Controller codes, motor motion over time, and the picture settings they change.
+// The virtual head: motor motion over time.
 #include "virtual_camera/camera_controller.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "virtual_camera/device_protocol.h"
 #include "virtual_camera/ptz_optics.h"
 
-namespace {
-
-using namespace vcam;
-
-// ---- Motion codes --------------------------------------------------------------------------
-enum class Motion { Zoom, Pan, Tilt };
-
-struct MotionCode {
-    uint16_t code;
-    Motion motion;
-    int direction;  // zoom: +1 in; pan: +1 right; tilt: +1 down (canvas y)
-    int speedSet;   // index into PAN_TILT_SPEEDS / ZOOM_SPEEDS
-};
-
-// Every continuous-motion code, looked up by code.
-constexpr MotionCode MOTION_CODES[] = {
-    {CMD_ZOOM_IN_SLOW, Motion::Zoom, +1, 0},   {CMD_ZOOM_IN, Motion::Zoom, +1, 1},
-    {CMD_ZOOM_IN_FAST, Motion::Zoom, +1, 2},   {CMD_ZOOM_OUT_SLOW, Motion::Zoom, -1, 0},
-    {CMD_ZOOM_OUT, Motion::Zoom, -1, 1},       {CMD_ZOOM_OUT_FAST, Motion::Zoom, -1, 2},
-    {CMD_PAN_LEFT_SLOW, Motion::Pan, -1, 0},   {CMD_PAN_LEFT_MED, Motion::Pan, -1, 1},
-    {CMD_PAN_LEFT_FAST, Motion::Pan, -1, 2},   {CMD_PAN_RIGHT_SLOW, Motion::Pan, +1, 0},
-    {CMD_PAN_RIGHT_MED, Motion::Pan, +1, 1},   {CMD_PAN_RIGHT_FAST, Motion::Pan, +1, 2},
-    {CMD_TILT_UP_SLOW, Motion::Tilt, -1, 0},   {CMD_TILT_UP_MED, Motion::Tilt, -1, 1},
-    {CMD_TILT_UP_FAST, Motion::Tilt, -1, 2},   {CMD_TILT_DOWN_SLOW, Motion::Tilt, +1, 0},
-    {CMD_TILT_DOWN_MED, Motion::Tilt, +1, 1},  {CMD_TILT_DOWN_FAST, Motion::Tilt, +1, 2},
-};
-
-const MotionCode* FindMotion(uint16_t code)
-{
-    for (const MotionCode& m : MOTION_CODES)
-        if (m.code == code)
-            return &m;
-    return nullptr;
-}
-
-int ClampByte(uint16_t value)
-{
-    return std::min<int>(value, 255);
-}
-
-}  // namespace
 
 // ---- Motor axis ----------------------------------------------------------------------------
 
@@ -93,14 +51,10 @@ void MotorAxis::Jump(int64_t nowMs, double delta)
     startMs = nowMs;
 }
 
-// ---- Controller ----------------------------------------------------------------------------
+// ---- Head ----------------------------------------------------------------------------------
 
 CameraController::CameraController(const VirtualCameraOptions& options)
-    : m_Model(options.model),
-      m_NeverReady(options.neverReady),
-      m_NoAutofocus(options.noAutofocus),
-      m_Step(MotorStep(options.model)),
-      m_FocusMode(options.noAutofocus ? FOCUS_MODE_MANUAL : FOCUS_MODE_AUTO)
+    : m_Model(options.model), m_NeverReady(options.neverReady), m_Step(MotorStep(options.model))
 {
     // The head's range keeps the widest view (zoom 0, the sensor's aspect) on the canvas.
     const int sensorWidth = std::max(options.sensorWidth, 1);
@@ -144,24 +98,47 @@ SceneView CameraController::ViewAt(int64_t nowMs) const
     return view;
 }
 
-bool CameraController::FireFlash()
+void CameraController::RunZoom(int64_t nowMs, int direction, int speedSet)
 {
-    const bool fired = m_FlashArmed;
-    m_FlashArmed = false;
-    return fired;
+    m_Zoom.Run(nowMs, direction * ZOOM_SPEEDS[std::clamp(speedSet, 0, 2)]);
 }
 
-// A new pan or tilt motion replaces the one running: the other axis stops.
-void CameraController::StartPanTilt(int64_t nowMs, int panDirection, int tiltDirection, int speedSet)
+void CameraController::ZoomTo(int64_t nowMs, int position)
 {
-    const double speed = PAN_TILT_SPEEDS[speedSet] * m_Step;
-    m_Pan.Run(nowMs, panDirection * speed);
-    m_Tilt.Run(nowMs, tiltDirection * speed);
+    m_Zoom.Seek(nowMs, position, ZOOM_TO_SPEED);
+}
+
+int CameraController::ZoomPosition(int64_t nowMs)
+{
+    return static_cast<int>(std::lround(m_Zoom.At(nowMs)));
+}
+
+// A new pan or tilt motion replaces the one running: the other axis stops. Tilting up lowers
+// the view centre's canvas y.
+void CameraController::RunPanTilt(int64_t nowMs, int pan, int tilt, int speedSet)
+{
+    const double speed = PAN_TILT_SPEEDS[std::clamp(speedSet, 0, 2)] * m_Step;
+    m_Pan.Run(nowMs, pan * speed);
+    m_Tilt.Run(nowMs, -tilt * speed);
+}
+
+void CameraController::StepPanTilt(int64_t nowMs, int pan, int tilt)
+{
+    if (pan != 0)
+        m_Pan.Jump(nowMs, pan * m_Step);
+    if (tilt != 0)
+        m_Tilt.Jump(nowMs, -tilt * m_Step);
+}
+
+void CameraController::Home(int64_t nowMs)
+{
+    m_Pan.Seek(nowMs, m_Home.x, DRIVE_SPEED * m_Step);
+    m_Tilt.Seek(nowMs, m_Home.y, DRIVE_SPEED * m_Step);
 }
 
 // One step moves the picture by 1 / f preview pixels, f being the correction factor of the
 // current zoom position; each axis drives to its target.
-void CameraController::MoveBy(int64_t nowMs, int16_t panSteps, int16_t tiltSteps)
+void CameraController::MoveBy(int64_t nowMs, int panSteps, int tiltSteps)
 {
     const double zoom = m_Zoom.At(nowMs);
     const double factor = CorrectionFactor(m_Model, static_cast<int>(std::lround(zoom)));
@@ -170,138 +147,4 @@ void CameraController::MoveBy(int64_t nowMs, int16_t panSteps, int16_t tiltSteps
     m_Pan.Seek(nowMs, m_Pan.At(nowMs) + panSteps * unitsPerStep, speed);
     // Positive tilt steps turn the camera up: the view centre moves up the canvas.
     m_Tilt.Seek(nowMs, m_Tilt.At(nowMs) - tiltSteps * unitsPerStep, speed);
-}
-
-void CameraController::Execute(uint16_t code, uint16_t* param1, uint16_t* param2, int64_t nowMs)
-{
-    if (const MotionCode* m = FindMotion(code)) {
-        switch (m->motion) {
-        case Motion::Zoom:
-            m_Zoom.Run(nowMs, m->direction * ZOOM_SPEEDS[m->speedSet]);
-            break;
-        case Motion::Pan:
-            StartPanTilt(nowMs, m->direction, 0, m->speedSet);
-            break;
-        case Motion::Tilt:
-            StartPanTilt(nowMs, 0, m->direction, m->speedSet);
-            break;
-        }
-        return;
-    }
-    if (code >= CMD_FLASH_LEVEL_FIRST && code <= CMD_FLASH_LEVEL_LAST) {
-        m_Picture.flashLevel = code - CMD_FLASH_LEVEL_FIRST;
-        return;
-    }
-    switch (code) {
-    // Motion.
-    case CMD_ZOOM_STOP:
-        m_Zoom.Stop(nowMs);
-        break;
-    case CMD_PAN_TILT_STOP:
-        m_Pan.Stop(nowMs);
-        m_Tilt.Stop(nowMs);
-        break;
-    case CMD_STEP_UP:
-        m_Tilt.Jump(nowMs, -m_Step);
-        break;
-    case CMD_STEP_DOWN:
-        m_Tilt.Jump(nowMs, m_Step);
-        break;
-    case CMD_STEP_RIGHT:
-        m_Pan.Jump(nowMs, m_Step);
-        break;
-    case CMD_STEP_LEFT:
-        m_Pan.Jump(nowMs, -m_Step);
-        break;
-    case CMD_HOME:
-        m_Pan.Seek(nowMs, m_Home.x, DRIVE_SPEED * m_Step);
-        m_Tilt.Seek(nowMs, m_Home.y, DRIVE_SPEED * m_Step);
-        break;
-    case CMD_ZOOM_TO:
-        m_Zoom.Seek(nowMs, *param1, ZOOM_TO_SPEED);
-        break;
-    case CMD_GET_ZOOM:
-        *param1 = static_cast<uint16_t>(std::lround(m_Zoom.At(nowMs)));
-        break;
-    case CMD_MOVE_BY:
-        MoveBy(nowMs, static_cast<int16_t>(*param1), static_cast<int16_t>(*param2));
-        break;
-
-    // Queries.
-    case CMD_STATUS:
-        *param2 = Ready(nowMs) ? STATUS_READY : STATUS_BOOTING;
-        break;
-    case CMD_GET_MODEL:
-        *param1 = static_cast<uint16_t>(m_Model);
-        break;
-    case CMD_GET_FOCUS_MODE:
-        *param1 = m_FocusMode;
-        break;
-    case CMD_FOCUS_AUTO:
-        if (!m_NoAutofocus)
-            m_FocusMode = FOCUS_MODE_AUTO;
-        break;
-    case CMD_FOCUS_MANUAL:
-        m_FocusMode = FOCUS_MODE_MANUAL;
-        break;
-
-    // White balance: the automatic balance holds the neutral gains and ignores set commands;
-    // manual holds whatever gains it had and takes new ones.
-    case CMD_WHITE_AUTO:
-        m_Picture.whiteAuto = true;
-        m_Picture.redGain = WHITE_NEUTRAL_RED;
-        m_Picture.blueGain = WHITE_NEUTRAL_BLUE;
-        break;
-    case CMD_WHITE_MANUAL:
-        m_Picture.whiteAuto = false;
-        break;
-    case CMD_SET_RED:
-        if (!m_Picture.whiteAuto)
-            m_Picture.redGain = ClampByte(*param1);
-        break;
-    case CMD_SET_BLUE:
-        if (!m_Picture.whiteAuto)
-            m_Picture.blueGain = ClampByte(*param2);
-        break;
-    case CMD_GET_RED:
-        *param1 = static_cast<uint16_t>(m_Picture.redGain);
-        break;
-    case CMD_GET_BLUE:
-        *param2 = static_cast<uint16_t>(m_Picture.blueGain);
-        break;
-
-    // Picture.
-    case CMD_SET_COLOR:
-        m_Picture.colour = ClampByte(*param1);
-        break;
-    case CMD_SET_BRIGHTNESS:
-        m_Picture.brightness = ClampByte(*param1);
-        break;
-    case CMD_SET_CONTRAST:
-        m_Picture.contrast = ClampByte(*param1);
-        break;
-    case CMD_SET_APERTURE:
-        m_Picture.aperture = *param1;
-        break;
-    case CMD_DARKER:
-        m_Picture.iris = std::max(m_Picture.iris - 1, IRIS_MIN);
-        break;
-    case CMD_BRIGHTER:
-    case CMD_BRIGHTER_LEGACY:
-        m_Picture.iris = std::min(m_Picture.iris + 1, IRIS_MAX);
-        break;
-    case CMD_IRIS_MANUAL:
-        m_Picture.irisManual = true;
-        break;
-
-    // Flash.
-    case CMD_FLASH_ARM:
-        m_FlashArmed = true;
-        break;
-    case CMD_FLASH_DISARM:
-        m_FlashArmed = false;
-        break;
-    default:
-        break;
-    }
 }

@@ -1,10 +1,10 @@
-// The pan/tilt/zoom and image controller inside the virtual camera: executes controller codes
-// with their two parameter registers, moves the head over time and keeps the picture settings.
-// It owns no clock and no registers; the device passes both in.
+// The virtual camera's pan/tilt/zoom head behind the protocol front: motor axes that move over
+// time, the optics of one motor step, and the boot time. It owns no clock and no registers.
 #pragma once
 
 #include <cstdint>
 
+#include "virtual_camera/camera_front.h"
 #include "virtual_camera/camera_options.h"
 #include "virtual_camera/picture_pipeline.h"
 #include "virtual_camera/portrait_scene.h"
@@ -36,20 +36,26 @@ struct MotorAxis {
     void Jump(int64_t nowMs, double delta);
 };
 
-// Every call carries the clock's time. Positions are a pure function of the time since the
-// last command, so reading them never changes them and the result does not depend on how
-// often anyone looks.
-class CameraController {
+// The virtual head behind the front's motion codes, and the camera's boot time. Every call
+// carries the clock's time. Positions are a pure function of the time since the last command,
+// so reading them never changes them and the result does not depend on how often anyone looks.
+class CameraController : public CameraHead {
 public:
     explicit CameraController(const VirtualCameraOptions& options);
 
     // The camera is powered by its first open: the boot time runs from then. Later calls do
     // nothing.
     void PowerOn(int64_t nowMs);
-    // Executes controller code `code` at `nowMs`. `param1` and `param2` are the parameter
-    // registers (26 and 4): parameters are read from them and replies written into them.
-    // Unknown codes change nothing.
-    void Execute(uint16_t code, uint16_t* param1, uint16_t* param2, int64_t nowMs);
+    bool Ready(int64_t nowMs) const;
+
+    // ---- CameraHead ----
+    void RunZoom(int64_t nowMs, int direction, int speedSet) override;
+    void ZoomTo(int64_t nowMs, int position) override;
+    int ZoomPosition(int64_t nowMs) override;
+    void RunPanTilt(int64_t nowMs, int pan, int tilt, int speedSet) override;
+    void StepPanTilt(int64_t nowMs, int pan, int tilt) override;
+    void Home(int64_t nowMs) override;
+    void MoveBy(int64_t nowMs, int panSteps, int tiltSteps) override;
 
     double ZoomAt(int64_t nowMs) const { return m_Zoom.At(nowMs); }
     // The canvas point at the centre of the picture.
@@ -57,28 +63,14 @@ public:
     double TiltAt(int64_t nowMs) const { return m_Tilt.At(nowMs); }
     // The view at `nowMs`, with the sensor's grain and seed 0.
     SceneView ViewAt(int64_t nowMs) const;
-    bool Ready(int64_t nowMs) const;
-
-    const PictureSettings& Picture() const { return m_Picture; }
-    uint16_t FocusMode() const { return m_FocusMode; }
-    bool FlashArmed() const { return m_FlashArmed; }
-    // The flash of the frame being made: true when it was armed, which spends it.
-    bool FireFlash();
 
 private:
-    void StartPanTilt(int64_t nowMs, int panDirection, int tiltDirection, int speedSet);
-    void MoveBy(int64_t nowMs, int16_t panSteps, int16_t tiltSteps);
-
     int m_Model;
     bool m_NeverReady;
-    bool m_NoAutofocus;
     double m_Step;          // canvas units per motor step
     PortraitPoint m_Home;   // view centre of the home position
     MotorAxis m_Pan;        // canvas x of the view centre; right is positive
     MotorAxis m_Tilt;       // canvas y of the view centre; down is positive (tilting up lowers it)
     MotorAxis m_Zoom;       // zoom position ZOOM_MIN..ZOOM_MAX
     int64_t m_PowerOnMs = -1;
-    uint16_t m_FocusMode;
-    PictureSettings m_Picture;
-    bool m_FlashArmed = false;
 };

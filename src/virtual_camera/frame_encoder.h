@@ -20,6 +20,18 @@ std::vector<uint8_t> EncodeCameraFrame(const uint8_t* rgb, int width, int height
 std::vector<uint8_t> EncodeCameraFrame(const uint8_t* rgb, int width, int height,
                                        const FrameQuantTables& tables);
 
+// Encodes camera-layout frames into a caller's buffer that keeps its capacity from frame to
+// frame, so a live stream makes no allocation of its own once the first frame is out.
+class CameraFrameEncoder {
+public:
+    // Encodes `rgb` into *out (resized; its capacity is reused). False when the encoder fails.
+    bool Encode(const uint8_t* rgb, int width, int height, const FrameQuantTables& tables,
+                std::vector<uint8_t>* out);
+};
+
+// The same as StripHuffmanTables, in place: nothing is allocated.
+bool StripHuffmanTablesInPlace(std::vector<uint8_t>& jpeg);
+
 // Removes every DHT segment before the scan; returns false when the data is not a JPEG stream
 // of well-formed segments.
 bool StripHuffmanTables(std::vector<uint8_t>& jpeg);

@@ -31,6 +31,8 @@ struct PictureSettings {
     int colour = COLOUR_NEUTRAL;
     int aperture = APERTURE_DEFAULT;       // kept; the pipeline does not sharpen
     int flashLevel = FLASH_LEVEL_DEFAULT;  // 0..FLASH_LEVEL_MAX
+
+    bool operator==(const PictureSettings&) const = default;
 };
 
 // A flash that fires during the frame: the brighter field gets the full flash, the other a

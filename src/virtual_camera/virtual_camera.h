@@ -12,6 +12,7 @@
 #include "camera_link/camera_driver.h"
 #include "platform/clock.h"
 #include "virtual_camera/camera_controller.h"
+#include "virtual_camera/camera_front.h"
 #include "virtual_camera/camera_options.h"
 #include "virtual_camera/picture_pipeline.h"
 #include "virtual_camera/portrait_scene.h"
@@ -20,42 +21,55 @@
 // The device path the virtual camera publishes.
 constexpr char16_t VIRTUAL_CAMERA_PATH[] = u"\\\\?\\vistrel-virtual-camera#0";
 
-// Speaks the driver's protocol byte for byte (vendor requests on 512 16-bit registers, the
-// device information block, stream reads), runs the pan/tilt/zoom and image controller, and
-// streams pictures of a rendered portrait as compressed or packed 4:2:2 frames. All time comes
-// from the Clock it is given (frame pacing sleeps on it; motion follows its NowMs), so it is
-// deterministic under a VirtualClock. One thread drives it; it starts none.
-class VirtualCamera : public CameraDriver {
+// A simulated camera behind the shared protocol front (camera_front.h): the front speaks the
+// driver's protocol byte for byte (vendor requests on 512 16-bit registers, the controller's
+// codes, the device information block, stream reads); behind it the virtual camera moves its
+// pan/tilt/zoom head over time and streams pictures of a rendered portrait as compressed or
+// packed 4:2:2 frames, with the faults its options choose. All time comes from the Clock it is
+// given (frame pacing sleeps on it; motion follows its NowMs), so it is deterministic under a
+// VirtualClock. One thread drives it; it starts none.
+class VirtualCamera : public CameraDriver, private CameraBack {
 public:
     // Options outside their limits (camera_options.h) are brought into them.
     VirtualCamera(const VirtualCameraOptions& options, Clock& clock);
 
-    // ---- CameraDriver ----
+    // ---- CameraDriver, through the front ----
     // Fails for another class GUID, a null path, with `absent`, and once unplugged.
-    int FindInterfacePath(const DeviceInterfaceGuid& classGuid, char16_t* path) override;
+    // With `replug`, the camera is found again once its time has come.
+    int FindInterfacePath(const DeviceInterfaceGuid& classGuid, char16_t* path) override
+    {
+        CheckReplug();
+        return m_Front.FindInterfacePath(classGuid, path);
+    }
     // Opens VIRTUAL_CAMERA_PATH only. One handle at a time: opening while open fails, as does
     // `busy` and an unplugged camera. The first open powers the camera (the boot time starts).
-    DeviceHandle Open(const char16_t* path) override;
+    DeviceHandle Open(const char16_t* path) override { return m_Front.Open(path); }
     // Vendor requests and the information request; anything malformed fails with 1 (README).
     int IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength,
-                  void* output, uint32_t outputLength, uint32_t* bytesReturned) override;
+                  void* output, uint32_t outputLength, uint32_t* bytesReturned) override
+    {
+        return m_Front.IoControl(handle, code, input, inputLength, output, outputLength, bytesReturned);
+    }
     // One frame, cut to `length`; fails without waiting unless streaming is possible.
-    int Read(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead) override;
+    int Read(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead) override
+    {
+        return m_Front.Read(handle, buffer, length, bytesRead);
+    }
     // Closes the handle; any other value is ignored. Registers and motion carry on.
-    void Close(DeviceHandle handle) override;
+    void Close(DeviceHandle handle) override { m_Front.Close(handle); }
 
     // ---- Inspection, for tests and diagnostics ----
     const VirtualCameraOptions& Options() const { return m_Options; }
-    uint16_t Register(int index) const;   // 0..511; 0 outside
-    const uint16_t* QuantTable() const;   // 128 entries last written to register 25 (zig-zag, luma then chroma)
-    const uint8_t* ToneTable() const;     // 256 bytes last written to register 13
+    uint16_t Register(int index) const { return m_Front.Register(index); }  // 0..511; 0 outside
+    const uint16_t* QuantTable() const { return m_Front.QuantTable(); }  // 128 entries last written to register 25 (zig-zag, luma then chroma)
+    const uint8_t* ToneTable() const { return m_Front.ToneTable(); }     // 256 bytes last written to register 13
     int ZoomPosition() const;             // now, on the clock
     SceneView CurrentView() const;        // what the next frame shows, before the picture settings
-    const PictureSettings& Picture() const { return m_Controller.Picture(); }
-    uint16_t FocusMode() const { return m_Controller.FocusMode(); }
-    bool FlashArmed() const { return m_Controller.FlashArmed(); }
+    const PictureSettings& Picture() const { return m_Front.Picture(); }
+    uint16_t FocusMode() const { return m_Front.FocusMode(); }
+    bool FlashArmed() const { return m_Front.FlashArmed(); }
     int FramesDelivered() const { return static_cast<int>(std::min<int64_t>(m_FramesDelivered, INT32_MAX)); }
-    bool IsOpen() const { return m_Handle != INVALID_DEVICE_HANDLE; }
+    bool IsOpen() const { return m_Front.IsOpen(); }
     bool IsUnplugged() const { return m_Unplugged; }
 
     // Plugs an unplugged camera back in: it comes back as at power-on (registers, tables, not
@@ -63,27 +77,31 @@ public:
     void PlugBackIn();
 
 private:
-    int VendorRequest(const uint8_t* input, uint32_t inputLength, void* output,
-                      uint32_t outputLength, uint32_t* bytesReturned);
-    int ReadDeviceInfo(void* output, uint32_t outputLength, uint32_t* bytesReturned) const;
-    // Stores a register value; register 7 then executes it, registers 33 and 34 ignore it.
-    void WriteRegister(int index, uint16_t value);
-    // Makes the next frame into m_Frame; false when the encoder fails.
-    bool MakeFrame(int width, int height, bool compressed);
+    // ---- CameraBack ----
+    const CameraIdentity& Identity() const override { return m_Identity; }
+    bool Present() override { return !m_Options.absent; }
+    bool Attach() override;
+    void Detach() override {}
+    bool Lost() const override { return m_Unplugged; }
+    bool InfoReadable() const override { return !m_Options.noInfo; }
+    bool BeginRead() override;
+    bool Ready(int64_t nowMs) override { return m_Controller.Ready(nowMs); }
+    bool CanFocusAuto() const override { return !m_Options.noAutofocus; }
+    void SetFocusAuto(bool) override {}  // focus does not change the picture
+    void PictureChanged(const PictureSettings&) override {}  // every frame reads the settings
+    CameraHead& Head() override { return m_Controller; }
+    bool ReadFrame(const FrameRequest& request, std::vector<uint8_t>* frame) override;
+
+    // Makes the next frame into *frame; false when the encoder fails.
+    bool MakeFrame(const FrameRequest& request, std::vector<uint8_t>* frame);
     void PaceFrame();
-    // Registers and tables as the camera has them when it is powered.
-    void ResetToPowerOn();
     // Plugs the camera back in once `replug` milliseconds have passed since it was unplugged.
     void CheckReplug();
 
     VirtualCameraOptions m_Options;
     Clock& m_Clock;
+    CameraIdentity m_Identity;
     CameraController m_Controller;
-    uint16_t m_Registers[512] = {};
-    uint16_t m_QuantTable[128] = {};
-    uint8_t m_ToneTable[256] = {};
-    DeviceHandle m_Handle = INVALID_DEVICE_HANDLE;
-    DeviceHandle m_NextHandle = 0x5643;  // handles differ from open to open
     int64_t m_ReadCalls = 0;             // stream reads on an open handle
     bool m_Unplugged = false;
     bool m_Replugged = false;            // plugged back in: `unplug` does not strike again
@@ -94,7 +112,8 @@ private:
     SceneSampler m_Sampler;
     PicturePipeline m_Pipeline;
     std::vector<uint8_t> m_Rgb;          // the picture being made
-    std::vector<uint8_t> m_Frame;        // the frame as sent
+    // Last: its constructor asks the back above for the identity and the focus.
+    CameraFront m_Front;
 };
 
 // Creates a virtual camera from its option text (see ParseVirtualCameraOptions). Returns null

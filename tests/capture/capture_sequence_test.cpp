@@ -290,7 +290,7 @@ TEST_F(CaptureSequenceTest, NoWholeFrameNoStill)
         EXPECT_EQ(notifier.messages[0].text, "Failure in Capture");
         EXPECT_FALSE(FileExists(state.m_JpgFileName));
         for (const auto& [client, message] : host.sent)
-            EXPECT_NE(message, MSG_STILL_READY);  // only the close sequence's word
+            EXPECT_NE(message, UM_STILL_READY);  // only the close sequence's word
         StopTracing();
         window.reset();
         CameraClose();

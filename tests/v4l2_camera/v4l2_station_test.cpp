@@ -1,0 +1,443 @@
+// The V4L2 camera through the station's own paths (camera link, bring-up, controller commands,
+// auto positioning) over the fake device: bring-up and frames of every format, a held arrow,
+// Home, zoom read and restore, the closed loop of double-click and drag on each kind of head,
+// and the faults.
+#include <gtest/gtest.h>
+
+#include <linux/videodev2.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "camera_control/auto_position.h"
+#include "camera_control/bring_up.h"
+#include "camera_control/controller_io.h"
+#include "camera_link/camera_commands.h"
+#include "camera_link/camera_link.h"
+#include "fake_v4l2_device.h"
+#include "platform/clock.h"
+#include "support/recording_controls.h"
+#include "v4l2_camera/v4l2_camera.h"
+#include "virtual_camera/frame_encoder.h"
+
+namespace {
+
+using namespace v4l2test;
+
+constexpr int W = 640;
+constexpr int H = 480;
+constexpr int CROP_WIDTH = 624;
+constexpr int CROP_HEIGHT = 468;
+constexpr int CROP_LEFT = (W - CROP_WIDTH) / 2;
+constexpr int CROP_TOP = (H - CROP_HEIGHT) / 2;
+
+struct Point {
+    double x;
+    double y;
+};
+
+// How far the darkest spot may lie from the pupil's centre: the picture is resampled twice
+// (the sensor frame, then the cut-out), which spreads the pupil by a few pixels.
+constexpr double SEEN_TOLERANCE = 4.5;
+
+class V4l2Station : public ::testing::Test {
+protected:
+    void TearDown() override { Stop(); }
+    void Stop()
+    {
+        CameraClose();
+        CameraInstallDriver(nullptr);
+        SetClock(nullptr);
+        camera.reset();
+        fake.reset();
+    }
+    // Opens the link on a camera over a fake device; false when the open fails.
+    bool Open(const FakeConfig& config)
+    {
+        Stop();
+        SetClock(&clock);
+        fake = std::make_unique<FakeV4l2Device>(config, clock);
+        std::string error;
+        camera = CreateV4l2Camera("v4l2:device=" + config.path, *fake, clock, &error);
+        EXPECT_NE(camera, nullptr) << error;
+        CameraInstallDriver(camera.get());
+        return CameraOpen() == 0;
+    }
+    // Opens and brings the camera up as the station's start-up does, and runs the preview
+    // until the head is at rest (not for a device that fails its frames).
+    void Start(const FakeConfig& config, int zoom = 0)
+    {
+        const bool preview = !config.stalled && config.goneAfter == 0;
+        ASSERT_TRUE(Open(config)) << camera->LastError();
+        CameraSetProperty(PROP_ENABLE, 1, 4);
+        clock.SleepMs(500);
+        SetVideoMode();
+        DetectCameraType(context);
+        state.m_CropWidth = CROP_WIDTH;
+        state.m_CropHeight = CROP_HEIGHT;
+        SetControllerParameter(PROP_PARAM1, zoom);
+        SendControllerCommand(CMD_ZOOM_TO);
+        if (preview)
+            Preview(10000);
+        else
+            clock.Advance(5000);
+    }
+    // Runs the preview for `ms` as the station does, a frame every 33 ms: the reads are what
+    // bring a speed-driven head up to date. The other heads move on the clock alone, so for
+    // them the time passes at once (it keeps the tests quick).
+    void Preview(int ms)
+    {
+        const int FRAME_MS = fake->HeadOf() == HeadKind::Speed ? 33 : ms;
+        std::vector<uint8_t> frame(W * H * 3);
+        int count = 0;
+        int run = 0;
+        for (; run + FRAME_MS < ms; run += FRAME_MS) {
+            clock.Advance(FRAME_MS);
+            CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count);
+        }
+        clock.Advance(ms - run);
+    }
+    // Reads the next frame (bottom-up B, G, R) after `advanceMs` of preview.
+    std::vector<uint8_t> NextFrame(int advanceMs = 3000, int* result = nullptr)
+    {
+        Preview(advanceMs);
+        std::vector<uint8_t> frame(W * H * 3);
+        int count = 0;
+        const int r = CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count);
+        if (result != nullptr)
+            *result = r;
+        else
+            EXPECT_EQ(r, 0);
+        return frame;
+    }
+    // Where the scene puts the left eye in the 640 x 480 view now: through the fake's optics
+    // into the full frame, then through the camera's cut-out.
+    Point EyeInFrame() const
+    {
+        const PortraitPoint p =
+            PortraitPointInPicture(fake->View(), fake->FrameWidth(), fake->FrameHeight(), PORTRAIT_LEFT_EYE);
+        double cx = 0, cy = 0, cut = 0;
+        camera->CutOut(&cx, &cy, &cut);
+        const double scale = W / cut;
+        return {(p.x + 0.5 - (cx - cut / 2)) * scale - 0.5, (p.y + 0.5 - (cy - cut * 3 / 8)) * scale - 0.5};
+    }
+    static Point FrameToPreview(Point p) { return {p.x - CROP_LEFT, p.y - CROP_TOP}; }
+    static int Luma(const std::vector<uint8_t>& f, int x, int y)
+    {
+        const uint8_t* p = &f[(static_cast<size_t>(H - 1 - y) * W + x) * 3];
+        return (p[0] * 115 + p[1] * 601 + p[2] * 308) / 1024;
+    }
+    // The darkest 3 x 3 spot within `radius` of (cx, cy): the pupil, in frame pixels.
+    static Point DarkestSpot(const std::vector<uint8_t>& f, int cx, int cy, int radius)
+    {
+        long best = -1;
+        Point at{0, 0};
+        for (int y = cy - radius; y <= cy + radius; ++y)
+            for (int x = cx - radius; x <= cx + radius; ++x) {
+                if (x < 1 || y < 1 || x >= W - 1 || y >= H - 1)
+                    continue;
+                long sum = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        sum += Luma(f, x + dx, y + dy);
+                if (best < 0 || sum < best) {
+                    best = sum;
+                    at = {static_cast<double>(x), static_cast<double>(y)};
+                }
+            }
+        return at;
+    }
+    // The eye is at `target` (frame pixels) both by the geometry and in the picture.
+    void ExpectEyeAt(Point target)
+    {
+        const std::vector<uint8_t> frame = NextFrame();
+        const Point eye = EyeInFrame();
+        EXPECT_NEAR(eye.x, target.x, 2.0);
+        EXPECT_NEAR(eye.y, target.y, 2.0);
+        const Point seen = DarkestSpot(frame, static_cast<int>(std::lround(target.x)),
+                                       static_cast<int>(std::lround(target.y)), 8);
+        EXPECT_NEAR(seen.x, target.x, SEEN_TOLERANCE);
+        EXPECT_NEAR(seen.y, target.y, SEEN_TOLERANCE);
+    }
+    void ExpectEyeSeen()
+    {
+        const std::vector<uint8_t> frame = NextFrame(0);
+        const Point eye = EyeInFrame();
+        const Point seen = DarkestSpot(frame, static_cast<int>(std::lround(eye.x)),
+                                       static_cast<int>(std::lround(eye.y)), 8);
+        EXPECT_NEAR(seen.x, eye.x, SEEN_TOLERANCE);
+        EXPECT_NEAR(seen.y, eye.y, SEEN_TOLERANCE);
+    }
+
+    VirtualClock clock;
+    std::unique_ptr<FakeV4l2Device> fake;
+    std::unique_ptr<V4l2Camera> camera;
+    StationState state;
+    RecordingControls controls;
+    RecordingNotifier notifier;
+    StationContext context{state, controls, notifier};
+    PreviewPointer pointer;
+};
+
+// A device with a kind of head: with motors the backend streams 640 x 480, without any it cuts
+// the view out of 1280 x 720.
+FakeConfig WithHead(HeadKind head, FrameKind kind = FrameKind::Mjpeg422WithDht)
+{
+    FakeConfig c;
+    c.kind = kind;
+    c.head = head;
+    c.sizes = {{640, 480}, {1280, 720}};
+    return c;
+}
+FakeConfig Motorised(FrameKind kind = FrameKind::Mjpeg422WithDht)
+{
+    return WithHead(HeadKind::Absolute, kind);
+}
+FakeConfig Digital(FrameKind kind = FrameKind::Mjpeg422WithDht)
+{
+    return WithHead(HeadKind::None, kind);
+}
+
+const char* HeadName(HeadKind head)
+{
+    switch (head) {
+    case HeadKind::Absolute:
+        return "absolute";
+    case HeadKind::Relative:
+        return "relative";
+    case HeadKind::Speed:
+        return "speed";
+    case HeadKind::None:
+        return "digital";
+    }
+    return "?";
+}
+
+constexpr HeadKind ALL_HEADS[] = {HeadKind::Speed, HeadKind::Relative, HeadKind::Absolute, HeadKind::None};
+
+TEST_F(V4l2Station, BringUpFindsAPtzRev3AndEveryFormatShowsTheScene)
+{
+    const struct {
+        const char* name;
+        FakeConfig config;
+    } cases[] = {
+        {"motorised MJPEG 4:2:2 with DHT", Motorised(FrameKind::Mjpeg422WithDht)},
+        {"motorised MJPEG 4:2:2 without DHT", Motorised(FrameKind::Mjpeg422)},
+        {"motorised MJPEG 4:2:0", Motorised(FrameKind::Mjpeg420)},
+        {"motorised YUYV", Motorised(FrameKind::Yuyv)},
+        {"digital MJPEG 4:2:0", Digital(FrameKind::Mjpeg420)},
+        {"digital YUYV", Digital(FrameKind::Yuyv)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.config);
+        EXPECT_EQ(state.m_CameraType, 5);
+        ExpectEyeSeen();
+        EXPECT_EQ(camera->Mode().width, c.config.head == HeadKind::None ? 1280 : 640);
+    }
+}
+
+TEST_F(V4l2Station, StandardFramesPassThroughAndOthersAreReencoded)
+{
+    const struct {
+        const char* name;
+        FakeConfig config;
+        bool passes;
+    } cases[] = {
+        {"4:2:2 with the standard DHT", Motorised(FrameKind::Mjpeg422WithDht), true},
+        {"4:2:2 without DHT", Motorised(FrameKind::Mjpeg422), true},
+        {"4:2:0", Motorised(FrameKind::Mjpeg420), false},
+        {"YUYV", Motorised(FrameKind::Yuyv), false},
+        {"4:2:2 cut out by the digital head", Digital(FrameKind::Mjpeg422WithDht), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.config);
+        NextFrame(0);
+        ASSERT_NE(camera->LastFrame(), nullptr);
+        const std::vector<uint8_t>& sent = *camera->LastFrame();
+        std::vector<uint8_t> withoutTables = fake->LastFrame();
+        ASSERT_TRUE(c.config.kind == FrameKind::Yuyv || StripHuffmanTables(withoutTables));
+        EXPECT_EQ(camera->LastPassedThrough(), c.passes);
+        if (c.passes) {
+            EXPECT_EQ(sent, withoutTables);
+            if (c.config.kind == FrameKind::Mjpeg422WithDht)
+                EXPECT_LT(withoutTables.size(), fake->LastFrame().size());
+        } else {
+            EXPECT_NE(sent, withoutTables);
+        }
+        // Either way the frame carries no Huffman tables.
+        std::vector<uint8_t> stripped = sent;
+        ASSERT_TRUE(StripHuffmanTables(stripped));
+        EXPECT_EQ(stripped, sent);
+    }
+}
+
+TEST_F(V4l2Station, HeldArrowMovesTheViewAndStopHoldsIt)
+{
+    for (const HeadKind head : ALL_HEADS) {
+        SCOPED_TRACE(HeadName(head));
+        const FakeConfig config = WithHead(head);
+        Start(config, 3000);
+        NextFrame();
+        const Point start = EyeInFrame();
+        SendControllerCommand(CMD_PAN_RIGHT_MED);
+        NextFrame(200, nullptr);
+        const Point moving = EyeInFrame();
+        SendControllerCommand(CMD_PAN_TILT_STOP);
+        NextFrame(2000, nullptr);
+        const Point stopped = EyeInFrame();
+        // Panning right moves the scene left, and stop stops it where it was.
+        EXPECT_LT(moving.x, start.x - 5);
+        EXPECT_NEAR(stopped.x, moving.x, 0.5);
+        EXPECT_NEAR(stopped.y, start.y, 0.5);
+        ExpectEyeSeen();
+
+        // Tilt up moves the scene down; the fast set is faster than the slow one.
+        SendControllerCommand(CMD_TILT_UP_SLOW);
+        NextFrame(100);
+        const Point slow = EyeInFrame();
+        SendControllerCommand(CMD_TILT_UP_FAST);
+        NextFrame(100);
+        const Point fast = EyeInFrame();
+        SendControllerCommand(CMD_PAN_TILT_STOP);
+        EXPECT_GT(slow.y, stopped.y);
+        EXPECT_GT(fast.y - slow.y, 2 * (slow.y - stopped.y));
+    }
+}
+
+TEST_F(V4l2Station, HomeReturnsAndZoomIsReadBackAsSet)
+{
+    for (const HeadKind head : ALL_HEADS) {
+        SCOPED_TRACE(HeadName(head));
+        const FakeConfig config = WithHead(head);
+        Start(config, 0);
+        NextFrame();
+        const Point home = EyeInFrame();
+        SendControllerCommand(CMD_PAN_LEFT_FAST);
+        NextFrame(300);
+        SendControllerCommand(CMD_PAN_TILT_STOP);
+        EXPECT_GT(EyeInFrame().x, home.x + 5);
+        SendControllerCommand(CMD_HOME);
+        NextFrame(5000);
+        EXPECT_NEAR(EyeInFrame().x, home.x, 0.5);
+
+        for (const int zoom : {0, 4000, 17000, 250}) {
+            SetControllerParameter(PROP_PARAM1, zoom);
+            SendControllerCommand(CMD_ZOOM_TO);
+            NextFrame(5000);
+            SendControllerCommand(CMD_GET_ZOOM);
+            EXPECT_EQ(ReadControllerReply(PROP_PARAM1), zoom);
+        }
+        // Zooming in narrows the view: the eyes move apart.
+        SetControllerParameter(PROP_PARAM1, 0);
+        SendControllerCommand(CMD_ZOOM_TO);
+        NextFrame(5000);
+        const Point wide = EyeInFrame();
+        SetControllerParameter(PROP_PARAM1, 8000);
+        SendControllerCommand(CMD_ZOOM_TO);
+        NextFrame(5000);
+        const Point narrow = EyeInFrame();
+        EXPECT_GT(std::fabs(narrow.x - W / 2.0), std::fabs(wide.x - W / 2.0) * 1.3);
+        ExpectEyeSeen();
+    }
+}
+
+struct LoopCase {
+    HeadKind head;
+    int zoom;
+    int xOffset;
+    int yOffset;
+};
+
+const LoopCase LOOP_CASES[] = {
+    {HeadKind::Speed, 0, 0, 0},    {HeadKind::Speed, 4000, 0, 0},    {HeadKind::Speed, 250, 40, -25},
+    {HeadKind::Relative, 0, 0, 0}, {HeadKind::Relative, 4000, 0, 0}, {HeadKind::Relative, 250, 40, -25},
+    {HeadKind::Absolute, 0, 0, 0}, {HeadKind::Absolute, 4000, 0, 0}, {HeadKind::Absolute, 250, 40, -25},
+    {HeadKind::None, 0, 0, 0},     {HeadKind::None, 6000, 0, 0},     {HeadKind::None, 2400, -30, 50},
+};
+
+TEST_F(V4l2Station, DoubleClickBringsTheEyeToTheTargetOnEachHead)
+{
+    for (const LoopCase& c : LOOP_CASES) {
+        SCOPED_TRACE(testing::Message() << HeadName(c.head) << " zoom " << c.zoom);
+        Start(WithHead(c.head), c.zoom);
+        ASSERT_EQ(state.m_CameraType, 5);
+        state.m_XCenterOffset = c.xOffset;
+        state.m_YCenterOffset = c.yOffset;
+        NextFrame();
+        const Point eye = FrameToPreview(EyeInFrame());
+        OnPreviewDoubleClick(context, static_cast<int>(std::lround(eye.x)), static_cast<int>(std::lround(eye.y)));
+        ExpectEyeAt({static_cast<double>(CROP_LEFT + CROP_WIDTH / 2 + c.xOffset),
+                     static_cast<double>(CROP_TOP + CROP_HEIGHT / 2 - c.yOffset)});
+    }
+}
+
+TEST_F(V4l2Station, DragBringsTheEyeToTheReleasePointOnEachHead)
+{
+    for (const LoopCase& c : LOOP_CASES) {
+        SCOPED_TRACE(testing::Message() << HeadName(c.head) << " zoom " << c.zoom);
+        Start(WithHead(c.head), c.zoom);
+        NextFrame();
+        const Point eye = FrameToPreview(EyeInFrame());
+        const int x0 = static_cast<int>(std::lround(eye.x));
+        const int y0 = static_cast<int>(std::lround(eye.y));
+        const int x1 = x0 + 60 + c.xOffset;
+        const int y1 = y0 + 40 - c.yOffset;
+        OnPreviewButtonDown(context, pointer, x0, y0);
+        ASSERT_EQ(OnPreviewButtonUp(context, pointer, x1, y1), PreviewRelease::Moved);
+        ExpectEyeAt({static_cast<double>(CROP_LEFT + x1), static_cast<double>(CROP_TOP + y1)});
+    }
+}
+
+TEST_F(V4l2Station, FaultsFailCleanlyAndSayWhy)
+{
+    // No device: the link does not open.
+    FakeConfig absent = Motorised();
+    absent.absent = true;
+    EXPECT_FALSE(Open(absent));
+
+    // In use by another program: the message names the device.
+    FakeConfig busy = Motorised();
+    busy.busy = true;
+    EXPECT_FALSE(Open(busy));
+    EXPECT_NE(camera->LastError().find("in use"), std::string::npos) << camera->LastError();
+    EXPECT_NE(camera->LastError().find(busy.path), std::string::npos) << camera->LastError();
+
+    // Formats the backend cannot use: the message lists what the device has.
+    FakeConfig h264 = Motorised(FrameKind::H264);
+    EXPECT_FALSE(Open(h264));
+    EXPECT_NE(camera->LastError().find("H264"), std::string::npos) << camera->LastError();
+    EXPECT_EQ(fake->OpenCount(), 0);
+
+    // A stalled device: the read fails after a bounded wait, below the link's frame wait.
+    FakeConfig stalled = Motorised();
+    stalled.stalled = true;
+    Start(stalled);
+    int result = 0;
+    NextFrame(0, &result);
+    EXPECT_NE(result, 0);
+    ASSERT_FALSE(fake->PollTimeouts().empty());
+    for (const int t : fake->PollTimeouts())
+        EXPECT_TRUE(t >= 0 && t < 3000) << t;
+
+    // A device that disappears: reads fail from then on and the device is let go at close.
+    FakeConfig gone = Motorised();
+    gone.goneAfter = 2;
+    Start(gone);
+    NextFrame(0, &result);
+    EXPECT_EQ(result, 0);
+    NextFrame(0, &result);
+    EXPECT_EQ(result, 0);
+    NextFrame(0, &result);
+    EXPECT_NE(result, 0);
+    NextFrame(0, &result);
+    EXPECT_NE(result, 0);
+    CameraClose();
+    EXPECT_EQ(fake->OpenCount(), 0);
+    EXPECT_EQ(fake->MappedBuffers(), 0);
+}
+
+}  // namespace
