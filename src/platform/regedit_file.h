@@ -24,8 +24,7 @@ public:
     // Parses a whole file. Fails (false, with a one-line reason) for a file that is not export
     // text: no header, a zero byte (in 8-bit text), broken UTF-16, or a line of the key `section`
     // that is not a valid value. Lines of other keys are kept unparsed. Texts are held as UTF-8.
-    static bool Parse(const std::string& text, const std::string& section, RegEditFile* out,
-                      std::string* error);
+    static bool Parse(const std::string& text, const std::string& section, RegEditFile* out, std::string* error);
 
     // The value `name` of the key `section`; false when it is missing or deleted ("name"=-).
     bool Get(const std::string& section, const std::string& name, RegValue* value) const;
@@ -38,19 +37,19 @@ public:
 private:
     struct Line {
         explicit Line(std::string t, std::string s = {}) : text(std::move(t)), section(std::move(s)) {}
-        std::string text;        // as read, continuation lines included
-        std::string section;     // the key the line is in ("" before any key)
-        bool isValue = false;    // a value line of a parsed key
+        std::string text;      // as read, continuation lines included
+        std::string section;   // the key the line is in ("" before any key)
+        bool isValue = false;  // a value line of a parsed key
         std::string name;
-        bool deleted = false;    // "name"=-
+        bool deleted = false;  // "name"=-
         RegValue value;
     };
     std::vector<Line> m_Lines;
     // How the file was encoded, to write it back the same way.
     enum class Encoding { Bytes, Utf8WithMark, Utf16LE };
     Encoding m_Encoding = Encoding::Bytes;
-    bool m_CrLf = false;    // lines end with CR LF
-    bool m_Version5 = false; // "Windows Registry Editor Version 5.00": hex texts are UTF-16LE
+    bool m_CrLf = false;      // lines end with CR LF
+    bool m_Version5 = false;  // "Windows Registry Editor Version 5.00": hex texts are UTF-16LE
 
     std::string Render(const std::string& name, const RegValue& value) const;
 };

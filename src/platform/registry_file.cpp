@@ -41,7 +41,7 @@ bool MakeFolders(const std::string& folder)
 {
     if (folder.empty())
         return true;
-    struct stat st{};
+    struct stat st {};
     if (stat(folder.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode);
     const size_t slash = folder.rfind('/');
@@ -70,7 +70,7 @@ ReadResult ReadWholeFile(const std::string& path, std::string* text, bool* readO
             return ReadResult::Missing;
         return errno == ENXIO ? ReadResult::NotAFile : ReadResult::Unreadable;  // ENXIO: a socket
     }
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0) {
         close(fd);
         return ReadResult::Unreadable;
@@ -123,11 +123,12 @@ void MoveAside(const std::string& path, const std::string& why)
     // Owner-only before it moves: the copy may hold a plain-text password.
     chmod(path.c_str(), 0600);
     if (rename(path.c_str(), aside.c_str()) == 0)
-        std::fprintf(stderr, "orbel-vistrel: settings file %s could not be read (%s); kept as %s, starting from defaults\n",
+        std::fprintf(stderr,
+                     "orbel-vistrel: settings file %s could not be read (%s); kept as %s, starting from defaults\n",
                      path.c_str(), why.c_str(), aside.c_str());
     else
-        std::fprintf(stderr, "orbel-vistrel: settings file %s could not be read (%s) nor moved aside\n",
-                     path.c_str(), why.c_str());
+        std::fprintf(stderr, "orbel-vistrel: settings file %s could not be read (%s) nor moved aside\n", path.c_str(),
+                     why.c_str());
 }
 
 // A copy that an earlier run moved aside still lies beside `path`.

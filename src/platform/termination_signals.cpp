@@ -43,7 +43,7 @@ bool WatchTerminationSignals(QObject* context, std::function<void(int signalNumb
             for (ssize_t i = 0; i < n; ++i)
                 onSignal(static_cast<unsigned char>(bytes[i]));
     });
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -144,7 +144,7 @@ int RemoveLeftoverTemporaries(const std::string& path)
         const int fd = open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat info{};
+        struct stat info {};
         // Only our own regular files, and only when no live writer holds them.
         if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
             flock(fd, LOCK_EX | LOCK_NB) == 0 && unlink(full.c_str()) == 0)

@@ -17,8 +17,8 @@ enum class FileMode {
 // file could not be written completely; then no temporary file is left behind and the old file,
 // if any, is untouched. `beforeRename`, when given, runs after the temporary file is written and
 // synced, just before the rename (tests end the process there).
-bool ReplaceFileWhole(const std::string& path, const std::string& bytes, FileMode mode,
-                      int* errorNumber = nullptr, void (*beforeRename)() = nullptr);
+bool ReplaceFileWhole(const std::string& path, const std::string& bytes, FileMode mode, int* errorNumber = nullptr,
+                      void (*beforeRename)() = nullptr);
 
 // Removes the temporary files that an interrupted ReplaceFileWhole of `path` left in its folder
 // (a crash or a kill between creating and renaming them). A temporary file still being written by

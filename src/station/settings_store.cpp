@@ -30,7 +30,8 @@ constexpr uint32_t MAX_TEXT = 260;
 StoredValue NumberValue(int value)
 {
     const uint32_t v = static_cast<uint32_t>(value);
-    return {true, REG_DWORD,
+    return {true,
+            REG_DWORD,
             {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
              static_cast<uint8_t>(v >> 24)}};
 }
@@ -111,7 +112,8 @@ public:
             uint32_t type = 0;
             const long result = m_Key.QueryValue(name, &type, data, &size);
             if (result == REGISTRY_OK)
-                return static_cast<int>(data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<uint32_t>(data[3]) << 24));
+                return static_cast<int>(data[0] | (data[1] << 8) | (data[2] << 16) |
+                                        (static_cast<uint32_t>(data[3]) << 24));
             if (result == REGISTRY_MORE_DATA) {
                 Unusable(name, "it is not a 4-byte number", "");
                 return fallback;
@@ -128,9 +130,11 @@ private:
     std::string Unusable(const char* name, const std::string& why, const std::string& fallback)
     {
         m_Memory.unusable.insert(name);
-        std::fprintf(stderr, "orbel-vistrel: settings value \"%s\" in %s cannot be used (%s); it is kept in the file%s\n",
-                     name, RegistryFilePath().c_str(), why.c_str(),
-                     fallback.empty() ? ", and the station uses its default" : (", and the station uses \"" + fallback + "\"").c_str());
+        std::fprintf(stderr,
+                     "orbel-vistrel: settings value \"%s\" in %s cannot be used (%s); it is kept in the file%s\n", name,
+                     RegistryFilePath().c_str(), why.c_str(),
+                     fallback.empty() ? ", and the station uses its default"
+                                      : (", and the station uses \"" + fallback + "\"").c_str());
         return fallback;
     }
 

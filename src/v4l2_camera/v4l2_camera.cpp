@@ -318,8 +318,8 @@ void V4l2Camera::Drive(int64_t nowMs, V4l2AxisKind kind, const MotorAxis& axis, 
         d.sentSpeed = 0;
     }
     if (nowMs > d.lastMs)
-        d.estimate = std::clamp(d.estimate + d.sentSpeed * d.unitsPerValue * (nowMs - d.lastMs) / 1000.0, d.low,
-                                d.high);
+        d.estimate =
+            std::clamp(d.estimate + d.sentSpeed * d.unitsPerValue * (nowMs - d.lastMs) / 1000.0, d.low, d.high);
     d.lastMs = nowMs;
     const double wanted = Velocity(axis, nowMs) + (axis.At(nowMs) - d.estimate) / TRACK_S;
     const int32_t v = OnGrid(d.id, wanted / d.unitsPerValue);
@@ -391,8 +391,8 @@ void V4l2Camera::PictureChanged(const PictureSettings& p)
         const double below = std::max(c.defaultValue - c.minimum, 0);
         const double above = std::max(c.maximum - c.defaultValue, 0);
         const double d = value - neutral;
-        const double v = d < 0 ? c.defaultValue + d / neutral * below
-                               : c.defaultValue + d / std::max(255 - neutral, 1) * above;
+        const double v =
+            d < 0 ? c.defaultValue + d / neutral * below : c.defaultValue + d / std::max(255 - neutral, 1) * above;
         m_Device.SetControl(id, static_cast<int32_t>(std::lround(v)));
     };
     around(V4L2_CID_BRIGHTNESS, Clamp255(p.brightness), BRIGHTNESS_NEUTRAL);
@@ -418,17 +418,17 @@ void V4l2Camera::PictureChanged(const PictureSettings& p)
             m_Device.SetControl(V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL);
             const V4l2Control& e = m_Device.Control(V4L2_CID_EXPOSURE_ABSOLUTE);
             if (e.present)
-                m_Device.SetControl(V4L2_CID_EXPOSURE_ABSOLUTE,
-                                    static_cast<int32_t>(std::lround(e.defaultValue *
-                                                                     std::exp2((p.iris - IRIS_DEFAULT) / 5.0))));
+                m_Device.SetControl(
+                    V4L2_CID_EXPOSURE_ABSOLUTE,
+                    static_cast<int32_t>(std::lround(e.defaultValue * std::exp2((p.iris - IRIS_DEFAULT) / 5.0))));
         }
     }
 }
 
 // ---- Driver operations ---------------------------------------------------------------------
 
-int V4l2Camera::IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength,
-                          void* output, uint32_t outputLength, uint32_t* bytesReturned)
+int V4l2Camera::IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength, void* output,
+                          uint32_t outputLength, uint32_t* bytesReturned)
 {
     const int result = m_Front.IoControl(handle, code, input, inputLength, output, outputLength, bytesReturned);
     if (m_Device.Streaming())
@@ -634,8 +634,8 @@ bool V4l2Camera::DecodeToRgb(const uint8_t* data, size_t size)
     int sub = 0;
     int space = 0;
     if (size == 0 || size > static_cast<size_t>(INT32_MAX) ||
-        tjDecompressHeader3(tj, data, static_cast<unsigned long>(size), &fw, &fh, &sub, &space) != 0 ||
-        fw != w || fh != h)
+        tjDecompressHeader3(tj, data, static_cast<unsigned long>(size), &fw, &fh, &sub, &space) != 0 || fw != w ||
+        fh != h)
         return false;
     return tjDecompress2(tj, data, static_cast<unsigned long>(size), m_Rgb.data(), w, w * 3, h, TJPF_RGB,
                          TJFLAG_FASTDCT) == 0;
@@ -762,7 +762,8 @@ bool V4l2Camera::ReadFrame(const FrameRequest& request, std::vector<uint8_t>* fr
     const int maxX = m_Mode.width - 1;
     const int maxY = m_Mode.height - 1;
     for (int x = 0; x < w; ++x)
-        m_ColumnSource[x] = static_cast<int>(std::clamp((x0 + (x + 0.5) * cut / w - 0.5) * 65536.0, 0.0, maxX * 65536.0));
+        m_ColumnSource[x] =
+            static_cast<int>(std::clamp((x0 + (x + 0.5) * cut / w - 0.5) * 65536.0, 0.0, maxX * 65536.0));
     for (int y = 0; y < h; ++y) {
         const int sy = static_cast<int>(std::clamp((y0 + (y + 0.5) * cutH / h - 0.5) * 65536.0, 0.0, maxY * 65536.0));
         const int r0 = sy >> 16;
@@ -787,10 +788,9 @@ bool V4l2Camera::ReadFrame(const FrameRequest& request, std::vector<uint8_t>* fr
     if (request.compressed) {
         FrameQuantTables tables;
         static constexpr uint8_t ZIGZAG_TO_NATURAL[64] = {
-            0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-            12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-            35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-            58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+            0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+            41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+            30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
         };
         for (int k = 0; k < 64; ++k) {
             tables.luma[ZIGZAG_TO_NATURAL[k]] = std::clamp<uint16_t>(request.quantTables[k], 1, 255);
@@ -803,8 +803,7 @@ bool V4l2Camera::ReadFrame(const FrameRequest& request, std::vector<uint8_t>* fr
     return true;
 }
 
-std::unique_ptr<V4l2Camera> CreateV4l2Camera(const std::string& text, V4l2Seam& seam, Clock& clock,
-                                             std::string* error)
+std::unique_ptr<V4l2Camera> CreateV4l2Camera(const std::string& text, V4l2Seam& seam, Clock& clock, std::string* error)
 {
     V4l2CameraOptions options;
     if (!ParseV4l2CameraOptions(text, &options, error))

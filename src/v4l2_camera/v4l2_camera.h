@@ -37,14 +37,14 @@ enum class V4l2AxisKind { Digital, Absolute, Relative, Speed };
 // (the sum of the steps sent, or of the speeds sent times how long each ran), in the axis's
 // units (arc seconds, or the station's zoom positions).
 struct V4l2DriveAxis {
-    uint32_t id = 0;            // the relative or speed control
-    double estimate = 0.0;      // where the device is now
-    double low = 0.0;           // the device's travel, in the axis's units
+    uint32_t id = 0;        // the relative or speed control
+    double estimate = 0.0;  // where the device is now
+    double low = 0.0;       // the device's travel, in the axis's units
     double high = 0.0;
-    double unitsPerValue = 1.0; // per step value, or per second per speed value
-    int32_t sentSpeed = 0;      // speed axes: the value the device runs at
-    int64_t lastMs = 0;         // speed axes: when `estimate` was last brought up to date
-    int64_t findEndUntilMs = 0; // speed axes: until then the axis runs to its low end to find it
+    double unitsPerValue = 1.0;  // per step value, or per second per speed value
+    int32_t sentSpeed = 0;       // speed axes: the value the device runs at
+    int64_t lastMs = 0;          // speed axes: when `estimate` was last brought up to date
+    int64_t findEndUntilMs = 0;  // speed axes: until then the axis runs to its low end to find it
 };
 
 class V4l2Camera : public CameraDriver, private CameraBack, private CameraHead {
@@ -58,8 +58,8 @@ public:
         return m_Front.FindInterfacePath(g, path);
     }
     DeviceHandle Open(const char16_t* path) override { return m_Front.Open(path); }
-    int IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength,
-                  void* output, uint32_t outputLength, uint32_t* bytesReturned) override;
+    int IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength, void* output,
+                  uint32_t outputLength, uint32_t* bytesReturned) override;
     int Read(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead) override;
     void Close(DeviceHandle handle) override { m_Front.Close(handle); }
 
@@ -110,8 +110,8 @@ private:
     // Pan/tilt axis units per preview pixel at the current zoom: arc seconds (motor) or mode
     // pixels (digital).
     double UnitsPerPixel(V4l2AxisKind kind, int64_t nowMs) const;
-    double CutWidth(int64_t nowMs) const;       // mode pixels across the view
-    double FieldDegrees(int64_t nowMs) const;   // degrees across the view
+    double CutWidth(int64_t nowMs) const;      // mode pixels across the view
+    double FieldDegrees(int64_t nowMs) const;  // degrees across the view
     void LimitDigitalAxes(int64_t nowMs);
     bool DecodeToRgb(const uint8_t* data, size_t size);
     // Copies an MJPEG frame that is already in the camera's layout (baseline, 4:2:2 with
@@ -134,10 +134,10 @@ private:
     V4l2AxisKind m_PanKind = V4l2AxisKind::Digital;
     V4l2AxisKind m_TiltKind = V4l2AxisKind::Digital;
     V4l2AxisKind m_ZoomKind = V4l2AxisKind::Digital;
-    MotorAxis m_Pan;    // arc seconds (motor, right positive) or cut centre x offset (digital)
-    MotorAxis m_Tilt;   // arc seconds (motor, up positive) or cut centre y offset (digital, up positive)
-    MotorAxis m_Zoom;   // the station's zoom position 0..17000
-    V4l2DriveAxis m_PanDrive;   // pan, tilt and zoom when they move by steps or speed
+    MotorAxis m_Pan;           // arc seconds (motor, right positive) or cut centre x offset (digital)
+    MotorAxis m_Tilt;          // arc seconds (motor, up positive) or cut centre y offset (digital, up positive)
+    MotorAxis m_Zoom;          // the station's zoom position 0..17000
+    V4l2DriveAxis m_PanDrive;  // pan, tilt and zoom when they move by steps or speed
     V4l2DriveAxis m_TiltDrive;
     V4l2DriveAxis m_ZoomDrive;
     int32_t m_SentPan = INT32_MIN;
@@ -146,12 +146,12 @@ private:
     V4l2Mode m_Mode;
     double m_WidestCut = 640.0;  // mode pixels across the widest 4:3 view
 
-    void* m_Decoder = nullptr;          // libjpeg-turbo handle, made once per open
-    std::vector<uint8_t> m_Rgb;         // the decoded mode frame
-    std::vector<uint8_t> m_View;        // the view scaled to the request
-    std::vector<int> m_ColumnSource;    // per view column: 16.16 source x
+    void* m_Decoder = nullptr;              // libjpeg-turbo handle, made once per open
+    std::vector<uint8_t> m_Rgb;             // the decoded mode frame
+    std::vector<uint8_t> m_View;            // the view scaled to the request
+    std::vector<int> m_ColumnSource;        // per view column: 16.16 source x
     std::vector<uint8_t> m_StandardTables;  // the standard Huffman tables as DHT payloads, made once
-    CameraFrameEncoder m_Encoder;       // re-encodes into the front's reused frame
+    CameraFrameEncoder m_Encoder;           // re-encodes into the front's reused frame
     const std::vector<uint8_t>* m_pLastFrame = nullptr;
     bool m_LastPassedThrough = false;
     // Last: its constructor asks the back above for the identity and the focus.
@@ -159,8 +159,7 @@ private:
 };
 
 // Creates the camera from its option text; null with a message for a bad text.
-std::unique_ptr<V4l2Camera> CreateV4l2Camera(const std::string& text, V4l2Seam& seam, Clock& clock,
-                                             std::string* error);
+std::unique_ptr<V4l2Camera> CreateV4l2Camera(const std::string& text, V4l2Seam& seam, Clock& clock, std::string* error);
 
 // The --list-cameras report: every capture device with its card, bus, usable formats and sizes
 // and whether pan, tilt and zoom are motorised (and how) or digital; "no camera found" when none.

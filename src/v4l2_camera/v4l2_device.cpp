@@ -13,13 +13,27 @@ namespace {
 
 // Controls the backend may use; queried once at open.
 constexpr uint32_t KNOWN_CONTROLS[] = {
-    V4L2_CID_PAN_SPEED,      V4L2_CID_TILT_SPEED,       V4L2_CID_PAN_RELATIVE,
-    V4L2_CID_TILT_RELATIVE,  V4L2_CID_PAN_ABSOLUTE,     V4L2_CID_TILT_ABSOLUTE,
-    V4L2_CID_PAN_RESET,      V4L2_CID_TILT_RESET,       V4L2_CID_ZOOM_ABSOLUTE,
-    V4L2_CID_ZOOM_RELATIVE,  V4L2_CID_ZOOM_CONTINUOUS,  V4L2_CID_BRIGHTNESS,
-    V4L2_CID_CONTRAST,       V4L2_CID_SATURATION,       V4L2_CID_SHARPNESS,
-    V4L2_CID_EXPOSURE_AUTO,  V4L2_CID_EXPOSURE_ABSOLUTE, V4L2_CID_AUTO_WHITE_BALANCE,
-    V4L2_CID_WHITE_BALANCE_TEMPERATURE, V4L2_CID_RED_BALANCE, V4L2_CID_BLUE_BALANCE,
+    V4L2_CID_PAN_SPEED,
+    V4L2_CID_TILT_SPEED,
+    V4L2_CID_PAN_RELATIVE,
+    V4L2_CID_TILT_RELATIVE,
+    V4L2_CID_PAN_ABSOLUTE,
+    V4L2_CID_TILT_ABSOLUTE,
+    V4L2_CID_PAN_RESET,
+    V4L2_CID_TILT_RESET,
+    V4L2_CID_ZOOM_ABSOLUTE,
+    V4L2_CID_ZOOM_RELATIVE,
+    V4L2_CID_ZOOM_CONTINUOUS,
+    V4L2_CID_BRIGHTNESS,
+    V4L2_CID_CONTRAST,
+    V4L2_CID_SATURATION,
+    V4L2_CID_SHARPNESS,
+    V4L2_CID_EXPOSURE_AUTO,
+    V4L2_CID_EXPOSURE_ABSOLUTE,
+    V4L2_CID_AUTO_WHITE_BALANCE,
+    V4L2_CID_WHITE_BALANCE_TEMPERATURE,
+    V4L2_CID_RED_BALANCE,
+    V4L2_CID_BLUE_BALANCE,
     V4L2_CID_FOCUS_AUTO,
 };
 
@@ -216,8 +230,8 @@ bool V4l2Device::StartStream(const V4l2Mode& mode, std::string* error)
     if (m_Seam.Ioctl(m_Fd, VIDIOC_S_FMT, &fmt) < 0 || fmt.fmt.pix.pixelformat != mode.fourcc ||
         fmt.fmt.pix.width != static_cast<uint32_t>(mode.width) ||
         fmt.fmt.pix.height != static_cast<uint32_t>(mode.height)) {
-        *error = "the device does not stream " + FourccText(mode.fourcc) + " " + std::to_string(mode.width) +
-                 "x" + std::to_string(mode.height);
+        *error = "the device does not stream " + FourccText(mode.fourcc) + " " + std::to_string(mode.width) + "x" +
+                 std::to_string(mode.height);
         return false;
     }
     // Up to 30 frames per second: the preview never needs more.

@@ -30,8 +30,8 @@ struct V4l2Control {
 struct V4l2Description {
     std::string card;
     std::string bus;
-    std::vector<V4l2Mode> modes;           // usable formats and sizes
-    std::vector<std::string> allFormats;   // every capture format, as text ("MJPG", "H264", ...)
+    std::vector<V4l2Mode> modes;          // usable formats and sizes
+    std::vector<std::string> allFormats;  // every capture format, as text ("MJPG", "H264", ...)
 };
 
 // The four-character text of a format code.

@@ -6,7 +6,6 @@
 
 #include "virtual_camera/ptz_optics.h"
 
-
 // ---- Motor axis ----------------------------------------------------------------------------
 
 double MotorAxis::At(int64_t nowMs) const
@@ -15,8 +14,7 @@ double MotorAxis::At(int64_t nowMs) const
     double p = origin;
     if (seeking) {
         const double travel = std::fabs(speed) * seconds;
-        p = std::fabs(target - origin) <= travel ? target
-                                                 : origin + (target > origin ? travel : -travel);
+        p = std::fabs(target - origin) <= travel ? target : origin + (target > origin ? travel : -travel);
     } else {
         p = origin + speed * seconds;
     }

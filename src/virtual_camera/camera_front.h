@@ -15,13 +15,13 @@
 
 // What a camera tells about itself in the information block and registers 33 and 34.
 struct CameraIdentity {
-    std::u16string path;         // the device path published and accepted by Open
-    int model = 14;              // answered to the model query, information word 2
-    int sensorWidth = 640;       // registers 33 and 34: the largest output size
+    std::u16string path;    // the device path published and accepted by Open
+    int model = 14;         // answered to the model query, information word 2
+    int sensorWidth = 640;  // registers 33 and 34: the largest output size
     int sensorHeight = 480;
-    std::string name;            // information text 1
-    std::string serial;          // information text 2
-    std::string firmware;        // information text 3
+    std::string name;                // information text 1
+    std::string serial;              // information text 2
+    std::string firmware;            // information text 3
     uint16_t firmwareWord = 0x0100;  // information word 3
 };
 
@@ -48,11 +48,11 @@ public:
 struct FrameRequest {
     int width = 0;
     int height = 0;
-    bool compressed = true;              // camera-layout JPEG, else packed 4:2:2
+    bool compressed = true;                 // camera-layout JPEG, else packed 4:2:2
     const uint16_t* quantTables = nullptr;  // 128 entries, zig-zag, luma then chroma
     const uint8_t* toneTable = nullptr;     // 256 entries
     const PictureSettings* picture = nullptr;
-    bool flashFired = false;              // the armed flash fires in this frame
+    bool flashFired = false;  // the armed flash fires in this frame
 };
 
 // What lies behind the front. One thread drives both.
@@ -96,8 +96,8 @@ public:
     // ---- CameraDriver ----
     int FindInterfacePath(const DeviceInterfaceGuid& classGuid, char16_t* path) override;
     DeviceHandle Open(const char16_t* path) override;
-    int IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength,
-                  void* output, uint32_t outputLength, uint32_t* bytesReturned) override;
+    int IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength, void* output,
+                  uint32_t outputLength, uint32_t* bytesReturned) override;
     int Read(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead) override;
     void Close(DeviceHandle handle) override;
 
@@ -115,8 +115,8 @@ public:
     void PowerCycle();
 
 private:
-    int VendorRequest(const uint8_t* input, uint32_t inputLength, void* output,
-                      uint32_t outputLength, uint32_t* bytesReturned);
+    int VendorRequest(const uint8_t* input, uint32_t inputLength, void* output, uint32_t outputLength,
+                      uint32_t* bytesReturned);
     int ReadDeviceInfo(void* output, uint32_t outputLength, uint32_t* bytesReturned) const;
     // Stores a register value; register 7 then executes it, registers 33 and 34 ignore it.
     void WriteRegister(int index, uint16_t value);

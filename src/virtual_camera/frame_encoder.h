@@ -17,16 +17,14 @@ struct FrameQuantTables {
 std::vector<uint8_t> EncodeCameraFrame(const uint8_t* rgb, int width, int height, int quality);
 
 // The same with explicit quantisation tables (entries 1..255).
-std::vector<uint8_t> EncodeCameraFrame(const uint8_t* rgb, int width, int height,
-                                       const FrameQuantTables& tables);
+std::vector<uint8_t> EncodeCameraFrame(const uint8_t* rgb, int width, int height, const FrameQuantTables& tables);
 
 // Encodes camera-layout frames into a caller's buffer that keeps its capacity from frame to
 // frame, so a live stream makes no allocation of its own once the first frame is out.
 class CameraFrameEncoder {
 public:
     // Encodes `rgb` into *out (resized; its capacity is reused). False when the encoder fails.
-    bool Encode(const uint8_t* rgb, int width, int height, const FrameQuantTables& tables,
-                std::vector<uint8_t>* out);
+    bool Encode(const uint8_t* rgb, int width, int height, const FrameQuantTables& tables, std::vector<uint8_t>* out);
 };
 
 // The same as StripHuffmanTables, in place: nothing is allocated.

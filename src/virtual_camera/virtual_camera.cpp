@@ -13,15 +13,14 @@ namespace {
 
 // Zig-zag position -> natural (row-major) index of an 8 x 8 block.
 constexpr uint8_t ZIGZAG_TO_NATURAL[64] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
 };
 
 constexpr char INFO_TEXT_NAME[] = "Orbel Vistrel Virtual PTZ Camera";
 constexpr char INFO_TEXT_FIRMWARE[] = "Virtual camera firmware 1.0";
-constexpr uint16_t INFO_FIRMWARE = 0x0100;    // word 3: firmware 1.0
+constexpr uint16_t INFO_FIRMWARE = 0x0100;  // word 3: firmware 1.0
 
 VirtualCameraOptions Limited(VirtualCameraOptions o)
 {
@@ -55,10 +54,7 @@ CameraIdentity IdentityOf(const VirtualCameraOptions& o)
 }  // namespace
 
 VirtualCamera::VirtualCamera(const VirtualCameraOptions& options, Clock& clock)
-    : m_Options(Limited(options)),
-      m_Clock(clock),
-      m_Identity(IdentityOf(m_Options)),
-      m_Controller(m_Options),
+    : m_Options(Limited(options)), m_Clock(clock), m_Identity(IdentityOf(m_Options)), m_Controller(m_Options),
       m_Front(*this, clock)
 {
 }
@@ -189,8 +185,7 @@ SceneView VirtualCamera::CurrentView() const
     return view;
 }
 
-std::unique_ptr<VirtualCamera> CreateVirtualCamera(const std::string& text, Clock& clock,
-                                                   std::string* error)
+std::unique_ptr<VirtualCamera> CreateVirtualCamera(const std::string& text, Clock& clock, std::string* error)
 {
     VirtualCameraOptions options;
     if (!ParseVirtualCameraOptions(text, &options, error))

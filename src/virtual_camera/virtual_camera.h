@@ -45,8 +45,8 @@ public:
     // `busy` and an unplugged camera. The first open powers the camera (the boot time starts).
     DeviceHandle Open(const char16_t* path) override { return m_Front.Open(path); }
     // Vendor requests and the information request; anything malformed fails with 1 (README).
-    int IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength,
-                  void* output, uint32_t outputLength, uint32_t* bytesReturned) override
+    int IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength, void* output,
+                  uint32_t outputLength, uint32_t* bytesReturned) override
     {
         return m_Front.IoControl(handle, code, input, inputLength, output, outputLength, bytesReturned);
     }
@@ -61,10 +61,13 @@ public:
     // ---- Inspection, for tests and diagnostics ----
     const VirtualCameraOptions& Options() const { return m_Options; }
     uint16_t Register(int index) const { return m_Front.Register(index); }  // 0..511; 0 outside
-    const uint16_t* QuantTable() const { return m_Front.QuantTable(); }  // 128 entries last written to register 25 (zig-zag, luma then chroma)
-    const uint8_t* ToneTable() const { return m_Front.ToneTable(); }     // 256 bytes last written to register 13
-    int ZoomPosition() const;             // now, on the clock
-    SceneView CurrentView() const;        // what the next frame shows, before the picture settings
+    const uint16_t* QuantTable() const
+    {
+        return m_Front.QuantTable();
+    }  // 128 entries last written to register 25 (zig-zag, luma then chroma)
+    const uint8_t* ToneTable() const { return m_Front.ToneTable(); }  // 256 bytes last written to register 13
+    int ZoomPosition() const;                                         // now, on the clock
+    SceneView CurrentView() const;  // what the next frame shows, before the picture settings
     const PictureSettings& Picture() const { return m_Front.Picture(); }
     uint16_t FocusMode() const { return m_Front.FocusMode(); }
     bool FlashArmed() const { return m_Front.FlashArmed(); }
@@ -87,7 +90,7 @@ private:
     bool BeginRead() override;
     bool Ready(int64_t nowMs) override { return m_Controller.Ready(nowMs); }
     bool CanFocusAuto() const override { return !m_Options.noAutofocus; }
-    void SetFocusAuto(bool) override {}  // focus does not change the picture
+    void SetFocusAuto(bool) override {}                      // focus does not change the picture
     void PictureChanged(const PictureSettings&) override {}  // every frame reads the settings
     CameraHead& Head() override { return m_Controller; }
     bool ReadFrame(const FrameRequest& request, std::vector<uint8_t>* frame) override;
@@ -102,21 +105,20 @@ private:
     Clock& m_Clock;
     CameraIdentity m_Identity;
     CameraController m_Controller;
-    int64_t m_ReadCalls = 0;             // stream reads on an open handle
+    int64_t m_ReadCalls = 0;  // stream reads on an open handle
     bool m_Unplugged = false;
-    bool m_Replugged = false;            // plugged back in: `unplug` does not strike again
+    bool m_Replugged = false;  // plugged back in: `unplug` does not strike again
     double m_UnpluggedAtMs = 0.0;
     int64_t m_FramesDelivered = 0;
-    double m_NextFrameMs = -1.0;         // fps pacing: when the next frame is due; < 0 = none yet
+    double m_NextFrameMs = -1.0;  // fps pacing: when the next frame is due; < 0 = none yet
 
     SceneSampler m_Sampler;
     PicturePipeline m_Pipeline;
-    std::vector<uint8_t> m_Rgb;          // the picture being made
+    std::vector<uint8_t> m_Rgb;  // the picture being made
     // Last: its constructor asks the back above for the identity and the focus.
     CameraFront m_Front;
 };
 
 // Creates a virtual camera from its option text (see ParseVirtualCameraOptions). Returns null
 // with a one-line message in *error (when not null) for a bad text.
-std::unique_ptr<VirtualCamera> CreateVirtualCamera(const std::string& text, Clock& clock,
-                                                   std::string* error);
+std::unique_ptr<VirtualCamera> CreateVirtualCamera(const std::string& text, Clock& clock, std::string* error);

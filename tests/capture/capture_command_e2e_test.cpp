@@ -25,8 +25,8 @@ protected:
     int Run(const std::vector<std::string>& args, const std::string& registryLines = "")
     {
         if (!registryLines.empty())
-            std::ofstream(folder / "registry.reg")
-                << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n" << registryLines;
+            std::ofstream(folder / "registry.reg") << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
+                                                   << registryLines;
         std::vector<std::string> argv = {CAPTURE_EXE, "--registry=" + (folder / "registry.reg")};
         argv.insert(argv.end(), args.begin(), args.end());
         process = std::make_unique<ChildProcess>(argv, std::vector<std::string>{"ORBEL_VISTREL_CAMERA="},
@@ -139,7 +139,7 @@ TEST_F(CaptureCommandTest, BadFramesNeverBecomeAStill)
         bool written;
     };
     const Case cases[] = {
-        {"virtual:fps=0,corrupt=1", false, false}, {"virtual:fps=0,corrupt=1", true, false},
+        {"virtual:fps=0,corrupt=1", false, false},  {"virtual:fps=0,corrupt=1", true, false},
         {"virtual:fps=0,truncate=1", false, false}, {"virtual:fps=0,truncate=1", true, false},
         {"virtual:fps=0,unplug=1", false, false},   {"virtual:fps=0,corrupt=2", false, true},
         {"virtual:fps=0,corrupt=2", true, true},    {"virtual:fps=0,truncate=2", true, true},
@@ -185,8 +185,7 @@ TEST_F(CaptureCommandTest, BadFramesNeverBecomeAStill)
 TEST_F(CaptureCommandTest, SettingsNameTheFile)
 {
     const std::string fixed = folder / "badge.JPG";
-    ASSERT_EQ(Run({"--camera=virtual:fps=0"},
-                  "\"Capture Type\"=dword:00000002\n\"JPG File Name\"=\"" + fixed + "\"\n"),
+    ASSERT_EQ(Run({"--camera=virtual:fps=0"}, "\"Capture Type\"=dword:00000002\n\"JPG File Name\"=\"" + fixed + "\"\n"),
               0)
         << process->Err();
     EXPECT_EQ(process->Out(), (folder / "badge.BMP") + "\n");
@@ -267,15 +266,26 @@ TEST_F(CaptureCommandTest, Failures)
         std::string message;
     };
     const Case cases[] = {
-        {"clipboard setting", {"--camera=virtual:fps=0"}, "\"Capture Type\"=dword:00000000\n", 1,
+        {"clipboard setting",
+         {"--camera=virtual:fps=0"},
+         "\"Capture Type\"=dword:00000000\n",
+         1,
          "sends stills to the clipboard; give --output=FILE"},
-        {"operator names", {"--camera=virtual:fps=0"},
-         "\"Capture Type\"=dword:00000001\n\"Save File Type\"=dword:00000001\n", 1, "give --output=FILE"},
-        {"missing folder", {"--camera=virtual:fps=0", "--output=" + (folder / "none/still.jpg")}, "", 1,
+        {"operator names",
+         {"--camera=virtual:fps=0"},
+         "\"Capture Type\"=dword:00000001\n\"Save File Type\"=dword:00000001\n",
+         1,
+         "give --output=FILE"},
+        {"missing folder",
+         {"--camera=virtual:fps=0", "--output=" + (folder / "none/still.jpg")},
+         "",
+         1,
          "Error in JPG file save"},
-        {"no camera", {"--camera=virtual:absent", "--output=" + (folder / "x.jpg")}, "", 1,
-         "Failure to start device"},
-        {"unsupported model", {"--camera=virtual:model=3,fps=0", "--output=" + (folder / "x.jpg")}, "", 2,
+        {"no camera", {"--camera=virtual:absent", "--output=" + (folder / "x.jpg")}, "", 1, "Failure to start device"},
+        {"unsupported model",
+         {"--camera=virtual:model=3,fps=0", "--output=" + (folder / "x.jpg")},
+         "",
+         2,
          "Camera not found"},
         {"unknown option", {"--shutter=5"}, "", 64, "unknown option: --shutter=5"},
         {"bad camera", {"--camera=virtual:model=x", "--output=" + (folder / "x.jpg")}, "", 64, "model"},

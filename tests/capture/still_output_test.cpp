@@ -104,8 +104,8 @@ TEST(EnterFileNameDialog, OkAndItsRefusals)
 {
     RecordingControls controls;
     RecordingNotifier notifier;
-    for (const auto& [type, text] : {std::pair{0, "Clipboard"}, std::pair{1, "JPG"}, std::pair{2, "BMP"},
-                                     std::pair{5, "Undefined"}}) {
+    for (const auto& [type, text] :
+         {std::pair{0, "Clipboard"}, std::pair{1, "JPG"}, std::pair{2, "BMP"}, std::pair{5, "Undefined"}}) {
         EnterFileName dialog(controls, notifier);
         dialog.m_nFileType = type;
         dialog.m_strPath = "/badges/";
@@ -208,9 +208,9 @@ TEST_F(StillOutputTest, FixedBmpNames)
         EXPECT_GE(OutputStill(state, notifier, dialog), 1) << c.fixed;
         const QImage read = ReadWithQt(folder / c.written);
         ASSERT_EQ(read.size(), QSize(376, 468)) << c.written;
-        EXPECT_EQ(read.pixel(200, 100), qRgb(ColourRed(ImageGetPixel(reference, 100, 200)),
-                                             ColourGreen(ImageGetPixel(reference, 100, 200)),
-                                             ColourBlue(ImageGetPixel(reference, 100, 200))));
+        EXPECT_EQ(read.pixel(200, 100),
+                  qRgb(ColourRed(ImageGetPixel(reference, 100, 200)), ColourGreen(ImageGetPixel(reference, 100, 200)),
+                       ColourBlue(ImageGetPixel(reference, 100, 200))));
         EXPECT_FALSE(ImageIsAllocated(state.m_StillBitmap));
         NewStill();
     }
@@ -295,7 +295,7 @@ TEST_F(StillOutputTest, FilesAreReplacedWholeOrNotAtAll)
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
     auto isLink = [](const std::string& path) {
-        struct stat info{};
+        struct stat info {};
         return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
     };
     std::filesystem::create_directory(folder / "other");
@@ -365,7 +365,7 @@ TEST_F(StillOutputTest, FilesAreReplacedWholeOrNotAtAll)
             const mode_t saved = umask(mask);
             EXPECT_GE(OutputStill(state, notifier, dialog), 1) << c.name;
             umask(saved);
-            struct stat info{};
+            struct stat info {};
             ASSERT_EQ(stat(target.c_str(), &info), 0);
             EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << c.name;
             NewStill();

@@ -65,10 +65,7 @@ public:
         }
         return -1;
     }
-    bool Running()
-    {
-        return !m_Done && waitpid(m_Pid, nullptr, WNOHANG) == 0;
-    }
+    bool Running() { return !m_Done && waitpid(m_Pid, nullptr, WNOHANG) == 0; }
     pid_t Pid() const { return m_Pid; }
     std::string Out() const { return ReadFile(m_Out); }
     std::string Err() const { return ReadFile(m_Err); }
@@ -103,7 +100,7 @@ protected:
     // Waits until the station listens (its start-up is done).
     bool WaitForStation(int timeoutMs = 20000)
     {
-        struct stat st{};
+        struct stat st {};
         for (int waited = 0; waited < timeoutMs; waited += 50) {
             if (stat(Socket().c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
                 return true;
@@ -223,7 +220,8 @@ TEST_F(StationEndToEnd, PasswordSetWhileRunningSurvivesTheClose)
     auto station = Station("virtual", "running");
     ASSERT_TRUE(WaitForLive()) << station->Err();
     auto admin = std::make_unique<Process>(
-        std::vector<std::string>{"/bin/sh", "-c", std::string("printf 'Kiosk7\\n' | ") + STATION_EXE + " --set-password"},
+        std::vector<std::string>{"/bin/sh", "-c",
+                                 std::string("printf 'Kiosk7\\n' | ") + STATION_EXE + " --set-password"},
         Env(), folder / "admin");
     ASSERT_EQ(admin->Wait(20000), 0) << admin->Err();
     auto passwordLine = [this] {
@@ -251,10 +249,10 @@ TEST_F(StationEndToEnd, FailedSaveAtCloseIsTold)
         for (int i = 0; i < 1000; ++i)
             file << "; " << std::string(70, 'x') << "\n";
     }
-    auto station = std::make_unique<Process>(
-        std::vector<std::string>{"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 100; exec \"$@\"", "sh", STATION_EXE,
-                                 "--non-interactive", "--camera=virtual"},
-        Env(), folder / "full");
+    auto station =
+        std::make_unique<Process>(std::vector<std::string>{"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 100; exec \"$@\"",
+                                                           "sh", STATION_EXE, "--non-interactive", "--camera=virtual"},
+                                  Env(), folder / "full");
     ASSERT_TRUE(WaitForLive()) << station->Err();
     ASSERT_EQ(kill(station->Pid(), SIGTERM), 0);
     EXPECT_EQ(station->Wait(20000), 0) << station->Err();

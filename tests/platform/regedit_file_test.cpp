@@ -11,24 +11,23 @@ const std::string KEY = "HKEY_CURRENT_USER\\Software\\Orbel Tandor";
 
 TEST(RegEditFile, ReadsValuesAndKeepsEverythingElse)
 {
-    const std::string text =
-        "REGEDIT4\r\n"
-        "\r\n"
-        "; written by hand\r\n"
-        "[HKEY_CURRENT_USER\\Software\\Other]\r\n"
-        "\"Top\"=dword:00000099\r\n"
-        "garbage that belongs to another key\r\n"
-        "\r\n"
-        "[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\r\n"
-        "\"Top\"=dword:0000007C\r\n"
-        "\"Path\"=\"C:\\\\Pictures\\\\ \\\"new\\\"\"\r\n"
-        "\"Hand\"=\"C:\\Pictures\"\r\n"
-        "\"Blob\"=hex:01,02,\\\r\n"
-        "  03\r\n"
-        "\"Wide\"=hex(7):41,00,00,00\r\n"
-        "\"Gone\"=-\r\n"
-        "@=\"default value\"\r\n"
-        "; a comment inside the key\r\n";
+    const std::string text = "REGEDIT4\r\n"
+                             "\r\n"
+                             "; written by hand\r\n"
+                             "[HKEY_CURRENT_USER\\Software\\Other]\r\n"
+                             "\"Top\"=dword:00000099\r\n"
+                             "garbage that belongs to another key\r\n"
+                             "\r\n"
+                             "[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\r\n"
+                             "\"Top\"=dword:0000007C\r\n"
+                             "\"Path\"=\"C:\\\\Pictures\\\\ \\\"new\\\"\"\r\n"
+                             "\"Hand\"=\"C:\\Pictures\"\r\n"
+                             "\"Blob\"=hex:01,02,\\\r\n"
+                             "  03\r\n"
+                             "\"Wide\"=hex(7):41,00,00,00\r\n"
+                             "\"Gone\"=-\r\n"
+                             "@=\"default value\"\r\n"
+                             "; a comment inside the key\r\n";
     RegEditFile file;
     std::string error;
     ASSERT_TRUE(RegEditFile::Parse(text, KEY, &file, &error)) << error;
@@ -139,7 +138,8 @@ TEST(RegEditFile, ReadsAndWritesBackEachExportFormat)
         RegValue v;
         ASSERT_TRUE(file.Get(KEY, "Path", &v)) << c.name;
         EXPECT_EQ(std::string(v.data.begin(), v.data.end()),
-                  std::string("C:\\Bilder\\M\xC3\xBCller \xF0\x9F\x93\xB7\0", 23)) << c.name;
+                  std::string("C:\\Bilder\\M\xC3\xBCller \xF0\x9F\x93\xB7\0", 23))
+            << c.name;
         ASSERT_TRUE(file.Get(KEY, "Top", &v)) << c.name;
         EXPECT_EQ(v.data, (std::vector<uint8_t>{0x7C, 0, 0, 0})) << c.name;
         ASSERT_TRUE(file.Get(KEY, "Note", &v)) << c.name;

@@ -56,7 +56,7 @@ TEST_F(RegistryFileTest, CreateSetQueryClose)
     EXPECT_EQ(ReadFile(Path()),
               "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n\"Top\"=dword:0000007c\n\"Path\"=\"C:\\\\\"\n");
     // Owner-only: the file holds the password hash.
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(Path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(stat((folder / "cfg").c_str(), &st), 0);
@@ -128,7 +128,9 @@ TEST_F(RegistryFileTest, DamagedFilesAreMovedAsideNotLost)
         std::string content;
     };
     const Case cases[] = {
-        {"binary", std::string("\x7f" "ELF\0\0\1", 7)},
+        {"binary", std::string("\x7f"
+                               "ELF\0\0\1",
+                               7)},
         {"truncated", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n\"Path\"=\"C:\\\\Pi"},
         {"corrupt", "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\nTop=12\n"},
         {"huge", "REGEDIT4\n; " + std::string(2 << 20, 'x') + "\n"},
@@ -169,7 +171,7 @@ TEST_F(RegistryFileTest, DamageIsReportedAndTheCopyIsOwnerOnly)
     EXPECT_EQ(key.Problem(), RegistryProblem::MovedAside);
     key.Close();
     for (const auto& entry : std::filesystem::directory_iterator(folder / "cfg/orbel-tandor")) {
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(stat(entry.path().c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u) << entry.path();
     }
@@ -234,7 +236,7 @@ TEST_F(RegistryFileTest, ReadOnlyFileIsNeverRewritten)
     key.SetValue("Top", REG_DWORD, two, 4);
     EXPECT_NE(key.Close(), REGISTRY_OK);
     EXPECT_EQ(ReadFile(Path()), text);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(Path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
 }

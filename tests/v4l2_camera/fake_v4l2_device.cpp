@@ -126,10 +126,10 @@ void FakeV4l2Device::Settle() const
     m_SettledMs = now;
     m_Pan = std::clamp(m_Pan + ControlValue(V4L2_CID_PAN_SPEED) * ARC_SECONDS_PER_SPEED_VALUE * seconds, -PAN_LIMIT,
                        PAN_LIMIT);
-    m_Tilt = std::clamp(m_Tilt + ControlValue(V4L2_CID_TILT_SPEED) * ARC_SECONDS_PER_SPEED_VALUE * seconds,
-                        -TILT_LIMIT, TILT_LIMIT);
-    m_Lens = std::clamp(m_Lens + ControlValue(V4L2_CID_ZOOM_CONTINUOUS) * LENS_PER_SPEED_VALUE * seconds, 0.0,
-                        LENS_TRAVEL);
+    m_Tilt = std::clamp(m_Tilt + ControlValue(V4L2_CID_TILT_SPEED) * ARC_SECONDS_PER_SPEED_VALUE * seconds, -TILT_LIMIT,
+                        TILT_LIMIT);
+    m_Lens =
+        std::clamp(m_Lens + ControlValue(V4L2_CID_ZOOM_CONTINUOUS) * LENS_PER_SPEED_VALUE * seconds, 0.0, LENS_TRAVEL);
 }
 
 double FakeV4l2Device::PanArcSeconds() const

@@ -35,10 +35,10 @@ struct FakeConfig {
     FrameKind kind = FrameKind::Mjpeg422WithDht;
     std::vector<std::pair<int, int>> sizes = {{640, 480}};
     HeadKind head = HeadKind::Absolute;
-    bool absent = false;     // no such device file
-    bool busy = false;       // open fails with EBUSY
-    int goneAfter = 0;       // the device disappears after this many frames; 0 = never
-    bool stalled = false;    // streams but never fills a buffer
+    bool absent = false;        // no such device file
+    bool busy = false;          // open fails with EBUSY
+    int goneAfter = 0;          // the device disappears after this many frames; 0 = never
+    bool stalled = false;       // streams but never fills a buffer
     double fieldOfView = 60.0;  // degrees across the full frame at the widest zoom
 };
 
@@ -107,7 +107,7 @@ private:
     SceneView m_LastView;
     std::pair<int, int> m_LastSize;
     // The relative and speed head: where it is, and when that was worked out.
-    mutable double m_Pan = 0.0;   // arc seconds
+    mutable double m_Pan = 0.0;  // arc seconds
     mutable double m_Tilt = 0.0;
     mutable double m_Lens = 0.0;  // 0 (wide) .. LENS_TRAVEL
     mutable int64_t m_SettledMs = 0;

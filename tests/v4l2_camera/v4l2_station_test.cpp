@@ -156,8 +156,8 @@ protected:
         const Point eye = EyeInFrame();
         EXPECT_NEAR(eye.x, target.x, 2.0);
         EXPECT_NEAR(eye.y, target.y, 2.0);
-        const Point seen = DarkestSpot(frame, static_cast<int>(std::lround(target.x)),
-                                       static_cast<int>(std::lround(target.y)), 8);
+        const Point seen =
+            DarkestSpot(frame, static_cast<int>(std::lround(target.x)), static_cast<int>(std::lround(target.y)), 8);
         EXPECT_NEAR(seen.x, target.x, SEEN_TOLERANCE);
         EXPECT_NEAR(seen.y, target.y, SEEN_TOLERANCE);
     }
@@ -165,8 +165,8 @@ protected:
     {
         const std::vector<uint8_t> frame = NextFrame(0);
         const Point eye = EyeInFrame();
-        const Point seen = DarkestSpot(frame, static_cast<int>(std::lround(eye.x)),
-                                       static_cast<int>(std::lround(eye.y)), 8);
+        const Point seen =
+            DarkestSpot(frame, static_cast<int>(std::lround(eye.x)), static_cast<int>(std::lround(eye.y)), 8);
         EXPECT_NEAR(seen.x, eye.x, SEEN_TOLERANCE);
         EXPECT_NEAR(seen.y, eye.y, SEEN_TOLERANCE);
     }

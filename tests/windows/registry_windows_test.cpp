@@ -3,8 +3,8 @@
 // directly, is the oracle for what the binding writes and reads.
 #include "platform/registry.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
@@ -26,8 +26,8 @@ protected:
     LONG Raw(const std::string& name, DWORD* type, std::vector<uint8_t>* data)
     {
         DWORD size = 0;
-        LONG r = RegGetValueA(HKEY_CURRENT_USER, TEST_KEY.c_str(), name.c_str(), RRF_RT_ANY | RRF_NOEXPAND,
-                              type, nullptr, &size);
+        LONG r = RegGetValueA(HKEY_CURRENT_USER, TEST_KEY.c_str(), name.c_str(), RRF_RT_ANY | RRF_NOEXPAND, type,
+                              nullptr, &size);
         if (r != ERROR_SUCCESS)
             return r;
         data->resize(size);
@@ -76,8 +76,7 @@ TEST_F(RegistryWindowsTest, ValuesOfEachTypeRoundTrip)
     };
     ASSERT_EQ(key.Create(TEST_KEY), REGISTRY_OK);
     for (const Case& c : cases)
-        ASSERT_EQ(key.SetValue(c.name, c.type, c.bytes.data(), static_cast<uint32_t>(c.bytes.size())),
-                  REGISTRY_OK)
+        ASSERT_EQ(key.SetValue(c.name, c.type, c.bytes.data(), static_cast<uint32_t>(c.bytes.size())), REGISTRY_OK)
             << c.name;
     ASSERT_EQ(key.Close(), REGISTRY_OK);
     EXPECT_FALSE(key.IsOpen());
@@ -106,9 +105,9 @@ TEST_F(RegistryWindowsTest, ValuesOfEachTypeRoundTrip)
 TEST_F(RegistryWindowsTest, ReadsWhatTheRegistryHolds)
 {
     HKEY raw = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, TEST_KEY.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &raw,
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, TEST_KEY.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &raw, nullptr),
+        ERROR_SUCCESS);
     const DWORD width = 376;
     RegSetValueExA(raw, "CropWidth", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&width), sizeof width);
     RegSetValueExA(raw, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>("D:\\Badges\\"), 11);

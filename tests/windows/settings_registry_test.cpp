@@ -1,7 +1,7 @@
 // The station's settings loaded from and saved to the Windows registry through the binding; the
 // registry API, called directly, is the oracle.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -67,7 +67,7 @@ TEST_F(SettingsRegistryTest, AdministratorValuesAndSaveRoundTrip)
 {
     Load();
     SetNumber("CropWidth", 376);
-    SetNumber("FlashCapture", 7);  // out of range: held to 1
+    SetNumber("FlashCapture", 7);           // out of range: held to 1
     SetNumber("RedFlashCorrection", 0xFE);  // a signed byte: -2
     StationState s = Load();
     EXPECT_EQ(s.m_CropWidth, 376);

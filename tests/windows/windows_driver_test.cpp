@@ -3,8 +3,8 @@
 // binding's open, read and control paths reach the system.
 #include "camera_link/windows_driver.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -35,8 +35,7 @@ TEST_F(WindowsDriverTest, NoCameraPresent)
     uint8_t header[8] = {};
     uint8_t reply[4] = {};
     uint32_t returned = 77;
-    EXPECT_EQ(driver.IoControl(INVALID_DEVICE_HANDLE, IOCTL_CAMERA_VENDOR_REQUEST, header, 8, reply, 4, &returned),
-              1);
+    EXPECT_EQ(driver.IoControl(INVALID_DEVICE_HANDLE, IOCTL_CAMERA_VENDOR_REQUEST, header, 8, reply, 4, &returned), 1);
     EXPECT_EQ(returned, 77u);
     uint32_t read = 77;
     EXPECT_EQ(driver.Read(INVALID_DEVICE_HANDLE, reply, 4, &read), 1);

@@ -8,10 +8,10 @@
 
 // The inputs of the path rules, kept apart from the environment so they can be varied.
 struct SocketPathSettings {
-    std::string overridePath; // ORBEL_VISTREL_SOCKET; used as given when not empty
-    std::string runtimeDir;   // XDG_RUNTIME_DIR; ignored when empty or not absolute
-    std::string homeDir;      // HOME (else the user's home from the password database); the
-                              // fallback folder is homeDir/.cache/orbel-vistrel
+    std::string overridePath;  // ORBEL_VISTREL_SOCKET; used as given when not empty
+    std::string runtimeDir;    // XDG_RUNTIME_DIR; ignored when empty or not absolute
+    std::string homeDir;       // HOME (else the user's home from the password database); the
+                               // fallback folder is homeDir/.cache/orbel-vistrel
 };
 
 // The socket path by these rules, in order:
