@@ -41,8 +41,8 @@ bool WriteBmp(const char* path, const uint8_t* bgr, int width, int height)
     FILE* f = std::fopen(path, "wb");
     if (f == nullptr)
         return false;
-    const bool ok = std::fwrite(h.data(), 1, h.size(), f) == h.size() &&
-                    std::fwrite(bgr, 1, imageBytes, f) == imageBytes;
+    const bool ok =
+        std::fwrite(h.data(), 1, h.size(), f) == h.size() && std::fwrite(bgr, 1, imageBytes, f) == imageBytes;
     return std::fclose(f) == 0 && ok;
 }
 
@@ -68,10 +68,9 @@ int main(int argc, char** argv)
     std::vector<uint8_t> bgr(W * H * 3);
     int width = 0;
     int height = 0;
-    const bool decoded = JpegDecodeHeader(decoder, frame.data(), static_cast<int>(frame.size()),
-                                          &width, &height) == JPEG_OK &&
-                         width == W && height == H &&
-                         JpegDecodeImage(decoder, packed.data(), packed.size()) == JPEG_OK;
+    const bool decoded =
+        JpegDecodeHeader(decoder, frame.data(), static_cast<int>(frame.size()), &width, &height) == JPEG_OK &&
+        width == W && height == H && JpegDecodeImage(decoder, packed.data(), packed.size()) == JPEG_OK;
     JpegDecoderDestroy(&decoder);
     if (!decoded) {
         std::fprintf(stderr, "could not decode the frame\n");

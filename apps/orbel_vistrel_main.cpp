@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "camera_backend/camera_backend.h"
 #include "camera_link/camera_driver.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
-#include "camera_backend/camera_backend.h"
 #include "station/command_line.h"
 #include "station/set_password.h"
 #include "station_ui/kestrel_app.h"

@@ -27,8 +27,8 @@ public:
         return 0;
     }
     DeviceHandle Open(const char16_t*) override { return 1; }
-    int IoControl(DeviceHandle, uint32_t, const void* input, uint32_t, void* output,
-                  uint32_t outputLength, uint32_t* returned) override
+    int IoControl(DeviceHandle, uint32_t, const void* input, uint32_t, void* output, uint32_t outputLength,
+                  uint32_t* returned) override
     {
         if (output != nullptr && outputLength >= 2) {
             std::memset(output, 0, outputLength);

@@ -54,8 +54,8 @@ void BM_LibjpegTurboToBgr(benchmark::State& state)
     tjhandle tj = tjInitDecompress();
     std::vector<uint8_t> bgr(W * H * 3);
     for (auto _ : state) {
-        tjDecompress2(tj, frame.data(), static_cast<unsigned long>(frame.size()), bgr.data(), W,
-                      W * 3, H, TJPF_BGR, TJFLAG_BOTTOMUP | TJFLAG_ACCURATEDCT);
+        tjDecompress2(tj, frame.data(), static_cast<unsigned long>(frame.size()), bgr.data(), W, W * 3, H, TJPF_BGR,
+                      TJFLAG_BOTTOMUP | TJFLAG_ACCURATEDCT);
         benchmark::DoNotOptimize(bgr.data());
     }
     tjDestroy(tj);
@@ -88,8 +88,8 @@ int main(int argc, char** argv)
     const auto ref = reporter.medians.find("BM_LibjpegTurboToBgr");
     if (ours != reporter.medians.end() && ref != reporter.medians.end() && ref->second > 0) {
         std::printf("\nframe: %zu bytes, 640 x 480, quality 75\n", Frame().size());
-        std::printf("ours %.1f us, libjpeg-turbo %.1f us, ratio ours / libjpeg-turbo = %.2f\n",
-                    ours->second, ref->second, ours->second / ref->second);
+        std::printf("ours %.1f us, libjpeg-turbo %.1f us, ratio ours / libjpeg-turbo = %.2f\n", ours->second,
+                    ref->second, ours->second / ref->second);
     }
     benchmark::Shutdown();
     return 0;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "capture/capture_sequence.h"
-#include "platform/dialog_controls.h"
 #include "main_window/main_window.h"
+#include "platform/dialog_controls.h"
 
 // Controls nobody sees: each keeps what it was given, so the data exchange reads back what the
 // logic wrote.

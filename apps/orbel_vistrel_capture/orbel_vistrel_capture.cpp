@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "camera_backend/camera_backend.h"
 #include "camera_link/camera_link.h"
 #include "capture/capture_sequence.h"
 #include "capture/file_naming.h"
 #include "headless_station.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
-#include "camera_backend/camera_backend.h"
 #include "station/command_line.h"
 #include "station/settings_store.h"
 

@@ -40,7 +40,7 @@ constexpr uint32_t MSG_HIDE = 0x4D2;
 constexpr uint32_t MSG_SHOW = 0x4FA;
 constexpr uint32_t MSG_CLOSE = 0x0010;
 constexpr int MESSAGE_BYTES = 12;
-constexpr size_t MAX_REMEMBERED = 256; // station messages kept for a later wait= step
+constexpr size_t MAX_REMEMBERED = 256;  // station messages kept for a later wait= step
 
 struct Message {
     uint32_t number = 0, wParam = 0, lParam = 0;
@@ -50,9 +50,9 @@ enum class StepKind { Send, Sleep, Stall, Wait, ExpectClosed };
 
 struct Step {
     StepKind kind = StepKind::Send;
-    uint32_t number = 0; // Send, Wait
-    int ms = 0;          // Sleep, Stall
-    std::string text;    // as given, for messages
+    uint32_t number = 0;  // Send, Wait
+    int ms = 0;           // Sleep, Stall
+    std::string text;     // as given, for messages
 };
 
 int64_t NowMs()
@@ -106,7 +106,10 @@ bool ParseStep(const std::string& arg, Step* step)
     };
     if (arg == "register" || arg == "hide" || arg == "show" || arg == "close") {
         step->kind = StepKind::Send;
-        step->number = arg == "register" ? MSG_REGISTER : arg == "hide" ? MSG_HIDE : arg == "show" ? MSG_SHOW : MSG_CLOSE;
+        step->number = arg == "register" ? MSG_REGISTER
+                       : arg == "hide"   ? MSG_HIDE
+                       : arg == "show"   ? MSG_SHOW
+                                         : MSG_CLOSE;
         return true;
     }
     if (arg == "expect-closed") {
@@ -174,14 +177,13 @@ public:
     // Reads and handles what arrives until `done` holds, the connection closes or the deadline
     // passes. Station messages are answered and remembered; an answer to `awaited` (when not 0)
     // is stored in *answer.
-    template <typename Done>
-    void Pump(int64_t deadline, uint32_t awaited, Message* answer, bool* gotAnswer, Done done)
+    template <typename Done> void Pump(int64_t deadline, uint32_t awaited, Message* answer, bool* gotAnswer, Done done)
     {
         while (!done() && !m_Closed) {
             int64_t left = deadline - NowMs();
             if (left <= 0)
                 return;
-            pollfd waitFor {m_Fd, POLLIN, 0};
+            pollfd waitFor{m_Fd, POLLIN, 0};
             int ready = poll(&waitFor, 1, static_cast<int>(left));
             if (ready < 0 && errno == EINTR)
                 continue;
@@ -199,7 +201,7 @@ public:
             if (m_PartialBytes < MESSAGE_BYTES)
                 continue;
             m_PartialBytes = 0;
-            Message message {Get32(m_Partial), Get32(m_Partial + 4), Get32(m_Partial + 8)};
+            Message message{Get32(m_Partial), Get32(m_Partial + 4), Get32(m_Partial + 8)};
             if (awaited != 0 && message.number == awaited && !*gotAnswer) {
                 *answer = message;
                 *gotAnswer = true;
@@ -207,7 +209,7 @@ public:
             }
             // A message from the station: answer it with 0 at once.
             std::printf("received 0x%x\n", message.number);
-            Send(Message {message.number, 0, 0});
+            Send(Message{message.number, 0, 0});
             if (m_Received.size() == MAX_REMEMBERED)
                 m_Received.pop_front();
             m_Received.push_back(message.number);
@@ -229,7 +231,7 @@ public:
 private:
     int m_Fd;
     bool m_Closed = false;
-    uint8_t m_Partial[MESSAGE_BYTES] {};
+    uint8_t m_Partial[MESSAGE_BYTES]{};
     int m_PartialBytes = 0;
     std::deque<uint32_t> m_Received;
 };
@@ -241,7 +243,7 @@ bool RunStep(Session& session, const Step& step, int timeoutMs)
     bool noAnswer = false;
     switch (step.kind) {
     case StepKind::Send: {
-        Message request {step.number, step.number == MSG_REGISTER ? static_cast<uint32_t>(getpid()) : 0u, 0};
+        Message request{step.number, step.number == MSG_REGISTER ? static_cast<uint32_t>(getpid()) : 0u, 0};
         if (session.Closed() || !session.Send(request)) {
             std::fprintf(stderr, "vistrel-client: %s: the connection is closed\n", step.text.c_str());
             return false;
@@ -295,7 +297,7 @@ int Usage()
     return 2;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -326,7 +328,7 @@ int main(int argc, char** argv)
     // One line per message, visible at once to a reader of the pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof(address.sun_path)) {
         std::fprintf(stderr, "vistrel-client: bad socket path %s\n", path.c_str());

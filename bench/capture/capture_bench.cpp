@@ -173,8 +173,8 @@ int main(int argc, char** argv)
                     "process + JPEG file %.1f us, libjpeg-turbo encode alone %.1f us, ratio = %.2f\n",
                     JpegQualityFromFactor(10), ours->second, ref->second, ours->second / ref->second);
     if (correction != reporter.medians.end())
-        std::printf("review correction pass %.1f us per slider notification (%.2f ns per pixel)\n",
-                    correction->second, correction->second * 1000.0 / (624.0 * 468.0));
+        std::printf("review correction pass %.1f us per slider notification (%.2f ns per pixel)\n", correction->second,
+                    correction->second * 1000.0 / (624.0 * 468.0));
     benchmark::Shutdown();
     return 0;
 }

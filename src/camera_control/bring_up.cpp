@@ -27,7 +27,7 @@ struct ModelEntry {
 constexpr ModelEntry MODEL_TYPES[] = {
     {2, 1},                     // PTZ Rev1
     {26, 3}, {27, 3}, {62, 3},  // Zoom Rev 2
-    {8, 4}, {13, 4},            // PTZ Rev 2
+    {8, 4},  {13, 4},           // PTZ Rev 2
     {14, 5},                    // PTZ Rev 3
 };
 // A camera that needs other station software: unsupported here, and the operator is told why.
@@ -131,8 +131,10 @@ void ProgramLiveColor(StationContext& context)
     } else if (s.m_AutoWhite == MANUAL_WHITE_BALANCE) {
         // Settings are any 32-bit values; the parameter keeps the low 16 bits of the sum, so add
         // without signed overflow.
-        const int red = static_cast<int>(static_cast<uint32_t>(s.m_RedPreviewOffset) + static_cast<uint32_t>(s.m_RedLockGain));
-        const int blue = static_cast<int>(static_cast<uint32_t>(s.m_BluePreviewOffset) + static_cast<uint32_t>(s.m_BlueLockGain));
+        const int red =
+            static_cast<int>(static_cast<uint32_t>(s.m_RedPreviewOffset) + static_cast<uint32_t>(s.m_RedLockGain));
+        const int blue =
+            static_cast<int>(static_cast<uint32_t>(s.m_BluePreviewOffset) + static_cast<uint32_t>(s.m_BlueLockGain));
         // The red gain is sent twice.
         for (int i = 0; i < 2; ++i) {
             SetControllerParameter(PROP_PARAM1, red);

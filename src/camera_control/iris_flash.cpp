@@ -34,10 +34,14 @@ FlashTrim TrimFor(int cameraType, int band, int colorCorrection)
     if (band < 1 || band > FLASH_BANDS)
         return {0, 0};
     switch (cameraType) {
-    case 3: return colorCorrection != 0 ? FLASH_TRIMS[0][band - 1] : FlashTrim{0, 0};
-    case 4: return FLASH_TRIMS[1][band - 1];
-    case 5: return colorCorrection != 0 ? FLASH_TRIMS[2][band - 1] : FlashTrim{0, 0};
-    default: return {0, 0};
+    case 3:
+        return colorCorrection != 0 ? FLASH_TRIMS[0][band - 1] : FlashTrim{0, 0};
+    case 4:
+        return FLASH_TRIMS[1][band - 1];
+    case 5:
+        return colorCorrection != 0 ? FLASH_TRIMS[2][band - 1] : FlashTrim{0, 0};
+    default:
+        return {0, 0};
     }
 }
 

@@ -106,11 +106,16 @@ bool IsZoom(Motion m)
 Motion CameraDirection(const StationState& s, Motion m)
 {
     switch (m) {
-    case TILT_UP: return s.m_TiltReverse == 1 ? TILT_DOWN : TILT_UP;
-    case TILT_DOWN: return s.m_TiltReverse == 1 ? TILT_UP : TILT_DOWN;
-    case PAN_LEFT: return s.m_PanReverse == 1 ? PAN_RIGHT : PAN_LEFT;
-    case PAN_RIGHT: return s.m_PanReverse == 1 ? PAN_LEFT : PAN_RIGHT;
-    default: return m;
+    case TILT_UP:
+        return s.m_TiltReverse == 1 ? TILT_DOWN : TILT_UP;
+    case TILT_DOWN:
+        return s.m_TiltReverse == 1 ? TILT_UP : TILT_DOWN;
+    case PAN_LEFT:
+        return s.m_PanReverse == 1 ? PAN_RIGHT : PAN_LEFT;
+    case PAN_RIGHT:
+        return s.m_PanReverse == 1 ? PAN_LEFT : PAN_RIGHT;
+    default:
+        return m;
     }
 }
 
@@ -118,12 +123,18 @@ Motion CameraDirection(const StationState& s, Motion m)
 int& MovementFlag(StationState& s, Motion m)
 {
     switch (m) {
-    case TILT_UP: return s.m_KeyUpActive;
-    case TILT_DOWN: return s.m_KeyDownActive;
-    case PAN_LEFT: return s.m_KeyLeftActive;
-    case PAN_RIGHT: return s.m_KeyRightActive;
-    case ZOOM_IN: return s.m_KeyZoomInActive;
-    default: return s.m_KeyZoomOutActive;
+    case TILT_UP:
+        return s.m_KeyUpActive;
+    case TILT_DOWN:
+        return s.m_KeyDownActive;
+    case PAN_LEFT:
+        return s.m_KeyLeftActive;
+    case PAN_RIGHT:
+        return s.m_KeyRightActive;
+    case ZOOM_IN:
+        return s.m_KeyZoomInActive;
+    default:
+        return s.m_KeyZoomOutActive;
     }
 }
 
@@ -136,8 +147,7 @@ void SendMotion(const StationState& s, Motion screenDirection, int set)
 
 // Re-sends the first running movement in `order` in another speed set; a movement started by
 // a button is re-sent too, as keys and buttons share the direction flags.
-template <size_t N>
-void ReissueMovement(StationState& s, const Motion (&order)[N], int set)
+template <size_t N> void ReissueMovement(StationState& s, const Motion (&order)[N], int set)
 {
     for (Motion m : order)
         if (MovementFlag(s, m) == 1) {
@@ -149,12 +159,18 @@ void ReissueMovement(StationState& s, const Motion (&order)[N], int set)
 Motion KeyMotion(PtzKey key)
 {
     switch (key) {
-    case PtzKey::Up: return TILT_UP;
-    case PtzKey::Down: return TILT_DOWN;
-    case PtzKey::Left: return PAN_LEFT;
-    case PtzKey::Right: return PAN_RIGHT;
-    case PtzKey::ZoomIn: return ZOOM_IN;
-    default: return ZOOM_OUT;
+    case PtzKey::Up:
+        return TILT_UP;
+    case PtzKey::Down:
+        return TILT_DOWN;
+    case PtzKey::Left:
+        return PAN_LEFT;
+    case PtzKey::Right:
+        return PAN_RIGHT;
+    case PtzKey::ZoomIn:
+        return ZOOM_IN;
+    default:
+        return ZOOM_OUT;
     }
 }
 
@@ -183,8 +199,7 @@ bool ArrowDown(StationState& s, PtzKey key)
     if (flag == 1)
         return key != PtzKey::Up;
     const SpeedChoice speed = KeySpeed(s, false);
-    if (key == PtzKey::Up && !speed.fromModifier && (s.m_CameraType == 4 || s.m_CameraType == 5) &&
-        speed.set == MEDIUM)
+    if (key == PtzKey::Up && !speed.fromModifier && (s.m_CameraType == 4 || s.m_CameraType == 5) && speed.set == MEDIUM)
         WaitMs(UP_KEY_MED_PAUSE_MS);
     SendMotion(s, direction, speed.set);
     flag = 1;
@@ -237,11 +252,15 @@ bool OnPtzKeyDown(StationContext& context, PtzKey key)
     if (s.m_ControlsHidden == 1)
         return false;
     switch (key) {
-    case PtzKey::Shift: return ModifierDown(s, s.m_ShiftHeld, SLOW);
-    case PtzKey::Ctrl: return ModifierDown(s, s.m_CtrlHeld, FAST);
+    case PtzKey::Shift:
+        return ModifierDown(s, s.m_ShiftHeld, SLOW);
+    case PtzKey::Ctrl:
+        return ModifierDown(s, s.m_CtrlHeld, FAST);
     case PtzKey::ZoomIn:
-    case PtzKey::ZoomOut: return ZoomKeyDown(context, key);
-    default: return ArrowDown(s, key);
+    case PtzKey::ZoomOut:
+        return ZoomKeyDown(context, key);
+    default:
+        return ArrowDown(s, key);
     }
 }
 

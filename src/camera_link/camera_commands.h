@@ -69,10 +69,10 @@ constexpr unsigned PROP_RAW_FIRST = 256;  // raw register requests: 256..511
 constexpr unsigned PROP_RAW_LAST = 511;
 
 // Output formats (PROP_FORMAT).
-constexpr int FORMAT_BGR24 = 2;     // B, G, R bytes, bottom-up rows
-constexpr int FORMAT_RGB565 = 4;    // 16-bit 5-6-5, bottom-up rows
-constexpr int FORMAT_LUMA8 = 6;     // 8-bit luma, bottom-up rows
-constexpr int FORMAT_RAW = 11;      // the stream's bytes as read (compressed frames)
+constexpr int FORMAT_BGR24 = 2;   // B, G, R bytes, bottom-up rows
+constexpr int FORMAT_RGB565 = 4;  // 16-bit 5-6-5, bottom-up rows
+constexpr int FORMAT_LUMA8 = 6;   // 8-bit luma, bottom-up rows
+constexpr int FORMAT_RAW = 11;    // the stream's bytes as read (compressed frames)
 
 // ---- Controller commands (values of PROP_COMMAND) -----------------------------------------
 constexpr int CMD_ZOOM_IN = 0x01;

@@ -45,9 +45,8 @@ public:
     virtual DeviceHandle Open(const char16_t* path) = 0;
     // Device I/O control: input buffer and length, output buffer and length, and the number of
     // bytes the driver returned into the output.
-    virtual int IoControl(DeviceHandle handle, uint32_t code, const void* input,
-                          uint32_t inputLength, void* output, uint32_t outputLength,
-                          uint32_t* bytesReturned) = 0;
+    virtual int IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength, void* output,
+                          uint32_t outputLength, uint32_t* bytesReturned) = 0;
     // One synchronous read of the video stream.
     virtual int Read(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead) = 0;
     virtual void Close(DeviceHandle handle) = 0;

@@ -84,19 +84,19 @@ static_assert(sizeof(CameraModeRecord) == 66);
 // The link's whole state, cleared at every open. Owned buffers are plain pointers with their
 // allocated sizes; they are freed by a stream stop and by close.
 struct CameraLinkState {
-    uint16_t enableShadow;        // last value stored through PROP_ENABLE (register 23)
+    uint16_t enableShadow;  // last value stored through PROP_ENABLE (register 23)
     CameraModeRecord mode;
     int decoderCreated;
-    JpegDecoder* decoder;         // output type 1, created at open
-    uint32_t outputFrameSize;     // bytes one CameraReadFrame delivers (set at stream start)
+    JpegDecoder* decoder;      // output type 1, created at open
+    uint32_t outputFrameSize;  // bytes one CameraReadFrame delivers (set at stream start)
     // Packed 4:2:2 frame to the output format (set at stream start).
     void (*convertFrame)(uint8_t* dest, int width, int height, const uint8_t* source);
-    uint32_t decodeBufferSize;    // width x height x 2 (set at stream start)
-    uint32_t readSize;            // bytes asked of the stream per frame (set at stream start)
-    uint32_t lastReadCount;       // bytes of the last stream read (PROP_FRAME_BYTES)
-    uint8_t* decodeBuffer;        // one packed 4:2:2 frame, allocated by the first frame read
+    uint32_t decodeBufferSize;  // width x height x 2 (set at stream start)
+    uint32_t readSize;          // bytes asked of the stream per frame (set at stream start)
+    uint32_t lastReadCount;     // bytes of the last stream read (PROP_FRAME_BYTES)
+    uint8_t* decodeBuffer;      // one packed 4:2:2 frame, allocated by the first frame read
     uint32_t decodeBufferAllocated;
-    uint8_t* readBuffer;          // one compressed frame (compressed transfer only)
+    uint8_t* readBuffer;  // one compressed frame (compressed transfer only)
     uint32_t readBufferAllocated;
     DeviceInfoBlock info;
     std::timed_mutex* frameLock;  // serialises decoding; created at open

@@ -80,12 +80,16 @@ const char16_t* InfoText(unsigned id)
 {
     switch (id) {
     case PROP_INFO_TEXT_1:
-    case PROP_INFO_TEXT_1_W: return g_Link.info.text1;
+    case PROP_INFO_TEXT_1_W:
+        return g_Link.info.text1;
     case PROP_INFO_TEXT_2:
-    case PROP_INFO_TEXT_2_W: return g_Link.info.text2;
+    case PROP_INFO_TEXT_2_W:
+        return g_Link.info.text2;
     case PROP_INFO_TEXT_3:
-    case PROP_INFO_TEXT_3_W: return g_Link.info.text3;
-    default: return nullptr;
+    case PROP_INFO_TEXT_3_W:
+        return g_Link.info.text3;
+    default:
+        return nullptr;
     }
 }
 
@@ -146,8 +150,8 @@ int GetText(unsigned id, void* buffer, unsigned size, unsigned* count)
     const char16_t* text = InfoText(id);
     const int length = TextLength(text);
     const bool wide = IsWideText(id);
-    const unsigned needed = wide ? static_cast<unsigned>(length + 1) * 2
-                                 : static_cast<unsigned>(ToNarrow(text, length, nullptr, 0));
+    const unsigned needed =
+        wide ? static_cast<unsigned>(length + 1) * 2 : static_cast<unsigned>(ToNarrow(text, length, nullptr, 0));
     // A size of 0 asks for the bytes the text needs.
     if (size == 0) {
         if (count != nullptr)
@@ -178,9 +182,12 @@ int GetText(unsigned id, void* buffer, unsigned size, unsigned* count)
 uint16_t InfoWord(unsigned id)
 {
     switch (id) {
-    case PROP_INFO_WORD_1: return g_Link.info.word1;
-    case PROP_INFO_WORD_2: return g_Link.info.word2;
-    default: return g_Link.info.word3;
+    case PROP_INFO_WORD_1:
+        return g_Link.info.word1;
+    case PROP_INFO_WORD_2:
+        return g_Link.info.word2;
+    default:
+        return g_Link.info.word3;
     }
 }
 
@@ -244,10 +251,22 @@ int SetBoundedSize(unsigned id, uint16_t value)
         return CAMERA_OUT_OF_RANGE;
     int reg = 0;
     switch (id) {
-    case PROP_WIDTH: m.width = value; reg = 29; break;
-    case PROP_HEIGHT: m.height = value; reg = 30; break;
-    case PROP_WINDOW_WIDTH: m.windowWidth = value; reg = 27; break;
-    default: m.windowHeight = value; reg = 28; break;
+    case PROP_WIDTH:
+        m.width = value;
+        reg = 29;
+        break;
+    case PROP_HEIGHT:
+        m.height = value;
+        reg = 30;
+        break;
+    case PROP_WINDOW_WIDTH:
+        m.windowWidth = value;
+        reg = 27;
+        break;
+    default:
+        m.windowHeight = value;
+        reg = 28;
+        break;
     }
     m.windowMarker = 255;
     ChannelWriteRegister(static_cast<unsigned>(reg), value);
@@ -441,8 +460,8 @@ int CameraSetProperty(unsigned id, int value, unsigned size)
         if (size > 4)
             return CAMERA_OUT_OF_RANGE;  // the value carries only four bytes
         const uint32_t v = static_cast<uint32_t>(value);
-        const uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                                  static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+        const uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                                  static_cast<uint8_t>(v >> 24)};
         return ChannelWriteBlock(id, bytes, size) == 0 ? CAMERA_OK : CAMERA_FAILED;
     }
     if (id == 0 || id > 127)

@@ -27,8 +27,7 @@ void DecodeCompressed(uint32_t bytesRead)
     const int height = g_Link.mode.height;
     int frameWidth = 0;
     int frameHeight = 0;
-    if (JpegDecodeHeader(decoder, g_Link.readBuffer, static_cast<int>(bytesRead), &frameWidth,
-                         &frameHeight) != JPEG_OK)
+    if (JpegDecodeHeader(decoder, g_Link.readBuffer, static_cast<int>(bytesRead), &frameWidth, &frameHeight) != JPEG_OK)
         return;
     if (frameWidth != width || frameHeight != height)
         return;
@@ -85,8 +84,8 @@ int CameraReadFrame(void* destination, int size, int* count)
     } else {
         // The read size may exceed the decode buffer only if the stream was started in
         // compressed mode and then switched; never read past the buffer.
-        const uint32_t want = g_Link.readSize < g_Link.decodeBufferAllocated ? g_Link.readSize
-                                                                             : g_Link.decodeBufferAllocated;
+        const uint32_t want =
+            g_Link.readSize < g_Link.decodeBufferAllocated ? g_Link.readSize : g_Link.decodeBufferAllocated;
         if (ChannelReadStream(g_Link.decodeBuffer, want, &bytesRead) != 0)
             return CAMERA_FAILED;
     }

@@ -13,8 +13,7 @@ namespace {
 // Largest block a write sends after its header: the 256-byte tables.
 constexpr uint32_t MAX_BLOCK = 256;
 
-void EncodeHeader(uint8_t* out, uint16_t direction, uint16_t request, uint16_t value,
-                  uint16_t index)
+void EncodeHeader(uint8_t* out, uint16_t direction, uint16_t request, uint16_t value, uint16_t index)
 {
     const uint16_t fields[4] = {direction, request, value, index};
     for (int i = 0; i < 4; ++i) {
@@ -63,7 +62,9 @@ int ChannelWriteBlock(unsigned index, const void* data, uint32_t length)
     EncodeHeader(request, VENDOR_DIRECTION_WRITE, VENDOR_REQUEST_WRITE, 0, static_cast<uint16_t>(index));
     std::memcpy(request + 8, data, length);
     uint32_t returned = 0;
-    return Driver()->IoControl(g_Device, IOCTL_CAMERA_VENDOR_REQUEST, request, 8 + length, nullptr, 0, &returned) == 0 ? 0 : 1;
+    return Driver()->IoControl(g_Device, IOCTL_CAMERA_VENDOR_REQUEST, request, 8 + length, nullptr, 0, &returned) == 0
+               ? 0
+               : 1;
 }
 
 int ChannelRawRead(unsigned index, void* buffer, uint32_t length, uint32_t* returned)

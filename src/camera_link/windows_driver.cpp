@@ -50,12 +50,12 @@ public:
         return h == INVALID_HANDLE_VALUE ? INVALID_DEVICE_HANDLE : reinterpret_cast<DeviceHandle>(h);
     }
 
-    int IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength,
-                  void* output, uint32_t outputLength, uint32_t* bytesReturned) override
+    int IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength, void* output,
+                  uint32_t outputLength, uint32_t* bytesReturned) override
     {
         DWORD returned = 0;
-        const BOOL ok = DeviceIoControl(reinterpret_cast<HANDLE>(handle), code, const_cast<void*>(input),
-                                        inputLength, output, outputLength, &returned, nullptr);
+        const BOOL ok = DeviceIoControl(reinterpret_cast<HANDLE>(handle), code, const_cast<void*>(input), inputLength,
+                                        output, outputLength, &returned, nullptr);
         if (!ok) {
             GetLastError();  // the cause is not acted on
             return 1;

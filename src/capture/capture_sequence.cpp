@@ -22,11 +22,12 @@ void SetProperty(unsigned id, int value)
 
 // The live controls, in the order they are shown or hidden.
 constexpr int LIVE_CONTROLS[] = {
-    IDC_HOME,     IDC_ZOOM_GROUP,        IDC_ZOOM_IN,    IDC_ZOOM_OUT,   IDC_PAN_TILT_GROUP,
-    IDC_PAN_LEFT, IDC_PAN_RIGHT,         IDC_TILT_UP,    IDC_TILT_DOWN,  IDC_BRIGHTNESS_GROUP,
-    IDC_IRIS,     IDC_DARKER,            IDC_DISTANCE_LABEL, IDC_DISTANCE, IDC_CAPTURE,
-    IDC_USE_FLASH_GROUP, IDC_FLASH_OFF,  IDC_FLASH_ON,   IDC_ADJUST,     IDC_PREVIEW_CAPTURE_GROUP,
-    IDC_PREVIEW_NO, IDC_PREVIEW_YES,
+    IDC_HOME,           IDC_ZOOM_GROUP,       IDC_ZOOM_IN,   IDC_ZOOM_OUT,
+    IDC_PAN_TILT_GROUP, IDC_PAN_LEFT,         IDC_PAN_RIGHT, IDC_TILT_UP,
+    IDC_TILT_DOWN,      IDC_BRIGHTNESS_GROUP, IDC_IRIS,      IDC_DARKER,
+    IDC_DISTANCE_LABEL, IDC_DISTANCE,         IDC_CAPTURE,   IDC_USE_FLASH_GROUP,
+    IDC_FLASH_OFF,      IDC_FLASH_ON,         IDC_ADJUST,    IDC_PREVIEW_CAPTURE_GROUP,
+    IDC_PREVIEW_NO,     IDC_PREVIEW_YES,
 };
 
 // The review panel: hidden and shown in this order, and placed right of a still W wide at
@@ -41,8 +42,8 @@ struct PanelPlace {
     int y;
 };
 constexpr PanelPlace PANEL_PLACES[] = {
-    {IDC_CORRECTION_GROUP, 22, 10}, {IDC_RED_LABEL, 47, 36},   {IDC_RED_SLIDER, 45, 50},
-    {IDC_RED_EDIT, 40, 180},        {IDC_BLUE_LABEL, 47, 242}, {IDC_BLUE_SLIDER, 45, 256},
+    {IDC_CORRECTION_GROUP, 22, 10}, {IDC_RED_LABEL, 47, 36},           {IDC_RED_SLIDER, 45, 50},
+    {IDC_RED_EDIT, 40, 180},        {IDC_BLUE_LABEL, 47, 242},         {IDC_BLUE_SLIDER, 45, 256},
     {IDC_BLUE_EDIT, 40, 386},       {IDC_CORRECTION_DEFAULT, 30, 440},
 };
 
@@ -177,8 +178,8 @@ void CaptureSequence::OnCapture()
         m_Controls.Enable(IDC_CAPTURE, false);
         // A stored level beyond 0..32 would be another controller command (100 + 40 is the
         // flash arming code), so only real flash levels are sent.
-        const int level = s.m_FlashIrisLevel < 0 ? 0 : (s.m_FlashIrisLevel > FLASH_LEVEL_MAX ? FLASH_LEVEL_MAX
-                                                                                           : s.m_FlashIrisLevel);
+        const int level =
+            s.m_FlashIrisLevel < 0 ? 0 : (s.m_FlashIrisLevel > FLASH_LEVEL_MAX ? FLASH_LEVEL_MAX : s.m_FlashIrisLevel);
         SendControllerCommand(CMD_FLASH_LEVEL + level);
         SetProperty(PROP_COMPRESS, 0);
         WaitMs(600);

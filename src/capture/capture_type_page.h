@@ -14,9 +14,9 @@ constexpr int IDC_CAPTURE_TYPE_CLIPBOARD = 1210;  // radio group 1210..1212: 0 c
 constexpr int IDC_CAPTURE_TYPE_JPG = 1211;
 constexpr int IDC_CAPTURE_TYPE_BMP = 1212;
 constexpr int IDC_COMPRESSION_FACTOR = 1011;
-constexpr int IDC_FIXED_FILE_NAME_RADIO = 1202;   // radio group 1202..1203: 0 fixed, 1 user
+constexpr int IDC_FIXED_FILE_NAME_RADIO = 1202;  // radio group 1202..1203: 0 fixed, 1 user
 constexpr int IDC_USER_FILE_NAME_RADIO = 1203;
-constexpr int IDC_FIXED_FILE_NAME = 1204;         // read-only
+constexpr int IDC_FIXED_FILE_NAME = 1204;  // read-only
 constexpr int IDC_SELECT_PATH = 1213;
 
 // Validation texts of the compression factor.
@@ -42,20 +42,20 @@ public:
 
     // Fields, as bound to the controls.
     StationWindow* m_pMainDlg;
-    int m_nCaptureType = -1;       // radio group 1210
-    std::string m_strPath;         // copy of m_Path, not shown
-    int m_nCompressionFactor = 0;  // edit 1011
-    int m_nFileNameMode = -1;      // radio group 1202
+    int m_nCaptureType = -1;         // radio group 1210
+    std::string m_strPath;           // copy of m_Path, not shown
+    int m_nCompressionFactor = 0;    // edit 1011
+    int m_nFileNameMode = -1;        // radio group 1202
     std::string m_strFixedFileName;  // edit 1204
 
     AskSavePath askSavePath;
 
     bool OnInitDialog();
-    void OnCaptureTypeClicked();      // 1210, 1211, 1212
-    void OnCompressionChanged();      // edit 1011 changed
-    void OnFixedFileName();           // 1202
-    void OnUserFileName();            // 1203
-    void OnSelectPath();              // 1213
+    void OnCaptureTypeClicked();  // 1210, 1211, 1212
+    void OnCompressionChanged();  // edit 1011 changed
+    void OnFixedFileName();       // 1202
+    void OnUserFileName();        // 1203
+    void OnSelectPath();          // 1213
     // The page lost the focus (another page is shown): the controls are read into the fields.
     void OnKillFocus();
     // The page closes: fields read, the factor limited to 4..255 and stored, the fixed name

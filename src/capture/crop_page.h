@@ -47,11 +47,11 @@ public:
 
     // Fields, as bound to the controls.
     StationWindow* m_pMainDlg;
-    std::string m_strWidth;      // edit 1109
-    std::string m_strHeight;     // edit 1108
-    int m_nCropChoice = -1;      // radio group 1103
-    std::string m_strCameraType; // edit 1131
-    int m_nRotation = -1;        // radio group 1193
+    std::string m_strWidth;       // edit 1109
+    std::string m_strHeight;      // edit 1108
+    int m_nCropChoice = -1;       // radio group 1103
+    std::string m_strCameraType;  // edit 1131
+    int m_nRotation = -1;         // radio group 1193
 
     bool OnInitDialog();
     // 1103..1106: choice 0..3.

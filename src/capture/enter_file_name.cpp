@@ -4,8 +4,7 @@
 #include "capture/file_naming.h"
 #include "platform/dialog_exchange.h"
 
-EnterFileName::EnterFileName(DialogControls& controls, Notifier& notifier)
-    : m_Controls(controls), m_Notifier(notifier)
+EnterFileName::EnterFileName(DialogControls& controls, Notifier& notifier) : m_Controls(controls), m_Notifier(notifier)
 {
 }
 

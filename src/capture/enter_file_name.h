@@ -9,7 +9,7 @@
 
 // Control ids of dialog 203.
 constexpr int IDC_ENTER_FILE_NAME = 1214;
-constexpr int IDC_ENTER_PATH = 1215;       // read-only
+constexpr int IDC_ENTER_PATH = 1215;  // read-only
 constexpr int IDC_ENTER_TYPE_LABEL = 1216;
 constexpr int IDC_ENTER_FILE_TYPE = 1217;  // read-only
 
@@ -18,11 +18,11 @@ public:
     EnterFileName(DialogControls& controls, Notifier& notifier);
 
     // Set by the caller before the dialog runs.
-    int m_nFileType = 0;         // 0 clipboard, 1 JPG, 2 BMP
-    std::string m_strPath;       // edit 1215
+    int m_nFileType = 0;    // 0 clipboard, 1 JPG, 2 BMP
+    std::string m_strPath;  // edit 1215
     // Read by the caller after OK: the name without its extension.
-    std::string m_strFileName;   // edit 1214
-    std::string m_strFileType;   // edit 1217
+    std::string m_strFileName;  // edit 1214
+    std::string m_strFileType;  // edit 1217
 
     bool OnInitDialog();
     // True when the dialog is to close with OK.

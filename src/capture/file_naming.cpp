@@ -12,10 +12,14 @@ constexpr int EXTENSION_BYTES = 4;  // ".JPG" or ".BMP"
 const char* FileTypeText(int captureType)
 {
     switch (captureType) {
-    case CAPTURE_CLIPBOARD: return "Clipboard";
-    case CAPTURE_JPG: return "JPG";
-    case CAPTURE_BMP: return "BMP";
-    default: return "Undefined";
+    case CAPTURE_CLIPBOARD:
+        return "Clipboard";
+    case CAPTURE_JPG:
+        return "JPG";
+    case CAPTURE_BMP:
+        return "BMP";
+    default:
+        return "Undefined";
     }
 }
 

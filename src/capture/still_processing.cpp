@@ -22,8 +22,7 @@ int ColourSum(ColourValue v)
 
 bool CropFitsFrame(const StationState& s)
 {
-    return s.m_CropWidth >= 1 && s.m_CropWidth <= FRAME_WIDTH && s.m_CropHeight >= 1 &&
-           s.m_CropHeight <= FRAME_HEIGHT;
+    return s.m_CropWidth >= 1 && s.m_CropWidth <= FRAME_WIDTH && s.m_CropHeight >= 1 && s.m_CropHeight <= FRAME_HEIGHT;
 }
 
 uint8_t ClampByte(int v)
@@ -98,11 +97,16 @@ int SelectFlashField(StationState& s)
 int SharpenStrength(int sharpness)
 {
     switch (sharpness) {
-    case 0: return 200;
-    case 1: return 250;
-    case 2: return 600;
-    case 3: return 900;
-    default: return 0;
+    case 0:
+        return 200;
+    case 1:
+        return 250;
+    case 2:
+        return 600;
+    case 3:
+        return 900;
+    default:
+        return 0;
     }
 }
 
@@ -116,8 +120,7 @@ void SharpenStill(StationState& s)
 int CropStill(StationState& s)
 {
     const ImageBitmap& still = s.m_StillBitmap;
-    if (!CropFitsFrame(s) || !ImageIsAllocated(still) || still.width != FRAME_WIDTH ||
-        still.height != FRAME_HEIGHT)
+    if (!CropFitsFrame(s) || !ImageIsAllocated(still) || still.width != FRAME_WIDTH || still.height != FRAME_HEIGHT)
         return IMAGE_INVALID;
     const int left = CropLeftFor(s.m_CropWidth);
     const int top = CropTopFor(s.m_CropHeight);

@@ -192,8 +192,7 @@ struct BitReader {
 
 // Decodes one block's coefficients into `block` (zeroed beforehand). Returns true when only the
 // DC coefficient can be non-zero, which lets the caller skip the inverse DCT's arithmetic.
-inline bool DecodeBlock(BitReader& br, int16_t* block, int& predictor, const HuffLookup& dc,
-                        const HuffLookup& ac)
+inline bool DecodeBlock(BitReader& br, int16_t* block, int& predictor, const HuffLookup& dc, const HuffLookup& ac)
 {
     br.Refill();
     const int s = br.DecodeSymbol(dc);
@@ -281,8 +280,7 @@ int JpegDecoderCreate(JpegDecoder** handle, int outputType, int reserved)
     return JPEG_OK;
 }
 
-int JpegDecodeHeader(JpegDecoder* d, const unsigned char* data, int length, int* width,
-                     int* height)
+int JpegDecodeHeader(JpegDecoder* d, const unsigned char* data, int length, int* width, int* height)
 {
     if (d == nullptr)
         return JPEG_FAILED;
@@ -382,11 +380,8 @@ int JpegDecodeImage(JpegDecoder* d, unsigned char* output, size_t outputCapacity
     const HuffLookup& acCr = AC_TABLES[d->components[2].acClass != 0];
     const JpegIdctRoutine idct = d->idct;
 
-    auto blockAt = [](uint8_t* mcu, int slot) {
-        return reinterpret_cast<int16_t*>(mcu + slot * SLOT_BYTES);
-    };
-    auto decode = [&](int16_t* block, int& pred, const HuffLookup& dc, const HuffLookup& ac,
-                      const uint16_t* q) {
+    auto blockAt = [](uint8_t* mcu, int slot) { return reinterpret_cast<int16_t*>(mcu + slot * SLOT_BYTES); };
+    auto decode = [&](int16_t* block, int& pred, const HuffLookup& dc, const HuffLookup& ac, const uint16_t* q) {
         if (DecodeBlock(br, block, pred, dc, ac))
             IdctDcOnly(block, q);
         else
@@ -416,7 +411,7 @@ int JpegDecoderDestroy(JpegDecoder** handle)
 {
     if (handle == nullptr || *handle == nullptr)
         return JPEG_FAILED;
-    delete[] (*handle)->work;
+    delete[](*handle)->work;
     delete *handle;
     *handle = nullptr;
     return JPEG_OK;

@@ -41,19 +41,19 @@ struct JpegDecoder {
     JpegIdctRoutine idct = nullptr;
     JpegBlockPacker packer = nullptr;
     JpegBandWriter bandWriter = nullptr;
-    int outputType = 0;      // 1..4, see pixel_convert.h
-    int bitsPerPixel = 0;    // 16 for types 1 and 2, 24 for types 3 and 4
-    int imageSize = 0;       // bytes: bitsPerPixel x width x height / 8
-    int rowStride = 0;       // bytes: bitsPerPixel x width / 8
+    int outputType = 0;             // 1..4, see pixel_convert.h
+    int bitsPerPixel = 0;           // 16 for types 1 and 2, 24 for types 3 and 4
+    int imageSize = 0;              // bytes: bitsPerPixel x width x height / 8
+    int rowStride = 0;              // bytes: bitsPerPixel x width / 8
     const uint8_t* data = nullptr;  // compressed frame, borrowed for one header+image call pair
     int dataLength = 0;
-    int scanHeaderPos = 0;   // position of the scan header's length field; 0 until one is seen
-    int entropyStart = 0;    // scanHeaderPos + 12
+    int scanHeaderPos = 0;  // position of the scan header's length field; 0 until one is seen
+    int entropyStart = 0;   // scanHeaderPos + 12
     int height = 0;
     int width = 0;
-    int blocksPerMcu = 0;    // sum of the horizontal factors (4 for the camera's layout)
-    int mcusPerBand = 0;     // width x 2 / 8 / blocksPerMcu
-    uint8_t* work = nullptr; // one band of MCUs, 512 bytes each (four 128-byte block slots)
+    int blocksPerMcu = 0;     // sum of the horizontal factors (4 for the camera's layout)
+    int mcusPerBand = 0;      // width x 2 / 8 / blocksPerMcu
+    uint8_t* work = nullptr;  // one band of MCUs, 512 bytes each (four 128-byte block slots)
     int workSize = 0;
     int componentCount = 0;
     JpegComponent components[3];
@@ -71,7 +71,7 @@ struct JpegDecoder {
 
 // Result codes.
 constexpr int JPEG_OK = 0;
-constexpr int JPEG_FAILED = 1;       // bad frame, no memory, null decoder, output too small
+constexpr int JPEG_FAILED = 1;  // bad frame, no memory, null decoder, output too small
 constexpr int JPEG_BAD_OUTPUT_TYPE = 2;
 
 // Creates a decoder for output type 1..4 (`reserved` is 0). Returns 0 and fills *handle; 1 when
@@ -81,8 +81,7 @@ int JpegDecoderCreate(JpegDecoder** handle, int outputType, int reserved);
 // Parses the frame up to its scan header. Returns 0 with *width and *height set (either pointer
 // may be null) and the work buffer sized for the frame; 1 for a frame the decoder does not
 // accept or that ends before its scan header. The data must stay valid until JpegDecodeImage.
-int JpegDecodeHeader(JpegDecoder* decoder, const unsigned char* data, int length, int* width,
-                     int* height);
+int JpegDecodeHeader(JpegDecoder* decoder, const unsigned char* data, int length, int* width, int* height);
 
 // Decodes the scan found by the last JpegDecodeHeader into `output`. `outputCapacity` is the
 // size of `output` in bytes: a frame whose image (decoder->imageSize bytes) does not fit is

@@ -39,8 +39,7 @@ struct IdctOut {
 };
 
 // The butterfly shared by both passes; x0..x7 are the eight inputs in frequency order.
-inline IdctOut Butterfly(int64_t x0, int64_t x1, int64_t x2, int64_t x3, int64_t x4, int64_t x5,
-                         int64_t x6, int64_t x7)
+inline IdctOut Butterfly(int64_t x0, int64_t x1, int64_t x2, int64_t x3, int64_t x4, int64_t x5, int64_t x6, int64_t x7)
 {
     // Even part.
     int64_t z2 = x2;
@@ -94,9 +93,7 @@ void IdctIslowScalar(int16_t* block, const uint16_t* quantTable)
     // Pass 1: columns.
     for (int c = 0; c < 8; ++c) {
         const int16_t* in = block + c;
-        auto deq = [&](int row) {
-            return static_cast<int64_t>(in[row * 8]) * q[row * 8 + c];
-        };
+        auto deq = [&](int row) { return static_cast<int64_t>(in[row * 8]) * q[row * 8 + c]; };
         if ((in[8] | in[16] | in[24] | in[32] | in[40] | in[48] | in[56]) == 0) {
             const int32_t dc = static_cast<int32_t>(deq(0) * (1 << PASS1_BITS));
             for (int r = 0; r < 8; ++r)
@@ -171,8 +168,7 @@ struct Half {
 // a x ca + b x cb per lane, 32-bit.
 inline Half MulAdd(__m128i a, __m128i b, __m128i constants)
 {
-    return {_mm_madd_epi16(_mm_unpacklo_epi16(a, b), constants),
-            _mm_madd_epi16(_mm_unpackhi_epi16(a, b), constants)};
+    return {_mm_madd_epi16(_mm_unpacklo_epi16(a, b), constants), _mm_madd_epi16(_mm_unpackhi_epi16(a, b), constants)};
 }
 
 inline Half Add(Half a, Half b)
@@ -230,8 +226,7 @@ inline void ButterflySse2(const __m128i x[8], Half out[8])
 }
 
 // (v + 2^(shift-1)) >> shift, keeping the low 16 bits of each result.
-template <int shift>
-inline __m128i Descale16(Half v)
+template <int shift> inline __m128i Descale16(Half v)
 {
     const __m128i round = _mm_set1_epi32(1 << (shift - 1));
     __m128i lo = _mm_srai_epi32(_mm_add_epi32(v.lo, round), shift);

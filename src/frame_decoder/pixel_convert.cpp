@@ -23,8 +23,7 @@ inline const uint8_t* LumaRow(const uint8_t* mcu, int r, int half)
 }
 
 // Packs the 16-bit types; `yFirst` selects Y Cb Y Cr (type 1) or Cb Y Cr Y (type 2).
-template <bool yFirst>
-inline void PackMcu16(const uint8_t* mcu, uint8_t* out, int stride)
+template <bool yFirst> inline void PackMcu16(const uint8_t* mcu, uint8_t* out, int stride)
 {
     for (int r = 0; r < 8; ++r) {
         const uint8_t* cb = mcu + 2 * SLOT + r * 8;
@@ -52,8 +51,7 @@ inline void PackMcu16(const uint8_t* mcu, uint8_t* out, int stride)
 
 // Packs the 24-bit types with the video-range BT.601 conversion (10-bit fixed point);
 // `bgr` selects B G R (type 3) or R G B (type 4) byte order.
-template <bool bgr>
-inline void PackMcu24(const uint8_t* mcu, uint8_t* out, int stride)
+template <bool bgr> inline void PackMcu24(const uint8_t* mcu, uint8_t* out, int stride)
 {
     for (int r = 0; r < 8; ++r) {
         const uint8_t* cbRow = mcu + 2 * SLOT + r * 8;
@@ -94,9 +92,8 @@ inline PairRgb ConvertPair(const uint8_t* s)
     const int bTerm = 1774 * u;
     const int gTerm = -(716 * v + 342 * u);
     const int rTerm = 1398 * v;
-    return {Clamp255((l0 + bTerm) >> 10), Clamp255((l0 + gTerm) >> 10),
-            Clamp255((l0 + rTerm) >> 10), Clamp255((l1 + bTerm) >> 10),
-            Clamp255((l1 + gTerm) >> 10), Clamp255((l1 + rTerm) >> 10)};
+    return {Clamp255((l0 + bTerm) >> 10), Clamp255((l0 + gTerm) >> 10), Clamp255((l0 + rTerm) >> 10),
+            Clamp255((l1 + bTerm) >> 10), Clamp255((l1 + gTerm) >> 10), Clamp255((l1 + rTerm) >> 10)};
 }
 
 inline void Store565(uint8_t* d, uint8_t r, uint8_t g, uint8_t b)
@@ -184,16 +181,14 @@ constexpr InterleaveMasks MakeInterleaveMasks()
         for (int channel = 0; channel < 3; ++channel)
             for (int k = 0; k < 16; ++k) {
                 const int byte = 16 * block + k;
-                masks.m[block][channel][k] =
-                    static_cast<int8_t>(byte % 3 == channel ? byte / 3 : -1);
+                masks.m[block][channel][k] = static_cast<int8_t>(byte % 3 == channel ? byte / 3 : -1);
             }
     return masks;
 }
 
 constexpr InterleaveMasks INTERLEAVE = MakeInterleaveMasks();
 
-__attribute__((target("ssse3"))) void ConvertRowFormat2Ssse3(uint8_t* d, const uint8_t* s,
-                                                              int pairs)
+__attribute__((target("ssse3"))) void ConvertRowFormat2Ssse3(uint8_t* d, const uint8_t* s, int pairs)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i yMask = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
@@ -244,9 +239,9 @@ __attribute__((target("ssse3"))) void ConvertRowFormat2Ssse3(uint8_t* d, const u
         const __m128i g8 = _mm_packus_epi16(outG[0], outG[1]);
         const __m128i r8 = _mm_packus_epi16(outR[0], outR[1]);
         for (int block = 0; block < 3; ++block) {
-            const __m128i o = _mm_or_si128(
-                _mm_or_si128(_mm_shuffle_epi8(b8, mask[block][0]), _mm_shuffle_epi8(g8, mask[block][1])),
-                _mm_shuffle_epi8(r8, mask[block][2]));
+            const __m128i o =
+                _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b8, mask[block][0]), _mm_shuffle_epi8(g8, mask[block][1])),
+                             _mm_shuffle_epi8(r8, mask[block][2]));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * block), o);
         }
     }
@@ -277,8 +272,8 @@ void ConvertPackedToFormat2(uint8_t* dest, int width, int height, const uint8_t*
 {
     const int pairs = width / 2;
     for (int r = 0; r < height; ++r)
-        ROW_FORMAT2(dest + static_cast<size_t>(height - 1 - r) * width * 3,
-                    source + static_cast<size_t>(r) * width * 2, pairs);
+        ROW_FORMAT2(dest + static_cast<size_t>(height - 1 - r) * width * 3, source + static_cast<size_t>(r) * width * 2,
+                    pairs);
 }
 
 void ConvertPackedToFormat2Scalar(uint8_t* dest, int width, int height, const uint8_t* source)

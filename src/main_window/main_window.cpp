@@ -17,9 +17,8 @@ struct ButtonImage {
     int resource;
 };
 constexpr ButtonImage BUTTON_IMAGES[] = {
-    {&StationState::m_bmpZoomIn, 181}, {&StationState::m_bmpZoomOut, 183},
-    {&StationState::m_bmpUp, 173},     {&StationState::m_bmpDown, 147},
-    {&StationState::m_bmpRight, 146},  {&StationState::m_bmpLeft, 144},
+    {&StationState::m_bmpZoomIn, 181}, {&StationState::m_bmpZoomOut, 183}, {&StationState::m_bmpUp, 173},
+    {&StationState::m_bmpDown, 147},   {&StationState::m_bmpRight, 146},   {&StationState::m_bmpLeft, 144},
     {&StationState::m_bmpIris, 142},   {&StationState::m_bmpDarker, 172},
 };
 
@@ -29,8 +28,8 @@ constexpr ButtonImage BUTTON_IMAGES[] = {
 struct Placement {
     int id;
     int dx;
-    int y;       // -1: H + 1
-    int width;   // -1: W
+    int y;      // -1: H + 1
+    int width;  // -1: W
     int height;
     bool raise;
 };
@@ -74,8 +73,7 @@ void FillFrameHeader(BitmapInfoHeader& h, uint32_t imageSize, int32_t pelsPerMet
 }  // namespace
 
 MainWindow::MainWindow(StationState& state, DialogControls& controls, Notifier& notifier, MainWindowHost& host)
-    : m_State(state), m_Controls(controls), m_Notifier(notifier), m_Host(host),
-      m_Context{state, controls, notifier}
+    : m_State(state), m_Controls(controls), m_Notifier(notifier), m_Host(host), m_Context{state, controls, notifier}
 {
     // Construction: no radio button checked until the settings are loaded.
     m_State.m_PreviewCapture = -1;

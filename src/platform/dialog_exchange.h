@@ -29,14 +29,15 @@ void ExchangeRadioButtons(DialogControls& controls, int count, IdOf idOf, int& v
 inline void ExchangeRadioGroup(DialogControls& controls, std::initializer_list<int> ids, int& value,
                                DataDirection direction)
 {
-    ExchangeRadioButtons(controls, static_cast<int>(ids.size()), [&](int i) { return ids.begin()[i]; }, value,
-                         direction);
+    ExchangeRadioButtons(
+        controls, static_cast<int>(ids.size()), [&](int i) { return ids.begin()[i]; }, value, direction);
 }
 
 // A radio group of `count` buttons with consecutive ids from `firstId`.
 inline void ExchangeRadio(DialogControls& controls, int firstId, int count, int& value, DataDirection direction)
 {
-    ExchangeRadioButtons(controls, count, [firstId](int i) { return firstId + i; }, value, direction);
+    ExchangeRadioButtons(
+        controls, count, [firstId](int i) { return firstId + i; }, value, direction);
 }
 
 // An edit bound to a string.

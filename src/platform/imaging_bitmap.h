@@ -10,7 +10,7 @@ constexpr uint32_t IMAGE_ALLOCATED = 1;  // bit 0 of ImageBitmap::flags
 struct ImageBitmap {
     int width = 0;
     int height = 0;
-    int bitsPerPixel = 0;    // 24: B, G, R bytes per pixel
+    int bitsPerPixel = 0;  // 24: B, G, R bytes per pixel
     int bytesPerLine = 0;
     uint8_t* pixels = nullptr;  // owned while IMAGE_ALLOCATED is set; row 0 first
     uint32_t flags = 0;
@@ -20,7 +20,7 @@ struct ImageBitmap {
 struct BitmapInfoHeader {
     uint32_t size = 40;
     int32_t width = 0;
-    int32_t height = 0;      // positive: rows stored bottom row first
+    int32_t height = 0;  // positive: rows stored bottom row first
     uint16_t planes = 1;
     uint16_t bitCount = 0;
     uint32_t compression = 0;

@@ -77,7 +77,8 @@ bool ParseHexList(const std::string& s, std::vector<uint8_t>* out)
     out->clear();
     size_t pos = 0;
     while (true) {
-        while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t' || s[pos] == '\\' || s[pos] == '\n' || s[pos] == '\r'))
+        while (pos < s.size() &&
+               (s[pos] == ' ' || s[pos] == '\t' || s[pos] == '\\' || s[pos] == '\n' || s[pos] == '\r'))
             ++pos;
         if (pos >= s.size())
             return true;
@@ -129,8 +130,8 @@ bool ParseData(const std::string& text, RegValue* value, bool* deleted)
             v = v * 16 + static_cast<uint32_t>(d);
         }
         value->type = REG_DWORD;
-        value->data = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                       static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+        value->data = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                       static_cast<uint8_t>(v >> 24)};
         return true;
     }
     if (s.size() >= 4 && SameName(s.substr(0, 4), "hex:")) {
@@ -187,8 +188,7 @@ RegEditFile::RegEditFile()
     m_Lines.emplace_back("");
 }
 
-bool RegEditFile::Parse(const std::string& text, const std::string& section, RegEditFile* out,
-                        std::string* error)
+bool RegEditFile::Parse(const std::string& text, const std::string& section, RegEditFile* out, std::string* error)
 {
     auto fail = [&](const std::string& why) {
         if (error != nullptr)
@@ -287,8 +287,8 @@ std::string RegEditFile::Render(const std::string& name, const RegValue& value)
     std::string out = RegEditQuote(name) + "=";
     if (value.type == REG_DWORD && value.data.size() == 4) {
         char digits[16];
-        const uint32_t v = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) |
-                           (static_cast<uint32_t>(value.data[3]) << 24);
+        const uint32_t v =
+            value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) | (static_cast<uint32_t>(value.data[3]) << 24);
         std::snprintf(digits, sizeof digits, "dword:%08x", v);
         return out + digits;
     }

@@ -21,8 +21,7 @@ public:
     // Parses a whole file. Fails (false, with a one-line reason) for a file that is not REGEDIT4
     // text: no header, a zero byte, or a line of the key `section` that is not a valid value.
     // Lines of other keys are kept unparsed.
-    static bool Parse(const std::string& text, const std::string& section, RegEditFile* out,
-                      std::string* error);
+    static bool Parse(const std::string& text, const std::string& section, RegEditFile* out, std::string* error);
 
     // The value `name` of the key `section`; false when it is missing or deleted ("name"=-).
     bool Get(const std::string& section, const std::string& name, RegValue* value) const;
@@ -35,11 +34,11 @@ public:
 private:
     struct Line {
         explicit Line(std::string t, std::string s = {}) : text(std::move(t)), section(std::move(s)) {}
-        std::string text;        // as read, continuation lines included
-        std::string section;     // the key the line is in ("" before any key)
-        bool isValue = false;    // a value line of a parsed key
+        std::string text;      // as read, continuation lines included
+        std::string section;   // the key the line is in ("" before any key)
+        bool isValue = false;  // a value line of a parsed key
         std::string name;
-        bool deleted = false;    // "name"=-
+        bool deleted = false;  // "name"=-
         RegValue value;
     };
     std::vector<Line> m_Lines;

@@ -18,10 +18,10 @@ constexpr uint32_t REG_DWORD = 4;
 
 // Results, with the registry's numbers.
 constexpr long REGISTRY_OK = 0;
-constexpr long REGISTRY_NOT_FOUND = 2;       // no such value
-constexpr long REGISTRY_ACCESS_DENIED = 5;   // the key or its file cannot be opened
-constexpr long REGISTRY_INVALID = 87;        // a bad argument, or the key is not open
-constexpr long REGISTRY_MORE_DATA = 234;     // the value is larger than the caller's buffer
+constexpr long REGISTRY_NOT_FOUND = 2;      // no such value
+constexpr long REGISTRY_ACCESS_DENIED = 5;  // the key or its file cannot be opened
+constexpr long REGISTRY_INVALID = 87;       // a bad argument, or the key is not open
+constexpr long REGISTRY_MORE_DATA = 234;    // the value is larger than the caller's buffer
 
 class RegistryKey {
 public:

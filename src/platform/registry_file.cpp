@@ -36,7 +36,7 @@ bool MakeFolders(const std::string& folder)
 {
     if (folder.empty())
         return true;
-    struct stat st{};
+    struct stat st {};
     if (stat(folder.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode);
     const size_t slash = folder.rfind('/');
@@ -52,7 +52,7 @@ ReadResult ReadWholeFile(const std::string& path, std::string* text)
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return ReadResult::Unreadable;
@@ -95,11 +95,12 @@ void MoveAside(const std::string& path, const std::string& why)
     for (int n = 1; access(aside.c_str(), F_OK) == 0 && n < 100; ++n)
         aside = path + ".corrupt-" + stamp + "-" + std::to_string(n);
     if (rename(path.c_str(), aside.c_str()) == 0)
-        std::fprintf(stderr, "orbel-vistrel: settings file %s could not be read (%s); kept as %s, starting from defaults\n",
+        std::fprintf(stderr,
+                     "orbel-vistrel: settings file %s could not be read (%s); kept as %s, starting from defaults\n",
                      path.c_str(), why.c_str(), aside.c_str());
     else
-        std::fprintf(stderr, "orbel-vistrel: settings file %s could not be read (%s) nor moved aside\n",
-                     path.c_str(), why.c_str());
+        std::fprintf(stderr, "orbel-vistrel: settings file %s could not be read (%s) nor moved aside\n", path.c_str(),
+                     why.c_str());
 }
 
 bool WriteAll(int fd, const std::string& text)

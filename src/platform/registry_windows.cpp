@@ -19,8 +19,8 @@ long RegistryKey::Create(const std::string& subKey)
     Close();
     auto impl = std::make_unique<Impl>();
     DWORD disposition = 0;
-    const LONG r = RegCreateKeyExA(HKEY_CURRENT_USER, subKey.c_str(), 0, const_cast<char*>(""),
-                                   REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &impl->key, &disposition);
+    const LONG r = RegCreateKeyExA(HKEY_CURRENT_USER, subKey.c_str(), 0, const_cast<char*>(""), REG_OPTION_NON_VOLATILE,
+                                   KEY_ALL_ACCESS, nullptr, &impl->key, &disposition);
     if (r != ERROR_SUCCESS)
         return r;
     m_Impl = std::move(impl);
@@ -61,11 +61,15 @@ bool RegistryKey::IsOpen() const
     return m_Impl != nullptr;
 }
 
-void SetRegistryFilePath(const std::string&) {}
+void SetRegistryFilePath(const std::string&)
+{
+}
 
 std::string RegistryFilePath()
 {
     return "HKEY_CURRENT_USER";
 }
 
-void SetRegistryBeforeRenameHook(void (*)()) {}
+void SetRegistryBeforeRenameHook(void (*)())
+{
+}

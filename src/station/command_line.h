@@ -6,10 +6,10 @@
 #include <vector>
 
 struct StationOptions {
-    std::string camera = "virtual";   // --camera=BACKEND, else $ORBEL_VISTREL_CAMERA
-    std::string registry;             // --registry=FILE, else $ORBEL_VISTREL_REGISTRY
-    bool nonInteractive = false;      // --non-interactive
-    bool setPassword = false;         // --set-password
+    std::string camera = "virtual";  // --camera=BACKEND, else $ORBEL_VISTREL_CAMERA
+    std::string registry;            // --registry=FILE, else $ORBEL_VISTREL_REGISTRY
+    bool nonInteractive = false;     // --non-interactive
+    bool setPassword = false;        // --set-password
     bool help = false;
     bool version = false;
 };

@@ -18,8 +18,8 @@ constexpr uint32_t MAX_TEXT = 255;
 void SetNumber(RegistryKey& key, const char* name, int value)
 {
     const uint32_t v = static_cast<uint32_t>(value);
-    const uint8_t data[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                             static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+    const uint8_t data[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                             static_cast<uint8_t>(v >> 24)};
     key.SetValue(name, REG_DWORD, data, 4);
 }
 
@@ -56,7 +56,8 @@ public:
             uint32_t size = 4;
             uint32_t type = 0;
             if (m_Key.QueryValue(name, &type, data, &size) == REGISTRY_OK)
-                return static_cast<int>(data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<uint32_t>(data[3]) << 24));
+                return static_cast<int>(data[0] | (data[1] << 8) | (data[2] << 16) |
+                                        (static_cast<uint32_t>(data[3]) << 24));
             SetNumber(m_Key, name, fallback);
         }
         return fallback;

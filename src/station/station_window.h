@@ -25,8 +25,8 @@ public:
 
     // The main window.
     virtual WindowRect OuterRect() const = 0;
-    virtual void MoveWindowTo(int left, int top) = 0;       // outer top-left, size kept
-    virtual void SetOuterSize(int width, int height) = 0;   // outer size, position kept
+    virtual void MoveWindowTo(int left, int top) = 0;      // outer top-left, size kept
+    virtual void SetOuterSize(int width, int height) = 0;  // outer size, position kept
     virtual void ShowWindow(bool visible) = 0;
     virtual void SetTopmost() = 0;
     virtual void InvalidateWindow() = 0;

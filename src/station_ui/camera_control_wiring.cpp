@@ -19,11 +19,11 @@
 #include "camera_control/brightness_control.h"
 #include "camera_control/ptz_control.h"
 #include "camera_control/ui/auto_position_widget.h"
+#include "platform/qt/widget_controls.h"
 #include "station/main_window_ids.h"
 #include "station_ui/display_window.h"
 #include "station_ui/kestrel_dlg.h"
 #include "station_ui/prop_sheet.h"
-#include "platform/qt/widget_controls.h"
 
 namespace {
 
@@ -33,15 +33,32 @@ bool PtzKeyOf(const QKeyEvent* event, PtzKey* key)
 {
     const bool keypad = (event->modifiers() & Qt::KeypadModifier) != 0;
     switch (event->key()) {
-    case Qt::Key_Shift: *key = PtzKey::Shift; return true;
-    case Qt::Key_Control: *key = PtzKey::Ctrl; return true;
-    case Qt::Key_Up: *key = PtzKey::Up; return true;
-    case Qt::Key_Down: *key = PtzKey::Down; return true;
-    case Qt::Key_Left: *key = PtzKey::Left; return true;
-    case Qt::Key_Right: *key = PtzKey::Right; return true;
-    case Qt::Key_Plus: *key = PtzKey::ZoomIn; return keypad;
-    case Qt::Key_Minus: *key = PtzKey::ZoomOut; return keypad;
-    default: return false;
+    case Qt::Key_Shift:
+        *key = PtzKey::Shift;
+        return true;
+    case Qt::Key_Control:
+        *key = PtzKey::Ctrl;
+        return true;
+    case Qt::Key_Up:
+        *key = PtzKey::Up;
+        return true;
+    case Qt::Key_Down:
+        *key = PtzKey::Down;
+        return true;
+    case Qt::Key_Left:
+        *key = PtzKey::Left;
+        return true;
+    case Qt::Key_Right:
+        *key = PtzKey::Right;
+        return true;
+    case Qt::Key_Plus:
+        *key = PtzKey::ZoomIn;
+        return keypad;
+    case Qt::Key_Minus:
+        *key = PtzKey::ZoomOut;
+        return keypad;
+    default:
+        return false;
     }
 }
 
@@ -185,7 +202,7 @@ private:
     CKestrelDlg& m_Dialog;
     std::map<QObject*, int> m_MotionButtons;  // children of the dialog, which owns this filter
     QPointer<CDisplayWindow> m_HookedPreview;
-    PreviewPointer m_Pointer;                 // the preview child's press point
+    PreviewPointer m_Pointer;  // the preview child's press point
     std::optional<PendingRelease> m_PendingRelease;
     QTimer m_ReleaseTimer;
 };
@@ -202,11 +219,11 @@ void OnClicked(CKestrelDlg& dialog, int id, void (*handler)(StationContext&))
 
 void WireCameraControls(CKestrelDlg& dialog)
 {
-    OnClicked(dialog, IDC_HOME,      OnHome);
-    OnClicked(dialog, IDC_IRIS,      OnIris);
-    OnClicked(dialog, IDC_DARKER,    OnDarker);
+    OnClicked(dialog, IDC_HOME, OnHome);
+    OnClicked(dialog, IDC_IRIS, OnIris);
+    OnClicked(dialog, IDC_DARKER, OnDarker);
     OnClicked(dialog, IDC_FLASH_OFF, OnFlashOff);
-    OnClicked(dialog, IDC_FLASH_ON,  OnFlashOn);
+    OnClicked(dialog, IDC_FLASH_ON, OnFlashOn);
     if (QCoreApplication* application = QCoreApplication::instance())
         application->installEventFilter(new CameraControlFilter(dialog));
 }

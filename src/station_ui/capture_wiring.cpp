@@ -16,10 +16,10 @@
 #include "capture/ui/crop_page_widget.h"
 #include "capture/ui/enter_file_name_dialog.h"
 #include "platform/imaging/imaging_display.h"
+#include "platform/qt/widget_controls.h"
 #include "station/main_window_ids.h"
 #include "station_ui/display_window.h"
 #include "station_ui/kestrel_dlg.h"
-#include "platform/qt/widget_controls.h"
 
 namespace {
 
@@ -116,8 +116,7 @@ void WireCapture(CKestrelDlg& dialog)
             QObject::connect(b, &QAbstractButton::clicked, &dialog,
                              run([sequence] { sequence->OnPreviewCaptureChoice(); }));
     if (QAbstractButton* b = Button(dialog, IDC_CORRECTION_DEFAULT))
-        QObject::connect(b, &QAbstractButton::clicked, &dialog,
-                         run([sequence] { sequence->OnCorrectionDefault(); }));
+        QObject::connect(b, &QAbstractButton::clicked, &dialog, run([sequence] { sequence->OnCorrectionDefault(); }));
     for (const int id : {IDC_RED_SLIDER, IDC_BLUE_SLIDER}) {
         auto* slider = qobject_cast<QSlider*>(dialog.Controls().Widget(id));
         if (slider == nullptr)

@@ -14,13 +14,13 @@
 #include <unistd.h>
 
 #include "platform/messaging/client_messaging.h"
+#include "platform/qt/station_images.h"
+#include "platform/qt/widget_controls.h"
 #include "station/main_window_ids.h"
 #include "station_ui/dialogs.h"
 #include "station_ui/display_window.h"
 #include "station_ui/prop_sheet.h"
 #include "station_ui/station_extensions.h"
-#include "platform/qt/station_images.h"
-#include "platform/qt/widget_controls.h"
 #include "ui_CKestrelDlg.h"
 
 namespace {
@@ -31,10 +31,9 @@ struct ButtonIcon {
     const char* image;
 };
 constexpr ButtonIcon BUTTON_ICONS[] = {
-    {IDC_ZOOM_IN, ":/images/zoom_in.png"}, {IDC_ZOOM_OUT, ":/images/zoom_out.png"},
-    {IDC_TILT_UP, ":/images/up.png"},       {IDC_TILT_DOWN, ":/images/down.png"},
-    {IDC_PAN_RIGHT, ":/images/right.png"},  {IDC_PAN_LEFT, ":/images/left.png"},
-    {IDC_IRIS, ":/images/iris.png"},        {IDC_DARKER, ":/images/darker.png"},
+    {IDC_ZOOM_IN, ":/images/zoom_in.png"}, {IDC_ZOOM_OUT, ":/images/zoom_out.png"}, {IDC_TILT_UP, ":/images/up.png"},
+    {IDC_TILT_DOWN, ":/images/down.png"},  {IDC_PAN_RIGHT, ":/images/right.png"},   {IDC_PAN_LEFT, ":/images/left.png"},
+    {IDC_IRIS, ":/images/iris.png"},       {IDC_DARKER, ":/images/darker.png"},
 };
 
 }  // namespace
@@ -45,8 +44,8 @@ CKestrelDlg::CKestrelDlg(Notifier& notifier, StationServer* server)
     RegisterStationImages();
     m_Ui->setupUi(this);
     setWindowIcon(QIcon(":/images/icon.png"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     m_Controls = std::make_unique<WidgetControls>(this);
     for (const ButtonIcon& b : BUTTON_ICONS)
         if (auto* button = qobject_cast<QToolButton*>(m_Controls->Widget(b.id))) {
@@ -70,15 +69,19 @@ void CKestrelDlg::WireSignals()
         m_Server->SetHandler([this](const WireMessage& m, ClientId from) -> int32_t {
             const auto client = reinterpret_cast<WindowHandle>(from);
             switch (m.message) {
-            case UM_CLIENT_REGISTER: return m_Logic->OnClientRegister(client);
-            case UM_CLIENT_HIDE: return m_Logic->OnClientHide();
-            case UM_CLIENT_SHOW: return m_Logic->OnClientShow();
+            case UM_CLIENT_REGISTER:
+                return m_Logic->OnClientRegister(client);
+            case UM_CLIENT_HIDE:
+                return m_Logic->OnClientHide();
+            case UM_CLIENT_SHOW:
+                return m_Logic->OnClientShow();
             case STATION_CLOSE_REQUEST:
                 // A newly started station: restore, then the whole close sequence, then answer.
                 showNormal();
                 m_Logic->OnClose();
                 return 0;
-            default: return -1;
+            default:
+                return -1;
             }
         });
         connect(m_Server, &StationServer::ClientDisconnected, this,

@@ -21,10 +21,8 @@ QWidget* CreateEmptyPage(QWidget* parent)
 const std::vector<SheetPage>& SheetPages()
 {
     static const std::vector<SheetPage> pages = {
-        {"Flesh Tones", CreateFleshTonesPage},
-        {"Advanced", CreateAdvancedPage},
-        {"Capture Type", CreateCaptureTypePage},
-        {"Crop", CreateCropPage},
+        {"Flesh Tones", CreateFleshTonesPage},     {"Advanced", CreateAdvancedPage},
+        {"Capture Type", CreateCaptureTypePage},   {"Crop", CreateCropPage},
         {"Auto Position", CreateAutoPositionPage},
     };
     return pages;
@@ -39,7 +37,8 @@ CMyPropSheet::CMyPropSheet(MainWindow& mainWindow) : QDialog(nullptr), m_MainWin
     m_Tabs = new QTabWidget(this);
     m_Tabs->setUsesScrollButtons(false);  // every tab's caption in view, as the sheet's tabs are
     layout->addWidget(m_Tabs);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
     layout->addWidget(buttons);
     // The pages apply every change at once, so OK and Cancel only close the sheet.
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -15,8 +15,8 @@ void QtNotifier::MessageBox(const std::string& text, const std::string& caption)
         std::fflush(stderr);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Ok, m_Parent);
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok,
+                    m_Parent);
     box.exec();
 }
 

@@ -7,9 +7,9 @@
 
 #include "camera_control/controller_io.h"
 #include "camera_link/camera_commands.h"
-#include "station/station_window.h"
 #include "platform/dialog_exchange.h"
 #include "station/station_constants.h"
+#include "station/station_window.h"
 #include "tuning_pages/page_exchange.h"
 
 using namespace tuning;
@@ -32,8 +32,8 @@ constexpr int SHEET_MARGIN = 2;
 // What a step of each spin changes, and what it sends to the camera.
 struct AdjustPage::SpinStep {
     const AdjustSpin& spin;
-    int AdjustPage::*field;       // the page field bound to the spin's edit
-    int StationState::*member;    // the station member the value is stored in
+    int AdjustPage::*field;     // the page field bound to the spin's edit
+    int StationState::*member;  // the station member the value is stored in
     // The live offsets step from their fields, read from the edits first (the operator may have
     // typed a value); the other spins step from their positions.
     bool fromEdit;
@@ -112,8 +112,8 @@ void AdjustPage::LoadAdjustPage()
 
     if (s.m_CameraType < FIRST_TYPE_WITH_COLOR_SPINS) {
         // The older models have no flash colour trims; their values stay stored but unshown.
-        for (int id : {ADJUST_FLASH_RED.spinId, ADJUST_FLASH_BLUE.spinId, ADJUST_LIVE_RED.spinId,
-                       ADJUST_LIVE_BLUE.spinId})
+        for (int id :
+             {ADJUST_FLASH_RED.spinId, ADJUST_FLASH_BLUE.spinId, ADJUST_LIVE_RED.spinId, ADJUST_LIVE_BLUE.spinId})
             c.Enable(id, false);
         m_nFlashRed = 0;
         m_nFlashBlue = 0;
@@ -162,8 +162,7 @@ void AdjustPage::DoDataExchange(DataDirection direction)
     ExchangeInt(c, IDC_ADJ_FLASH_BLUE_EDIT, m_nFlashBlue, direction);
     ExchangeRadioGroup(c, {IDC_ADJ_SPEED_SLOW, IDC_ADJ_SPEED_MED, IDC_ADJ_SPEED_FAST}, m_nPTZSpeed, direction);
     ExchangeRadioGroup(c, {IDC_ADJ_AUTO_WHITE, IDC_ADJ_MANUAL_WHITE}, m_nWhiteBalance, direction);
-    ExchangeRadioGroup(c, {IDC_ADJ_CORRECTION_DEFAULT, IDC_ADJ_CORRECTION_FLUORESCENT}, m_nFlashCorrection,
-                       direction);
+    ExchangeRadioGroup(c, {IDC_ADJ_CORRECTION_DEFAULT, IDC_ADJ_CORRECTION_FLUORESCENT}, m_nFlashCorrection, direction);
 }
 
 // ---- Spins ---------------------------------------------------------------------------------

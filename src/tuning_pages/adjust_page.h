@@ -70,15 +70,15 @@ public:
 
     // The page's fields, bound to its controls by DoDataExchange. Radio values are -1 until the
     // page opens.
-    int m_nWhiteBalance = -1;   // radio group 1208
-    int m_nPTZSpeed = -1;       // radio group 1093
-    int m_nFlashDelay = 0;      // copy of m_FlashDelay; no control shows it
-    int m_nFlashRed = 0;        // edit 1118
-    int m_nLiveBlue = 0;        // edit 1114
-    int m_nLiveRed = 0;         // edit 1123
-    int m_nLiveColor = 0;       // edit 1116
-    int m_nFlashColor = 0;      // edit 1122
-    int m_nFlashBlue = 0;       // edit 1120
+    int m_nWhiteBalance = -1;     // radio group 1208
+    int m_nPTZSpeed = -1;         // radio group 1093
+    int m_nFlashDelay = 0;        // copy of m_FlashDelay; no control shows it
+    int m_nFlashRed = 0;          // edit 1118
+    int m_nLiveBlue = 0;          // edit 1114
+    int m_nLiveRed = 0;           // edit 1123
+    int m_nLiveColor = 0;         // edit 1116
+    int m_nFlashColor = 0;        // edit 1122
+    int m_nFlashBlue = 0;         // edit 1120
     int m_nFlashCorrection = -1;  // radio group 1196
 
     // A row of the spins' table: what a step changes and sends (adjust_page.cpp).

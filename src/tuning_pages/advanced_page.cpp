@@ -232,13 +232,13 @@ void AdvancedPage::OnPageDefaults()
     SetControllerParameter(PROP_PARAM1, s.m_Contrast);
     SendControllerCommand(CMD_SET_CONTRAST);
 
-    s.m_Sharpness = Within(s.m_DefaultSharpness, 0, AFTER_CAPTURE_MAX) ? s.m_DefaultSharpness
-                                                                        : DEFAULT_SHARPNESS_FALLBACK;
+    s.m_Sharpness =
+        Within(s.m_DefaultSharpness, 0, AFTER_CAPTURE_MAX) ? s.m_DefaultSharpness : DEFAULT_SHARPNESS_FALLBACK;
     m_AfterText = s.m_Sharpness;
     SetSpinPosition(c, IDC_ADV_AFTER_SPIN, s.m_Sharpness);
 
-    s.m_Aperature = Within(s.m_DefaultAperature, 0, BEFORE_CAPTURE_MAX) ? s.m_DefaultAperature
-                                                                         : DEFAULT_APERTURE_FALLBACK;
+    s.m_Aperature =
+        Within(s.m_DefaultAperature, 0, BEFORE_CAPTURE_MAX) ? s.m_DefaultAperature : DEFAULT_APERTURE_FALLBACK;
     m_BeforeText = s.m_Aperature;
     SetSpinPosition(c, IDC_ADV_BEFORE_SPIN, s.m_Aperature);
     SetControllerParameter(PROP_PARAM1, DefaultApertureCode(s.m_Aperature));

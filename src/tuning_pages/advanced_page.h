@@ -48,14 +48,14 @@ public:
     void OnHScroll();
 
     // The page's members, bound to its controls by DoDataExchange.
-    int m_ZoomPos = 0;        // last zoom position read by this page
-    int m_FocusRadio = -1;    // radio group 1091: 0 Auto Focus, 1 Manual Focus
-    int m_SpeedRadio = -1;    // radio group 1095: 0 Fastest, 1 Med, 2 Best
-    int m_AfterText = 0;      // edit 1202
-    int m_BeforeText = 0;     // edit 1200
-    int m_LockIrisCheck = 0;  // check box 1129
-    int m_LockZoomCheck = 0;  // check box 1193
-    int m_LockColorCheck = 0; // check box 1205
+    int m_ZoomPos = 0;         // last zoom position read by this page
+    int m_FocusRadio = -1;     // radio group 1091: 0 Auto Focus, 1 Manual Focus
+    int m_SpeedRadio = -1;     // radio group 1095: 0 Fastest, 1 Med, 2 Best
+    int m_AfterText = 0;       // edit 1202
+    int m_BeforeText = 0;      // edit 1200
+    int m_LockIrisCheck = 0;   // check box 1129
+    int m_LockZoomCheck = 0;   // check box 1193
+    int m_LockColorCheck = 0;  // check box 1205
 
 private:
     void FineZoom(int by);

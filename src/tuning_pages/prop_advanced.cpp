@@ -3,11 +3,11 @@
 
 #include <QIcon>
 
-#include "tuning_pages/advanced_page.h"
-#include "tuning_pages/tuning_page_controls.h"
-#include "tuning_pages/spin_button_ctrl.h"
-#include "tuning_pages/tuning_page_ids.h"
 #include "platform/qt/station_images.h"
+#include "tuning_pages/advanced_page.h"
+#include "tuning_pages/spin_button_ctrl.h"
+#include "tuning_pages/tuning_page_controls.h"
+#include "tuning_pages/tuning_page_ids.h"
 #include "ui_CPropAdvanced.h"
 
 namespace {
@@ -58,19 +58,19 @@ void CPropAdvanced::WireSignals()
 {
     AdvancedPage* page = m_pPage.get();
     Ui::CPropAdvanced* ui = m_Ui.get();
-    connect(ui->autoFocusRadio,     &QAbstractButton::clicked,  this, [page] { page->OnAutoFocus(); });
-    connect(ui->manualFocusRadio,   &QAbstractButton::clicked,  this, [page] { page->OnManualFocus(); });
-    connect(ui->fastestRadio,       &QAbstractButton::clicked,  this, [page] { page->OnLiveCapture(0); });
-    connect(ui->medRadio,           &QAbstractButton::clicked,  this, [page] { page->OnLiveCapture(1); });
-    connect(ui->bestRadio,          &QAbstractButton::clicked,  this, [page] { page->OnLiveCapture(2); });
-    connect(ui->lockIrisCheck,      &QAbstractButton::clicked,  this, [page] { page->OnLockIris(); });
-    connect(ui->lockZoomCheck,      &QAbstractButton::clicked,  this, [page] { page->OnLockZoom(); });
-    connect(ui->lockColorCheck,     &QAbstractButton::clicked,  this, [page] { page->OnLockColor(); });
-    connect(ui->beforeSpin,         &CSpinButtonCtrl::DeltaPos, this, [page](int d) { page->OnDeltaBefore(d); });
-    connect(ui->afterSpin,          &CSpinButtonCtrl::DeltaPos, this, [page](int d) { page->OnDeltaAfter(d); });
-    connect(ui->beforeSpin,         &CSpinButtonCtrl::Scrolled, this, [page] { page->OnHScroll(); });
-    connect(ui->afterSpin,          &CSpinButtonCtrl::Scrolled, this, [page] { page->OnHScroll(); });
-    connect(ui->fineZoomInButton,   &QAbstractButton::clicked,  this, [page] { page->OnFineZoomIn(); });
-    connect(ui->fineZoomOutButton,  &QAbstractButton::clicked,  this, [page] { page->OnFineZoomOut(); });
-    connect(ui->pageDefaultsButton, &QAbstractButton::clicked,  this, [page] { page->OnPageDefaults(); });
+    connect(ui->autoFocusRadio, &QAbstractButton::clicked, this, [page] { page->OnAutoFocus(); });
+    connect(ui->manualFocusRadio, &QAbstractButton::clicked, this, [page] { page->OnManualFocus(); });
+    connect(ui->fastestRadio, &QAbstractButton::clicked, this, [page] { page->OnLiveCapture(0); });
+    connect(ui->medRadio, &QAbstractButton::clicked, this, [page] { page->OnLiveCapture(1); });
+    connect(ui->bestRadio, &QAbstractButton::clicked, this, [page] { page->OnLiveCapture(2); });
+    connect(ui->lockIrisCheck, &QAbstractButton::clicked, this, [page] { page->OnLockIris(); });
+    connect(ui->lockZoomCheck, &QAbstractButton::clicked, this, [page] { page->OnLockZoom(); });
+    connect(ui->lockColorCheck, &QAbstractButton::clicked, this, [page] { page->OnLockColor(); });
+    connect(ui->beforeSpin, &CSpinButtonCtrl::DeltaPos, this, [page](int d) { page->OnDeltaBefore(d); });
+    connect(ui->afterSpin, &CSpinButtonCtrl::DeltaPos, this, [page](int d) { page->OnDeltaAfter(d); });
+    connect(ui->beforeSpin, &CSpinButtonCtrl::Scrolled, this, [page] { page->OnHScroll(); });
+    connect(ui->afterSpin, &CSpinButtonCtrl::Scrolled, this, [page] { page->OnHScroll(); });
+    connect(ui->fineZoomInButton, &QAbstractButton::clicked, this, [page] { page->OnFineZoomIn(); });
+    connect(ui->fineZoomOutButton, &QAbstractButton::clicked, this, [page] { page->OnFineZoomOut(); });
+    connect(ui->pageDefaultsButton, &QAbstractButton::clicked, this, [page] { page->OnPageDefaults(); });
 }

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int REPEAT_DELAY_MS = 400;     // a held arrow starts repeating after this
-constexpr int REPEAT_INTERVAL_MS = 80;   // and then steps at this interval
+constexpr int REPEAT_DELAY_MS = 400;    // a held arrow starts repeating after this
+constexpr int REPEAT_INTERVAL_MS = 80;  // and then steps at this interval
 constexpr int ARROW_INSET = 3;
 
 }  // namespace

@@ -23,15 +23,15 @@ struct MotionCode {
 
 // Every continuous-motion code, looked up by code.
 constexpr MotionCode MOTION_CODES[] = {
-    {CMD_ZOOM_IN_SLOW, Motion::Zoom, +1, 0},   {CMD_ZOOM_IN, Motion::Zoom, +1, 1},
-    {CMD_ZOOM_IN_FAST, Motion::Zoom, +1, 2},   {CMD_ZOOM_OUT_SLOW, Motion::Zoom, -1, 0},
-    {CMD_ZOOM_OUT, Motion::Zoom, -1, 1},       {CMD_ZOOM_OUT_FAST, Motion::Zoom, -1, 2},
-    {CMD_PAN_LEFT_SLOW, Motion::Pan, -1, 0},   {CMD_PAN_LEFT_MED, Motion::Pan, -1, 1},
-    {CMD_PAN_LEFT_FAST, Motion::Pan, -1, 2},   {CMD_PAN_RIGHT_SLOW, Motion::Pan, +1, 0},
-    {CMD_PAN_RIGHT_MED, Motion::Pan, +1, 1},   {CMD_PAN_RIGHT_FAST, Motion::Pan, +1, 2},
-    {CMD_TILT_UP_SLOW, Motion::Tilt, -1, 0},   {CMD_TILT_UP_MED, Motion::Tilt, -1, 1},
-    {CMD_TILT_UP_FAST, Motion::Tilt, -1, 2},   {CMD_TILT_DOWN_SLOW, Motion::Tilt, +1, 0},
-    {CMD_TILT_DOWN_MED, Motion::Tilt, +1, 1},  {CMD_TILT_DOWN_FAST, Motion::Tilt, +1, 2},
+    {CMD_ZOOM_IN_SLOW, Motion::Zoom, +1, 0},  {CMD_ZOOM_IN, Motion::Zoom, +1, 1},
+    {CMD_ZOOM_IN_FAST, Motion::Zoom, +1, 2},  {CMD_ZOOM_OUT_SLOW, Motion::Zoom, -1, 0},
+    {CMD_ZOOM_OUT, Motion::Zoom, -1, 1},      {CMD_ZOOM_OUT_FAST, Motion::Zoom, -1, 2},
+    {CMD_PAN_LEFT_SLOW, Motion::Pan, -1, 0},  {CMD_PAN_LEFT_MED, Motion::Pan, -1, 1},
+    {CMD_PAN_LEFT_FAST, Motion::Pan, -1, 2},  {CMD_PAN_RIGHT_SLOW, Motion::Pan, +1, 0},
+    {CMD_PAN_RIGHT_MED, Motion::Pan, +1, 1},  {CMD_PAN_RIGHT_FAST, Motion::Pan, +1, 2},
+    {CMD_TILT_UP_SLOW, Motion::Tilt, -1, 0},  {CMD_TILT_UP_MED, Motion::Tilt, -1, 1},
+    {CMD_TILT_UP_FAST, Motion::Tilt, -1, 2},  {CMD_TILT_DOWN_SLOW, Motion::Tilt, +1, 0},
+    {CMD_TILT_DOWN_MED, Motion::Tilt, +1, 1}, {CMD_TILT_DOWN_FAST, Motion::Tilt, +1, 2},
 };
 
 const MotionCode* FindMotion(uint16_t code)
@@ -57,8 +57,7 @@ double MotorAxis::At(int64_t nowMs) const
     double p = origin;
     if (seeking) {
         const double travel = std::fabs(speed) * seconds;
-        p = std::fabs(target - origin) <= travel ? target
-                                                 : origin + (target > origin ? travel : -travel);
+        p = std::fabs(target - origin) <= travel ? target : origin + (target > origin ? travel : -travel);
     } else {
         p = origin + speed * seconds;
     }
@@ -96,11 +95,8 @@ void MotorAxis::Jump(int64_t nowMs, double delta)
 // ---- Controller ----------------------------------------------------------------------------
 
 CameraController::CameraController(const VirtualCameraOptions& options)
-    : m_Model(options.model),
-      m_NeverReady(options.neverReady),
-      m_NoAutofocus(options.noAutofocus),
-      m_Step(MotorStep(options.model)),
-      m_FocusMode(options.noAutofocus ? FOCUS_MODE_MANUAL : FOCUS_MODE_AUTO)
+    : m_Model(options.model), m_NeverReady(options.neverReady), m_NoAutofocus(options.noAutofocus),
+      m_Step(MotorStep(options.model)), m_FocusMode(options.noAutofocus ? FOCUS_MODE_MANUAL : FOCUS_MODE_AUTO)
 {
     // The head's range keeps the widest view (zoom 0, the sensor's aspect) on the canvas.
     const int sensorWidth = std::max(options.sensorWidth, 1);

@@ -10,12 +10,12 @@
 #include "virtual_camera/portrait_scene.h"
 
 // Motion speeds, indexed by speed set (0 slow, 1 medium, 2 fast).
-constexpr double PAN_TILT_SPEEDS[3] = {25.0, 75.0, 200.0};  // motor steps per second
+constexpr double PAN_TILT_SPEEDS[3] = {25.0, 75.0, 200.0};   // motor steps per second
 constexpr double ZOOM_SPEEDS[3] = {1500.0, 3000.0, 6000.0};  // zoom positions per second
-constexpr double DRIVE_SPEED = 200.0;        // steps per second of home and relative moves
-constexpr double ZOOM_TO_SPEED = 8000.0;     // positions per second of an absolute zoom
-constexpr int64_t BOOT_MS = 300;             // from the first open to "ready"
-constexpr float SENSOR_GRAIN = 3.0f;         // noise amplitude of every frame, in levels
+constexpr double DRIVE_SPEED = 200.0;                        // steps per second of home and relative moves
+constexpr double ZOOM_TO_SPEED = 8000.0;                     // positions per second of an absolute zoom
+constexpr int64_t BOOT_MS = 300;                             // from the first open to "ready"
+constexpr float SENSOR_GRAIN = 3.0f;                         // noise amplitude of every frame, in levels
 
 // One motor axis: from `startMs` it runs freely at `speed` units per second, or drives toward
 // `target` at |speed|, and never leaves [low, high].
@@ -72,11 +72,11 @@ private:
     int m_Model;
     bool m_NeverReady;
     bool m_NoAutofocus;
-    double m_Step;          // canvas units per motor step
-    PortraitPoint m_Home;   // view centre of the home position
-    MotorAxis m_Pan;        // canvas x of the view centre; right is positive
-    MotorAxis m_Tilt;       // canvas y of the view centre; down is positive (tilting up lowers it)
-    MotorAxis m_Zoom;       // zoom position ZOOM_MIN..ZOOM_MAX
+    double m_Step;         // canvas units per motor step
+    PortraitPoint m_Home;  // view centre of the home position
+    MotorAxis m_Pan;       // canvas x of the view centre; right is positive
+    MotorAxis m_Tilt;      // canvas y of the view centre; down is positive (tilting up lowers it)
+    MotorAxis m_Zoom;      // zoom position ZOOM_MIN..ZOOM_MAX
     int64_t m_PowerOnMs = -1;
     uint16_t m_FocusMode;
     PictureSettings m_Picture;

@@ -88,9 +88,8 @@ bool ApplySetting(std::string_view setting, VirtualCameraOptions& o, std::string
     for (const Number& number : NUMBERS) {
         if (key == number.name) {
             if (!ParseNumber(value, number.low, number.high, &(o.*number.member)))
-                return Fail(error, std::string(key) + " needs a whole number from " +
-                                       std::to_string(number.low) + " to " +
-                                       std::to_string(number.high) + ": " + quoted);
+                return Fail(error, std::string(key) + " needs a whole number from " + std::to_string(number.low) +
+                                       " to " + std::to_string(number.high) + ": " + quoted);
             return true;
         }
     }
@@ -102,8 +101,7 @@ bool ApplySetting(std::string_view setting, VirtualCameraOptions& o, std::string
         if (x == std::string_view::npos ||
             !ParseNumber(value.substr(0, x), VIRTUAL_SENSOR_MIN, VIRTUAL_SENSOR_MAX, &w) ||
             !ParseNumber(value.substr(x + 1), VIRTUAL_SENSOR_MIN, VIRTUAL_SENSOR_MAX, &h))
-            return Fail(error, "sensor needs WIDTHxHEIGHT, each from " +
-                                   std::to_string(VIRTUAL_SENSOR_MIN) + " to " +
+            return Fail(error, "sensor needs WIDTHxHEIGHT, each from " + std::to_string(VIRTUAL_SENSOR_MIN) + " to " +
                                    std::to_string(VIRTUAL_SENSOR_MAX) + ": " + quoted);
         o.sensorWidth = w;
         o.sensorHeight = h;
@@ -123,8 +121,7 @@ bool ApplySetting(std::string_view setting, VirtualCameraOptions& o, std::string
 
 }  // namespace
 
-bool ParseVirtualCameraOptions(const std::string& text, VirtualCameraOptions* options,
-                               std::string* error)
+bool ParseVirtualCameraOptions(const std::string& text, VirtualCameraOptions* options, std::string* error)
 {
     std::string_view rest = text;
     constexpr std::string_view PREFIX = "virtual";

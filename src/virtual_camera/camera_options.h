@@ -5,15 +5,15 @@
 #include <string>
 
 struct VirtualCameraOptions {
-    int model = 14;                              // model code answered to the model query
-    int sensorWidth = 640, sensorHeight = 480;   // sensor maximum (registers 33 and 34)
-    int fps = 0;                                 // 0 = unpaced; else reads wait for the next frame time
-    bool brighterFieldOdd = true;                // flash frames: rows 1, 3, 5 ... (odd) or 0, 2, 4 ... brighter
-    bool absent = false;                         // no device interface
-    bool busy = false;                           // open fails
-    bool noInfo = false;                         // the information request fails
-    bool neverReady = false;                     // the status query never answers ready
-    bool noAutofocus = false;                    // auto focus can never be switched on
+    int model = 14;                             // model code answered to the model query
+    int sensorWidth = 640, sensorHeight = 480;  // sensor maximum (registers 33 and 34)
+    int fps = 0;                                // 0 = unpaced; else reads wait for the next frame time
+    bool brighterFieldOdd = true;               // flash frames: rows 1, 3, 5 ... (odd) or 0, 2, 4 ... brighter
+    bool absent = false;                        // no device interface
+    bool busy = false;                          // open fails
+    bool noInfo = false;                        // the information request fails
+    bool neverReady = false;                    // the status query never answers ready
+    bool noAutofocus = false;                   // auto focus can never be switched on
     int unplugAt = 0;       // the Nth stream read (1-based), every later one and all I/O after it fail; 0 = never
     int corruptEvery = 0;   // every Nth frame is corrupt; 0 = never
     int truncateEvery = 0;  // every Nth frame is cut short; 0 = never
@@ -32,5 +32,4 @@ constexpr int VIRTUAL_COUNT_MAX = 1000000000;  // unplug, corrupt and truncate
 // setting overrides an earlier one of the same key. On success fills *options (starting from
 // the defaults) and returns true; otherwise leaves *options alone, puts a one-line message in
 // *error (when not null) and returns false.
-bool ParseVirtualCameraOptions(const std::string& text, VirtualCameraOptions* options,
-                               std::string* error);
+bool ParseVirtualCameraOptions(const std::string& text, VirtualCameraOptions* options, std::string* error);

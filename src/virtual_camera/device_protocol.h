@@ -12,22 +12,22 @@ namespace vcam {
 constexpr int REGISTER_COUNT = 512;  // 16-bit registers 0..511
 
 // Register numbers with a meaning inside the device; every other register only stores.
-constexpr int REG_PARAM2 = 4;           // controller parameter 2 / reply
-constexpr int REG_STREAM_RUN = 6;       // 1 = the stream runs
-constexpr int REG_COMMAND = 7;          // a write executes a controller code
-constexpr int REG_TRANSFER_MODE = 10;   // 16 = compressed frames, 0 = packed 4:2:2 frames
-constexpr int REG_TONE_TABLE = 13;      // block target: 256-byte tone table
-constexpr int REG_ENABLE = 23;          // 1 = the camera is enabled (run/enable)
-constexpr int REG_QUANT_TABLES = 25;    // block target: 128 u16 quantisation entries
-constexpr int REG_PARAM1 = 26;          // controller parameter 1 / reply
-constexpr int REG_WINDOW_WIDTH = 27;    // stored only
-constexpr int REG_WINDOW_HEIGHT = 28;   // stored only
+constexpr int REG_PARAM2 = 4;          // controller parameter 2 / reply
+constexpr int REG_STREAM_RUN = 6;      // 1 = the stream runs
+constexpr int REG_COMMAND = 7;         // a write executes a controller code
+constexpr int REG_TRANSFER_MODE = 10;  // 16 = compressed frames, 0 = packed 4:2:2 frames
+constexpr int REG_TONE_TABLE = 13;     // block target: 256-byte tone table
+constexpr int REG_ENABLE = 23;         // 1 = the camera is enabled (run/enable)
+constexpr int REG_QUANT_TABLES = 25;   // block target: 128 u16 quantisation entries
+constexpr int REG_PARAM1 = 26;         // controller parameter 1 / reply
+constexpr int REG_WINDOW_WIDTH = 27;   // stored only
+constexpr int REG_WINDOW_HEIGHT = 28;  // stored only
 constexpr int REG_OUTPUT_WIDTH = 29;
 constexpr int REG_OUTPUT_HEIGHT = 30;
-constexpr int REG_WINDOW_X = 31;        // stored only
-constexpr int REG_WINDOW_Y = 32;        // stored only
-constexpr int REG_SENSOR_WIDTH = 33;    // read-only: sensor maximum width
-constexpr int REG_SENSOR_HEIGHT = 34;   // read-only: sensor maximum height
+constexpr int REG_WINDOW_X = 31;       // stored only
+constexpr int REG_WINDOW_Y = 32;       // stored only
+constexpr int REG_SENSOR_WIDTH = 33;   // read-only: sensor maximum width
+constexpr int REG_SENSOR_HEIGHT = 34;  // read-only: sensor maximum height
 
 constexpr uint16_t TRANSFER_COMPRESSED = 16;
 constexpr uint16_t TRANSFER_PACKED = 0;
@@ -105,9 +105,9 @@ constexpr uint16_t CMD_STEP_LEFT = 0xA4;
 constexpr uint16_t CMD_GET_FOCUS_MODE = 0xAA;
 
 // Replies.
-constexpr uint16_t STATUS_READY = 175;    // CMD_STATUS once booted
+constexpr uint16_t STATUS_READY = 175;  // CMD_STATUS once booted
 constexpr uint16_t STATUS_BOOTING = 0x80;
-constexpr uint16_t FOCUS_MODE_AUTO = 2;   // CMD_GET_FOCUS_MODE
+constexpr uint16_t FOCUS_MODE_AUTO = 2;  // CMD_GET_FOCUS_MODE
 constexpr uint16_t FOCUS_MODE_MANUAL = 1;
 
 }  // namespace vcam

@@ -21,11 +21,12 @@ void OnError(j_common_ptr cinfo)
     std::longjmp(reinterpret_cast<ErrorTrap*>(cinfo->err)->jump, 1);
 }
 
-void OnMessage(j_common_ptr, int) {}
+void OnMessage(j_common_ptr, int)
+{
+}
 
 // All libjpeg calls live here, with no C++ objects that need destruction across the longjmp.
-std::vector<uint8_t> Encode(const uint8_t* rgb, int width, int height, int quality,
-                            const FrameQuantTables* tables)
+std::vector<uint8_t> Encode(const uint8_t* rgb, int width, int height, int quality, const FrameQuantTables* tables)
 {
     jpeg_compress_struct cinfo{};
     ErrorTrap trap{};
@@ -90,8 +91,7 @@ std::vector<uint8_t> EncodeCameraFrame(const uint8_t* rgb, int width, int height
     return out;
 }
 
-std::vector<uint8_t> EncodeCameraFrame(const uint8_t* rgb, int width, int height,
-                                       const FrameQuantTables& tables)
+std::vector<uint8_t> EncodeCameraFrame(const uint8_t* rgb, int width, int height, const FrameQuantTables& tables)
 {
     std::vector<uint8_t> out = Encode(rgb, width, height, 0, &tables);
     if (!out.empty() && !StripHuffmanTables(out))

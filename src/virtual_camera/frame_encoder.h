@@ -17,8 +17,7 @@ struct FrameQuantTables {
 std::vector<uint8_t> EncodeCameraFrame(const uint8_t* rgb, int width, int height, int quality);
 
 // The same with explicit quantisation tables (entries 1..255).
-std::vector<uint8_t> EncodeCameraFrame(const uint8_t* rgb, int width, int height,
-                                       const FrameQuantTables& tables);
+std::vector<uint8_t> EncodeCameraFrame(const uint8_t* rgb, int width, int height, const FrameQuantTables& tables);
 
 // Removes every DHT segment before the scan; returns false when the data is not a JPEG stream
 // of well-formed segments.

@@ -54,8 +54,8 @@ void BuildPowerOnToneTable(uint8_t table[256])
         table[i] = static_cast<uint8_t>(std::lround(255.0 * std::pow(i / 255.0, 1.0 / SCENE_GAMMA)));
 }
 
-void PicturePipeline::Configure(const PictureSettings& s, const uint8_t* toneTable,
-                                const FlashExposure& flash, float grain, uint32_t grainSeed)
+void PicturePipeline::Configure(const PictureSettings& s, const uint8_t* toneTable, const FlashExposure& flash,
+                                float grain, uint32_t grainSeed)
 {
     const double exposure =
         std::exp2((std::clamp(s.iris, IRIS_MIN, IRIS_MAX) - IRIS_DEFAULT) / IRIS_STEPS_PER_DOUBLING);

@@ -21,10 +21,10 @@ constexpr int FLASH_LEVEL_DEFAULT = 17;
 
 // What the controller holds of the picture.
 struct PictureSettings {
-    bool whiteAuto = true;                 // automatic white balance holds the neutral gains
-    int redGain = WHITE_NEUTRAL_RED;       // 0..255
-    int blueGain = WHITE_NEUTRAL_BLUE;     // 0..255
-    int iris = IRIS_DEFAULT;               // IRIS_MIN..IRIS_MAX
+    bool whiteAuto = true;              // automatic white balance holds the neutral gains
+    int redGain = WHITE_NEUTRAL_RED;    // 0..255
+    int blueGain = WHITE_NEUTRAL_BLUE;  // 0..255
+    int iris = IRIS_DEFAULT;            // IRIS_MIN..IRIS_MAX
     bool irisManual = false;
     int brightness = BRIGHTNESS_NEUTRAL;
     int contrast = CONTRAST_NEUTRAL;
@@ -37,8 +37,8 @@ struct PictureSettings {
 // fifth of it.
 struct FlashExposure {
     bool fired = false;
-    int level = 0;             // 0..FLASH_LEVEL_MAX
-    bool brighterOdd = true;   // rows 1, 3, 5 ... brighter; else rows 0, 2, 4 ...
+    int level = 0;            // 0..FLASH_LEVEL_MAX
+    bool brighterOdd = true;  // rows 1, 3, 5 ... brighter; else rows 0, 2, 4 ...
 };
 
 // The tone table the camera starts with: a gamma of 1 / 1.5, the inverse of the scene's
@@ -50,8 +50,8 @@ void BuildPowerOnToneTable(uint8_t table[256]);
 class PicturePipeline {
 public:
     // `toneTable`: 256 bytes. `grain`: noise amplitude in levels (0..64); `grainSeed` varies it.
-    void Configure(const PictureSettings& settings, const uint8_t* toneTable,
-                   const FlashExposure& flash, float grain, uint32_t grainSeed);
+    void Configure(const PictureSettings& settings, const uint8_t* toneTable, const FlashExposure& flash, float grain,
+                   uint32_t grainSeed);
     // Processes `rgb` (width x height, R, G, B per pixel, top row first) in place.
     void Run(uint8_t* rgb, int width, int height) const;
 

@@ -65,9 +65,8 @@ Rgb Shade(float x, float y)
     c = Scale(c, 1.0f + 0.06f * Noise(x * 9, y * 9) + 0.03f * Noise(x * 60, y * 60));
 
     // Shoulders and jacket; below the shoulders' widest line the torso goes straight down.
-    const float shoulders =
-        y <= 1.25f ? Inside(Ellipse(x, y, 0, 1.25f, 0.95f, 0.62f), 0.04f)
-                   : std::clamp((0.95f - std::fabs(x)) / (0.95f * 0.04f), 0.0f, 1.0f);
+    const float shoulders = y <= 1.25f ? Inside(Ellipse(x, y, 0, 1.25f, 0.95f, 0.62f), 0.04f)
+                                       : std::clamp((0.95f - std::fabs(x)) / (0.95f * 0.04f), 0.0f, 1.0f);
     if (shoulders > 0) {
         Rgb jacket = Scale({46, 48, 58}, 1.0f + 0.08f * Noise(x * 40, y * 40));
         // Shirt collar opening.

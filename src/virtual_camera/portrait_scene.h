@@ -9,7 +9,7 @@
 // outside that the wall and the torso go on.
 
 struct SceneView {
-    double centreX = 0.0;     // canvas point seen at the centre of the picture
+    double centreX = 0.0;  // canvas point seen at the centre of the picture
     double centreY = 0.0;
     double fieldWidth = 3.2;  // canvas units across the picture's width
     float grain = 3.0f;       // amplitude of the per-pixel sensor noise, in levels
@@ -24,12 +24,12 @@ struct PortraitPoint {
 
 // Features of the portrait, so that code looking at a rendered view can predict where they
 // appear. Left and right are as seen in the picture.
-constexpr PortraitPoint PORTRAIT_FACE_CENTRE = {0.0, -0.06};   // centre of the face oval
-constexpr PortraitPoint PORTRAIT_LEFT_EYE = {-0.15, -0.1};     // pupil centres
+constexpr PortraitPoint PORTRAIT_FACE_CENTRE = {0.0, -0.06};  // centre of the face oval
+constexpr PortraitPoint PORTRAIT_LEFT_EYE = {-0.15, -0.1};    // pupil centres
 constexpr PortraitPoint PORTRAIT_RIGHT_EYE = {0.15, -0.1};
 constexpr PortraitPoint PORTRAIT_MOUTH = {0.0, 0.24};
 constexpr double PORTRAIT_PUPIL_RADIUS = 0.013;
-constexpr double PORTRAIT_FACE_HALF_WIDTH = 0.4;               // the face oval's half axes
+constexpr double PORTRAIT_FACE_HALF_WIDTH = 0.4;  // the face oval's half axes
 constexpr double PORTRAIT_FACE_HALF_HEIGHT = 0.52;
 
 // The canvas the virtual camera renders and moves its view over (the portrait's own design
@@ -45,10 +45,8 @@ void RenderPortrait(uint8_t* rgb, int width, int height, const SceneView& view);
 // Where canvas point `p` appears in a width x height picture of `view`, in pixel coordinates
 // whose integer values are pixel centres (x to the right from the left column, y down from the
 // top row).
-inline PortraitPoint PortraitPointInPicture(const SceneView& view, int width, int height,
-                                            PortraitPoint p)
+inline PortraitPoint PortraitPointInPicture(const SceneView& view, int width, int height, PortraitPoint p)
 {
     const double unit = view.fieldWidth / width;  // canvas units per pixel
-    return {(p.x - view.centreX) / unit + width / 2.0 - 0.5,
-            (p.y - view.centreY) / unit + height / 2.0 - 0.5};
+    return {(p.x - view.centreX) / unit + width / 2.0 - 0.5, (p.y - view.centreY) / unit + height / 2.0 - 0.5};
 }

@@ -9,7 +9,7 @@
 
 constexpr int ZOOM_MIN = 0;
 constexpr int ZOOM_MAX = 17000;
-constexpr int PREVIEW_WIDTH = 640;          // the picture width the correction factors refer to
+constexpr int PREVIEW_WIDTH = 640;             // the picture width the correction factors refer to
 constexpr double FIELD_WIDTH_AT_ZOOM_0 = 3.2;  // canvas units across the picture at zoom 0
 
 // Which correction table a model code uses: the "type 4" table for model codes 8 and 13, the

@@ -122,8 +122,8 @@ void SceneSampler::Sample(const SceneView& view, int width, int height, uint8_t*
 {
     if (width <= 0 || height <= 0)
         return;
-    if (!std::isfinite(view.centreX) || !std::isfinite(view.centreY) ||
-        !std::isfinite(view.fieldWidth) || !(view.fieldWidth > 0.0)) {
+    if (!std::isfinite(view.centreX) || !std::isfinite(view.centreY) || !std::isfinite(view.fieldWidth) ||
+        !(view.fieldWidth > 0.0)) {
         std::memset(rgb, 128, static_cast<size_t>(width) * height * 3);
         return;
     }
@@ -139,13 +139,11 @@ void SceneSampler::Sample(const SceneView& view, int width, int height, uint8_t*
     m_RowWeight.resize(height);
     for (int px = 0; px < width; ++px) {
         const double x = view.centreX + (px + 0.5 - width / 2.0) * unit;
-        Taps((x - PORTRAIT_CANVAS_LEFT) * level.density - 0.5, level.width, &m_ColumnOffset[px],
-             &m_ColumnWeight[px]);
+        Taps((x - PORTRAIT_CANVAS_LEFT) * level.density - 0.5, level.width, &m_ColumnOffset[px], &m_ColumnWeight[px]);
     }
     for (int py = 0; py < height; ++py) {
         const double y = view.centreY + (py + 0.5 - height / 2.0) * unit;
-        Taps((y - PORTRAIT_CANVAS_TOP) * level.density - 0.5, level.height, &m_RowIndex[py],
-             &m_RowWeight[py]);
+        Taps((y - PORTRAIT_CANVAS_TOP) * level.density - 0.5, level.height, &m_RowIndex[py], &m_RowWeight[py]);
     }
     // Taps are non-decreasing, so the region runs from the first left tap to the last right one.
     const int x0 = m_ColumnOffset.front();

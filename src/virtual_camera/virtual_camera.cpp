@@ -17,31 +17,28 @@ using namespace vcam;
 
 // Zig-zag position -> natural (row-major) index of an 8 x 8 block.
 constexpr uint8_t ZIGZAG_TO_NATURAL[64] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
 };
 
 // The standard quantisation tables (ITU-T T.81 Annex K, K.1 luminance and K.2 chrominance),
 // in natural order, indexed by row x 8 + column.
 constexpr uint8_t STANDARD_LUMA[64] = {
-    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
-    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
-    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
-    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99,
+    16, 11,  10,  16, 24, 40, 51, 61, 12,  12,  14,  19,  26, 58, 60, 55,  14,  13,  16,  24, 40, 57,
+    69, 56,  14,  17, 22, 29, 51, 87, 80,  62,  18,  22,  37, 56, 68, 109, 103, 77,  24,  35, 55, 64,
+    81, 104, 113, 92, 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98,  112, 100, 103, 99,
 };
 constexpr uint8_t STANDARD_CHROMA[64] = {
-    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
-    24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
-    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
-    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
+    99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
 };
 
 constexpr char INFO_TEXT_NAME[] = "Orbel Vistrel Virtual PTZ Camera";
 constexpr char INFO_TEXT_FIRMWARE[] = "Virtual camera firmware 1.0";
-constexpr uint16_t INFO_BLOCK_REVISION = 1;   // word 1
-constexpr uint16_t INFO_FIRMWARE = 0x0100;    // word 3: firmware 1.0
+constexpr uint16_t INFO_BLOCK_REVISION = 1;  // word 1
+constexpr uint16_t INFO_FIRMWARE = 0x0100;   // word 3: firmware 1.0
 
 inline uint16_t GetLe16(const uint8_t* p)
 {
@@ -128,16 +125,14 @@ void VirtualCamera::Close(DeviceHandle handle)
         m_Handle = INVALID_DEVICE_HANDLE;
 }
 
-int VirtualCamera::IoControl(DeviceHandle handle, uint32_t code, const void* input,
-                             uint32_t inputLength, void* output, uint32_t outputLength,
-                             uint32_t* bytesReturned)
+int VirtualCamera::IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength, void* output,
+                             uint32_t outputLength, uint32_t* bytesReturned)
 {
     if (!IsOpen() || handle != m_Handle || m_Unplugged)
         return 1;
     switch (code) {
     case IOCTL_CAMERA_VENDOR_REQUEST:
-        return VendorRequest(static_cast<const uint8_t*>(input), inputLength, output, outputLength,
-                             bytesReturned);
+        return VendorRequest(static_cast<const uint8_t*>(input), inputLength, output, outputLength, bytesReturned);
     case IOCTL_CAMERA_DEVICE_INFO:
         return ReadDeviceInfo(output, outputLength, bytesReturned);
     default:
@@ -160,8 +155,8 @@ int VirtualCamera::Read(DeviceHandle handle, void* buffer, uint32_t length, uint
         return 1;
     const int width = m_Registers[REG_OUTPUT_WIDTH];
     const int height = m_Registers[REG_OUTPUT_HEIGHT];
-    if (width == 0 || height == 0 || width % 2 != 0 || height % 2 != 0 ||
-        width > m_Options.sensorWidth || height > m_Options.sensorHeight)
+    if (width == 0 || height == 0 || width % 2 != 0 || height % 2 != 0 || width > m_Options.sensorWidth ||
+        height > m_Options.sensorHeight)
         return 1;
     const uint16_t mode = m_Registers[REG_TRANSFER_MODE];
     if (mode != TRANSFER_COMPRESSED && mode != TRANSFER_PACKED)
@@ -194,8 +189,8 @@ int VirtualCamera::Read(DeviceHandle handle, void* buffer, uint32_t length, uint
 
 // ---- Register requests ---------------------------------------------------------------------
 
-int VirtualCamera::VendorRequest(const uint8_t* input, uint32_t inputLength, void* output,
-                                 uint32_t outputLength, uint32_t* bytesReturned)
+int VirtualCamera::VendorRequest(const uint8_t* input, uint32_t inputLength, void* output, uint32_t outputLength,
+                                 uint32_t* bytesReturned)
 {
     if (input == nullptr || inputLength < VENDOR_HEADER_BYTES)
         return 1;
@@ -354,8 +349,7 @@ SceneView VirtualCamera::CurrentView() const
     return view;
 }
 
-std::unique_ptr<VirtualCamera> CreateVirtualCamera(const std::string& text, Clock& clock,
-                                                   std::string* error)
+std::unique_ptr<VirtualCamera> CreateVirtualCamera(const std::string& text, Clock& clock, std::string* error)
 {
     VirtualCameraOptions options;
     if (!ParseVirtualCameraOptions(text, &options, error))

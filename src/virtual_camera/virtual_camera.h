@@ -37,8 +37,8 @@ public:
     // `busy` and an unplugged camera. The first open powers the camera (the boot time starts).
     DeviceHandle Open(const char16_t* path) override;
     // Vendor requests and the information request; anything malformed fails with 1 (README).
-    int IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength,
-                  void* output, uint32_t outputLength, uint32_t* bytesReturned) override;
+    int IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength, void* output,
+                  uint32_t outputLength, uint32_t* bytesReturned) override;
     // One frame, cut to `length`; fails without waiting unless streaming is possible.
     int Read(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead) override;
     // Closes the handle; any other value is ignored. Registers and motion carry on.
@@ -46,11 +46,11 @@ public:
 
     // ---- Inspection, for tests and diagnostics ----
     const VirtualCameraOptions& Options() const { return m_Options; }
-    uint16_t Register(int index) const;   // 0..511; 0 outside
-    const uint16_t* QuantTable() const;   // 128 entries last written to register 25 (zig-zag, luma then chroma)
-    const uint8_t* ToneTable() const;     // 256 bytes last written to register 13
-    int ZoomPosition() const;             // now, on the clock
-    SceneView CurrentView() const;        // what the next frame shows, before the picture settings
+    uint16_t Register(int index) const;  // 0..511; 0 outside
+    const uint16_t* QuantTable() const;  // 128 entries last written to register 25 (zig-zag, luma then chroma)
+    const uint8_t* ToneTable() const;    // 256 bytes last written to register 13
+    int ZoomPosition() const;            // now, on the clock
+    SceneView CurrentView() const;       // what the next frame shows, before the picture settings
     const PictureSettings& Picture() const { return m_Controller.Picture(); }
     uint16_t FocusMode() const { return m_Controller.FocusMode(); }
     bool FlashArmed() const { return m_Controller.FlashArmed(); }
@@ -59,8 +59,8 @@ public:
     bool IsUnplugged() const { return m_Unplugged; }
 
 private:
-    int VendorRequest(const uint8_t* input, uint32_t inputLength, void* output,
-                      uint32_t outputLength, uint32_t* bytesReturned);
+    int VendorRequest(const uint8_t* input, uint32_t inputLength, void* output, uint32_t outputLength,
+                      uint32_t* bytesReturned);
     int ReadDeviceInfo(void* output, uint32_t outputLength, uint32_t* bytesReturned) const;
     // Stores a register value; register 7 then executes it, registers 33 and 34 ignore it.
     void WriteRegister(int index, uint16_t value);
@@ -79,15 +79,14 @@ private:
     int64_t m_ReadCalls = 0;             // stream reads on an open handle
     bool m_Unplugged = false;
     int64_t m_FramesDelivered = 0;
-    double m_NextFrameMs = -1.0;         // fps pacing: when the next frame is due; < 0 = none yet
+    double m_NextFrameMs = -1.0;  // fps pacing: when the next frame is due; < 0 = none yet
 
     SceneSampler m_Sampler;
     PicturePipeline m_Pipeline;
-    std::vector<uint8_t> m_Rgb;          // the picture being made
-    std::vector<uint8_t> m_Frame;        // the frame as sent
+    std::vector<uint8_t> m_Rgb;    // the picture being made
+    std::vector<uint8_t> m_Frame;  // the frame as sent
 };
 
 // Creates a virtual camera from its option text (see ParseVirtualCameraOptions). Returns null
 // with a one-line message in *error (when not null) for a bad text.
-std::unique_ptr<VirtualCamera> CreateVirtualCamera(const std::string& text, Clock& clock,
-                                                   std::string* error);
+std::unique_ptr<VirtualCamera> CreateVirtualCamera(const std::string& text, Clock& clock, std::string* error);

@@ -106,8 +106,8 @@ protected:
         const Point eye = EyeInFrame();
         EXPECT_NEAR(eye.x, target.x, 2.0);
         EXPECT_NEAR(eye.y, target.y, 2.0);
-        const Point seen = DarkestSpot(frame, static_cast<int>(std::lround(target.x)),
-                                       static_cast<int>(std::lround(target.y)), 8);
+        const Point seen =
+            DarkestSpot(frame, static_cast<int>(std::lround(target.x)), static_cast<int>(std::lround(target.y)), 8);
         EXPECT_NEAR(seen.x, target.x, 3.0);
         EXPECT_NEAR(seen.y, target.y, 3.0);
     }

@@ -59,10 +59,10 @@ TEST_F(AutoPositionTest, CorrectionLookup)
         double expected;
     };
     const Case cases[] = {
-        {5, 0, 0.9756},    {5, 100, 0.9756},   {5, 101, 0.9478},  {5, 250, 0.9478},  {5, 300, 0.9478},
-        {5, 301, 0.9375},  {5, 15000, 0.0968}, {5, 15101, 0.0},   {5, 17900, 0.0},   {5, 17901, 0.0},
-        {5, 65535, 0.0},   {5, -1, 0.0},       {4, 0, 1.4285},    {4, 2400, 1.363},  {4, 2301, 1.363},
-        {4, 2600, 1.1182}, {4, 3800, 1.0},     {4, 15000, 0.2},   {4, 1000000, 0.0}, {6, 0, 0.9756},
+        {5, 0, 0.9756},    {5, 100, 0.9756},   {5, 101, 0.9478}, {5, 250, 0.9478},  {5, 300, 0.9478},
+        {5, 301, 0.9375},  {5, 15000, 0.0968}, {5, 15101, 0.0},  {5, 17900, 0.0},   {5, 17901, 0.0},
+        {5, 65535, 0.0},   {5, -1, 0.0},       {4, 0, 1.4285},   {4, 2400, 1.363},  {4, 2301, 1.363},
+        {4, 2600, 1.1182}, {4, 3800, 1.0},     {4, 15000, 0.2},  {4, 1000000, 0.0}, {6, 0, 0.9756},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AutoCorrectionFactor(c.type, c.zoom), static_cast<float>(c.expected))
@@ -218,16 +218,14 @@ TEST_F(AutoPositionTest, SetOffsetTakesTheNextClick)
 TEST_F(AutoPositionTest, InstructionText)
 {
     const std::string blankLine(57, ' ');
-    const std::string expected = std::string("--------- Center Face Feature ---------- ") +
-                                 "1. Position cursor on face feature " + "2. Double click left mouse button  " +
-                                 "3. Face feature will center to X,Y " + blankLine +
-                                 "--------- Move Face Feature ----------   " + "1. Position cursor on face feature " +
-                                 "2. Hold down left mouse button     " + "3. Drag cursor to desired location " +
-                                 "4. Release left mouse button       " + blankLine +
-                                 "--------- Set X,Y Offsets ---------------- " +
-                                 "1. Click SetOffset button                " +
-                                 "2. Move cursor to desired location  " +
-                                 "3. Click left mouse button               ";
+    const std::string expected =
+        std::string("--------- Center Face Feature ---------- ") + "1. Position cursor on face feature " +
+        "2. Double click left mouse button  " + "3. Face feature will center to X,Y " + blankLine +
+        "--------- Move Face Feature ----------   " + "1. Position cursor on face feature " +
+        "2. Hold down left mouse button     " + "3. Drag cursor to desired location " +
+        "4. Release left mouse button       " + blankLine + "--------- Set X,Y Offsets ---------------- " +
+        "1. Click SetOffset button                " + "2. Move cursor to desired location  " +
+        "3. Click left mouse button               ";
     EXPECT_EQ(AutoPositionInstructions(), expected);
     EXPECT_EQ(AutoPositionInstructions().size(), 602u);
 }

@@ -33,8 +33,8 @@ TEST_F(BrightnessTest, FlashLevelStaysWithin0To32)
         int expected;
     };
     const Case cases[] = {
-        {17, true, 18}, {17, false, 16}, {32, true, 32}, {31, true, 32}, {0, false, 0}, {1, false, 0},
-        {-4, true, 1},  {-4, false, 0},  {40, false, 39}, {40, true, 32},
+        {17, true, 18}, {17, false, 16}, {32, true, 32}, {31, true, 32},  {0, false, 0},
+        {1, false, 0},  {-4, true, 1},   {-4, false, 0}, {40, false, 39}, {40, true, 32},
     };
     state.m_CameraType = 5;
     state.m_FlashCapture = 1;

@@ -46,8 +46,8 @@ TEST_F(BringUpTest, SetVideoModeStartsCompressedStreamingAt640By480)
     // Width 29, height 30, window width 27 and height 28, window corner 31 and 32, the
     // quantisation tables for quality 75 (register 25), compressed transfer (register 10 := 16)
     // and the stream run register 6. Format and compression are stored by the link only.
-    const std::vector<std::pair<int, int>> expected = {{29, 640}, {30, 480}, {27, 640}, {28, 480}, {31, 0},
-                                                       {32, 0},   {25, -256}, {10, 16}, {6, 1}};
+    const std::vector<std::pair<int, int>> expected = {{29, 640}, {30, 480},  {27, 640}, {28, 480}, {31, 0},
+                                                       {32, 0},   {25, -256}, {10, 16},  {6, 1}};
     EXPECT_EQ(driver.writes, expected);
     const CameraLinkState& link = CameraGetLinkState();
     EXPECT_EQ(link.mode.format, FORMAT_BGR24);
@@ -64,20 +64,20 @@ TEST_F(BringUpTest, SetVideoModeStartsCompressedStreamingAt640By480)
 TEST_F(BringUpTest, InitCameraOnAReadyCameraInAutoFocus)
 {
     Init_Camera(context);
-    const Lines expected = {
-        WaitLine(50),
-        // ready at the first status query
-        CommandLine(CMD_STATUS), WaitLine(100), READ_PARAM2,
-        // already in auto focus
-        CommandLine(CMD_GET_FOCUS_MODE), WaitLine(100), READ_PARAM1, WaitLine(100),
-        // automatic white balance and colour
-        CommandLine(CMD_WHITE_MANUAL), WaitLine(200), CommandLine(CMD_WHITE_AUTO), WaitLine(150), Param1Line(9),
-        CommandLine(CMD_SET_COLOR),
-        // brightness, contrast, aperture level 2
-        Param1Line(124), WaitLine(50), CommandLine(CMD_SET_BRIGHTNESS), Param1Line(64), WaitLine(50),
-        CommandLine(CMD_SET_CONTRAST), Param1Line(0x96), WaitLine(50), CommandLine(CMD_SET_APERTURE),
-        // zoom back to where it was
-        Param1Line(300), WaitLine(100), CommandLine(CMD_ZOOM_TO), WaitLine(100)};
+    const Lines expected = {WaitLine(50),
+                            // ready at the first status query
+                            CommandLine(CMD_STATUS), WaitLine(100), READ_PARAM2,
+                            // already in auto focus
+                            CommandLine(CMD_GET_FOCUS_MODE), WaitLine(100), READ_PARAM1, WaitLine(100),
+                            // automatic white balance and colour
+                            CommandLine(CMD_WHITE_MANUAL), WaitLine(200), CommandLine(CMD_WHITE_AUTO), WaitLine(150),
+                            Param1Line(9), CommandLine(CMD_SET_COLOR),
+                            // brightness, contrast, aperture level 2
+                            Param1Line(124), WaitLine(50), CommandLine(CMD_SET_BRIGHTNESS), Param1Line(64),
+                            WaitLine(50), CommandLine(CMD_SET_CONTRAST), Param1Line(0x96), WaitLine(50),
+                            CommandLine(CMD_SET_APERTURE),
+                            // zoom back to where it was
+                            Param1Line(300), WaitLine(100), CommandLine(CMD_ZOOM_TO), WaitLine(100)};
     EXPECT_EQ(trace.Lines(), expected);
     EXPECT_EQ(TotalWaitMs(), 1050);
     EXPECT_EQ(state.m_FlashRedBase, 210);
@@ -100,11 +100,10 @@ TEST_F(BringUpTest, LiveColorByWhiteBalanceMode)
          1050},
         // Manual: red 10 + 120 is sent twice before blue 5 + 100, then the colour.
         {1,
-         {CommandLine(CMD_WHITE_MANUAL), WaitLine(200),
-          Param1Line(130), WaitLine(100), CommandLine(CMD_SET_RED), WaitLine(50),
-          Param1Line(130), WaitLine(100), CommandLine(CMD_SET_RED), WaitLine(50),
-          Param2Line(105), WaitLine(100), CommandLine(CMD_SET_BLUE), WaitLine(50),
-          Param1Line(9), WaitLine(50), CommandLine(CMD_SET_COLOR), WaitLine(100)},
+         {CommandLine(CMD_WHITE_MANUAL), WaitLine(200), Param1Line(130), WaitLine(100), CommandLine(CMD_SET_RED),
+          WaitLine(50), Param1Line(130), WaitLine(100), CommandLine(CMD_SET_RED), WaitLine(50), Param2Line(105),
+          WaitLine(100), CommandLine(CMD_SET_BLUE), WaitLine(50), Param1Line(9), WaitLine(50),
+          CommandLine(CMD_SET_COLOR), WaitLine(100)},
          1500},
         // Any other mode only holds the white balance.
         {2, {CommandLine(CMD_WHITE_MANUAL), WaitLine(200)}, 900},
@@ -130,8 +129,8 @@ TEST_F(BringUpTest, ReadinessWaitQueriesUntilReady)
         bool warned;
     };
     // Only the first nine answers count: a camera ready at the tenth query is still reported.
-    for (const Case c : {Case{1, 1, false}, Case{2, 2, false}, Case{9, 9, false}, Case{10, 10, true},
-                         Case{NEVER, 10, true}}) {
+    for (const Case c :
+         {Case{1, 1, false}, Case{2, 2, false}, Case{9, 9, false}, Case{10, 10, true}, Case{NEVER, 10, true}}) {
         SCOPED_TRACE("ready at query " + std::to_string(c.readyAtQuery));
         driver.readyAtQuery = c.readyAtQuery;
         Forget();
@@ -162,8 +161,8 @@ TEST_F(BringUpTest, AutoFocusIsForcedOn)
         int focusCommands;
         bool warned;
     };
-    for (const Case c : {Case{0, 0, false}, Case{1, 1, false}, Case{9, 9, false}, Case{10, 10, true},
-                         Case{NEVER, 10, true}}) {
+    for (const Case c :
+         {Case{0, 0, false}, Case{1, 1, false}, Case{9, 9, false}, Case{10, 10, true}, Case{NEVER, 10, true}}) {
         SCOPED_TRACE("auto focus after " + std::to_string(c.autoFocusAfter) + " commands");
         driver.autoFocusAfter = c.autoFocusAfter;
         Forget();
@@ -171,8 +170,8 @@ TEST_F(BringUpTest, AutoFocusIsForcedOn)
 
         Lines expected = {CommandLine(CMD_GET_FOCUS_MODE), WaitLine(100), READ_PARAM1, WaitLine(100)};
         for (int i = 0; i < c.focusCommands; ++i)
-            expected.insert(expected.end(), {CommandLine(CMD_FOCUS_AUTO), WaitLine(100), CommandLine(CMD_GET_FOCUS_MODE),
-                                             WaitLine(100), READ_PARAM1, WaitLine(5)});
+            expected.insert(expected.end(), {CommandLine(CMD_FOCUS_AUTO), WaitLine(100),
+                                             CommandLine(CMD_GET_FOCUS_MODE), WaitLine(100), READ_PARAM1, WaitLine(5)});
         if (c.warned)
             expected.insert(expected.end(), {MessageLine("Auto Focus Off", "OFF"), WARNING_BEEP});
         expected.push_back(CommandLine(CMD_WHITE_MANUAL));  // then the live colour
@@ -218,8 +217,8 @@ TEST_F(BringUpTest, PictureSendsTheApertureCodeOfTheLevel)
         state.m_Aperature = c.level;
         Forget();
         ProgramPicture(context);
-        const Lines expected = {Param1Line(124), WaitLine(50), CommandLine(CMD_SET_BRIGHTNESS),
-                                Param1Line(64),  WaitLine(50), CommandLine(CMD_SET_CONTRAST),
+        const Lines expected = {Param1Line(124),    WaitLine(50), CommandLine(CMD_SET_BRIGHTNESS),
+                                Param1Line(64),     WaitLine(50), CommandLine(CMD_SET_CONTRAST),
                                 Param1Line(c.code), WaitLine(50), CommandLine(CMD_SET_APERTURE)};
         EXPECT_EQ(trace.Lines(), expected);
     }
@@ -270,18 +269,17 @@ TEST_F(BringUpTest, DetectCameraTypeAsksTwiceAndTakesTheSecondAnswer)
 
 TEST_F(BringUpTest, ModelCodesMapToCameraTypes)
 {
-    const std::string enhanced = MessageLine("Enhanced Zoom Camera detected, Install Enhanced Zoom Software",
-                                             "Software Version Probelem");
+    const std::string enhanced =
+        MessageLine("Enhanced Zoom Camera detected, Install Enhanced Zoom Software", "Software Version Probelem");
     struct Case {
         std::vector<int> answers;  // first and second model answer
         int cameraType;
         bool enhancedMessage;
     };
     const Case cases[] = {
-        {{0, 2}, 1, false},   {{0, 26}, 3, false},  {{0, 27}, 3, false}, {{0, 62}, 3, false},
-        {{0, 8}, 4, false},   {{0, 13}, 4, false},  {{0, 14}, 5, false}, {{0, 3}, 0, false},
-        {{0, 0}, 0, false},   {{0, 1}, 0, false},   {{0, 15}, 0, false}, {{14, 64}, 0, true},
-        {{14, 0}, 0, false},  // only the second answer counts
+        {{0, 2}, 1, false},  {{0, 26}, 3, false}, {{0, 27}, 3, false}, {{0, 62}, 3, false}, {{0, 8}, 4, false},
+        {{0, 13}, 4, false}, {{0, 14}, 5, false}, {{0, 3}, 0, false},  {{0, 0}, 0, false},  {{0, 1}, 0, false},
+        {{0, 15}, 0, false}, {{14, 64}, 0, true}, {{14, 0}, 0, false},  // only the second answer counts
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("model answers " + std::to_string(c.answers[0]) + ", " + std::to_string(c.answers[1]));

@@ -66,9 +66,18 @@ inline std::string CommandLine(int code)
     std::snprintf(text, sizeof text, "command 0x%02X", code);
     return text;
 }
-inline std::string Param1Line(int value) { return "param1 = " + std::to_string(value); }
-inline std::string Param2Line(int value) { return "param2 = " + std::to_string(value); }
-inline std::string WaitLine(int ms) { return "wait " + std::to_string(ms); }
+inline std::string Param1Line(int value)
+{
+    return "param1 = " + std::to_string(value);
+}
+inline std::string Param2Line(int value)
+{
+    return "param2 = " + std::to_string(value);
+}
+inline std::string WaitLine(int ms)
+{
+    return "wait " + std::to_string(ms);
+}
 inline const std::string READ_PARAM1 = "read param1";
 inline const std::string READ_PARAM2 = "read param2";
 inline const std::string WARNING_BEEP = "beep 200 500";
@@ -89,11 +98,11 @@ public:
     static constexpr int MANUAL_FOCUS_MODE = 3;
 
     // ---- How the controller answers ----
-    int readyAtQuery = 1;           // status query from which the status is 175 (NEVER: never)
-    int autoFocusAfter = 0;         // CMD_FOCUS_AUTO commands after which the mode is 2 (0: at once)
+    int readyAtQuery = 1;                  // status query from which the status is 175 (NEVER: never)
+    int autoFocusAfter = 0;                // CMD_FOCUS_AUTO commands after which the mode is 2 (0: at once)
     std::vector<int> modelAnswers = {14};  // answers to successive model queries (the last repeats)
-    int zoomPosition = 0;           // answer to the zoom query
-    bool failReplyReads = false;    // reads of registers 26 and 4 fail on the boundary
+    int zoomPosition = 0;                  // answer to the zoom query
+    bool failReplyReads = false;           // reads of registers 26 and 4 fail on the boundary
 
     // ---- What happened ----
     int statusQueries = 0;
@@ -103,10 +112,7 @@ public:
 
     explicit FakeControllerDriver(ControllerTrace& trace) : m_Trace(trace) {}
 
-    void ResetController()
-    {
-        statusQueries = focusAutoCommands = modelQueries = 0;
-    }
+    void ResetController() { statusQueries = focusAutoCommands = modelQueries = 0; }
 
     int FindInterfacePath(const DeviceInterfaceGuid&, char16_t* path) override
     {

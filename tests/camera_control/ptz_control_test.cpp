@@ -140,10 +140,22 @@ TEST_F(PtzTest, PanTiltSpeedBySettingAndCameraType)
         int panRight;  // code expected for pan right, NONE when nothing is sent
     };
     const Case cases[] = {
-        {1, 0, CMD_PAN_RIGHT_SLOW}, {1, 1, CMD_PAN_RIGHT_SLOW}, {1, 2, CMD_PAN_RIGHT_MED}, {1, 7, CMD_PAN_RIGHT_SLOW},
-        {3, 0, CMD_PAN_RIGHT_SLOW}, {3, 1, NONE},               {3, 2, NONE},              {3, -1, NONE},
-        {4, 0, CMD_PAN_RIGHT_SLOW}, {4, 1, CMD_PAN_RIGHT_MED},  {4, 2, CMD_PAN_RIGHT_FAST}, {4, 3, CMD_PAN_RIGHT_MED},
-        {5, 0, CMD_PAN_RIGHT_SLOW}, {5, 1, CMD_PAN_RIGHT_MED},  {5, 2, CMD_PAN_RIGHT_FAST}, {5, -5, CMD_PAN_RIGHT_MED},
+        {1, 0, CMD_PAN_RIGHT_SLOW},
+        {1, 1, CMD_PAN_RIGHT_SLOW},
+        {1, 2, CMD_PAN_RIGHT_MED},
+        {1, 7, CMD_PAN_RIGHT_SLOW},
+        {3, 0, CMD_PAN_RIGHT_SLOW},
+        {3, 1, NONE},
+        {3, 2, NONE},
+        {3, -1, NONE},
+        {4, 0, CMD_PAN_RIGHT_SLOW},
+        {4, 1, CMD_PAN_RIGHT_MED},
+        {4, 2, CMD_PAN_RIGHT_FAST},
+        {4, 3, CMD_PAN_RIGHT_MED},
+        {5, 0, CMD_PAN_RIGHT_SLOW},
+        {5, 1, CMD_PAN_RIGHT_MED},
+        {5, 2, CMD_PAN_RIGHT_FAST},
+        {5, -5, CMD_PAN_RIGHT_MED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " speed " << c.speed);
@@ -188,8 +200,8 @@ TEST_F(PtzTest, ZoomSpeeds)
         {5, 1, 1, 1, CMD_ZOOM_IN_SLOW, PASSED_ON, CMD_ZOOM_IN_FAST},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.type << " speed " << c.speed << " shift " << c.shift
-                                        << " ctrl " << c.ctrl);
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " speed " << c.speed << " shift " << c.shift << " ctrl "
+                                        << c.ctrl);
         Setup(c.type, c.speed);
         state.m_ShiftHeld = c.shift;
         state.m_CtrlHeld = c.ctrl;
@@ -228,9 +240,8 @@ TEST_F(PtzTest, ShiftAndCtrlReissueTheRunningMovement)
     EXPECT_EQ(Up(PtzKey::Shift), PASSED_ON);
     EXPECT_EQ(Down(PtzKey::Ctrl), PASSED_ON);
     EXPECT_EQ(Up(PtzKey::Ctrl), PASSED_ON);
-    EXPECT_EQ(Take(), (Lines{CommandLine(CMD_TILT_UP_MED), CommandLine(CMD_TILT_UP_SLOW),
-                             CommandLine(CMD_TILT_UP_MED), CommandLine(CMD_TILT_UP_FAST),
-                             CommandLine(CMD_TILT_UP_MED)}));
+    EXPECT_EQ(Take(), (Lines{CommandLine(CMD_TILT_UP_MED), CommandLine(CMD_TILT_UP_SLOW), CommandLine(CMD_TILT_UP_MED),
+                             CommandLine(CMD_TILT_UP_FAST), CommandLine(CMD_TILT_UP_MED)}));
     Up(PtzKey::Down);
     Take();
 
@@ -314,11 +325,11 @@ TEST_F(PtzTest, ZoomLockRefusesKeysAndButtons)
     EXPECT_FALSE(OnMotionButtonDown(context, IDC_ZOOM_OUT));
     EXPECT_EQ(state.m_ButtonMoveActive, 0);
     Down(PtzKey::ZoomOut);
-    EXPECT_EQ(Take(), (Lines{MessageLine("Zoom is locked, See administrator", "Zoom Locked"), WaitLine(85),
-                             CommandLine(CMD_ZOOM_STOP),
-                             MessageLine("Zoom is locked, See administrator", "Zoom Locked"),
-                             MessageLine("Zoom is locked. See administrator.", "Zoom Locked"),
-                             MessageLine("Zoom is locked, See administrator", "Zoom Locked")}));
+    EXPECT_EQ(Take(),
+              (Lines{MessageLine("Zoom is locked, See administrator", "Zoom Locked"), WaitLine(85),
+                     CommandLine(CMD_ZOOM_STOP), MessageLine("Zoom is locked, See administrator", "Zoom Locked"),
+                     MessageLine("Zoom is locked. See administrator.", "Zoom Locked"),
+                     MessageLine("Zoom is locked, See administrator", "Zoom Locked")}));
     // Pan and tilt are not locked.
     EXPECT_TRUE(OnMotionButtonDown(context, IDC_PAN_LEFT));
     EXPECT_EQ(Take(), Code(CMD_PAN_LEFT_MED));

@@ -28,13 +28,13 @@
 #include "camera_control/ui/auto_position_widget.h"
 #include "camera_link/camera_link.h"
 #include "platform/clock.h"
+#include "platform/qt/widget_controls.h"
 #include "platform/registry.h"
 #include "station/main_window_ids.h"
 #include "station_ui/display_window.h"
 #include "station_ui/kestrel_dlg.h"
 #include "station_ui/prop_sheet.h"
 #include "station_ui/station_extensions.h"
-#include "platform/qt/widget_controls.h"
 #include "virtual_camera/virtual_camera.h"
 
 namespace {
@@ -98,8 +98,8 @@ protected:
     // The station on a virtual camera of `model` with these settings, its preview running.
     CKestrelDlg& Start(int model, const std::string& registryLines)
     {
-        std::ofstream(folder / "registry.reg")
-            << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n" << registryLines;
+        std::ofstream(folder / "registry.reg") << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
+                                               << registryLines;
         VirtualCameraOptions options;
         options.model = model;
         camera = std::make_unique<VirtualCamera>(options, clock);

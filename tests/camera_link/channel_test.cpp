@@ -29,8 +29,8 @@ TEST_F(ChannelTest, OpenProgramsTheCameraInOrder)
 
     // Writes: (register, value), or (register, -block length) for the 256-byte tables.
     const std::vector<std::pair<int, int>> expected = {
-        {1, 1}, {5, 125}, {48, 0}, {4, 125}, {25, -256}, {7, 125}, {9, 1}, {15, 0}, {13, -256},
-        {17, 0}, {18, 0}, {19, 0}, {20, 0}, {26, 125}, {35, 125}, {36, 125}, {2, 1}, {21, 0}, {46, 0}};
+        {1, 1},  {5, 125}, {48, 0}, {4, 125},  {25, -256}, {7, 125},  {9, 1}, {15, 0}, {13, -256}, {17, 0},
+        {18, 0}, {19, 0},  {20, 0}, {26, 125}, {35, 125},  {36, 125}, {2, 1}, {21, 0}, {46, 0}};
     EXPECT_EQ(driver.Writes(), expected);
     for (const DriverCall& c : driver.calls)
         if (c.IsWrite()) {
@@ -83,7 +83,8 @@ TEST_F(ChannelTest, OpenFailures)
         const char* name;
         bool RecordingDriver::*flag;
     };
-    for (const Case c : {Case{"no camera", &RecordingDriver::failFind}, Case{"open refused", &RecordingDriver::failOpen}}) {
+    for (const Case c :
+         {Case{"no camera", &RecordingDriver::failFind}, Case{"open refused", &RecordingDriver::failOpen}}) {
         RecordingDriver failing;
         failing.*(c.flag) = true;
         CameraInstallDriver(&failing);

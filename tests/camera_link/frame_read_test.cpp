@@ -98,15 +98,15 @@ TEST_F(FrameReadTest, UndecodableFrameRepeatsThePreviousPicture)
 TEST_F(FrameReadTest, UncompressedFramesInEachFormat)
 {
     // A 4 x 2 packed frame: rows (Y 100, 110 | 120, 130) and (Y 10, 20 | 30, 40), grey chroma.
-    const std::vector<uint8_t> packed = {100, 128, 110, 128, 120, 128, 130, 128,
-                                         10, 128, 20, 128, 30, 128, 40, 128};
+    const std::vector<uint8_t> packed = {100, 128, 110, 128, 120, 128, 130, 128, 10, 128, 20, 128, 30, 128, 40, 128};
     struct Case {
         int format;
         std::vector<uint8_t> expected;
     };
     const Case cases[] = {
         {6, {10, 20, 30, 40, 100, 110, 120, 130}},
-        {2, {10, 10, 10, 20, 20, 20, 30, 30, 30, 40, 40, 40, 100, 100, 100, 110, 110, 110, 120, 120, 120, 130, 130, 130}},
+        {2,
+         {10, 10, 10, 20, 20, 20, 30, 30, 30, 40, 40, 40, 100, 100, 100, 110, 110, 110, 120, 120, 120, 130, 130, 130}},
     };
     for (const Case& c : cases) {
         driver.frames = {packed};

@@ -39,9 +39,15 @@ protected:
     void Stream(int format = FORMAT_BGR24, int compress = 1, int width = W, int height = H)
     {
         CameraSetProperty(PROP_ENABLE, 1, 4);
-        for (auto [id, value] : {std::pair{PROP_WIDTH, width}, {PROP_HEIGHT, height}, {PROP_WINDOW_WIDTH, width},
-                                 {PROP_WINDOW_HEIGHT, height}, {PROP_WINDOW_X, 0}, {PROP_WINDOW_Y, 0},
-                                 {PROP_FORMAT, format}, {PROP_COMPRESS, compress}, {PROP_QUALITY, 75},
+        for (auto [id, value] : {std::pair{PROP_WIDTH, width},
+                                 {PROP_HEIGHT, height},
+                                 {PROP_WINDOW_WIDTH, width},
+                                 {PROP_WINDOW_HEIGHT, height},
+                                 {PROP_WINDOW_X, 0},
+                                 {PROP_WINDOW_Y, 0},
+                                 {PROP_FORMAT, format},
+                                 {PROP_COMPRESS, compress},
+                                 {PROP_QUALITY, 75},
                                  {PROP_STREAM, 1}})
             CameraSetProperty(id, value, 4);
     }

@@ -16,8 +16,8 @@ TEST_F(PropertyTest, IdSpace)
         EXPECT_EQ(Set(id, 1), 3) << id;
     }
     // Get-only and set-only rows.
-    for (unsigned id : {PROP_R14, PROP_INFO_WORD_2, PROP_INFO_TEXT_1, PROP_BEST_RESOLUTION,
-                        PROP_MAX_WIDTH, PROP_MAX_HEIGHT, PROP_R08, PROP_R16, PROP_FRAME_BYTES})
+    for (unsigned id : {PROP_R14, PROP_INFO_WORD_2, PROP_INFO_TEXT_1, PROP_BEST_RESOLUTION, PROP_MAX_WIDTH,
+                        PROP_MAX_HEIGHT, PROP_R08, PROP_R16, PROP_FRAME_BYTES})
         EXPECT_EQ(Set(id, 1), 3) << id;
     EXPECT_TRUE(driver.calls.empty());
 }
@@ -50,13 +50,13 @@ TEST_F(PropertyTest, StoredValuesAndLimits)
         int stored;
     };
     const Case cases[] = {
-        {PROP_FORMAT, 3, 5, 4},       // not a format: refused, unchanged
+        {PROP_FORMAT, 3, 5, 4},  // not a format: refused, unchanged
         {PROP_FORMAT, 11, 0, 11},
         {PROP_FORMAT, 2, 0, 2},
         {PROP_QUALITY, 250, 0, 100},
         {PROP_TONE_LEVEL, 300, 0, 255},
         {PROP_TONE_CURVE, 0x10040, 0, 64},  // only the low 16 bits count
-        {PROP_R37, 5, 7, -1},         // PROP_R01 is 1 after open
+        {PROP_R37, 5, 7, -1},               // PROP_R01 is 1 after open
         {PROP_R05, 0xFFFF, 0, 0xFFFF},
         {PROP_COMMAND, CMD_HOME, 0, CMD_HOME},
     };
@@ -102,7 +102,7 @@ TEST_F(PropertyTest, SizesResolutionAndScale)
     EXPECT_EQ(Set(PROP_WIDTH, 1025), 5);
     EXPECT_EQ(Set(PROP_WIDTH, 640), 0);
     EXPECT_EQ(Get(PROP_RESOLUTION), 0);
-    EXPECT_EQ(lastGet, 255);  // a stored size sets the window marker
+    EXPECT_EQ(lastGet, 255);           // a stored size sets the window marker
     EXPECT_EQ(Set(PROP_SCALE, 2), 5);  // 1280 is wider than the sensor
     EXPECT_EQ(Set(PROP_SCALE, 0), 5);
 
@@ -142,7 +142,7 @@ TEST_F(PropertyTest, StreamingStartSetsFrameSizes)
     struct Case {
         int format;
         int compress;
-        int transfer;      // register 10
+        int transfer;  // register 10
         uint32_t readSize;
         uint32_t outputSize;
     };

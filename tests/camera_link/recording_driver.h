@@ -23,8 +23,14 @@ struct DriverCall {
 
     // Decoded vendor request header (ioctl with at least 8 input bytes).
     uint16_t Field(int i) const { return static_cast<uint16_t>(input[2 * i] | (input[2 * i + 1] << 8)); }
-    bool IsWrite() const { return op == "ioctl" && code == IOCTL_CAMERA_VENDOR_REQUEST && input.size() >= 8 && Field(0) == 1; }
-    bool IsRead() const { return op == "ioctl" && code == IOCTL_CAMERA_VENDOR_REQUEST && input.size() >= 8 && Field(0) == 0; }
+    bool IsWrite() const
+    {
+        return op == "ioctl" && code == IOCTL_CAMERA_VENDOR_REQUEST && input.size() >= 8 && Field(0) == 1;
+    }
+    bool IsRead() const
+    {
+        return op == "ioctl" && code == IOCTL_CAMERA_VENDOR_REQUEST && input.size() >= 8 && Field(0) == 0;
+    }
     uint16_t Register() const { return Field(3); }
     uint16_t Value() const { return Field(2); }
 };
@@ -55,8 +61,8 @@ public:
         ++opens;
         return 42;
     }
-    int IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength,
-                  void* output, uint32_t outputLength, uint32_t* bytesReturned) override
+    int IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength, void* output,
+                  uint32_t outputLength, uint32_t* bytesReturned) override
     {
         DriverCall c{"ioctl", code};
         if (input != nullptr)

@@ -41,7 +41,8 @@ TEST(CameraTables, QuantisationTablesByQuality)
 
 TEST(CameraTables, GammaCurvesPassTheirReferencePoints)
 {
-    const int starts[4][6] = {{0, 3, 6, 9, 13, 14}, {0, 4, 9, 13, 18, 22}, {0, 8, 17, 26, 35, 43}, {0, 10, 21, 31, 42, 53}};
+    const int starts[4][6] = {
+        {0, 3, 6, 9, 13, 14}, {0, 4, 9, 13, 18, 22}, {0, 8, 17, 26, 35, 43}, {0, 10, 21, 31, 42, 53}};
     const int samples[4][3] = {{102, 163, 213}, {132, 183, 222}, {155, 199, 230}, {168, 206, 232}};
     for (int g = 0; g < 4; ++g) {
         for (int i = 0; i < 6; ++i)

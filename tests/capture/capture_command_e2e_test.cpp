@@ -21,8 +21,8 @@ protected:
     int Run(const std::vector<std::string>& args, const std::string& registryLines = "")
     {
         if (!registryLines.empty())
-            std::ofstream(folder / "registry.reg")
-                << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n" << registryLines;
+            std::ofstream(folder / "registry.reg") << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
+                                                   << registryLines;
         std::vector<std::string> argv = {CAPTURE_EXE, "--registry=" + (folder / "registry.reg")};
         argv.insert(argv.end(), args.begin(), args.end());
         process = std::make_unique<ChildProcess>(argv, std::vector<std::string>{"ORBEL_VISTREL_CAMERA="},
@@ -130,8 +130,7 @@ TEST_F(CaptureCommandTest, FlashStillAsBmp)
 TEST_F(CaptureCommandTest, SettingsNameTheFile)
 {
     const std::string fixed = folder / "badge.JPG";
-    ASSERT_EQ(Run({"--camera=virtual:fps=0"},
-                  "\"Capture Type\"=dword:00000002\n\"JPG File Name\"=\"" + fixed + "\"\n"),
+    ASSERT_EQ(Run({"--camera=virtual:fps=0"}, "\"Capture Type\"=dword:00000002\n\"JPG File Name\"=\"" + fixed + "\"\n"),
               0)
         << process->Err();
     EXPECT_EQ(process->Out(), (folder / "badge.BMP") + "\n");
@@ -150,14 +149,22 @@ TEST_F(CaptureCommandTest, Failures)
         std::string message;
     };
     const Case cases[] = {
-        {"clipboard setting", {"--camera=virtual:fps=0"}, "\"Capture Type\"=dword:00000000\n", 1,
+        {"clipboard setting",
+         {"--camera=virtual:fps=0"},
+         "\"Capture Type\"=dword:00000000\n",
+         1,
          "sends stills to the clipboard; give --output=FILE"},
-        {"operator names", {"--camera=virtual:fps=0"},
-         "\"Capture Type\"=dword:00000001\n\"Save File Type\"=dword:00000001\n", 1, "give --output=FILE"},
-        {"missing folder", {"--camera=virtual:fps=0", "--output=" + (folder / "none/still.jpg")}, "", 1,
+        {"operator names",
+         {"--camera=virtual:fps=0"},
+         "\"Capture Type\"=dword:00000001\n\"Save File Type\"=dword:00000001\n",
+         1,
+         "give --output=FILE"},
+        {"missing folder",
+         {"--camera=virtual:fps=0", "--output=" + (folder / "none/still.jpg")},
+         "",
+         1,
          "Error in JPG file save"},
-        {"no camera", {"--camera=virtual:absent", "--output=" + (folder / "x.jpg")}, "", 1,
-         "Failure to start device"},
+        {"no camera", {"--camera=virtual:absent", "--output=" + (folder / "x.jpg")}, "", 1, "Failure to start device"},
         {"unknown option", {"--shutter=5"}, "", 2, "unknown option: --shutter=5"},
         {"bad camera", {"--camera=virtual:model=x", "--output=" + (folder / "x.jpg")}, "", 2, "model"},
     };

@@ -16,10 +16,10 @@
 #include "camera_link/camera_link.h"
 #include "capture/capture_sequence.h"
 #include "capture/still_processing.h"
+#include "main_window/main_window.h"
 #include "platform/clock.h"
 #include "platform/imaging/imaging_kernel.h"
 #include "platform/registry.h"
-#include "main_window/main_window.h"
 #include "support/recording_controls.h"
 #include "virtual_camera/virtual_camera.h"
 

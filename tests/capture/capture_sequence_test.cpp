@@ -23,8 +23,14 @@ const WindowHandle CLIENT = reinterpret_cast<WindowHandle>(0x77);
 class CaptureSequenceTest : public CaptureStationTest {
 protected:
     // The lines of the flash colour and live colour programming with the station's settings.
-    Lines FlashColorLines() { return TraceOf([this] { ProgramFlashColor(window->Context()); }); }
-    Lines LiveColorLines() { return TraceOf([this] { ProgramLiveColor(window->Context()); }); }
+    Lines FlashColorLines()
+    {
+        return TraceOf([this] { ProgramFlashColor(window->Context()); });
+    }
+    Lines LiveColorLines()
+    {
+        return TraceOf([this] { ProgramLiveColor(window->Context()); });
+    }
 
     // Still rows of the still under review, as shown (B, G, R).
     const uint8_t* ShownPixel(int row, int column) const
@@ -43,15 +49,16 @@ TEST_F(CaptureSequenceTest, WithoutFlashAndReviewEachTransferMode)
 {
     struct Case {
         int liveCapture;
-        Lines before;   // between the first "stream off" and the stream start
+        Lines before;  // between the first "stream off" and the stream start
         const char* stream;
         Lines restore;  // after the client message
     };
     const Case cases[] = {
         {0, {}, "stream on compressed", {}},
-        {1, {"quality 100", "wait 150"}, "stream on compressed",
-         {"stream off", "quality 75", "stream on compressed"}},
-        {2, {"compress 0", "wait 100"}, "stream on raw",
+        {1, {"quality 100", "wait 150"}, "stream on compressed", {"stream off", "quality 75", "stream on compressed"}},
+        {2,
+         {"compress 0", "wait 100"},
+         "stream on raw",
          {"stream off", "compress 1", "quality 75", "stream on compressed"}},
     };
     for (const Case& c : cases) {
@@ -62,7 +69,8 @@ TEST_F(CaptureSequenceTest, WithoutFlashAndReviewEachTransferMode)
         state.m_hClientWnd = CLIENT;
         TraceFromHere();
         sequence->OnCapture();
-        const Lines expected = Join({{"stream off"}, c.before,
+        const Lines expected = Join({{"stream off"},
+                                     c.before,
                                      {c.stream, "wait 200", "frame", "stream off", "wait 100", "wait 125",
                                       "open clipboard", "stream off", c.stream, "client 0x52C"},
                                      c.restore});
@@ -97,12 +105,29 @@ TEST_F(CaptureSequenceTest, FlashWithoutReview)
     const Lines liveColor = LiveColorLines();
     TraceFromHere();
     sequence->OnCapture();
-    const Lines expected =
-        Join({{"stream off", "command 0x78", "compress 0", "wait 600"}, flashColor,
-              {"command 0x8C", "wait 300", "stream on raw", "wait 200", "frame", "stream off", "wait 100", "wait 125",
-               "open clipboard", "stream off", "stream on raw", "client 0x52C", "command 0x89", "wait 100",
-               "command 0x8D", "stream off", "compress 1", "quality 75", "stream on compressed", "wait 100"},
-              liveColor});
+    const Lines expected = Join({{"stream off", "command 0x78", "compress 0", "wait 600"},
+                                 flashColor,
+                                 {"command 0x8C",
+                                  "wait 300",
+                                  "stream on raw",
+                                  "wait 200",
+                                  "frame",
+                                  "stream off",
+                                  "wait 100",
+                                  "wait 125",
+                                  "open clipboard",
+                                  "stream off",
+                                  "stream on raw",
+                                  "client 0x52C",
+                                  "command 0x89",
+                                  "wait 100",
+                                  "command 0x8D",
+                                  "stream off",
+                                  "compress 1",
+                                  "quality 75",
+                                  "stream on compressed",
+                                  "wait 100"},
+                                 liveColor});
     EXPECT_EQ(trace.lines, expected);
     EXPECT_EQ(state.m_IrisManual, 0);
     EXPECT_TRUE(controls.IsEnabled(IDC_CAPTURE));
@@ -138,7 +163,8 @@ TEST_F(CaptureSequenceTest, FlashReviewThenSave)
     const Lines liveColor = LiveColorLines();
     TraceFromHere();
     sequence->OnCapture();
-    const Lines capture = Join({{"stream off", "command 0x75", "compress 0", "wait 600"}, flashColor,
+    const Lines capture = Join({{"stream off", "command 0x75", "compress 0", "wait 600"},
+                                flashColor,
                                 {"command 0x8C", "wait 300", "stream on raw", "wait 200", "frame", "stream off",
                                  "wait 100", "wait 125", "open clipboard", "stream off", "show still"}});
     EXPECT_EQ(trace.lines, capture);
@@ -167,7 +193,8 @@ TEST_F(CaptureSequenceTest, FlashReviewThenSave)
     sequence->OnSaveStill();
     const Lines save = Join({{"command 0x89", "wait 100", "command 0x8D", "stream off", "compress 1", "quality 75",
                               "stream on compressed", "wait 100"},
-                             liveColor, {"redraw", "client 0x52C", "clear still", "stream on compressed"}});
+                             liveColor,
+                             {"redraw", "client 0x52C", "clear still", "stream on compressed"}});
     EXPECT_EQ(trace.lines, save);
     EXPECT_TRUE(FileExists(state.m_JpgFileName));
     EXPECT_FALSE(sequence->InReview());
@@ -284,7 +311,8 @@ TEST_F(CaptureSequenceTest, FlashStillKeepsTheBrighterField)
         double stripes = 0;
         double frameStripes = 0;
         for (int i = 100; i < 300; ++i) {
-            stripes += std::abs(luma(state.m_pStillPixels[i * w + 312]) - luma(state.m_pStillPixels[(i + 1) * w + 312]));
+            stripes +=
+                std::abs(luma(state.m_pStillPixels[i * w + 312]) - luma(state.m_pStillPixels[(i + 1) * w + 312]));
             const uint8_t* a = &host.capture[(static_cast<size_t>(479 - i) * 640 + 320) * 3];
             const uint8_t* b = &host.capture[(static_cast<size_t>(478 - i) * 640 + 320) * 3];
             frameStripes += std::abs((a[0] + a[1] + a[2]) - (b[0] + b[1] + b[2]));
@@ -318,15 +346,15 @@ TEST_F(CaptureSequenceTest, ReviewLayoutForEachWidth)
         struct Place {
             int id, x, y;
         };
-        for (const Place p : {Place{1200, w + 22, 10}, Place{1203, w + 47, 36}, Place{1198, w + 45, 50},
-                              Place{1201, w + 40, 180}, Place{1204, w + 47, 242}, Place{1199, w + 45, 256},
-                              Place{1202, w + 40, 386}, Place{1171, w + 30, 440}}) {
+        for (const Place p :
+             {Place{1200, w + 22, 10}, Place{1203, w + 47, 36}, Place{1198, w + 45, 50}, Place{1201, w + 40, 180},
+              Place{1204, w + 47, 242}, Place{1199, w + 45, 256}, Place{1202, w + 40, 386}, Place{1171, w + 30, 440}}) {
             EXPECT_EQ(controls.Get(p.id).x, p.x) << p.id;
             EXPECT_EQ(controls.Get(p.id).y, p.y) << p.id;
             EXPECT_TRUE(controls.IsVisible(p.id)) << p.id;
         }
-        for (const int id : {1079, 1093, 1004, 1006, 1094, 1039, 1040, 1037, 1038, 1095, 1008, 1007, 1096, 1033, 1023,
-                             1097, 1026, 1027, 1044, 1098, 1030, 1031})
+        for (const int id : {1079, 1093, 1004, 1006, 1094, 1039, 1040, 1037, 1038, 1095, 1008,
+                             1007, 1096, 1033, 1023, 1097, 1026, 1027, 1044, 1098, 1030, 1031})
             EXPECT_FALSE(controls.IsVisible(id)) << id;
         EXPECT_EQ(state.m_ControlsHidden, 1);
         EXPECT_EQ(captureHost.lastShown.width, w);

@@ -17,11 +17,11 @@
 #include "capture/ui/capture_type_widget.h"
 #include "capture/ui/crop_page_widget.h"
 #include "capture_fixture.h"
+#include "platform/qt/widget_controls.h"
 #include "station/main_window_ids.h"
 #include "station_ui/display_window.h"
 #include "station_ui/kestrel_dlg.h"
 #include "station_ui/prop_sheet.h"
-#include "platform/qt/widget_controls.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ protected:
     CKestrelDlg& Start(const std::string& registryLines)
     {
         std::ofstream(folder / "registry.reg") << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
-                                                 << registryLines;
+                                               << registryLines;
         VirtualCameraOptions options;
         camera = std::make_unique<VirtualCamera>(options, clock);
         CameraInstallDriver(camera.get());
@@ -58,15 +58,11 @@ protected:
     }
     std::string Settings(int review, int saveFileType = 0) const
     {
-        return "\"Capture Type\"=dword:00000001\n\"JPG File Name\"=\"" + (folder / "still.jpg") +
-               "\"\n\"Path\"=\"" + folder.Path() + "/\"\n\"PreviewCapture\"=dword:0000000" + std::to_string(review) +
+        return "\"Capture Type\"=dword:00000001\n\"JPG File Name\"=\"" + (folder / "still.jpg") + "\"\n\"Path\"=\"" +
+               folder.Path() + "/\"\n\"PreviewCapture\"=dword:0000000" + std::to_string(review) +
                "\n\"Save File Type\"=dword:0000000" + std::to_string(saveFileType) + "\n";
     }
-    template <typename T>
-    T* Widget(int id)
-    {
-        return qobject_cast<T*>(dialog->Controls().Widget(id));
-    }
+    template <typename T> T* Widget(int id) { return qobject_cast<T*>(dialog->Controls().Widget(id)); }
 
     TempFolder folder;
     TracingClock clock;
@@ -88,7 +84,7 @@ TEST_F(CaptureWindowTest, ReviewAndSave)
     QApplication::processEvents();
     ASSERT_FALSE(busyAtWaits.empty());
     EXPECT_EQ(std::count(busyAtWaits.begin(), busyAtWaits.end(), false), 0);  // busy for every wait
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);                        // and not after
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);                       // and not after
 
     ASSERT_EQ(s.m_ControlsHidden, 1);
     EXPECT_EQ(s.m_PreviewLive, 0);

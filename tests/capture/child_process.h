@@ -9,8 +9,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,7 +25,8 @@ public:
         if (m_Pid == 0) {
             for (const std::string& e : env)
                 putenv(const_cast<char*>(e.c_str()));
-            if (std::freopen(m_Out.c_str(), "w", stdout) == nullptr || std::freopen(m_Err.c_str(), "w", stderr) == nullptr)
+            if (std::freopen(m_Out.c_str(), "w", stdout) == nullptr ||
+                std::freopen(m_Err.c_str(), "w", stderr) == nullptr)
                 _exit(126);
             std::vector<char*> args;
             for (const std::string& a : argv)

@@ -19,10 +19,10 @@
 #include "child_process.h"
 #include "platform/clock.h"
 #include "platform/messaging/client_messaging.h"
+#include "platform/qt/widget_controls.h"
 #include "platform/registry.h"
 #include "station/main_window_ids.h"
 #include "station_ui/kestrel_dlg.h"
-#include "platform/qt/widget_controls.h"
 #include "support/recording_controls.h"
 #include "virtual_camera/virtual_camera.h"
 
@@ -66,10 +66,7 @@ protected:
         }
         return dialog->State().m_hClientWnd != nullptr;
     }
-    void Capture()
-    {
-        qobject_cast<QPushButton*>(dialog->Controls().Widget(IDC_CAPTURE))->click();
-    }
+    void Capture() { qobject_cast<QPushButton*>(dialog->Controls().Widget(IDC_CAPTURE))->click(); }
 
     TempFolder folder;
     VirtualClock clock;
@@ -84,8 +81,9 @@ TEST_F(ClientEndToEnd, ClientTakesTheStillFromTheClipboard)
 {
     if (!g_HaveDisplay)
         GTEST_SKIP() << "no X server could be started (Xvfb), so there is no clipboard between processes";
-    ChildProcess client({CLIPBOARD_CLIENT_EXE, "--socket=" + (folder / "station.sock"), "--out=" + (folder / "still.png")},
-                        {}, folder / "client");
+    ChildProcess client(
+        {CLIPBOARD_CLIENT_EXE, "--socket=" + (folder / "station.sock"), "--out=" + (folder / "still.png")}, {},
+        folder / "client");
     ASSERT_TRUE(WaitForClient()) << client.Err();
     EXPECT_EQ(dialog->State().m_CaptureType, 0);  // registering chose the clipboard
     Capture();

@@ -2,8 +2,8 @@
 // not the one the station writes with) and Qt's image reader; and test pictures.
 #pragma once
 
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 
 #include <jpeglib.h>
 

@@ -76,9 +76,9 @@ TEST(ImagingRecord, FromDibRefusals)
         size_t length;
     };
     const Case cases[] = {
-        {"8 bits", 640, 480, 8, 0, bits.size()},      {"compressed", 640, 480, 24, 1, bits.size()},
-        {"no width", 0, 480, 24, 0, bits.size()},     {"too short", 640, 480, 24, 0, bits.size() - 1},
-        {"huge", 100000, 2, 24, 0, bits.size()},      {"INT_MIN height", 640, INT32_MIN, 24, 0, bits.size()},
+        {"8 bits", 640, 480, 8, 0, bits.size()},  {"compressed", 640, 480, 24, 1, bits.size()},
+        {"no width", 0, 480, 24, 0, bits.size()}, {"too short", 640, 480, 24, 0, bits.size() - 1},
+        {"huge", 100000, 2, 24, 0, bits.size()},  {"INT_MIN height", 640, INT32_MIN, 24, 0, bits.size()},
     };
     for (const Case& c : cases) {
         BitmapInfoHeader header;
@@ -198,9 +198,10 @@ TEST(ImagingFilters, SharpenIsAnUnsharpMask)
                         xx = std::clamp(xx, 0, 95);
                         return double(ImageRow(original.bitmap, yy)[xx * 3 + k]);
                     };
-                    const double blur = (at(y - 1, x - 1) + 2 * at(y - 1, x) + at(y - 1, x + 1) + 2 * at(y, x - 1) +
-                                         4 * at(y, x) + 2 * at(y, x + 1) + at(y + 1, x - 1) + 2 * at(y + 1, x) +
-                                         at(y + 1, x + 1)) / 16;
+                    const double blur =
+                        (at(y - 1, x - 1) + 2 * at(y - 1, x) + at(y - 1, x + 1) + 2 * at(y, x - 1) + 4 * at(y, x) +
+                         2 * at(y, x + 1) + at(y + 1, x - 1) + 2 * at(y + 1, x) + at(y + 1, x + 1)) /
+                        16;
                     const double want = std::clamp(at(y, x) + (at(y, x) - blur) * strength / 500.0, 0.0, 255.0);
                     worst = std::max(worst, std::abs(int(std::lround(want)) - ImageRow(o.bitmap, y)[x * 3 + k]));
                 }
@@ -243,8 +244,8 @@ TEST(ImagingFiles, CompressionFactorMapsOntoQuality)
     struct Case {
         int factor, quality;
     };
-    for (const Case c : {Case{-5, 100}, Case{0, 100}, Case{4, 98}, Case{10, 96}, Case{128, 50}, Case{255, 1},
-                         Case{300, 1}})
+    for (const Case c :
+         {Case{-5, 100}, Case{0, 100}, Case{4, 98}, Case{10, 96}, Case{128, 50}, Case{255, 1}, Case{300, 1}})
         EXPECT_EQ(JpegQualityFromFactor(c.factor), c.quality) << c.factor;
     for (int f = 1; f <= 255; ++f)
         EXPECT_LE(JpegQualityFromFactor(f), JpegQualityFromFactor(f - 1));

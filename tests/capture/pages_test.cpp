@@ -102,9 +102,9 @@ TEST_F(CropPageTest, CustomSizeAndTheWidthLimit)
 TEST_F(CropPageTest, RefusedCustomSizes)
 {
     CropPage& p = Open(4, 400, 300);
-    for (const auto& [w, h] : {std::pair{"0", "300"}, std::pair{"400", "0"}, std::pair{"abc", "300"},
-                               std::pair{"400", "481"}, std::pair{"-5", "300"}, std::pair{"400", "-1"},
-                               std::pair{"400", "99999999999999"}}) {
+    for (const auto& [w, h] :
+         {std::pair{"0", "300"}, std::pair{"400", "0"}, std::pair{"abc", "300"}, std::pair{"400", "481"},
+          std::pair{"-5", "300"}, std::pair{"400", "-1"}, std::pair{"400", "99999999999999"}}) {
         notifier.messages.clear();
         controls.SetText(IDC_CROP_WIDTH, w);
         controls.SetText(IDC_CROP_HEIGHT, h);

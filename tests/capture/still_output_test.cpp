@@ -96,8 +96,8 @@ TEST(EnterFileNameDialog, OkAndItsRefusals)
 {
     RecordingControls controls;
     RecordingNotifier notifier;
-    for (const auto& [type, text] : {std::pair{0, "Clipboard"}, std::pair{1, "JPG"}, std::pair{2, "BMP"},
-                                     std::pair{5, "Undefined"}}) {
+    for (const auto& [type, text] :
+         {std::pair{0, "Clipboard"}, std::pair{1, "JPG"}, std::pair{2, "BMP"}, std::pair{5, "Undefined"}}) {
         EnterFileName dialog(controls, notifier);
         dialog.m_nFileType = type;
         dialog.m_strPath = "/badges/";
@@ -200,9 +200,9 @@ TEST_F(StillOutputTest, FixedBmpNames)
         EXPECT_GE(OutputStill(state, notifier, dialog), 1) << c.fixed;
         const QImage read = ReadWithQt(folder / c.written);
         ASSERT_EQ(read.size(), QSize(376, 468)) << c.written;
-        EXPECT_EQ(read.pixel(200, 100), qRgb(ColourRed(ImageGetPixel(reference, 100, 200)),
-                                             ColourGreen(ImageGetPixel(reference, 100, 200)),
-                                             ColourBlue(ImageGetPixel(reference, 100, 200))));
+        EXPECT_EQ(read.pixel(200, 100),
+                  qRgb(ColourRed(ImageGetPixel(reference, 100, 200)), ColourGreen(ImageGetPixel(reference, 100, 200)),
+                       ColourBlue(ImageGetPixel(reference, 100, 200))));
         EXPECT_FALSE(ImageIsAllocated(state.m_StillBitmap));
         NewStill();
     }

@@ -83,8 +83,8 @@ TEST_F(StillProcessingTest, CropRectangles)
 // A crop the frame cannot hold, or no capture bitmap: no still at all.
 TEST_F(StillProcessingTest, StillThatCannotBeMade)
 {
-    for (const auto& [w, h] : {std::pair{0, 468}, std::pair{641, 100}, std::pair{100, 0}, std::pair{100, 481},
-                               std::pair{-5, 10}}) {
+    for (const auto& [w, h] :
+         {std::pair{0, 468}, std::pair{641, 100}, std::pair{100, 0}, std::pair{100, 481}, std::pair{-5, 10}}) {
         state.m_CropWidth = w;
         state.m_CropHeight = h;
         for (const int flash : {0, 1}) {
@@ -177,9 +177,9 @@ TEST_F(StillProcessingTest, CorrectionFromTheUncorrectedCopy)
     const std::vector<uint8_t> processed(still.pixels, still.pixels + static_cast<size_t>(still.bytesPerLine) * 468);
     struct Case {
         int flash;
-        int8_t red, blue;                 // offsets of the pair in use
-        int leftRed, leftBlue;            // pixel with red 230, blue 20
-        int rightRed, rightBlue;          // pixel with red 20, blue 230
+        int8_t red, blue;         // offsets of the pair in use
+        int leftRed, leftBlue;    // pixel with red 230, blue 20
+        int rightRed, rightBlue;  // pixel with red 20, blue 230
     };
     for (const Case c : {Case{0, 50, -50, 255, 0, 70, 180}, Case{0, -50, 50, 180, 70, 0, 255},
                          Case{1, 127, -128, 255, 0, 147, 102}, Case{1, 0, 0, 230, 20, 20, 230}}) {

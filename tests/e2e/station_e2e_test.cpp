@@ -65,10 +65,7 @@ public:
         }
         return -1;
     }
-    bool Running()
-    {
-        return !m_Done && waitpid(m_Pid, nullptr, WNOHANG) == 0;
-    }
+    bool Running() { return !m_Done && waitpid(m_Pid, nullptr, WNOHANG) == 0; }
     std::string Out() const { return ReadFile(m_Out); }
     std::string Err() const { return ReadFile(m_Err); }
 
@@ -102,7 +99,7 @@ protected:
     // Waits until the station listens (its start-up is done).
     bool WaitForStation(int timeoutMs = 20000)
     {
-        struct stat st{};
+        struct stat st {};
         for (int waited = 0; waited < timeoutMs; waited += 50) {
             if (stat(Socket().c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
                 return true;

@@ -147,11 +147,9 @@ std::vector<uint8_t> BuildFrame(const FrameRecipe& recipe)
         const auto seg = Segment(0xFFDB, dqt);
         out.insert(out.end(), seg.begin(), seg.end());
     }
-    const auto sof = Segment(0xFFC0, {8, static_cast<uint8_t>(recipe.height >> 8),
-                                      static_cast<uint8_t>(recipe.height),
-                                      static_cast<uint8_t>(recipe.width >> 8),
-                                      static_cast<uint8_t>(recipe.width), 3, 1, 0x21, 0, 2, 0x11,
-                                      1, 3, 0x11, 1});
+    const auto sof = Segment(0xFFC0, {8, static_cast<uint8_t>(recipe.height >> 8), static_cast<uint8_t>(recipe.height),
+                                      static_cast<uint8_t>(recipe.width >> 8), static_cast<uint8_t>(recipe.width), 3, 1,
+                                      0x21, 0, 2, 0x11, 1, 3, 0x11, 1});
     out.insert(out.end(), sof.begin(), sof.end());
     const auto sos = Segment(0xFFDA, {3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0});
     out.insert(out.end(), sos.begin(), sos.end());

@@ -133,10 +133,9 @@ TEST_P(CrossCheck, SamplesMatchLibjpegTurbo)
             const size_t ci = static_cast<size_t>(y) * (w / 2) + j;
             if (p[0] != ref.y[yi] || p[2] != ref.y[yi + 1] || p[1] != ref.cb[ci] || p[3] != ref.cr[ci]) {
                 if (++mismatches <= 5)
-                    ADD_FAILURE() << "row " << y << " pair " << j << ": ours " << int(p[0]) << " "
-                                  << int(p[1]) << " " << int(p[2]) << " " << int(p[3]) << ", libjpeg "
-                                  << int(ref.y[yi]) << " " << int(ref.cb[ci]) << " "
-                                  << int(ref.y[yi + 1]) << " " << int(ref.cr[ci]);
+                    ADD_FAILURE() << "row " << y << " pair " << j << ": ours " << int(p[0]) << " " << int(p[1]) << " "
+                                  << int(p[2]) << " " << int(p[3]) << ", libjpeg " << int(ref.y[yi]) << " "
+                                  << int(ref.cb[ci]) << " " << int(ref.y[yi + 1]) << " " << int(ref.cr[ci]);
             }
         }
     EXPECT_EQ(mismatches, 0);

@@ -21,8 +21,7 @@ int Header(JpegDecoder* d, const std::vector<uint8_t>& frame, int* w = nullptr, 
 }
 
 // Replaces the segment with `marker` (the first one) by `replacement` (complete segment).
-std::vector<uint8_t> ReplaceSegment(std::vector<uint8_t> frame, int marker,
-                                    const std::vector<uint8_t>& replacement)
+std::vector<uint8_t> ReplaceSegment(std::vector<uint8_t> frame, int marker, const std::vector<uint8_t>& replacement)
 {
     size_t pos = 2;
     while (pos + 4 <= frame.size()) {
@@ -71,8 +70,7 @@ TEST(JpegHeader, AcceptedAndRefusedFrames)
         return BuildFrame(s);
     };
     auto sof = [](uint8_t precision, uint8_t count, uint8_t id2, uint8_t ySampling, uint8_t q3) {
-        return Segment(0xFFC0, {precision, 0, 16, 0, 32, count, 1, ySampling, 0, id2, 0x11, 1, 3,
-                                0x11, q3});
+        return Segment(0xFFC0, {precision, 0, 16, 0, 32, count, 1, ySampling, 0, id2, 0x11, 1, 3, 0x11, q3});
     };
     auto sos = [](uint8_t count, uint8_t yTables, uint8_t id3, uint8_t crTables) {
         return Segment(0xFFDA, {count, 1, yTables, 2, 0x11, id3, crTables, 0, 63, 0});
@@ -90,8 +88,7 @@ TEST(JpegHeader, AcceptedAndRefusedFrames)
     const std::vector<Case> cases = {
         {"plain frame", good, 0},
         {"APP0, APP1 and COM skipped",
-         withExtra({Segment(0xFFE0, {'J', 'F', 'I', 'F', 0}), Segment(0xFFE1, {1, 2, 3}),
-                    Segment(0xFFFE, {'h', 'i'})}),
+         withExtra({Segment(0xFFE0, {'J', 'F', 'I', 'F', 0}), Segment(0xFFE1, {1, 2, 3}), Segment(0xFFFE, {'h', 'i'})}),
          0},
         {"no start of image", notSoi, 1},
         {"empty", {}, 1},
@@ -99,7 +96,8 @@ TEST(JpegHeader, AcceptedAndRefusedFrames)
         {"Huffman tables", withExtra({Segment(0xFFC4, {0x00})}), 1},
         {"restart interval", withExtra({Segment(0xFFDD, {0, 4})}), 1},
         {"APP2", withExtra({Segment(0xFFE2, {0})}), 1},
-        {"progressive frame", ReplaceSegment(good, 0xFFC0, Segment(0xFFC2, {8, 0, 16, 0, 32, 3, 1, 0x21, 0, 2, 0x11, 1, 3, 0x11, 1})), 1},
+        {"progressive frame",
+         ReplaceSegment(good, 0xFFC0, Segment(0xFFC2, {8, 0, 16, 0, 32, 3, 1, 0x21, 0, 2, 0x11, 1, 3, 0x11, 1})), 1},
         {"12-bit precision", ReplaceSegment(good, 0xFFC0, sof(12, 3, 2, 0x21, 1)), 1},
         {"component ids", ReplaceSegment(good, 0xFFC0, sof(8, 3, 5, 0x21, 1)), 1},
         {"4:2:0 sampling", ReplaceSegment(good, 0xFFC0, sof(8, 3, 2, 0x22, 1)), 1},
@@ -113,7 +111,8 @@ TEST(JpegHeader, AcceptedAndRefusedFrames)
         {"fill byte before a marker", fillBytes, 1},
         {"segment length past the end", std::vector<uint8_t>(good.begin(), good.begin() + 30), 1},
         {"segment length below 2", withExtra({{0xFF, 0xE0, 0x00, 0x01}}), 1},
-        {"ends after a segment", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(EntropyStart(good) - 14)), 1},
+        {"ends after a segment",
+         std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(EntropyStart(good) - 14)), 1},
     };
     for (const Case& c : cases) {
         DecoderGuard g;

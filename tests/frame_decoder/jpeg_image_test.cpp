@@ -54,7 +54,9 @@ TEST(JpegImage, AllDcFrameGivesFlatBlocks)
         static const int values[] = {-200, -17, -1, 0, 3, 50, 120, 127, 300, -300};
         return values[(band * 8 + mcu * 4 + block) % 10];
     };
-    recipe.blocks = [&](int band, int mcu, int block, int16_t* c) { c[0] = static_cast<int16_t>(dcOf(band, mcu, block)); };
+    recipe.blocks = [&](int band, int mcu, int block, int16_t* c) {
+        c[0] = static_cast<int16_t>(dcOf(band, mcu, block));
+    };
     DecoderGuard g;
     const Decoded r = Decode(g.d, BuildFrame(recipe), 32 * 16 * 2);
     ASSERT_EQ(r.header, 0);
@@ -250,9 +252,8 @@ TEST(JpegIdct, VectorRoutineMatchesScalarOnAnyInput)
         const int range = i % 4 == 0 ? 65536 : (i % 4 == 1 ? 2048 : 256);
         const int density = 1 + static_cast<int>(rng() % 64);
         for (int k = 0; k < 64; ++k) {
-            a[k] = static_cast<int16_t>(static_cast<int>(rng() % 64) < density
-                                            ? static_cast<int>(rng() % range) - range / 2
-                                            : 0);
+            a[k] = static_cast<int16_t>(
+                static_cast<int>(rng() % 64) < density ? static_cast<int>(rng() % range) - range / 2 : 0);
             q[k] = static_cast<uint16_t>(i % 3 == 0 ? rng() : 1 + rng() % 255);
         }
         alignas(16) int16_t b[64];

@@ -26,8 +26,8 @@ TEST(FrameReadConversion, Format2WorkedExamples)
     for (const Case& c : cases) {
         std::array<uint8_t, 6> out{};
         ConvertPackedToFormat2(out.data(), 2, 1, c.pair.data());
-        EXPECT_EQ(out, c.bgr) << int(c.pair[0]) << "," << int(c.pair[1]) << ","
-                              << int(c.pair[2]) << "," << int(c.pair[3]);
+        EXPECT_EQ(out, c.bgr) << int(c.pair[0]) << "," << int(c.pair[1]) << "," << int(c.pair[2]) << ","
+                              << int(c.pair[3]);
     }
 }
 
@@ -188,9 +188,7 @@ TEST(DecoderPackers, BandWritersPlaceRows)
             if (type == 1)
                 EXPECT_EQ(first, 16 * imageRow);
             else
-                EXPECT_EQ(first, (1192 * (16 * imageRow - 16)) >> 10 < 0
-                                     ? 0
-                                     : (1192 * (16 * imageRow - 16)) >> 10);
+                EXPECT_EQ(first, (1192 * (16 * imageRow - 16)) >> 10 < 0 ? 0 : (1192 * (16 * imageRow - 16)) >> 10);
         }
     }
     d.work = nullptr;

@@ -96,8 +96,8 @@ protected:
     MainWindow& Station(const std::string& cameraSettings = "", const std::string& registryLines = "")
     {
         if (!registryLines.empty())
-            std::ofstream(folder / "registry.reg")
-                << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n" << registryLines;
+            std::ofstream(folder / "registry.reg") << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
+                                                   << registryLines;
         VirtualCameraOptions options;
         std::string error;
         EXPECT_TRUE(ParseVirtualCameraOptions(cameraSettings, &options, &error)) << error;
@@ -189,8 +189,8 @@ TEST_F(MainWindowTest, LayoutAroundTheCrop)
         int w, h;
         int outerWidth, outerHeight;
     };
-    for (const Case c : {Case{624, 468, 754, 528}, Case{400, 300, 530, 493}, Case{624, 400, 754, 493},
-                         Case{624, 430, 754, 490}}) {
+    for (const Case c :
+         {Case{624, 468, 754, 528}, Case{400, 300, 530, 493}, Case{624, 400, 754, 493}, Case{624, 430, 754, 490}}) {
         MainWindow& w = Station();
         state.m_CropWidth = c.w;
         state.m_CropHeight = c.h;
@@ -207,8 +207,8 @@ TEST_F(MainWindowTest, LayoutAroundTheCrop)
         EXPECT_EQ(capture.height, 25);
         EXPECT_EQ(controls.Get(IDC_ADJUST).y, 459);
         // Group boxes and radio buttons keep their z-order; buttons rise above their groups.
-        for (int id : {IDC_ZOOM_GROUP, IDC_USE_FLASH_GROUP, IDC_PREVIEW_CAPTURE_GROUP, IDC_FLASH_OFF,
-                       IDC_FLASH_ON, IDC_PREVIEW_NO, IDC_PREVIEW_YES})
+        for (int id : {IDC_ZOOM_GROUP, IDC_USE_FLASH_GROUP, IDC_PREVIEW_CAPTURE_GROUP, IDC_FLASH_OFF, IDC_FLASH_ON,
+                       IDC_PREVIEW_NO, IDC_PREVIEW_YES})
             EXPECT_EQ(std::count(controls.raised.begin(), controls.raised.end(), id), 0) << id;
         EXPECT_EQ(controls.raised.size(), 15u);
     }
@@ -295,11 +295,9 @@ TEST_F(MainWindowTest, PasswordGate)
     };
     const std::string hash = HashPassword("Kiosk7");
     const Case cases[] = {
-        {"Nada", true, "", false, true},
-        {"", true, "", false, true},
-        {hash, true, "Kiosk7", true, true},
-        {hash, true, "kiosk7", true, false},  // letter case counts
-        {hash, false, "Kiosk7", true, false},  // cancelled, never accepted before
+        {"Nada", true, "", false, true},      {"", true, "", false, true},
+        {hash, true, "Kiosk7", true, true},   {hash, true, "kiosk7", true, false},  // letter case counts
+        {hash, false, "Kiosk7", true, false},                                       // cancelled, never accepted before
     };
     for (const Case& c : cases) {
         MainWindow& w = Station();

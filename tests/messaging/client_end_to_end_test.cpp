@@ -24,17 +24,17 @@ TEST_F(ClientEndToEndTest, ClientSessionRegisterHideShowAndStationMessages)
     EXPECT_TRUE(m_Server.SendToClient(id, {UM_STATION_CLOSED, 0, 0}));
 
     EXPECT_EQ(client.Finish(), 0) << client.Errors().toStdString();
-    EXPECT_EQ(client.Lines(), (QStringList {"sent 0x4c8 -> 0", "sent 0x4d2 -> 7", "sent 0x4fa -> 9",
-                                            "received 0x52c", "received 0x52d"}));
+    EXPECT_EQ(client.Lines(), (QStringList{"sent 0x4c8 -> 0", "sent 0x4d2 -> 7", "sent 0x4fa -> 9", "received 0x52c",
+                                           "received 0x52d"}));
     ASSERT_EQ(m_Handled.size(), 3u);
-    EXPECT_EQ(m_Handled[0].message, (WireMessage {UM_CLIENT_REGISTER, static_cast<uint32_t>(client.ProcessId()), 0}));
-    EXPECT_EQ(m_Handled[1].message, (WireMessage {UM_CLIENT_HIDE, 0, 0}));
-    EXPECT_EQ(m_Handled[2].message, (WireMessage {UM_CLIENT_SHOW, 0, 0}));
+    EXPECT_EQ(m_Handled[0].message, (WireMessage{UM_CLIENT_REGISTER, static_cast<uint32_t>(client.ProcessId()), 0}));
+    EXPECT_EQ(m_Handled[1].message, (WireMessage{UM_CLIENT_HIDE, 0, 0}));
+    EXPECT_EQ(m_Handled[2].message, (WireMessage{UM_CLIENT_SHOW, 0, 0}));
     EXPECT_EQ(m_Handled[1].from, id);
     EXPECT_EQ(m_Handled[2].from, id);
 
     EXPECT_TRUE(PumpUntil([this] { return !m_Disconnected.empty(); }));
-    EXPECT_EQ(m_Disconnected, std::vector<ClientId> {id});
+    EXPECT_EQ(m_Disconnected, std::vector<ClientId>{id});
     EXPECT_FALSE(m_Server.IsConnected(id));
 }
 
@@ -77,7 +77,7 @@ TEST(StationHandover, CloseRequestRunsTheCloseSequenceThenAnswersAndFreesTheSock
 
     ClientProcess newStation(path, {"close"});
     EXPECT_EQ(newStation.Finish(), 0) << newStation.Errors().toStdString();
-    EXPECT_EQ(newStation.Lines(), QStringList {"sent 0x10 -> 0"});
+    EXPECT_EQ(newStation.Lines(), QStringList{"sent 0x10 -> 0"});
     EXPECT_TRUE(toldClient);
     EXPECT_TRUE(socketFileDuringSequence) << "stopped listening before the close sequence";
     EXPECT_TRUE(PumpUntil([&answered] { return answered; }));
@@ -85,9 +85,9 @@ TEST(StationHandover, CloseRequestRunsTheCloseSequenceThenAnswersAndFreesTheSock
 
     StationServer next;
     EXPECT_TRUE(next.Listen(&error)) << error;
-    oldStation.reset(); // the old station quits, which ends its client's connection
+    oldStation.reset();  // the old station quits, which ends its client's connection
     EXPECT_EQ(client.Finish(), 0) << client.Errors().toStdString();
-    EXPECT_EQ(client.Lines(), (QStringList {"sent 0x4c8 -> 0", "received 0x52d", "closed"}));
+    EXPECT_EQ(client.Lines(), (QStringList{"sent 0x4c8 -> 0", "received 0x52d", "closed"}));
     EXPECT_TRUE(std::filesystem::exists(path)) << "the old station removed the new one's socket";
 }
 
@@ -96,7 +96,7 @@ TEST_F(ClientEndToEndTest, CloseRunningStationReturnsOnlyAfterTheCloseSequence)
     std::atomic<bool> sequenceDone = false;
     m_OnHandle = [&sequenceDone](const WireMessage& message, ClientId) {
         if (message.message == STATION_CLOSE_REQUEST) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200)); // blocks like the real sequence
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // blocks like the real sequence
             sequenceDone = true;
         }
         return 0;
@@ -110,7 +110,7 @@ TEST_F(ClientEndToEndTest, CloseRunningStationReturnsOnlyAfterTheCloseSequence)
     std::thread newStation([&] {
         closed = CloseRunningStation(5000, &problem);
         doneWhenReturned = sequenceDone;
-        socketFreeWhenReturned = !std::filesystem::exists(SocketPath()); // the new station listens now
+        socketFreeWhenReturned = !std::filesystem::exists(SocketPath());  // the new station listens now
         returned = true;
     });
     bool finished = PumpUntil([&returned] { return returned.load(); }, 10000);
@@ -125,17 +125,17 @@ TEST(CloseRunningStation, ReturnsFalseWhenNoStationAnswers)
 {
     struct Case {
         const char* name;
-        std::function<int(const std::string& path)> prepare; // returns a descriptor to close after
+        std::function<int(const std::string& path)> prepare;  // returns a descriptor to close after
         bool problem;
     };
     auto bound = [](const std::string& path, bool listening) {
-        sockaddr_un address {};
+        sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
         if (listening)
-            listen(fd, 4); // queues the connection, never accepts or answers
+            listen(fd, 4);  // queues the connection, never accepts or answers
         return fd;
     };
     const Case cases[] = {
@@ -161,4 +161,4 @@ TEST(CloseRunningStation, ReturnsFalseWhenNoStationAnswers)
     }
 }
 
-} // namespace
+}  // namespace

@@ -21,7 +21,7 @@ TEST(MessageWire, EncodesAndDecodesLittleEndian)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "message 0x" << c.message.message);
-        std::array<uint8_t, WIRE_MESSAGE_BYTES> encoded {};
+        std::array<uint8_t, WIRE_MESSAGE_BYTES> encoded{};
         EncodeWireMessage(c.message, encoded.data());
         EXPECT_EQ(encoded, c.bytes);
         WireMessage decoded = DecodeWireMessage(c.bytes.data());
@@ -49,17 +49,17 @@ TEST(MessageWire, AcceptsOnlyWellFormedRequests)
         {{UM_CLIENT_SHOW, 0, 2}, false},
         {{STATION_CLOSE_REQUEST, 0, 0}, true},
         {{STATION_CLOSE_REQUEST, 3, 0}, false},
-        {{UM_STILL_READY, 0, 0}, false}, // the station's own numbers are never requests
+        {{UM_STILL_READY, 0, 0}, false},  // the station's own numbers are never requests
         {{UM_STATION_CLOSED, 0, 0}, false},
         {{UM_CLIENT_REGISTER + 1, 0, 0}, false},
         {{0, 0, 0}, false},
         {{0x100004C8, 0, 0}, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << "message 0x" << c.message.message << " w 0x"
-                                        << c.message.wParam << " l 0x" << c.message.lParam);
+        SCOPED_TRACE(testing::Message() << std::hex << "message 0x" << c.message.message << " w 0x" << c.message.wParam
+                                        << " l 0x" << c.message.lParam);
         EXPECT_EQ(IsValidStationRequest(c.message), c.valid);
     }
 }
 
-} // namespace
+}  // namespace

@@ -17,8 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,8 +65,7 @@ private:
 };
 
 // Runs the event loop until `done()` holds or `timeoutMs` passes; returns done().
-template <typename Done>
-bool PumpUntil(Done done, int timeoutMs = 5000)
+template <typename Done> bool PumpUntil(Done done, int timeoutMs = 5000)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
@@ -96,7 +95,7 @@ class RawPeer {
 public:
     explicit RawPeer(const std::string& path)
     {
-        sockaddr_un address {};
+        sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
         m_Fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -143,11 +142,13 @@ public:
     // True once the server has closed the connection (reading what comes before it).
     bool WaitForEnd(int timeoutMs = 3000)
     {
-        return PumpUntil([this] {
-            if (Fill())
-                m_Have = 0;
-            return m_Ended;
-        }, timeoutMs);
+        return PumpUntil(
+            [this] {
+                if (Fill())
+                    m_Have = 0;
+                return m_Ended;
+            },
+            timeoutMs);
     }
 
 private:
@@ -167,7 +168,7 @@ private:
     }
 
     int m_Fd = -1;
-    uint8_t m_Buffer[WIRE_MESSAGE_BYTES] {};
+    uint8_t m_Buffer[WIRE_MESSAGE_BYTES]{};
     int m_Have = 0;
     bool m_Ended = false;
 };
@@ -177,7 +178,7 @@ class ClientProcess {
 public:
     ClientProcess(const std::string& socketPath, const QStringList& steps)
     {
-        QStringList arguments {QString::fromStdString("--socket=" + socketPath), "--timeout=5000"};
+        QStringList arguments{QString::fromStdString("--socket=" + socketPath), "--timeout=5000"};
         arguments += steps;
         m_Process.start(VISTREL_CLIENT_PATH, arguments);
         m_Process.waitForStarted();
@@ -253,7 +254,7 @@ protected:
     }
 
     ShortTempFolder m_Temp;
-    ScopedEnv m_Env {"ORBEL_VISTREL_SOCKET", SocketPath().c_str()};
+    ScopedEnv m_Env{"ORBEL_VISTREL_SOCKET", SocketPath().c_str()};
     StationServer m_Server;
     // Replaces the default results when set (runs as the handler, with the call recorded).
     std::function<int32_t(const WireMessage&, ClientId)> m_OnHandle;

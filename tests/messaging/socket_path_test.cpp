@@ -37,7 +37,7 @@ private:
 TEST(SocketPath, OverrideIsUsedAsGiven)
 {
     ShortTempFolder temp;
-    SocketPathSettings settings {"/some/where/else.sock", temp.Path(), temp.Path()};
+    SocketPathSettings settings{"/some/where/else.sock", temp.Path(), temp.Path()};
     EXPECT_EQ(StationSocketPath(settings), "/some/where/else.sock");
     EXPECT_FALSE(std::filesystem::exists(FallbackFolder(temp)));
     EXPECT_FALSE(std::filesystem::exists(temp / "orbel-vistrel"));
@@ -52,8 +52,8 @@ TEST(SocketPath, RuntimeFolderGetsAPrivateSubfolder)
 {
     ShortTempFolder runtime;
     ShortTempFolder temp;
-    ScopedUmask permissive(0); // the folder must be 0700 whatever the umask
-    SocketPathSettings settings {"", runtime.Path(), temp.Path()};
+    ScopedUmask permissive(0);  // the folder must be 0700 whatever the umask
+    SocketPathSettings settings{"", runtime.Path(), temp.Path()};
     EXPECT_EQ(StationSocketPath(settings), runtime / "orbel-vistrel/station.sock");
     EXPECT_EQ(ModeOf(runtime / "orbel-vistrel"), S_IFDIR | 0700);
     // Again, with the folder there.
@@ -81,7 +81,7 @@ TEST(SocketPath, FallsBackWhenTheRuntimeFolderIsMissingOrUnusable)
         SCOPED_TRACE(c.name);
         ShortTempFolder runtime;
         ShortTempFolder temp;
-        SocketPathSettings settings {"", c.runtimeDir(runtime), temp.Path()};
+        SocketPathSettings settings{"", c.runtimeDir(runtime), temp.Path()};
         EXPECT_EQ(StationSocketPath(settings), FallbackFolder(temp) + "/station.sock");
         EXPECT_EQ(ModeOf(FallbackFolder(temp)), S_IFDIR | 0700);
     }
@@ -97,7 +97,8 @@ TEST(SocketPath, FallbackFolderMustBePrivateToThisUser)
     };
     const Case cases[] = {
         {"missing", [](const std::string&, const ShortTempFolder&) {}, true},
-        {"private already", [](const std::string& folder, const ShortTempFolder&) { mkdir(folder.c_str(), 0700); }, true},
+        {"private already", [](const std::string& folder, const ShortTempFolder&) { mkdir(folder.c_str(), 0700); },
+         true},
         {"open to the group",
          [](const std::string& folder, const ShortTempFolder&) {
              mkdir(folder.c_str(), 0700);
@@ -127,11 +128,11 @@ TEST(SocketPath, FallbackFolderMustBePrivateToThisUser)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && geteuid() != 0)
-            continue; // only root can give a folder away
+            continue;  // only root can give a folder away
         ShortTempFolder temp;
         std::string folder = FallbackFolder(temp);
         c.prepare(folder, temp);
-        SocketPathSettings settings {"", "", temp.Path()};
+        SocketPathSettings settings{"", "", temp.Path()};
         std::string error;
         std::string path = StationSocketPath(settings, &error);
         if (c.usable) {
@@ -157,4 +158,4 @@ TEST(SocketPath, ReadsTheEnvironment)
     EXPECT_EQ(StationSocketPath(), runtime / "orbel-vistrel/station.sock");
 }
 
-} // namespace
+}  // namespace

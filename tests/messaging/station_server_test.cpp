@@ -40,24 +40,28 @@ std::vector<std::vector<uint8_t>> Split(const std::vector<uint8_t>& bytes, std::
 
 TEST_F(StationServerTest, AnswersEveryRequestInOrderAndHandlesOnlyValidOnes)
 {
-    const WireMessage reg {UM_CLIENT_REGISTER, 42, 0};
-    const WireMessage hide {UM_CLIENT_HIDE, 0, 0};
-    const WireMessage show {UM_CLIENT_SHOW, 0, 0};
+    const WireMessage reg{UM_CLIENT_REGISTER, 42, 0};
+    const WireMessage hide{UM_CLIENT_HIDE, 0, 0};
+    const WireMessage show{UM_CLIENT_SHOW, 0, 0};
     struct Case {
         const char* name;
-        std::vector<std::vector<uint8_t>> pieces; // written one by one, the server running between
+        std::vector<std::vector<uint8_t>> pieces;  // written one by one, the server running between
         std::vector<WireMessage> answers;
         std::vector<WireMessage> handled;
     };
     const Case cases[] = {
         {"one request", {Bytes(reg)}, {WireAnswer(UM_CLIENT_REGISTER, 0)}, {reg}},
         {"a request in three pieces", Split(Bytes(reg), {5, 9}), {WireAnswer(UM_CLIENT_REGISTER, 0)}, {reg}},
-        {"three requests in one write", {Join({reg, hide, show})},
+        {"three requests in one write",
+         {Join({reg, hide, show})},
          {WireAnswer(UM_CLIENT_REGISTER, 0), WireAnswer(UM_CLIENT_HIDE, 7), WireAnswer(UM_CLIENT_SHOW, 9)},
          {reg, hide, show}},
-        {"pieces across message boundaries", Split(Join({reg, hide}), {7, 17}),
-         {WireAnswer(UM_CLIENT_REGISTER, 0), WireAnswer(UM_CLIENT_HIDE, 7)}, {reg, hide}},
-        {"unknown numbers", {Join({{UM_CLIENT_REGISTER + 1, 0, 0}, {0x12345678, 1, 2}, show})},
+        {"pieces across message boundaries",
+         Split(Join({reg, hide}), {7, 17}),
+         {WireAnswer(UM_CLIENT_REGISTER, 0), WireAnswer(UM_CLIENT_HIDE, 7)},
+         {reg, hide}},
+        {"unknown numbers",
+         {Join({{UM_CLIENT_REGISTER + 1, 0, 0}, {0x12345678, 1, 2}, show})},
          {WireAnswer(UM_CLIENT_REGISTER + 1, -1), WireAnswer(0x12345678, -1), WireAnswer(UM_CLIENT_SHOW, 9)},
          {show}},
         {"malformed requests",
@@ -65,8 +69,10 @@ TEST_F(StationServerTest, AnswersEveryRequestInOrderAndHandlesOnlyValidOnes)
          {WireAnswer(UM_CLIENT_REGISTER, -1), WireAnswer(UM_CLIENT_HIDE, -1), WireAnswer(STATION_CLOSE_REQUEST, -1),
           WireAnswer(UM_CLIENT_SHOW, 9)},
          {show}},
-        {"answers nobody waits for are dropped", {Join({WireAnswer(UM_STILL_READY, 0), {UM_STATION_CLOSED, 0, 0}, show})},
-         {WireAnswer(UM_CLIENT_SHOW, 9)}, {show}},
+        {"answers nobody waits for are dropped",
+         {Join({WireAnswer(UM_STILL_READY, 0), {UM_STATION_CLOSED, 0, 0}, show})},
+         {WireAnswer(UM_CLIENT_SHOW, 9)},
+         {show}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,11 +107,11 @@ TEST_F(StationServerTest, SendToClientGivesUpAfterTheTimeoutAndDropsTheLateAnswe
     EXPECT_TRUE(m_Server.IsConnected(client));
     std::optional<WireMessage> sent = peer.Read();
     ASSERT_TRUE(sent.has_value());
-    EXPECT_EQ(*sent, (WireMessage {UM_STILL_READY, 0, 0}));
+    EXPECT_EQ(*sent, (WireMessage{UM_STILL_READY, 0, 0}));
 
     // The answer comes too late: it must not be taken for a request and answered.
     ASSERT_TRUE(peer.Write(WireAnswer(UM_STILL_READY, 0)));
-    ASSERT_TRUE(peer.Write(WireMessage {UM_CLIENT_SHOW, 0, 0}));
+    ASSERT_TRUE(peer.Write(WireMessage{UM_CLIENT_SHOW, 0, 0}));
     std::optional<WireMessage> next = peer.Read();
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(*next, WireAnswer(UM_CLIENT_SHOW, 9));
@@ -122,10 +128,11 @@ TEST_F(StationServerTest, RequestsArrivingDuringASendAreHandledAfterIt)
     ClientId client = Register(peer);
     ASSERT_NE(client, 0u);
 
-    ASSERT_TRUE(peer.Write(WireMessage {UM_CLIENT_SHOW, 0, 0})); // read by the server during the send
+    ASSERT_TRUE(peer.Write(WireMessage{UM_CLIENT_SHOW, 0, 0}));  // read by the server during the send
     m_OnHandle = [this, client](const WireMessage& message, ClientId) {
         // Nothing may run a handler while a send waits, so a send from here is not nested either.
-        return message.message == UM_CLIENT_SHOW && !m_Server.SendToClient(client, {UM_STATION_CLOSED, 0, 0}, 10) ? 9 : -5;
+        return message.message == UM_CLIENT_SHOW && !m_Server.SendToClient(client, {UM_STATION_CLOSED, 0, 0}, 10) ? 9
+                                                                                                                  : -5;
     };
     EXPECT_FALSE(m_Server.SendToClient(client, {UM_STILL_READY, 0, 0}, 100));
     EXPECT_EQ(m_Handled.size(), 1u) << "a handler ran inside SendToClient";
@@ -136,8 +143,8 @@ TEST_F(StationServerTest, RequestsArrivingDuringASendAreHandledAfterIt)
         ASSERT_TRUE(m.has_value());
         received.push_back(*m);
     }
-    EXPECT_EQ(received[0], (WireMessage {UM_STILL_READY, 0, 0}));
-    EXPECT_EQ(received[1], (WireMessage {UM_STATION_CLOSED, 0, 0})); // the handler's own send
+    EXPECT_EQ(received[0], (WireMessage{UM_STILL_READY, 0, 0}));
+    EXPECT_EQ(received[1], (WireMessage{UM_STATION_CLOSED, 0, 0}));  // the handler's own send
     EXPECT_EQ(received[2], WireAnswer(UM_CLIENT_SHOW, 9));
     EXPECT_EQ(m_Handled.size(), 2u);
 }
@@ -149,7 +156,7 @@ TEST_F(StationServerTest, FloodDuringASendCutsThePeer)
     ASSERT_NE(client, 0u);
     std::vector<uint8_t> flood;
     for (int i = 0; i < StationServer::MAX_QUEUED_REQUESTS + 10; ++i) {
-        std::vector<uint8_t> one = Bytes(WireMessage {UM_CLIENT_SHOW, 0, 0});
+        std::vector<uint8_t> one = Bytes(WireMessage{UM_CLIENT_SHOW, 0, 0});
         flood.insert(flood.end(), one.begin(), one.end());
     }
     ASSERT_TRUE(peer.Write(flood));
@@ -158,8 +165,8 @@ TEST_F(StationServerTest, FloodDuringASendCutsThePeer)
     EXPECT_FALSE(m_Server.IsConnected(client));
     EXPECT_TRUE(peer.WaitForEnd());
     EXPECT_TRUE(PumpUntil([this] { return !m_Disconnected.empty(); }));
-    EXPECT_EQ(m_Disconnected, std::vector<ClientId> {client});
-    EXPECT_EQ(m_Handled.size(), 1u); // the register only
+    EXPECT_EQ(m_Disconnected, std::vector<ClientId>{client});
+    EXPECT_EQ(m_Handled.size(), 1u);  // the register only
 }
 
 TEST_F(StationServerTest, PeerThatNeverReadsItsAnswersIsCutAndOthersGoOn)
@@ -187,11 +194,11 @@ TEST_F(StationServerTest, ClosedConnectionIsSignalledOnce)
     RawPeer peer(SocketPath());
     ClientId client = Register(peer);
     ASSERT_NE(client, 0u);
-    ASSERT_TRUE(peer.Write(std::vector<uint8_t> {1, 2, 3})); // half a message, then gone
+    ASSERT_TRUE(peer.Write(std::vector<uint8_t>{1, 2, 3}));  // half a message, then gone
     peer.Close();
     EXPECT_TRUE(PumpUntil([this] { return !m_Disconnected.empty(); }));
     PumpFor(20);
-    EXPECT_EQ(m_Disconnected, std::vector<ClientId> {client});
+    EXPECT_EQ(m_Disconnected, std::vector<ClientId>{client});
     EXPECT_FALSE(m_Server.IsConnected(client));
     EXPECT_FALSE(m_Server.SendToClient(client, {UM_STILL_READY, 0, 0}, 100));
     EXPECT_EQ(m_Handled.size(), 1u);
@@ -210,15 +217,15 @@ TEST_F(StationServerTest, PeerOfAnotherUserIsCutAtOnce)
         // Plain system calls only in the child of a Qt process.
         if (setgid(65534) != 0 || setuid(65534) != 0)
             _exit(3);
-        sockaddr_un address {};
+        sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, SocketPath().c_str(), sizeof(address.sun_path) - 1);
         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
         if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
             _exit(4);
-        uint8_t bytes[WIRE_MESSAGE_BYTES] {0xC8, 0x04};
+        uint8_t bytes[WIRE_MESSAGE_BYTES]{0xC8, 0x04};
         send(fd, bytes, sizeof(bytes), MSG_NOSIGNAL);
-        pollfd waitFor {fd, POLLIN, 0};
+        pollfd waitFor{fd, POLLIN, 0};
         if (poll(&waitFor, 1, 3000) != 1)
             _exit(2);
         // Cut without an answer: the end of the stream, or a reset since the server closed
@@ -230,7 +237,8 @@ TEST_F(StationServerTest, PeerOfAnotherUserIsCutAtOnce)
     int status = 0;
     EXPECT_TRUE(PumpUntil([&] { return waitpid(child, &status, WNOHANG) == child; }));
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no user switch, 4: no connection, 2: neither cut nor answered, 1: answered, 5: error";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "3: no user switch, 4: no connection, 2: neither cut nor answered, 1: answered, 5: error";
     EXPECT_TRUE(m_Handled.empty());
 }
 
@@ -246,12 +254,12 @@ TEST(StationServerListen, TakesOverOnlyAStaleSocketFile)
         {"no file", [](const std::string&, std::optional<StationServer>&) {}, true, ""},
         {"socket file of a crashed station",
          [](const std::string& path, std::optional<StationServer>&) {
-             sockaddr_un address {};
+             sockaddr_un address{};
              address.sun_family = AF_UNIX;
              std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
              int fd = socket(AF_UNIX, SOCK_STREAM, 0);
              bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-             close(fd); // the file stays, nobody listens
+             close(fd);  // the file stays, nobody listens
          },
          true, ""},
         {"a running station",
@@ -288,10 +296,10 @@ TEST(StationServerListen, TakesOverOnlyAStaleSocketFile)
         if (c.listens) {
             EXPECT_FALSE(std::filesystem::exists(path)) << "the socket file outlived its server";
         }
-        if (other) { // still serving
+        if (other) {  // still serving
             EXPECT_TRUE(RawPeer(path).Connected());
         }
-        if (std::filesystem::is_regular_file(path)) { // untouched
+        if (std::filesystem::is_regular_file(path)) {  // untouched
             std::ifstream file(path);
             std::string text;
             file >> text;
@@ -300,4 +308,4 @@ TEST(StationServerListen, TakesOverOnlyAStaleSocketFile)
     }
 }
 
-} // namespace
+}  // namespace

@@ -11,24 +11,23 @@ const std::string KEY = "HKEY_CURRENT_USER\\Software\\Orbel Tandor";
 
 TEST(RegEditFile, ReadsValuesAndKeepsEverythingElse)
 {
-    const std::string text =
-        "REGEDIT4\r\n"
-        "\r\n"
-        "; written by hand\r\n"
-        "[HKEY_CURRENT_USER\\Software\\Other]\r\n"
-        "\"Top\"=dword:00000099\r\n"
-        "garbage that belongs to another key\r\n"
-        "\r\n"
-        "[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\r\n"
-        "\"Top\"=dword:0000007C\r\n"
-        "\"Path\"=\"C:\\\\Pictures\\\\ \\\"new\\\"\"\r\n"
-        "\"Hand\"=\"C:\\Pictures\"\r\n"
-        "\"Blob\"=hex:01,02,\\\r\n"
-        "  03\r\n"
-        "\"Wide\"=hex(7):41,00,00,00\r\n"
-        "\"Gone\"=-\r\n"
-        "@=\"default value\"\r\n"
-        "; a comment inside the key\r\n";
+    const std::string text = "REGEDIT4\r\n"
+                             "\r\n"
+                             "; written by hand\r\n"
+                             "[HKEY_CURRENT_USER\\Software\\Other]\r\n"
+                             "\"Top\"=dword:00000099\r\n"
+                             "garbage that belongs to another key\r\n"
+                             "\r\n"
+                             "[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\r\n"
+                             "\"Top\"=dword:0000007C\r\n"
+                             "\"Path\"=\"C:\\\\Pictures\\\\ \\\"new\\\"\"\r\n"
+                             "\"Hand\"=\"C:\\Pictures\"\r\n"
+                             "\"Blob\"=hex:01,02,\\\r\n"
+                             "  03\r\n"
+                             "\"Wide\"=hex(7):41,00,00,00\r\n"
+                             "\"Gone\"=-\r\n"
+                             "@=\"default value\"\r\n"
+                             "; a comment inside the key\r\n";
     RegEditFile file;
     std::string error;
     ASSERT_TRUE(RegEditFile::Parse(text, KEY, &file, &error)) << error;

@@ -49,7 +49,7 @@ TEST_F(RegistryFileTest, CreateSetQueryClose)
     EXPECT_EQ(ReadFile(Path()),
               "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n\"Top\"=dword:0000007c\n\"Path\"=\"C:\\\\\"\n");
     // Owner-only: the file holds the password hash.
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(Path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(stat((folder / "cfg").c_str(), &st), 0);
@@ -121,7 +121,9 @@ TEST_F(RegistryFileTest, DamagedFilesAreMovedAsideNotLost)
         std::string content;
     };
     const Case cases[] = {
-        {"binary", std::string("\x7f" "ELF\0\0\1", 7)},
+        {"binary", std::string("\x7f"
+                               "ELF\0\0\1",
+                               7)},
         {"truncated", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n\"Path\"=\"C:\\\\Pi"},
         {"corrupt", "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\nTop=12\n"},
         {"huge", "REGEDIT4\n; " + std::string(2 << 20, 'x') + "\n"},

@@ -12,7 +12,8 @@ TEST(CommandLine, OptionsAndErrors)
     unsetenv("ORBEL_VISTREL_CAMERA");
     StationOptions o;
     std::string error;
-    ASSERT_TRUE(ParseStationOptions({"--camera=virtual:model=4,fps=0", "--registry=/tmp/r.reg", "--non-interactive"}, &o, &error));
+    ASSERT_TRUE(ParseStationOptions({"--camera=virtual:model=4,fps=0", "--registry=/tmp/r.reg", "--non-interactive"},
+                                    &o, &error));
     EXPECT_EQ(o.camera, "virtual:model=4,fps=0");
     EXPECT_EQ(o.registry, "/tmp/r.reg");
     EXPECT_TRUE(o.nonInteractive);

@@ -21,16 +21,12 @@ TEST(Password, Matching)
         bool matches;
     };
     const Case cases[] = {
-        {"Nada", "Nada", false, false},
-        {"", "", false, false},
+        {"Nada", "Nada", false, false},         {"", "", false, false},
         {"nada", "nada", true, true},  // only the exact text "Nada" means no password
-        {hash, "Badge-42", true, true},
-        {hash, "badge-42", true, false},  // letter case counts
-        {hash, "Badge-4", true, false},
-        {hash, "", true, false},
+        {hash, "Badge-42", true, true},         {hash, "badge-42", true, false},  // letter case counts
+        {hash, "Badge-4", true, false},         {hash, "", true, false},
         {"secret", "secret", true, true},  // plain text written by an administrator
-        {"secret", "Secret", true, false},
-        {"secret", "secret ", true, false},
+        {"secret", "Secret", true, false},      {"secret", "secret ", true, false},
         {"$argon2id$broken", "x", true, false},
     };
     for (const Case& c : cases) {

@@ -35,7 +35,8 @@ protected:
     void Stored(const std::string& lines)
     {
         std::ofstream(RegistryFilePath(), std::ios::binary)
-            << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n" << lines;
+            << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
+            << lines;
     }
     StationState Load(int screenWidth = 1280, int screenHeight = 1024)
     {
@@ -50,66 +51,65 @@ protected:
 TEST_F(SettingsTest, FirstRunWritesTheCompleteSet)
 {
     const StationState s = Load();
-    EXPECT_EQ(File(),
-              "REGEDIT4\n"
-              "\n"
-              "[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
-              "\"JPG File Name\"=\"/pictures/Orbel Vistrel\"\n"
-              "\"Path\"=\"/pictures/\"\n"
-              "\"PassWord\"=\"Nada\"\n"
-              "\"Zoom Position\"=dword:00000000\n"
-              "\"AutoFocus\"=dword:00000001\n"
-              "\"DefaultSharpness\"=dword:00000002\n"
-              "\"DefaultRedPreviewOffset\"=dword:00000000\n"
-              "\"DefaultBluePreviewOffset\"=dword:00000000\n"
-              "\"DefaultRedFlashOffset\"=dword:00000000\n"
-              "\"DefaultBlueFlashOffset\"=dword:00000000\n"
-              "\"DefaultChromaPreviewLevel\"=dword:00000048\n"
-              "\"DefaultChromaFlashLevel\"=dword:00000050\n"
-              "\"DefaultAperature\"=dword:00000003\n"
-              "\"DefaultFlashDelay\"=dword:000001f4\n"
-              "\"ChromaLevel\"=dword:00000048\n"
-              "\"FlashChromaLevel\"=dword:00000050\n"
-              "\"Top\"=dword:00000000\n"
-              "\"Left\"=dword:00000000\n"
-              "\"FlashIrisLevel\"=dword:00000011\n"
-              "\"PreviewCapture\"=dword:00000001\n"
-              "\"FlashCapture\"=dword:00000000\n"
-              "\"Sharpness\"=dword:00000002\n"
-              "\"RedPreviewOffset\"=dword:00000000\n"
-              "\"RedFlashOffset\"=dword:00000000\n"
-              "\"BluePreviewOffset\"=dword:00000000\n"
-              "\"BlueFlashOffset\"=dword:00000000\n"
-              "\"Brightness\"=dword:0000007c\n"
-              "\"Contrast\"=dword:00000040\n"
-              "\"Aperature\"=dword:00000003\n"
-              "\"PTZSpeed\"=dword:00000001\n"
-              "\"CompressionLevel\"=dword:0000004b\n"
-              "\"CropSelect\"=dword:00000000\n"
-              "\"LiveCapture\"=dword:00000001\n"
-              "\"ZoomAutoPosition\"=dword:00000000\n"
-              "\"AutoPositionEnabled\"=dword:00000000\n"
-              "\"CalibrationError\"=dword:0000003c\n"
-              "\"Pan Reverse\"=dword:00000000\n"
-              "\"Tilt Reverse\"=dword:00000000\n"
-              "\"XCenterOffset\"=dword:00000000\n"
-              "\"YCenterOffset\"=dword:00000000\n"
-              "\"Lock Zoom\"=dword:00000000\n"
-              "\"Lock Iris\"=dword:00000000\n"
-              "\"Auto White\"=dword:00000000\n"
-              "\"Red Lock Gain\"=dword:00000000\n"
-              "\"Blue Lock Gain\"=dword:00000000\n"
-              "\"Flash Color Correction\"=dword:00000001\n"
-              "\"RedFlashCorrection\"=dword:00000000\n"
-              "\"BlueFlashCorrection\"=dword:00000000\n"
-              "\"RedLiveCorrection\"=dword:00000000\n"
-              "\"BlueLiveCorrection\"=dword:00000000\n"
-              "\"ColorCorrectionLock\"=dword:00000000\n"
-              "\"Capture Type\"=dword:00000000\n"
-              "\"Compression Factor\"=dword:0000000a\n"
-              "\"Save File Type\"=dword:00000000\n"
-              "\"CropWidth\"=dword:00000270\n"
-              "\"CropHeight\"=dword:000001d4\n");
+    EXPECT_EQ(File(), "REGEDIT4\n"
+                      "\n"
+                      "[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
+                      "\"JPG File Name\"=\"/pictures/Orbel Vistrel\"\n"
+                      "\"Path\"=\"/pictures/\"\n"
+                      "\"PassWord\"=\"Nada\"\n"
+                      "\"Zoom Position\"=dword:00000000\n"
+                      "\"AutoFocus\"=dword:00000001\n"
+                      "\"DefaultSharpness\"=dword:00000002\n"
+                      "\"DefaultRedPreviewOffset\"=dword:00000000\n"
+                      "\"DefaultBluePreviewOffset\"=dword:00000000\n"
+                      "\"DefaultRedFlashOffset\"=dword:00000000\n"
+                      "\"DefaultBlueFlashOffset\"=dword:00000000\n"
+                      "\"DefaultChromaPreviewLevel\"=dword:00000048\n"
+                      "\"DefaultChromaFlashLevel\"=dword:00000050\n"
+                      "\"DefaultAperature\"=dword:00000003\n"
+                      "\"DefaultFlashDelay\"=dword:000001f4\n"
+                      "\"ChromaLevel\"=dword:00000048\n"
+                      "\"FlashChromaLevel\"=dword:00000050\n"
+                      "\"Top\"=dword:00000000\n"
+                      "\"Left\"=dword:00000000\n"
+                      "\"FlashIrisLevel\"=dword:00000011\n"
+                      "\"PreviewCapture\"=dword:00000001\n"
+                      "\"FlashCapture\"=dword:00000000\n"
+                      "\"Sharpness\"=dword:00000002\n"
+                      "\"RedPreviewOffset\"=dword:00000000\n"
+                      "\"RedFlashOffset\"=dword:00000000\n"
+                      "\"BluePreviewOffset\"=dword:00000000\n"
+                      "\"BlueFlashOffset\"=dword:00000000\n"
+                      "\"Brightness\"=dword:0000007c\n"
+                      "\"Contrast\"=dword:00000040\n"
+                      "\"Aperature\"=dword:00000003\n"
+                      "\"PTZSpeed\"=dword:00000001\n"
+                      "\"CompressionLevel\"=dword:0000004b\n"
+                      "\"CropSelect\"=dword:00000000\n"
+                      "\"LiveCapture\"=dword:00000001\n"
+                      "\"ZoomAutoPosition\"=dword:00000000\n"
+                      "\"AutoPositionEnabled\"=dword:00000000\n"
+                      "\"CalibrationError\"=dword:0000003c\n"
+                      "\"Pan Reverse\"=dword:00000000\n"
+                      "\"Tilt Reverse\"=dword:00000000\n"
+                      "\"XCenterOffset\"=dword:00000000\n"
+                      "\"YCenterOffset\"=dword:00000000\n"
+                      "\"Lock Zoom\"=dword:00000000\n"
+                      "\"Lock Iris\"=dword:00000000\n"
+                      "\"Auto White\"=dword:00000000\n"
+                      "\"Red Lock Gain\"=dword:00000000\n"
+                      "\"Blue Lock Gain\"=dword:00000000\n"
+                      "\"Flash Color Correction\"=dword:00000001\n"
+                      "\"RedFlashCorrection\"=dword:00000000\n"
+                      "\"BlueFlashCorrection\"=dword:00000000\n"
+                      "\"RedLiveCorrection\"=dword:00000000\n"
+                      "\"BlueLiveCorrection\"=dword:00000000\n"
+                      "\"ColorCorrectionLock\"=dword:00000000\n"
+                      "\"Capture Type\"=dword:00000000\n"
+                      "\"Compression Factor\"=dword:0000000a\n"
+                      "\"Save File Type\"=dword:00000000\n"
+                      "\"CropWidth\"=dword:00000270\n"
+                      "\"CropHeight\"=dword:000001d4\n");
     EXPECT_EQ(s.m_Password, "Nada");
     EXPECT_FALSE(PasswordIsSet(s.m_Password));
     EXPECT_EQ(s.m_WindowLeft, 0);
@@ -142,11 +142,11 @@ TEST_F(SettingsTest, LimitsAppliedAtLoad)
         {"\"Aperature\"=dword:00000005\n", &StationState::m_Aperature, 3},
         {"\"LiveCapture\"=dword:00000003\n", &StationState::m_LiveCapture, 1},
         {"\"Capture Type\"=dword:ffffffff\n", &StationState::m_CaptureType, 0},
-        {"\"CropWidth\"=dword:000002bc\n", &StationState::m_CropWidth, 640},   // 700
+        {"\"CropWidth\"=dword:000002bc\n", &StationState::m_CropWidth, 640},  // 700
         {"\"CropWidth\"=dword:000002bc\n", &StationState::m_CropLeft, 0},
-        {"\"CropWidth\"=dword:00000032\n", &StationState::m_CropWidth, 100},   // 50
+        {"\"CropWidth\"=dword:00000032\n", &StationState::m_CropWidth, 100},  // 50
         {"\"CropWidth\"=dword:00000032\n", &StationState::m_CropLeft, 295},
-        {"\"CropHeight\"=dword:000001f4\n", &StationState::m_CropHeight, 480}, // 500
+        {"\"CropHeight\"=dword:000001f4\n", &StationState::m_CropHeight, 480},  // 500
         {"\"CropHeight\"=dword:000001f4\n", &StationState::m_CropTop, 0},
         {"\"CropHeight\"=dword:00000000\n", &StationState::m_CropHeight, 1},
         {"\"Brightness\"=dword:ffffff00\n", &StationState::m_Brightness, -256},  // no limit
@@ -171,7 +171,8 @@ TEST_F(SettingsTest, CorrectionBytesAndTexts)
     Stored("\"RedFlashCorrection\"=dword:000000fe\n"
            "\"BlueLiveCorrection\"=dword:12345603\n"
            "\"Path\"=\"/srv/badges/\"\n"
-           "\"JPG File Name\"=\"" + std::string(300, 'a') + "\"\n");
+           "\"JPG File Name\"=\"" +
+           std::string(300, 'a') + "\"\n");
     const StationState s = Load();
     EXPECT_EQ(s.m_RedFlashCorrection, -2);
     EXPECT_EQ(s.m_BlueLiveCorrection, 3);

@@ -23,12 +23,12 @@
 #include "../platform/temp_folder.h"
 #include "camera_link/camera_link.h"
 #include "platform/clock.h"
+#include "platform/qt/widget_controls.h"
 #include "platform/registry.h"
 #include "station/main_window_ids.h"
 #include "station/password.h"
 #include "station_ui/display_window.h"
 #include "station_ui/prop_sheet.h"
-#include "platform/qt/widget_controls.h"
 #include "support/recording_controls.h"
 #include "virtual_camera/virtual_camera.h"
 
@@ -52,8 +52,8 @@ protected:
     CKestrelDlg& Start(const std::string& cameraSettings = "", const std::string& registryLines = "")
     {
         if (!registryLines.empty())
-            std::ofstream(folder / "registry.reg")
-                << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n" << registryLines;
+            std::ofstream(folder / "registry.reg") << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
+                                                   << registryLines;
         VirtualCameraOptions options;
         std::string error;
         EXPECT_TRUE(ParseVirtualCameraOptions(cameraSettings, &options, &error));
@@ -98,22 +98,38 @@ TEST_F(KestrelDlgTest, ControlsOfTheMainWindow)
         bool visible;
     };
     const Control controls[] = {
-        {1037, "QToolButton", "Button1", true},  {1038, "QToolButton", "Button2", true},
-        {1039, "QToolButton", "Button3", true},  {1040, "QToolButton", "Button4", true},
-        {1004, "QToolButton", "ZOOMIN", true},   {1006, "QToolButton", "ZOOM OUT", true},
-        {1008, "QToolButton", "IRIS", true},     {1007, "QToolButton", "DARKER", true},
-        {1023, "QPushButton", "&CAPTURE", true}, {1097, "QGroupBox", "Use Flash", true},
-        {1026, "QRadioButton", "Flash Off", true}, {1027, "QRadioButton", "Flash On", true},
-        {1098, "QGroupBox", "Preview Capture", true}, {1030, "QRadioButton", "No", true},
-        {1031, "QRadioButton", "Yes", true},    {1028, "QPushButton", "Don't Save", false},
-        {1029, "QPushButton", "Save", false},   {1096, "QLabel", "Subject Distance", true},
-        {1033, "QLineEdit", "NA", true},        {1093, "QGroupBox", "Zoom", true},
-        {1094, "QGroupBox", "Pan/Tilt", true},  {1095, "QGroupBox", "Live Brightness", true},
-        {1044, "QPushButton", "&Adjust", true}, {1079, "QPushButton", "Home", true},
-        {1198, "QSlider", "Slider1", false},    {1199, "QSlider", "Slider1", false},
-        {1200, "QGroupBox", "Color Correction", false}, {1203, "QLabel", "Red", false},
-        {1204, "QLabel", "Blue", false},        {1201, "QLineEdit", "", false},
-        {1202, "QLineEdit", "", false},         {1171, "QPushButton", "Default", false},
+        {1037, "QToolButton", "Button1", true},
+        {1038, "QToolButton", "Button2", true},
+        {1039, "QToolButton", "Button3", true},
+        {1040, "QToolButton", "Button4", true},
+        {1004, "QToolButton", "ZOOMIN", true},
+        {1006, "QToolButton", "ZOOM OUT", true},
+        {1008, "QToolButton", "IRIS", true},
+        {1007, "QToolButton", "DARKER", true},
+        {1023, "QPushButton", "&CAPTURE", true},
+        {1097, "QGroupBox", "Use Flash", true},
+        {1026, "QRadioButton", "Flash Off", true},
+        {1027, "QRadioButton", "Flash On", true},
+        {1098, "QGroupBox", "Preview Capture", true},
+        {1030, "QRadioButton", "No", true},
+        {1031, "QRadioButton", "Yes", true},
+        {1028, "QPushButton", "Don't Save", false},
+        {1029, "QPushButton", "Save", false},
+        {1096, "QLabel", "Subject Distance", true},
+        {1033, "QLineEdit", "NA", true},
+        {1093, "QGroupBox", "Zoom", true},
+        {1094, "QGroupBox", "Pan/Tilt", true},
+        {1095, "QGroupBox", "Live Brightness", true},
+        {1044, "QPushButton", "&Adjust", true},
+        {1079, "QPushButton", "Home", true},
+        {1198, "QSlider", "Slider1", false},
+        {1199, "QSlider", "Slider1", false},
+        {1200, "QGroupBox", "Color Correction", false},
+        {1203, "QLabel", "Red", false},
+        {1204, "QLabel", "Blue", false},
+        {1201, "QLineEdit", "", false},
+        {1202, "QLineEdit", "", false},
+        {1171, "QPushButton", "Default", false},
     };
     for (const Control& c : controls) {
         QWidget* w = d.Controls().Widget(c.id);

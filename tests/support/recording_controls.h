@@ -80,10 +80,7 @@ public:
     {
         messages.push_back({text, caption});
     }
-    void Beep(int frequency, int durationMs) override
-    {
-        beeps.push_back({frequency, durationMs});
-    }
+    void Beep(int frequency, int durationMs) override { beeps.push_back({frequency, durationMs}); }
     std::vector<Message> messages;
     std::vector<Tone> beeps;
 };

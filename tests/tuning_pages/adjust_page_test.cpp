@@ -52,8 +52,7 @@ TEST_F(AdjustPageTest, OpeningSetsTheSixRangesAndSendsNothing)
         int spin;
         int minimum;
         int maximum;
-    } ranges[] = {{1111, -25, 25}, {1113, -25, 25}, {1115, 20, 100},
-                  {1117, -25, 25}, {1119, -25, 50}, {1121, 20, 100}};
+    } ranges[] = {{1111, -25, 25}, {1113, -25, 25}, {1115, 20, 100}, {1117, -25, 25}, {1119, -25, 50}, {1121, 20, 100}};
     for (const auto& r : ranges) {
         EXPECT_EQ(controls.Get(r.spin).minimum, r.minimum) << r.spin;
         EXPECT_EQ(controls.Get(r.spin).maximum, r.maximum) << r.spin;
@@ -68,20 +67,20 @@ TEST_F(AdjustPageTest, OpeningShowsTheStoredValuesByCameraTypeAndWhiteBalance)
     struct Case {
         int cameraType;
         int autoWhite;
-        bool liveEnabled;        // spins 1111, 1113
-        bool flashEnabled;       // spins 1117, 1119
-        const char* liveRed;     // edit 1123
-        const char* liveBlue;    // edit 1114
-        const char* flashRed;    // edit 1118
-        const char* flashBlue;   // edit 1120
-        int storedRedOffset;     // m_RedPreviewOffset afterwards
+        bool liveEnabled;       // spins 1111, 1113
+        bool flashEnabled;      // spins 1117, 1119
+        const char* liveRed;    // edit 1123
+        const char* liveBlue;   // edit 1114
+        const char* flashRed;   // edit 1118
+        const char* flashBlue;  // edit 1120
+        int storedRedOffset;    // m_RedPreviewOffset afterwards
     };
     const Case cases[] = {
-        {5, 0, false, true, "0", "0", "3", "40", 0},   // automatic: live offsets dropped
+        {5, 0, false, true, "0", "0", "3", "40", 0},  // automatic: live offsets dropped
         {5, 1, true, true, "7", "-4", "3", "40", 7},
         {4, 1, true, true, "7", "-4", "3", "40", 7},
         {3, 0, false, true, "0", "0", "3", "40", 0},
-        {1, 1, true, false, "7", "-4", "0", "0", 7},   // older model: no flash trims shown
+        {1, 1, true, false, "7", "-4", "0", "0", 7},  // older model: no flash trims shown
         {1, 0, false, false, "0", "0", "0", "0", 0},
     };
     for (const Case& c : cases) {
@@ -137,8 +136,8 @@ TEST_F(AdjustPageTest, OpeningShowsTheStoredValuesByCameraTypeAndWhiteBalance)
 
 TEST_F(AdjustPageTest, SpinPositionsAreSetAsSigned16BitValues)
 {
-    state.m_RedFlashOffset = 0x1FFFE;   // low 16 bits: -2
-    state.m_FlashChromaLevel = 0x10050; // low 16 bits: 80
+    state.m_RedFlashOffset = 0x1FFFE;    // low 16 bits: -2
+    state.m_FlashChromaLevel = 0x10050;  // low 16 bits: 80
     page.OnInitDialog(344);
     EXPECT_EQ(controls.Get(1117).position, -2);
     EXPECT_EQ(controls.Get(1121).position, 80);
@@ -224,10 +223,10 @@ TEST_F(AdjustPageTest, ManualReadsEachGainTwiceThenHoldsTheBalance)
     ChooseManual();
 
     const std::vector<std::string> expected = {
-        CommandLine(CMD_GET_RED),  WaitLine(30),  READ_PARAM1, WaitLine(30),
-        CommandLine(CMD_GET_RED),  WaitLine(300), READ_PARAM1, WaitLine(30),
-        CommandLine(CMD_GET_BLUE), WaitLine(30),  READ_PARAM2, WaitLine(30),
-        CommandLine(CMD_GET_BLUE), WaitLine(150), READ_PARAM2, WaitLine(30),
+        CommandLine(CMD_GET_RED),      WaitLine(30),  READ_PARAM1, WaitLine(30),
+        CommandLine(CMD_GET_RED),      WaitLine(300), READ_PARAM1, WaitLine(30),
+        CommandLine(CMD_GET_BLUE),     WaitLine(30),  READ_PARAM2, WaitLine(30),
+        CommandLine(CMD_GET_BLUE),     WaitLine(150), READ_PARAM2, WaitLine(30),
         CommandLine(CMD_WHITE_MANUAL), WaitLine(50),
     };
     EXPECT_EQ(Lines(), expected);
@@ -358,14 +357,22 @@ TEST_F(AdjustPageTest, FlashStepsAreStoredOnlyWithinTheirRanges)
         int AdjustPage::*field;
     };
     const Case cases[] = {
-        {"red to 25", &AdjustPage::OnDeltaFlashRed, 1117, 24, +1, 25, &StationState::m_RedFlashOffset, &AdjustPage::m_nFlashRed},
-        {"red not past 25", &AdjustPage::OnDeltaFlashRed, 1117, 25, +1, 25, &StationState::m_RedFlashOffset, &AdjustPage::m_nFlashRed},
-        {"red not below -25", &AdjustPage::OnDeltaFlashRed, 1117, -25, -1, -25, &StationState::m_RedFlashOffset, &AdjustPage::m_nFlashRed},
-        {"blue past 25", &AdjustPage::OnDeltaFlashBlue, 1119, 25, +1, 26, &StationState::m_BlueFlashOffset, &AdjustPage::m_nFlashBlue},
-        {"blue to 50", &AdjustPage::OnDeltaFlashBlue, 1119, 49, +1, 50, &StationState::m_BlueFlashOffset, &AdjustPage::m_nFlashBlue},
-        {"blue not past 50", &AdjustPage::OnDeltaFlashBlue, 1119, 50, +1, 50, &StationState::m_BlueFlashOffset, &AdjustPage::m_nFlashBlue},
-        {"colour down", &AdjustPage::OnDeltaFlashColor, 1121, 80, -1, 79, &StationState::m_FlashChromaLevel, &AdjustPage::m_nFlashColor},
-        {"colour not past 100", &AdjustPage::OnDeltaFlashColor, 1121, 100, +1, 100, &StationState::m_FlashChromaLevel, &AdjustPage::m_nFlashColor},
+        {"red to 25", &AdjustPage::OnDeltaFlashRed, 1117, 24, +1, 25, &StationState::m_RedFlashOffset,
+         &AdjustPage::m_nFlashRed},
+        {"red not past 25", &AdjustPage::OnDeltaFlashRed, 1117, 25, +1, 25, &StationState::m_RedFlashOffset,
+         &AdjustPage::m_nFlashRed},
+        {"red not below -25", &AdjustPage::OnDeltaFlashRed, 1117, -25, -1, -25, &StationState::m_RedFlashOffset,
+         &AdjustPage::m_nFlashRed},
+        {"blue past 25", &AdjustPage::OnDeltaFlashBlue, 1119, 25, +1, 26, &StationState::m_BlueFlashOffset,
+         &AdjustPage::m_nFlashBlue},
+        {"blue to 50", &AdjustPage::OnDeltaFlashBlue, 1119, 49, +1, 50, &StationState::m_BlueFlashOffset,
+         &AdjustPage::m_nFlashBlue},
+        {"blue not past 50", &AdjustPage::OnDeltaFlashBlue, 1119, 50, +1, 50, &StationState::m_BlueFlashOffset,
+         &AdjustPage::m_nFlashBlue},
+        {"colour down", &AdjustPage::OnDeltaFlashColor, 1121, 80, -1, 79, &StationState::m_FlashChromaLevel,
+         &AdjustPage::m_nFlashColor},
+        {"colour not past 100", &AdjustPage::OnDeltaFlashColor, 1121, 100, +1, 100, &StationState::m_FlashChromaLevel,
+         &AdjustPage::m_nFlashColor},
     };
     for (const Case& c : cases) {
         StationState s;
@@ -380,7 +387,7 @@ TEST_F(AdjustPageTest, FlashStepsAreStoredOnlyWithinTheirRanges)
         EXPECT_EQ(p.*c.field, c.expected) << c.name;
         EXPECT_EQ(ctl.Get(c.spin).position, c.expected) << c.name;
         EXPECT_EQ(ctl.Get(c.spin + 1).text, std::to_string(c.expected)) << c.name;  // its edit
-        EXPECT_TRUE(Lines().empty()) << c.name;  // used at the next flash still
+        EXPECT_TRUE(Lines().empty()) << c.name;                                     // used at the next flash still
         EXPECT_EQ(TotalWaitMs(), 0) << c.name;
     }
 }

@@ -85,8 +85,8 @@ TEST_F(AdvancedPageTest, OpeningCorrectsTheLevels)
         int shownBefore;
     };
     const Case cases[] = {
-        {2, 0, 2, 3},   // level 0 is replaced too
-        {0, 1, 0, 1},  {3, 4, 3, 4}, {4, 5, 1, 3}, {-1, -2, 1, 3},
+        {2, 0, 2, 3},  // level 0 is replaced too
+        {0, 1, 0, 1}, {3, 4, 3, 4}, {4, 5, 1, 3}, {-1, -2, 1, 3},
     };
     for (const Case& c : cases) {
         Forget();
@@ -167,8 +167,8 @@ TEST_F(AdvancedPageTest, BeforeCaptureStepsSendTheUpDownsApertureCode)
     const Case cases[] = {
         {4, +1, 4, 0x91},  // kept at 4, sent again
         {0, -1, 0, 0x90},  // kept at 0, sent again
-        {0, +1, 1, 0x97}, {1, +1, 2, 0x95}, {3, -1, 2, 0x95}, {2, +1, 3, 0x93}, {3, +1, 4, 0x91},
-        {3, -4, 2, 0x95},  // a held arrow steps one level
+        {0, +1, 1, 0x97}, {1, +1, 2, 0x95}, {3, -1, 2, 0x95},
+        {2, +1, 3, 0x93}, {3, +1, 4, 0x91}, {3, -4, 2, 0x95},  // a held arrow steps one level
     };
     for (const Case& c : cases) {
         Open();
@@ -179,8 +179,8 @@ TEST_F(AdvancedPageTest, BeforeCaptureStepsSendTheUpDownsApertureCode)
         EXPECT_EQ(state.m_Aperature, c.level) << name;
         EXPECT_EQ(page.m_BeforeText, c.level) << name;
         EXPECT_EQ(controls.Get(IDC_ADV_BEFORE_SPIN).position, c.level) << name;
-        EXPECT_EQ(Lines(), (std::vector<std::string>{Param1(c.code), WaitLine(20), CommandLine(CMD_SET_APERTURE),
-                                                     WaitLine(20)}))
+        EXPECT_EQ(Lines(),
+                  (std::vector<std::string>{Param1(c.code), WaitLine(20), CommandLine(CMD_SET_APERTURE), WaitLine(20)}))
             << name;
         page.OnHScroll();
         EXPECT_EQ(controls.Get(IDC_ADV_BEFORE_EDIT).text, std::to_string(c.level)) << name;
@@ -293,9 +293,9 @@ TEST_F(AdvancedPageTest, PageDefaultsSendsPictureDefaultsInOrderWithoutPauses)
     state.m_DefaultAperature = 3;
     Open();
     page.OnPageDefaults();
-    EXPECT_EQ(Lines(), (std::vector<std::string>{Param1(124), CommandLine(CMD_SET_BRIGHTNESS), Param1(64),
-                                                 CommandLine(CMD_SET_CONTRAST), Param1(0x95),
-                                                 CommandLine(CMD_SET_APERTURE)}));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{Param1(124), CommandLine(CMD_SET_BRIGHTNESS), Param1(64),
+                                        CommandLine(CMD_SET_CONTRAST), Param1(0x95), CommandLine(CMD_SET_APERTURE)}));
     EXPECT_EQ(TotalWaitMs(), 0);
     EXPECT_EQ(state.m_Brightness, 124);
     EXPECT_EQ(state.m_Contrast, 64);

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tuning_fixture.h"
@@ -132,20 +132,30 @@ TEST_F(PropPagesTest, ControlsOfTheFleshTonesPage)
     CPropAdjust page(state, nullptr);
     EXPECT_EQ(page.windowTitle(), "Flesh Tones");
     ExpectControls(page.Controls(), {
-        {1123, "QLineEdit", "", true},           {1111, "CSpinButtonCtrl", "", false},
-        {1114, "QLineEdit", "", true},           {1113, "CSpinButtonCtrl", "", false},
-        {1116, "QLineEdit", "", true},           {1115, "CSpinButtonCtrl", "", true},
-        {1118, "QLineEdit", "", true},           {1117, "CSpinButtonCtrl", "", true},
-        {1120, "QLineEdit", "", true},           {1119, "CSpinButtonCtrl", "", true},
-        {1122, "QLineEdit", "", true},           {1121, "CSpinButtonCtrl", "", true},
-        {1208, "QRadioButton", "Auto White", true}, {1209, "QRadioButton", "Manual", true},
-        {1205, "QPushButton", "Accurate", false},
-        {1196, "QRadioButton", "Default", true}, {1197, "QRadioButton", "Fluorescent", true},
-        {1093, "QRadioButton", "Slow", true},    {1094, "QRadioButton", "Med", true},
-        {1095, "QRadioButton", "Fast", true},    {1084, "QPushButton", "Page Defaults", true},
-    });
+                                        {1123, "QLineEdit", "", true},
+                                        {1111, "CSpinButtonCtrl", "", false},
+                                        {1114, "QLineEdit", "", true},
+                                        {1113, "CSpinButtonCtrl", "", false},
+                                        {1116, "QLineEdit", "", true},
+                                        {1115, "CSpinButtonCtrl", "", true},
+                                        {1118, "QLineEdit", "", true},
+                                        {1117, "CSpinButtonCtrl", "", true},
+                                        {1120, "QLineEdit", "", true},
+                                        {1119, "CSpinButtonCtrl", "", true},
+                                        {1122, "QLineEdit", "", true},
+                                        {1121, "CSpinButtonCtrl", "", true},
+                                        {1208, "QRadioButton", "Auto White", true},
+                                        {1209, "QRadioButton", "Manual", true},
+                                        {1205, "QPushButton", "Accurate", false},
+                                        {1196, "QRadioButton", "Default", true},
+                                        {1197, "QRadioButton", "Fluorescent", true},
+                                        {1093, "QRadioButton", "Slow", true},
+                                        {1094, "QRadioButton", "Med", true},
+                                        {1095, "QRadioButton", "Fast", true},
+                                        {1084, "QPushButton", "Page Defaults", true},
+                                    });
     EXPECT_EQ(GroupTitles(page), (std::set<std::string>{"Live Adjustments", "Auto White Balance ", "Flash Adjustments",
-                                                         "Flash Color Correction", "Pan/Tilt/Zoom Speed"}));
+                                                        "Flash Color Correction", "Pan/Tilt/Zoom Speed"}));
     for (const char* text : {"Live Red", "Live Blue", "Live Color", "Flash Red", "Flash Blue", "Flash Color"}) {
         const QLabel* label = LabelWithText(page, text);
         ASSERT_NE(label, nullptr) << text;
@@ -274,15 +284,22 @@ TEST_F(PropPagesTest, ControlsOfTheAdvancedPage)
     CPropAdvanced page(state);
     EXPECT_EQ(page.windowTitle(), "Advanced");
     ExpectControls(page.Controls(), {
-        {1202, "QLineEdit", "", true},            {1204, "CSpinButtonCtrl", "", true},
-        {1200, "QLineEdit", "", true},            {1203, "CSpinButtonCtrl", "", true},
-        {1129, "QCheckBox", "Lock Iris", true},   {1193, "QCheckBox", "Lock Zoom", true},
-        {1205, "QCheckBox", "Lock Color", true},  {1091, "QRadioButton", "Auto Focus", true},
-        {1092, "QRadioButton", "Manual Focus", true},
-        {1004, "QToolButton", "", true},          {1006, "QToolButton", "", true},
-        {1095, "QRadioButton", "Fastest", true},  {1094, "QRadioButton", "Med", true},
-        {1126, "QRadioButton", "Best", true},     {1084, "QPushButton", "Page Defaults", true},
-    });
+                                        {1202, "QLineEdit", "", true},
+                                        {1204, "CSpinButtonCtrl", "", true},
+                                        {1200, "QLineEdit", "", true},
+                                        {1203, "CSpinButtonCtrl", "", true},
+                                        {1129, "QCheckBox", "Lock Iris", true},
+                                        {1193, "QCheckBox", "Lock Zoom", true},
+                                        {1205, "QCheckBox", "Lock Color", true},
+                                        {1091, "QRadioButton", "Auto Focus", true},
+                                        {1092, "QRadioButton", "Manual Focus", true},
+                                        {1004, "QToolButton", "", true},
+                                        {1006, "QToolButton", "", true},
+                                        {1095, "QRadioButton", "Fastest", true},
+                                        {1094, "QRadioButton", "Med", true},
+                                        {1126, "QRadioButton", "Best", true},
+                                        {1084, "QPushButton", "Page Defaults", true},
+                                    });
     const std::set<std::string> titles = GroupTitles(page);
     EXPECT_TRUE(titles.count("Fine Zoom Control"));
     EXPECT_TRUE(titles.count("Live Capture Speed/Quality"));
@@ -319,7 +336,8 @@ TEST_F(PropPagesTest, AdvancedClicksReachTheCamera)
     Forget();
 
     ClickArrow(Spin(c, 1203), +1);  // already at 4: sent again
-    EXPECT_EQ(Lines(), (std::vector<std::string>{Param1(0x91), WaitLine(20), CommandLine(CMD_SET_APERTURE), WaitLine(20)}));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{Param1(0x91), WaitLine(20), CommandLine(CMD_SET_APERTURE), WaitLine(20)}));
     ClickArrow(Spin(c, 1203), -1);
     EXPECT_EQ(Edit(c, 1200)->text(), "3");
     EXPECT_EQ(Lines()[Lines().size() - 4], Param1(0x93));
@@ -351,9 +369,9 @@ TEST_F(PropPagesTest, AdvancedClicksReachTheCamera)
 
     Forget();
     qobject_cast<QPushButton*>(c.Widget(1084))->click();
-    EXPECT_EQ(Lines(), (std::vector<std::string>{Param1(124), CommandLine(CMD_SET_BRIGHTNESS), Param1(64),
-                                                 CommandLine(CMD_SET_CONTRAST), Param1(0x95),
-                                                 CommandLine(CMD_SET_APERTURE)}));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{Param1(124), CommandLine(CMD_SET_BRIGHTNESS), Param1(64),
+                                        CommandLine(CMD_SET_CONTRAST), Param1(0x95), CommandLine(CMD_SET_APERTURE)}));
     EXPECT_EQ(Edit(c, 1200)->text(), "3");
     EXPECT_EQ(Edit(c, 1202)->text(), "2");
 }

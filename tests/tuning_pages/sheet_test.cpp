@@ -40,8 +40,8 @@ protected:
     }
     CKestrelDlg& Start(const std::string& registryLines)
     {
-        std::ofstream(folder / "registry.reg")
-            << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n" << registryLines;
+        std::ofstream(folder / "registry.reg") << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
+                                               << registryLines;
         camera = std::make_unique<VirtualCamera>(VirtualCameraOptions{}, clock);
         CameraInstallDriver(camera.get());
         dialog = std::make_unique<CKestrelDlg>(notifier, nullptr);

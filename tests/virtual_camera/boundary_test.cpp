@@ -214,7 +214,8 @@ TEST(VirtualCameraBoundary, ClosedOrForeignHandlesAreRefused)
     const std::vector<uint8_t> write = Request(DIRECTION_WRITE, REQUEST_WRITE, 9, 40);
     uint32_t got = 0;
     EXPECT_EQ(d.camera.IoControl(d.handle + 1, IOCTL_CAMERA_VENDOR_REQUEST, write.data(), 8, nullptr, 0, &got), 1);
-    EXPECT_EQ(d.camera.IoControl(INVALID_DEVICE_HANDLE, IOCTL_CAMERA_VENDOR_REQUEST, write.data(), 8, nullptr, 0, &got), 1);
+    EXPECT_EQ(d.camera.IoControl(INVALID_DEVICE_HANDLE, IOCTL_CAMERA_VENDOR_REQUEST, write.data(), 8, nullptr, 0, &got),
+              1);
     d.Stream(64, 48);
     uint8_t frame[64 * 48 * 3];
     EXPECT_EQ(d.camera.Read(d.handle + 1, frame, sizeof frame, &got), 1);
@@ -231,10 +232,11 @@ TEST(VirtualCameraBoundary, InformationBlockNamesTheVirtualCamera)
     std::vector<uint8_t> block(1600, 0xEE);
     uint32_t got = 0;
     ASSERT_EQ(d.camera.IoControl(d.handle, IOCTL_CAMERA_DEVICE_INFO, nullptr, 0, block.data(),
-                                 static_cast<uint32_t>(block.size()), &got), 0);
+                                 static_cast<uint32_t>(block.size()), &got),
+              0);
     EXPECT_EQ(got, INFO_BLOCK_BYTES);
-    EXPECT_EQ(block[0] | (block[1] << 8), 1);    // word 1: block revision
-    EXPECT_EQ(block[2] | (block[3] << 8), 13);   // word 2: the model code
+    EXPECT_EQ(block[0] | (block[1] << 8), 1);          // word 1: block revision
+    EXPECT_EQ(block[2] | (block[3] << 8), 13);         // word 2: the model code
     EXPECT_EQ(block[516] | (block[517] << 8), 0x100);  // word 3: firmware 1.0
     EXPECT_EQ(InfoText(block, INFO_TEXT_1_OFFSET), "Orbel Vistrel Virtual PTZ Camera");
     EXPECT_EQ(InfoText(block, INFO_TEXT_2_OFFSET), "VC-00013-0640x0480");
@@ -243,7 +245,8 @@ TEST(VirtualCameraBoundary, InformationBlockNamesTheVirtualCamera)
 
     Device noInfo(VirtualCameraOptions{.noInfo = true});
     EXPECT_EQ(noInfo.camera.IoControl(noInfo.handle, IOCTL_CAMERA_DEVICE_INFO, nullptr, 0, block.data(),
-                                      static_cast<uint32_t>(block.size()), &got), 1);
+                                      static_cast<uint32_t>(block.size()), &got),
+              1);
     EXPECT_EQ(noInfo.Write(40, 1), 0) << "only the information request fails";
 }
 
@@ -282,9 +285,9 @@ TEST(VirtualCameraBoundary, RandomRequestsStayInsideTheirBuffers)
         std::vector<uint8_t> output(rng() % 1100);
         uint32_t got = 0;
         const uint32_t code = rng() % 4 == 0 ? IOCTL_CAMERA_DEVICE_INFO : IOCTL_CAMERA_VENDOR_REQUEST;
-        const int result = d.camera.IoControl(d.handle, code, input.data(), static_cast<uint32_t>(input.size()),
-                                              output.empty() ? nullptr : output.data(),
-                                              static_cast<uint32_t>(output.size()), &got);
+        const int result =
+            d.camera.IoControl(d.handle, code, input.data(), static_cast<uint32_t>(input.size()),
+                               output.empty() ? nullptr : output.data(), static_cast<uint32_t>(output.size()), &got);
         ASSERT_TRUE(result == 0 || result == 1);
         if (result == 0) {
             ASSERT_LE(got, output.size());

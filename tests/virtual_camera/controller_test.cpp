@@ -20,8 +20,8 @@ TEST(VirtualCameraController, StatusIsReadyOnlyAfterTheBootTime)
         int64_t afterOpenMs;
         bool ready;
     };
-    const Case cases[] = {{false, 0, false}, {false, 299, false}, {false, 300, true},
-                          {false, 5000, true}, {true, 300, false}, {true, 100000, false}};
+    const Case cases[] = {{false, 0, false},   {false, 299, false}, {false, 300, true},
+                          {false, 5000, true}, {true, 300, false},  {true, 100000, false}};
     for (const Case& c : cases) {
         Device d(VirtualCameraOptions{.neverReady = c.neverReady});
         d.clock.Advance(c.afterOpenMs);
@@ -67,8 +67,8 @@ TEST(VirtualCameraController, FocusModeFollowsTheFocusCommands)
         for (const uint16_t code : c.codes)
             d.Command(code);
         d.Command(CMD_GET_FOCUS_MODE);
-        EXPECT_EQ(d.ReadRegister(REG_PARAM1), c.mode) << "no-autofocus " << c.noAutofocus << ", "
-                                                      << c.codes.size() << " commands";
+        EXPECT_EQ(d.ReadRegister(REG_PARAM1), c.mode)
+            << "no-autofocus " << c.noAutofocus << ", " << c.codes.size() << " commands";
     }
 }
 
@@ -199,10 +199,9 @@ TEST(VirtualCameraOptics, CorrectionFactorFollowsTheLookupRule)
         double factor;
     };
     const Case cases[] = {
-        {14, 0, 0.9756},    {14, 250, 0.9478},  {14, 300, 0.9478},   {14, 301, 0.9375},
-        {14, 15000, 0.0968}, {14, 15101, 0.0968}, {14, 17000, 0.0968}, {2, 2000, 0.8021},
-        {13, 0, 1.4285},    {8, 2400, 1.363},   {13, 2600, 1.1182},  {13, 17000, 0.2},
-        {64, 10000, 0.2948},
+        {14, 0, 0.9756},     {14, 250, 0.9478},   {14, 300, 0.9478},   {14, 301, 0.9375}, {14, 15000, 0.0968},
+        {14, 15101, 0.0968}, {14, 17000, 0.0968}, {2, 2000, 0.8021},   {13, 0, 1.4285},   {8, 2400, 1.363},
+        {13, 2600, 1.1182},  {13, 17000, 0.2},    {64, 10000, 0.2948},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(CorrectionFactor(c.model, c.zoom), c.factor) << "model " << c.model << " zoom " << c.zoom;

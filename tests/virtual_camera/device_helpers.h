@@ -20,14 +20,13 @@
 namespace vctest {
 
 // An 8-byte vendor-request header followed by `data`.
-inline std::vector<uint8_t> Request(uint16_t direction, uint16_t request, uint16_t value,
-                                    uint16_t index, const std::vector<uint8_t>& data = {})
+inline std::vector<uint8_t> Request(uint16_t direction, uint16_t request, uint16_t value, uint16_t index,
+                                    const std::vector<uint8_t>& data = {})
 {
     std::vector<uint8_t> r = {
-        static_cast<uint8_t>(direction), static_cast<uint8_t>(direction >> 8),
-        static_cast<uint8_t>(request),   static_cast<uint8_t>(request >> 8),
-        static_cast<uint8_t>(value),     static_cast<uint8_t>(value >> 8),
-        static_cast<uint8_t>(index),     static_cast<uint8_t>(index >> 8),
+        static_cast<uint8_t>(direction),    static_cast<uint8_t>(direction >> 8), static_cast<uint8_t>(request),
+        static_cast<uint8_t>(request >> 8), static_cast<uint8_t>(value),          static_cast<uint8_t>(value >> 8),
+        static_cast<uint8_t>(index),        static_cast<uint8_t>(index >> 8),
     };
     r.insert(r.end(), data.begin(), data.end());
     return r;
@@ -143,9 +142,8 @@ struct Device {
            uint32_t* returned = nullptr)
     {
         uint32_t ignored = 0;
-        return camera.IoControl(handle, IOCTL_CAMERA_VENDOR_REQUEST, input.data(),
-                                static_cast<uint32_t>(input.size()), output, outputLength,
-                                returned != nullptr ? returned : &ignored);
+        return camera.IoControl(handle, IOCTL_CAMERA_VENDOR_REQUEST, input.data(), static_cast<uint32_t>(input.size()),
+                                output, outputLength, returned != nullptr ? returned : &ignored);
     }
     int Write(int index, uint16_t value)
     {
@@ -179,8 +177,8 @@ struct Device {
     std::vector<uint8_t> ReadRaw(int* result = nullptr, uint32_t length = 0)
     {
         if (length == 0)
-            length = std::max<uint32_t>(camera.Register(vcam::REG_OUTPUT_WIDTH) *
-                                            camera.Register(vcam::REG_OUTPUT_HEIGHT) * 3u, 16u);
+            length = std::max<uint32_t>(
+                camera.Register(vcam::REG_OUTPUT_WIDTH) * camera.Register(vcam::REG_OUTPUT_HEIGHT) * 3u, 16u);
         std::vector<uint8_t> buffer(length);
         uint32_t got = 0;
         const int r = camera.Read(handle, buffer.data(), length, &got);

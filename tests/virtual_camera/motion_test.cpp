@@ -82,8 +82,7 @@ TEST(VirtualCameraMotion, ContinuousPanAndTiltMoveTheFaceUntilStopped)
     const double x = d.camera.CurrentView().centreX;
     d.clock.Advance(100000);
     EXPECT_DOUBLE_EQ(d.camera.CurrentView().centreX, x) << "tilting stopped the pan";
-    EXPECT_DOUBLE_EQ(d.camera.CurrentView().centreY,
-                     PORTRAIT_CANVAS_BOTTOM - FIELD_WIDTH_AT_ZOOM_0 * H / W / 2);
+    EXPECT_DOUBLE_EQ(d.camera.CurrentView().centreY, PORTRAIT_CANVAS_BOTTOM - FIELD_WIDTH_AT_ZOOM_0 * H / W / 2);
 }
 
 TEST(VirtualCameraMotion, SingleStepsAndHome)
@@ -125,12 +124,9 @@ TEST(VirtualCameraMotion, MoveByCentresAPointedFeatureAndShiftsByStepsOverFactor
         int16_t tilt;
     };
     const Case cases[] = {
-        {14, 0, 60, -40},
-        {14, 3000, -80, 50},
-        {13, 2400, 50, 30},    // the type 4 table's out-of-order entry
-        {8, 10000, -40, -30},
-        {14, 16000, 6, -5},    // beyond the table: its last non-zero entry
-        {26, 7000, 30, 30},    // other models use the type 5 table
+        {14, 0, 60, -40},     {14, 3000, -80, 50}, {13, 2400, 50, 30},  // the type 4 table's out-of-order entry
+        {8, 10000, -40, -30}, {14, 16000, 6, -5},                       // beyond the table: its last non-zero entry
+        {26, 7000, 30, 30},                                             // other models use the type 5 table
     };
     for (const Case& c : cases) {
         Device d(VirtualCameraOptions{.model = c.model});

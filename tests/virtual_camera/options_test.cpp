@@ -123,9 +123,10 @@ TEST(VirtualCameraOptions, FactoryBuildsTheCameraTheTextNames)
 TEST(VirtualCameraOptions, OutOfRangeOptionsAreLimited)
 {
     VirtualClock clock;
-    VirtualCamera camera(VirtualCameraOptions{.model = -5, .sensorWidth = 0, .sensorHeight = 100000,
-                                              .fps = -1, .unplugAt = -2, .corruptEvery = -1},
-                         clock);
+    VirtualCamera camera(
+        VirtualCameraOptions{
+            .model = -5, .sensorWidth = 0, .sensorHeight = 100000, .fps = -1, .unplugAt = -2, .corruptEvery = -1},
+        clock);
     EXPECT_EQ(camera.Options().model, 0);
     EXPECT_EQ(camera.Register(33), VIRTUAL_SENSOR_MIN);
     EXPECT_EQ(camera.Register(34), VIRTUAL_SENSOR_MAX);

@@ -196,8 +196,11 @@ TEST(VirtualCameraPicture, FlashLevelScalesTheFlashAndDisarmCancelsIt)
 TEST(VirtualCameraPicture, FlashGainsNeutraliseTheFlashLight)
 {
     const Picture normal = FrameAfter({});
-    const Picture flash = FrameAfter({{CMD_WHITE_MANUAL}, {CMD_SET_RED, 210}, {CMD_SET_BLUE, -1, 155},
-                                      {CMD_FLASH_LEVEL_FIRST + 32}, {CMD_FLASH_ARM}});
+    const Picture flash = FrameAfter({{CMD_WHITE_MANUAL},
+                                      {CMD_SET_RED, 210},
+                                      {CMD_SET_BLUE, -1, 155},
+                                      {CMD_FLASH_LEVEL_FIRST + 32},
+                                      {CMD_FLASH_ARM}});
     auto ratio = [](const Picture& p, int c) {
         double channel = 0;
         double green = 0;

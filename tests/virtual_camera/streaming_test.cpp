@@ -28,10 +28,9 @@ std::vector<uint8_t> Quality50Block(uint16_t* zigzag)
 }
 
 constexpr uint8_t ZIGZAG_TO_NATURAL[64] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
 };
 
 TEST(VirtualCameraStream, ReadsNeedStreamRunAndEnable)
@@ -67,9 +66,9 @@ TEST(VirtualCameraStream, OutputSizeMustBePositiveEvenAndWithinTheSensor)
         int result;
     };
     const Case cases[] = {
-        {64, 48, TRANSFER_COMPRESSED, 0},  {64, 48, TRANSFER_PACKED, 0},
-        {0, 48, TRANSFER_COMPRESSED, 1},   {64, 0, TRANSFER_PACKED, 1},
-        {65, 48, TRANSFER_PACKED, 1},      {64, 47, TRANSFER_COMPRESSED, 1},
+        {64, 48, TRANSFER_COMPRESSED, 0},   {64, 48, TRANSFER_PACKED, 0},
+        {0, 48, TRANSFER_COMPRESSED, 1},    {64, 0, TRANSFER_PACKED, 1},
+        {65, 48, TRANSFER_PACKED, 1},       {64, 47, TRANSFER_COMPRESSED, 1},
         {642, 480, TRANSFER_COMPRESSED, 1}, {640, 482, TRANSFER_PACKED, 1},
         {65535, 65535, TRANSFER_PACKED, 1}, {64, 48, 5, 1},
         {2, 2, TRANSFER_PACKED, 0},

@@ -57,9 +57,9 @@ CAutoPosition::~CAutoPosition()
 
 void CAutoPosition::WireSignals()
 {
-    connect(m_Ui->panReverseCheck,  &QAbstractButton::clicked, this, [this] { m_Logic->OnPanReverse(); });
+    connect(m_Ui->panReverseCheck, &QAbstractButton::clicked, this, [this] { m_Logic->OnPanReverse(); });
     connect(m_Ui->tiltReverseCheck, &QAbstractButton::clicked, this, [this] { m_Logic->OnTiltReverse(); });
-    connect(m_Ui->setOffsetButton,  &QAbstractButton::clicked, this, [this] { m_Logic->OnSetOffset(); });
+    connect(m_Ui->setOffsetButton, &QAbstractButton::clicked, this, [this] { m_Logic->OnSetOffset(); });
 }
 
 void CAutoPosition::ShowOffsets()

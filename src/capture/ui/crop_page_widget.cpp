@@ -20,11 +20,11 @@ CPropPageCrop::~CPropPageCrop()
 void CPropPageCrop::Attach(std::unique_ptr<DialogControls> controls)
 {
     m_Controls = std::move(controls);
-    m_Logic = std::make_unique<CropPage>(m_MainWindow, *m_Controls, m_MainWindow.Context().notifier,
-                                         [this](bool readOnly) {
-                                             m_pWidthEdit->setReadOnly(readOnly);
-                                             m_pHeightEdit->setReadOnly(readOnly);
-                                         });
+    m_Logic =
+        std::make_unique<CropPage>(m_MainWindow, *m_Controls, m_MainWindow.Context().notifier, [this](bool readOnly) {
+            m_pWidthEdit->setReadOnly(readOnly);
+            m_pHeightEdit->setReadOnly(readOnly);
+        });
     m_Logic->OnInitDialog();
     WireSignals();
 }

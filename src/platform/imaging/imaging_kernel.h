@@ -10,7 +10,7 @@
 
 // Results of the imaging operations: 1 or more is success, negative values say what failed.
 constexpr int IMAGE_SUCCESS = 1;
-constexpr int IMAGE_INVALID = -1;       // a bad argument, or the record holds no image
+constexpr int IMAGE_INVALID = -1;  // a bad argument, or the record holds no image
 constexpr int IMAGE_NO_MEMORY = -2;
 constexpr int IMAGE_FILE_ERROR = -3;    // the file could not be created or written
 constexpr int IMAGE_NO_CLIPBOARD = -4;  // no clipboard in this process
@@ -22,13 +22,25 @@ constexpr ColourValue MakeColour(int red, int green, int blue)
     return static_cast<ColourValue>(red & 0xFF) | static_cast<ColourValue>(green & 0xFF) << 8 |
            static_cast<ColourValue>(blue & 0xFF) << 16;
 }
-constexpr int ColourRed(ColourValue v) { return static_cast<int>(v & 0xFF); }
-constexpr int ColourGreen(ColourValue v) { return static_cast<int>(v >> 8 & 0xFF); }
-constexpr int ColourBlue(ColourValue v) { return static_cast<int>(v >> 16 & 0xFF); }
+constexpr int ColourRed(ColourValue v)
+{
+    return static_cast<int>(v & 0xFF);
+}
+constexpr int ColourGreen(ColourValue v)
+{
+    return static_cast<int>(v >> 8 & 0xFF);
+}
+constexpr int ColourBlue(ColourValue v)
+{
+    return static_cast<int>(v >> 16 & 0xFF);
+}
 
 // Bytes of one stored row of a 24-bit image `width` pixels wide: 3 per pixel, padded to 4 as in
 // a device-independent bitmap, so rows can be written to a BMP file as they are.
-constexpr int ImageRowBytes(int width) { return (width * 3 + 3) & ~3; }
+constexpr int ImageRowBytes(int width)
+{
+    return (width * 3 + 3) & ~3;
+}
 
 // Largest side the toolkit accepts, so that every size product fits comfortably in an int.
 constexpr int IMAGE_MAX_SIDE = 16384;
@@ -37,8 +49,7 @@ constexpr int IMAGE_MAX_SIDE = 16384;
 // holds at least `bitsLength` bytes (rows padded to 4 bytes; a positive height means the bottom
 // row comes first). Any image the record held before is freed first. Only uncompressed 24-bit
 // bitmaps are taken.
-int ImageCreateFromDib(ImageBitmap* bitmap, const BitmapInfoHeader& header, const uint8_t* bits,
-                       size_t bitsLength);
+int ImageCreateFromDib(ImageBitmap* bitmap, const BitmapInfoHeader& header, const uint8_t* bits, size_t bitsLength);
 
 // Allocates an image of `width` x `height` 24-bit pixels, all black, freeing any earlier image.
 int ImageAllocate(ImageBitmap* bitmap, int width, int height);

@@ -30,7 +30,7 @@ namespace {
 // interface: the rest waits for the next turn of the event loop.
 constexpr int MAX_MESSAGES_PER_WAKE = 64;
 
-} // namespace
+}  // namespace
 
 // ---- listener ----------------------------------------------------------------------------------
 
@@ -41,10 +41,7 @@ public:
     explicit StationListener(std::function<void(int)> accept) : m_Accept(std::move(accept)) {}
 
 protected:
-    void incomingConnection(quintptr socketDescriptor) override
-    {
-        m_Accept(static_cast<int>(socketDescriptor));
-    }
+    void incomingConnection(quintptr socketDescriptor) override { m_Accept(static_cast<int>(socketDescriptor)); }
 
 private:
     std::function<void(int)> m_Accept;
@@ -55,14 +52,13 @@ struct StationServer::Connection {
     ClientId id = 0;
     int fd = -1;                            // -1 once disconnected
     QSocketNotifier* pNotifier = nullptr;   // child of the server
-    uint8_t partial[WIRE_MESSAGE_BYTES] {}; // a message arriving in pieces
+    uint8_t partial[WIRE_MESSAGE_BYTES]{};  // a message arriving in pieces
     int partialBytes = 0;
-    int queued = 0;                         // its requests in the server's queue
+    int queued = 0;  // its requests in the server's queue
 };
 
 StationServer::StationServer(QObject* parent)
-    : QObject(parent)
-    , m_pListener(std::make_unique<StationListener>([this](int fd) { Accept(fd); }))
+    : QObject(parent), m_pListener(std::make_unique<StationListener>([this](int fd) { Accept(fd); }))
 {
 }
 
@@ -179,7 +175,8 @@ void StationServer::Disconnect(const ConnectionPtr& connection)
     connection->queued = 0;
     m_Connections.erase(connection->id);
     ClientId id = connection->id;
-    QMetaObject::invokeMethod(this, [this, id] { emit ClientDisconnected(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id] { emit ClientDisconnected(id); }, Qt::QueuedConnection);
 }
 
 // ---- reading and dispatch ----------------------------------------------------------------------
@@ -206,7 +203,7 @@ void StationServer::ReadAvailable(const ConnectionPtr& connection, int maxMessag
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return;
-        Disconnect(connection); // end of stream (a partial message is dropped with it) or error
+        Disconnect(connection);  // end of stream (a partial message is dropped with it) or error
         return;
     }
 }
@@ -261,7 +258,8 @@ void StationServer::Dispatch(const ConnectionPtr& connection, const WireMessage&
     }
     Answer(connection, message.message, result);
     if (closing)
-        QMetaObject::invokeMethod(this, [this] { emit CloseRequestAnswered(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit CloseRequestAnswered(); }, Qt::QueuedConnection);
     if (!m_Queue.empty())
         ScheduleDrain();
 }
@@ -282,7 +280,8 @@ void StationServer::ScheduleDrain()
     if (m_DrainScheduled)
         return;
     m_DrainScheduled = true;
-    QMetaObject::invokeMethod(this, [this] { DrainQueue(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { DrainQueue(); }, Qt::QueuedConnection);
 }
 
 void StationServer::DrainQueue()
@@ -324,7 +323,7 @@ bool StationServer::SendToClient(ClientId client, const WireMessage& message, in
         int left = RemainingMs(deadline);
         if (left == 0)
             break;
-        pollfd waitFor {connection->fd, POLLIN, 0};
+        pollfd waitFor{connection->fd, POLLIN, 0};
         int ready = poll(&waitFor, 1, left);
         if (ready < 0 && errno != EINTR)
             break;
@@ -357,13 +356,13 @@ bool CloseRunningStation(int timeoutMs, std::string* problem)
     int fd = ConnectLocalSocket(path, deadline, &connectError);
     if (fd < 0) {
         if (connectError == ENOENT || connectError == ECONNREFUSED)
-            return false; // nobody listens: nothing to close
+            return false;  // nobody listens: nothing to close
         return fail(path + ": " + std::strerror(connectError));
     }
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
-    } closer {fd};
+    } closer{fd};
     if (!PeerIsSameUser(fd))
         return fail(path + " is served by another user");
 
@@ -376,7 +375,7 @@ bool CloseRunningStation(int timeoutMs, std::string* problem)
     uint8_t answer[WIRE_MESSAGE_BYTES];
     int have = 0;
     for (;;) {
-        pollfd waitFor {fd, POLLIN, 0};
+        pollfd waitFor{fd, POLLIN, 0};
         int ready = poll(&waitFor, 1, RemainingMs(deadline));
         if (ready < 0 && errno == EINTR)
             continue;

@@ -107,11 +107,11 @@ private:
     std::unique_ptr<StationListener> m_pListener;
     std::string m_Path;
     Handler m_Handler;
-    std::map<ClientId, ConnectionPtr> m_Connections; // open connections only
+    std::map<ClientId, ConnectionPtr> m_Connections;  // open connections only
     ClientId m_LastId = 0;
-    std::deque<QueuedRequest> m_Queue;               // arrival order, all connections
+    std::deque<QueuedRequest> m_Queue;  // arrival order, all connections
     bool m_DrainScheduled = false;
-    int m_DispatchDepth = 0;                         // handlers running (at most 1 by the rule)
+    int m_DispatchDepth = 0;  // handlers running (at most 1 by the rule)
     PendingSend m_PendingSend;
 };
 

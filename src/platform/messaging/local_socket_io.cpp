@@ -14,7 +14,7 @@
 
 int64_t MonotonicMs()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
@@ -29,7 +29,7 @@ int RemainingMs(int64_t deadlineMs)
 
 int ConnectLocalSocket(const std::string& path, int64_t deadlineMs, int* errorNumber)
 {
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof(address.sun_path)) {
         *errorNumber = ENAMETOOLONG;
@@ -62,7 +62,7 @@ int ConnectLocalSocket(const std::string& path, int64_t deadlineMs, int* errorNu
 bool PeerIsSameUser(int fd)
 {
 #if defined(__linux__)
-    ucred credentials {};
+    ucred credentials{};
     socklen_t size = sizeof(credentials);
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof(credentials))
         return false;
@@ -91,7 +91,7 @@ bool WriteAllBy(int fd, const uint8_t* data, size_t size, int64_t deadlineMs)
             int left = RemainingMs(deadlineMs);
             if (left == 0)
                 return false;
-            pollfd waitFor {fd, POLLOUT, 0};
+            pollfd waitFor{fd, POLLOUT, 0};
             if (poll(&waitFor, 1, left) < 0 && errno != EINTR)
                 return false;
             continue;

@@ -13,11 +13,11 @@ void PutU32(uint32_t value, uint8_t* out)
 
 uint32_t GetU32(const uint8_t* in)
 {
-    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
-           static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
+    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 | static_cast<uint32_t>(in[2]) << 16 |
+           static_cast<uint32_t>(in[3]) << 24;
 }
 
-} // namespace
+}  // namespace
 
 void EncodeWireMessage(const WireMessage& m, uint8_t out[WIRE_MESSAGE_BYTES])
 {

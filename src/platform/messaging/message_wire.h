@@ -6,10 +6,10 @@
 #include <cstdint>
 
 // Message numbers. Requests a client (or a newly started station) sends to the station:
-constexpr uint32_t UM_CLIENT_REGISTER = 0x4C8;     // wParam: the client's own id (free for the client)
+constexpr uint32_t UM_CLIENT_REGISTER = 0x4C8;  // wParam: the client's own id (free for the client)
 constexpr uint32_t UM_CLIENT_HIDE = 0x4D2;
 constexpr uint32_t UM_CLIENT_SHOW = 0x4FA;
-constexpr uint32_t STATION_CLOSE_REQUEST = 0x0010; // from a newly started station
+constexpr uint32_t STATION_CLOSE_REQUEST = 0x0010;  // from a newly started station
 // Messages the station sends to its registered client:
 constexpr uint32_t UM_STILL_READY = 0x52C;
 constexpr uint32_t UM_STATION_CLOSED = 0x52D;
@@ -31,7 +31,10 @@ WireMessage DecodeWireMessage(const uint8_t in[WIRE_MESSAGE_BYTES]);
 // The answer to a message numbered `message`, carrying `result`.
 WireMessage WireAnswer(uint32_t message, int32_t result);
 // The result an answer carries.
-inline int32_t WireResult(const WireMessage& answer) { return static_cast<int32_t>(answer.lParam); }
+inline int32_t WireResult(const WireMessage& answer)
+{
+    return static_cast<int32_t>(answer.lParam);
+}
 
 // True for a request the station acts on: register (lParam 0), hide, show and close (both
 // parameters 0). Any other message sent to the station is unknown or malformed and is answered

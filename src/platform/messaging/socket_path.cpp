@@ -65,7 +65,7 @@ std::string EnvOrEmpty(const char* name)
     return value ? value : "";
 }
 
-} // namespace
+}  // namespace
 
 std::string StationSocketPath(const SocketPathSettings& settings, std::string* error)
 {

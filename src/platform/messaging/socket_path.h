@@ -7,9 +7,9 @@
 
 // The inputs of the path rules, kept apart from the environment so they can be varied.
 struct SocketPathSettings {
-    std::string overridePath; // ORBEL_VISTREL_SOCKET; used as given when not empty
-    std::string runtimeDir;   // XDG_RUNTIME_DIR; ignored when empty or not absolute
-    std::string tempDir = "/tmp"; // parent of the fallback folder orbel-vistrel-<uid>
+    std::string overridePath;      // ORBEL_VISTREL_SOCKET; used as given when not empty
+    std::string runtimeDir;        // XDG_RUNTIME_DIR; ignored when empty or not absolute
+    std::string tempDir = "/tmp";  // parent of the fallback folder orbel-vistrel-<uid>
 };
 
 // The socket path by these rules, in order:

@@ -7,9 +7,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTextEdit>
-#include <QPlainTextEdit>
 
 int ControlIdOf(const QObject* widget)
 {
