@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "capture/ui/capture_type_widget.h"
@@ -157,6 +158,31 @@ TEST_F(CaptureWindowTest, EnterFileNameDialog)
     EXPECT_TRUE(FileExists(folder / "smith.JPG"));
     EXPECT_FALSE(FileExists(folder.Path() + "/../outside.JPG"));
     EXPECT_EQ(d.State().m_UserFileName, "smith.JPG");
+    EXPECT_EQ(d.State().m_PreviewLive, 1);
+}
+
+// In a non-interactive run nobody can answer "Enter file Name": it is not opened, the still goes
+// nowhere and the operator's line says so.
+TEST_F(CaptureWindowTest, NameDialogWithoutAnOperatorCountsAsCancelled)
+{
+    notifier.canAsk = false;
+    CKestrelDlg& d = Start(Settings(0, 1));
+    // Should the dialog open anyway, this closes it (and the test fails) instead of waiting.
+    bool opened = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&opened] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = true;
+            modal->close();
+        }
+    });
+    guard.start(500);
+    Widget<QPushButton>(IDC_CAPTURE)->click();
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(notifier.messages[0].text, "The still was not saved");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);  // the settings only
     EXPECT_EQ(d.State().m_PreviewLive, 1);
 }
 

@@ -81,6 +81,8 @@ public:
         messages.push_back({text, caption});
     }
     void Beep(int frequency, int durationMs) override { beeps.push_back({frequency, durationMs}); }
+    bool CanAsk() const override { return canAsk; }
     std::vector<Message> messages;
     std::vector<Tone> beeps;
+    bool canAsk = true;  // false: a non-interactive run, where no dialog can be answered
 };
