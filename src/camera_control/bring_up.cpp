@@ -205,6 +205,11 @@ void DetectCameraType(StationContext& context)
     for (const ModelEntry& entry : MODEL_TYPES)
         if (entry.modelCode == modelCode)
             s.m_CameraType = entry.cameraType;
+    // Whether the camera has a flash is in its information block, read by the link at open.
+    uint16_t infoWord = 0;
+    const bool noFlash = CameraGetProperty(PROP_INFO_WORD_1, &infoWord, sizeof infoWord, nullptr) == CAMERA_OK &&
+                         (infoWord & INFO_NO_FLASH) != 0;
+    s.m_CameraHasFlash = noFlash ? 0 : 1;
     if (modelCode == ENHANCED_ZOOM_MODEL_CODE)
         context.notifier.MessageBox("Enhanced Zoom Camera detected, Install Enhanced Zoom Software",
                                     "Software Version Probelem");

@@ -59,12 +59,15 @@ constexpr unsigned PROP_INFO_TEXT_3 = 39;
 constexpr unsigned PROP_INFO_TEXT_3_W = 40;
 constexpr unsigned PROP_R36 = 41;
 constexpr unsigned PROP_R37 = 42;
-constexpr unsigned PROP_INFO_WORD_1 = 43;
+constexpr unsigned PROP_INFO_WORD_1 = 43;  // bit INFO_NO_FLASH set: the camera has no flash
 constexpr unsigned PROP_R08 = 44;
 constexpr unsigned PROP_R16 = 45;
 constexpr unsigned PROP_R02 = 46;
 constexpr unsigned PROP_SCALE = 47;
 constexpr unsigned PROP_FRAME_BYTES = 48;
+
+// Information word 1: a camera without a flash answers this bit; its flash frames are whole.
+constexpr uint16_t INFO_NO_FLASH = 0x8000;
 
 constexpr unsigned PROP_RAW_FIRST = 256;  // raw register requests: 256..511
 constexpr unsigned PROP_RAW_LAST = 511;

@@ -167,6 +167,11 @@ void CaptureSequence::OnCapture()
     BusyScope busy(*this);
     StationState& s = m_State;
     ExchangeMainWindowData(m_Context, DataDirection::ToMembers);
+    if (s.m_FlashCapture == 1 && s.m_CameraHasFlash == 0 && s.m_NoFlashTold == 0) {
+        // Told once per run; the still is taken all the same, as a whole frame.
+        s.m_NoFlashTold = 1;
+        CursorFreeNotifier(*this).MessageBox(NO_FLASH_TEXT, APPLICATION_NAME);
+    }
     m_Window.StopPreview();
     if (s.m_FlashCapture == 0) {
         // The transfer mode of a still without flash.

@@ -72,6 +72,8 @@ public:
 
     // The message box text of a failed capture.
     static constexpr const char* FAILURE_TEXT = "Failure in Capture";
+    // Told once per run at the first still with flash on a camera without a flash.
+    static constexpr const char* NO_FLASH_TEXT = "This camera has no flash";
 
 private:
     class BusyScope;

@@ -48,7 +48,8 @@ int ProcessStill(StationState& s)
     if (s.m_pCaptureBits != nullptr)
         result = ImageCreateFromDib(&s.m_StillBitmap, s.m_CaptureBitmapInfo, s.m_pCaptureBits, FRAME_BYTES);
     if (result == IMAGE_SUCCESS) {
-        if (s.m_FlashCapture == 1) {
+        // Only a flash lights one field of the frame; a camera without one gives a whole frame.
+        if (s.m_FlashCapture == 1 && s.m_CameraHasFlash != 0) {
             result = SelectFlashField(s);
             if (result == IMAGE_SUCCESS)
                 SharpenStill(s);

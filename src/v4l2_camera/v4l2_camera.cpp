@@ -154,6 +154,8 @@ V4l2Camera::V4l2Camera(const V4l2CameraOptions& options, V4l2Seam& seam, Clock& 
     m_Identity.name = "USB Video Class camera";
     m_Identity.serial = options.device;
     m_Identity.firmware = "V4L2";
+    // A USB Video Class camera has no flash: the station takes its flash stills as whole frames.
+    m_Identity.hasFlash = false;
     m_Zoom.low = ZOOM_MIN;
     m_Zoom.high = ZOOM_MAX;
 }

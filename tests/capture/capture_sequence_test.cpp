@@ -379,6 +379,7 @@ TEST_F(CaptureSequenceTest, FailedCaptureEndsTheStation)
 
 // The frame read is the only one of the capture, and it is a flash frame of the virtual camera,
 // whose brighter field (odd or even rows) survives, stretched to full height: no stripes left.
+// The camera says it has a flash, so the operator hears nothing of a missing one.
 TEST_F(CaptureSequenceTest, FlashStillKeepsTheBrighterField)
 {
     for (const char* field : {"flash-field=odd", "flash-field=even"}) {
@@ -402,6 +403,10 @@ TEST_F(CaptureSequenceTest, FlashStillKeepsTheBrighterField)
             frameStripes += std::abs((a[0] + a[1] + a[2]) - (b[0] + b[1] + b[2]));
         }
         EXPECT_GT(frameStripes, 4 * stripes);
+        // The virtual camera has its flash: nothing is said about a missing one.
+        EXPECT_EQ(state.m_CameraHasFlash, 1);
+        for (const auto& m : notifier.messages)
+            EXPECT_NE(m.text, CaptureSequence::NO_FLASH_TEXT);
         sequence->OnDiscardStill();
         TearDown();
         SetUp();
