@@ -7,9 +7,8 @@
 
 // Builds the still from m_pCaptureBits: without flash (or on a camera without one) sharpen then
 // crop; with flash keep the brighter field (which ends with the crop) then sharpen; then copy the
-// pixels. IMAGE_SUCCESS,
-// or a negative result when the still cannot be made (no capture bitmap, no memory, a crop
-// outside the frame); the still and its copy are then both released.
+// pixels. IMAGE_SUCCESS, or a negative result when the still cannot be made (no capture bitmap,
+// no memory, a crop outside the frame); the still and its copy are then both released.
 int ProcessStill(StationState& state);
 
 // Keeps the brighter of the frame's two interlaced fields, judged at column 320 of rows 100 and
