@@ -165,10 +165,14 @@ int FakeV4l2Device::Ioctl(int fd, unsigned long request, void* arg)
     case VIDIOC_QUERYCAP: {
         auto* cap = static_cast<v4l2_capability*>(arg);
         std::memset(cap, 0, sizeof *cap);
-        std::strncpy(reinterpret_cast<char*>(cap->driver), "uvcvideo", sizeof cap->driver);
-        // A card name that fills the field without a terminator, as the kernel allows.
-        std::strncpy(reinterpret_cast<char*>(cap->card), m_Config.card.c_str(), sizeof cap->card);
-        std::strncpy(reinterpret_cast<char*>(cap->bus_info), m_Config.bus.c_str(), sizeof cap->bus_info);
+        // Texts are copied up to their field's size: a card name may fill the field without a
+        // terminator, as the kernel allows.
+        auto put = [](uint8_t* field, size_t size, const std::string& text) {
+            std::memcpy(field, text.data(), std::min(size, text.size()));
+        };
+        put(cap->driver, sizeof cap->driver, "uvcvideo");
+        put(cap->card, sizeof cap->card, m_Config.card);
+        put(cap->bus_info, sizeof cap->bus_info, m_Config.bus);
         cap->device_caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
         cap->capabilities = cap->device_caps | V4L2_CAP_DEVICE_CAPS;
         return 0;

@@ -263,8 +263,9 @@ TEST_F(V4l2Station, StandardFramesPassThroughAndOthersAreReencoded)
         EXPECT_EQ(camera->LastPassedThrough(), c.passes);
         if (c.passes) {
             EXPECT_EQ(sent, withoutTables);
-            if (c.config.kind == FrameKind::Mjpeg422WithDht)
+            if (c.config.kind == FrameKind::Mjpeg422WithDht) {
                 EXPECT_LT(withoutTables.size(), fake->LastFrame().size());
+            }
         } else {
             EXPECT_NE(sent, withoutTables);
         }
