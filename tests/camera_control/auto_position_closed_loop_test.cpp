@@ -14,6 +14,7 @@
 #include "camera_control/controller_io.h"
 #include "camera_link/camera_link.h"
 #include "platform/clock.h"
+#include "support/frame_probes.h"
 #include "support/recording_controls.h"
 #include "virtual_camera/virtual_camera.h"
 
@@ -74,30 +75,11 @@ protected:
         return {p.x, p.y};
     }
     static Point FrameToPreview(Point p) { return {p.x - CROP_LEFT, p.y - CROP_TOP}; }
-    static int Luma(const std::vector<uint8_t>& f, int x, int y)
-    {
-        const uint8_t* p = &f[(static_cast<size_t>(H - 1 - y) * W + x) * 3];
-        return (p[0] * 115 + p[1] * 601 + p[2] * 308) / 1024;
-    }
     // The darkest 3 x 3 spot within `radius` of (cx, cy): the pupil, in frame pixels.
     static Point DarkestSpot(const std::vector<uint8_t>& f, int cx, int cy, int radius)
     {
-        long best = -1;
-        Point at{0, 0};
-        for (int y = cy - radius; y <= cy + radius; ++y)
-            for (int x = cx - radius; x <= cx + radius; ++x) {
-                if (x < 1 || y < 1 || x >= W - 1 || y >= H - 1)
-                    continue;
-                long sum = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        sum += Luma(f, x + dx, y + dy);
-                if (best < 0 || sum < best) {
-                    best = sum;
-                    at = {static_cast<double>(x), static_cast<double>(y)};
-                }
-            }
-        return at;
+        const auto [x, y] = DarkestFrameSpot(f, W, H, cx, cy, radius);
+        return {static_cast<double>(x), static_cast<double>(y)};
     }
     // The eye is at `target` (frame pixels) both by the scene's geometry and in the picture.
     void ExpectEyeAt(Point target)
