@@ -26,30 +26,18 @@ void OnMessage(j_common_ptr, int)
 {
 }
 
-// All libjpeg calls live here, with no C++ objects that need destruction across the longjmp.
-std::vector<uint8_t> Encode(const uint8_t* rgb, int width, int height, int quality, const FrameQuantTables* tables)
+// The camera's layout on a created compressor: baseline, the standard Huffman tables (which the
+// camera never transmits), ids 1..3, Y sampled 2x1, no restart markers; the quantisation tables
+// given, else those of `quality`.
+void SetCameraLayout(jpeg_compress_struct& cinfo, int width, int height, int quality, const FrameQuantTables* tables)
 {
-    jpeg_compress_struct cinfo{};
-    ErrorTrap trap{};
-    cinfo.err = jpeg_std_error(&trap.mgr);
-    trap.mgr.error_exit = OnError;
-    trap.mgr.emit_message = OnMessage;
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    if (setjmp(trap.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        std::free(buffer);
-        return {};
-    }
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &buffer, &size);
     cinfo.image_width = static_cast<JDIMENSION>(width);
     cinfo.image_height = static_cast<JDIMENSION>(height);
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     cinfo.dct_method = JDCT_ISLOW;
-    cinfo.optimize_coding = FALSE;  // the standard tables, which the camera never transmits
+    cinfo.optimize_coding = FALSE;
     cinfo.restart_interval = 0;
     cinfo.write_JFIF_header = TRUE;
     for (int c = 0; c < 3; ++c) {
@@ -69,6 +57,11 @@ std::vector<uint8_t> Encode(const uint8_t* rgb, int width, int height, int quali
     } else {
         jpeg_set_quality(&cinfo, quality, TRUE);
     }
+}
+
+// Compresses the R, G, B rows (top row first) and finishes the stream.
+void CompressRows(jpeg_compress_struct& cinfo, const uint8_t* rgb, int width)
+{
     jpeg_start_compress(&cinfo, TRUE);
     const int stride = width * 3;
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -76,6 +69,27 @@ std::vector<uint8_t> Encode(const uint8_t* rgb, int width, int height, int quali
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
+}
+
+// All libjpeg calls live here, with no C++ objects that need destruction across the longjmp.
+std::vector<uint8_t> Encode(const uint8_t* rgb, int width, int height, int quality, const FrameQuantTables* tables)
+{
+    jpeg_compress_struct cinfo{};
+    ErrorTrap trap{};
+    cinfo.err = jpeg_std_error(&trap.mgr);
+    trap.mgr.error_exit = OnError;
+    trap.mgr.emit_message = OnMessage;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    if (setjmp(trap.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+        return {};
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    SetCameraLayout(cinfo, width, height, quality, tables);
+    CompressRows(cinfo, rgb, width);
     jpeg_destroy_compress(&cinfo);
     std::vector<uint8_t> out(buffer, buffer + size);
     std::free(buffer);
@@ -131,35 +145,8 @@ bool EncodeInto(const uint8_t* rgb, int width, int height, const FrameQuantTable
     dest->mgr.empty_output_buffer = GrowVector;
     dest->mgr.term_destination = TermVector;
     cinfo.dest = &dest->mgr;
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    cinfo.dct_method = JDCT_ISLOW;
-    cinfo.optimize_coding = FALSE;
-    cinfo.restart_interval = 0;
-    cinfo.write_JFIF_header = TRUE;
-    for (int c = 0; c < 3; ++c) {
-        cinfo.comp_info[c].component_id = c + 1;
-        cinfo.comp_info[c].h_samp_factor = c == 0 ? 2 : 1;
-        cinfo.comp_info[c].v_samp_factor = 1;
-    }
-    unsigned int luma[64];
-    unsigned int chroma[64];
-    for (int i = 0; i < 64; ++i) {
-        luma[i] = tables.luma[i];
-        chroma[i] = tables.chroma[i];
-    }
-    jpeg_add_quant_table(&cinfo, 0, luma, 100, TRUE);
-    jpeg_add_quant_table(&cinfo, 1, chroma, 100, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    const int stride = width * 3;
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb + static_cast<size_t>(cinfo.next_scanline) * stride);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
+    SetCameraLayout(cinfo, width, height, 0, &tables);
+    CompressRows(cinfo, rgb, width);
     jpeg_destroy_compress(&cinfo);
     return true;
 }
