@@ -10,12 +10,14 @@
 #include "camera_link/camera_driver.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
+#include "station/camera_choice.h"
 #include "station/command_line.h"
 #include "station/set_password.h"
 #include "station_ui/kestrel_app.h"
 #include "station_ui/qt_notifier.h"
 
-// The usual exit code of a command-line usage error (a bad option, an unknown camera backend).
+// The usual exit code of a usage error (a bad option, an unknown camera backend, also one stored
+// in the settings).
 constexpr int EXIT_USAGE = 64;
 
 int main(int argc, char** argv)
@@ -43,9 +45,11 @@ int main(int argc, char** argv)
     if (options.setPassword)
         return RunSetPassword(stdin, stderr);
 
-    std::unique_ptr<CameraDriver> camera = CreateCameraBackend(options.camera, GetClock(), &error);
+    CameraChoice choice;
+    std::unique_ptr<CameraDriver> camera = CreateChosenCamera(options.camera, GetClock(), &choice, &error);
     if (!camera) {
-        std::fprintf(stderr, "orbel-vistrel: %s\n%s", error.c_str(), StationUsage().c_str());
+        // A bad stored value is the settings' fault, not the command line's: no usage text.
+        std::fprintf(stderr, "orbel-vistrel: %s\n%s", error.c_str(), choice.stored ? "" : StationUsage().c_str());
         return EXIT_USAGE;
     }
     CameraInstallDriver(camera.get());

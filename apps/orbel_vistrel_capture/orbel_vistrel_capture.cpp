@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "camera_backend/camera_backend.h"
 #include "camera_link/camera_link.h"
 #include "capture/capture_sequence.h"
 #include "capture/file_naming.h"
 #include "headless_station.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
+#include "station/camera_choice.h"
 #include "station/command_line.h"
 #include "station/settings_store.h"
 
@@ -30,7 +30,7 @@ constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 64;
 
 struct CaptureOptions {
-    std::string camera = "virtual";
+    std::string camera;  // --camera or $ORBEL_VISTREL_CAMERA; empty: the settings' choice
     std::string registry;
     std::string output;
     bool flash = false;
@@ -140,9 +140,10 @@ int main(int argc, char** argv)
     if (!options.registry.empty())
         SetRegistryFilePath(options.registry);
 
-    std::unique_ptr<CameraDriver> camera = CreateCameraBackend(options.camera, GetClock(), &error);
+    CameraChoice choice;
+    std::unique_ptr<CameraDriver> camera = CreateChosenCamera(options.camera, GetClock(), &choice, &error);
     if (!camera) {
-        std::fprintf(stderr, "%s: %s\n%s", PROGRAM, error.c_str(), Usage().c_str());
+        std::fprintf(stderr, "%s: %s\n%s", PROGRAM, error.c_str(), choice.stored ? "" : Usage().c_str());
         return EXIT_USAGE;
     }
 

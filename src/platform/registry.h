@@ -32,6 +32,7 @@ enum class RegistryProblem {
     NotAFile,       // a folder, FIFO or device is in its place; the key cannot be opened
     Unreadable,     // it exists but cannot be read; the key cannot be opened
     ReadOnly,       // it has no write permission: the key opens, but Close writes nothing
+    Damaged,        // OpenToRead only: it could not be parsed (Create would move it aside)
 };
 
 class RegistryKey {
@@ -43,6 +44,11 @@ public:
 
     // Opens HKEY_CURRENT_USER\<subKey> with full access, creating it if missing.
     long Create(const std::string& subKey);
+    // Opens HKEY_CURRENT_USER\<subKey> to read only, for a look before the settings are loaded:
+    // nothing is created, moved aside or written, and nothing is said. REGISTRY_NOT_FOUND when
+    // the key (or its file) does not exist; REGISTRY_ACCESS_DENIED when it cannot be read or
+    // parsed (Problem() says which), left for Create to handle. SetValue fails on such a key.
+    long OpenToRead(const std::string& subKey);
     // Reads a value. `size` holds the buffer size on entry and the value's size on return (also
     // when the buffer was too small, with REGISTRY_MORE_DATA, or when `data` is null). Strings
     // come with their terminating zero.

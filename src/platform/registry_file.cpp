@@ -163,6 +163,7 @@ struct RegistryKey::Impl {
     RegEditFile file;
     bool dirty = false;
     bool readOnly = false;  // never written back
+    bool lookOnly = false;  // opened by OpenToRead: values cannot be set
 };
 
 RegistryKey::RegistryKey() = default;
@@ -223,6 +224,43 @@ long RegistryKey::Create(const std::string& subKey)
     return REGISTRY_OK;
 }
 
+long RegistryKey::OpenToRead(const std::string& subKey)
+{
+    Close();
+    m_Problem = RegistryProblem::None;
+    auto impl = std::make_unique<Impl>();
+    impl->path = RegistryFilePath();
+    impl->section = "HKEY_CURRENT_USER\\" + subKey;
+    impl->lookOnly = true;
+    impl->readOnly = true;
+    // No leftovers removed, nothing moved aside, nothing said: the load that follows does that.
+    std::string text;
+    bool readOnly = false;
+    switch (ReadWholeFile(impl->path, &text, &readOnly)) {
+    case ReadResult::Ok: {
+        std::string why;
+        if (!RegEditFile::Parse(text, impl->section, &impl->file, &why)) {
+            m_Problem = RegistryProblem::Damaged;
+            return REGISTRY_ACCESS_DENIED;
+        }
+        break;
+    }
+    case ReadResult::Missing:
+        return REGISTRY_NOT_FOUND;
+    case ReadResult::TooLarge:
+        m_Problem = RegistryProblem::Damaged;
+        return REGISTRY_ACCESS_DENIED;
+    case ReadResult::NotAFile:
+        m_Problem = RegistryProblem::NotAFile;
+        return REGISTRY_ACCESS_DENIED;
+    case ReadResult::Unreadable:
+        m_Problem = RegistryProblem::Unreadable;
+        return REGISTRY_ACCESS_DENIED;
+    }
+    m_Impl = std::move(impl);
+    return REGISTRY_OK;
+}
+
 long RegistryKey::QueryValue(const std::string& name, uint32_t* type, uint8_t* data, uint32_t* size)
 {
     if (!m_Impl || size == nullptr)
@@ -251,6 +289,8 @@ long RegistryKey::SetValue(const std::string& name, uint32_t type, const uint8_t
 {
     if (!m_Impl || (data == nullptr && size != 0))
         return REGISTRY_INVALID;
+    if (m_Impl->lookOnly)
+        return REGISTRY_ACCESS_DENIED;
     RegValue value;
     value.type = type;
     value.data.assign(data, data + size);

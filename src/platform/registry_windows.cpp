@@ -27,6 +27,17 @@ long RegistryKey::Create(const std::string& subKey)
     return REGISTRY_OK;
 }
 
+long RegistryKey::OpenToRead(const std::string& subKey)
+{
+    Close();
+    auto impl = std::make_unique<Impl>();
+    const LONG r = RegOpenKeyExA(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_QUERY_VALUE, &impl->key);
+    if (r != ERROR_SUCCESS)
+        return r == ERROR_FILE_NOT_FOUND ? REGISTRY_NOT_FOUND : r;
+    m_Impl = std::move(impl);
+    return REGISTRY_OK;
+}
+
 long RegistryKey::QueryValue(const std::string& name, uint32_t* type, uint8_t* data, uint32_t* size)
 {
     if (!m_Impl || size == nullptr)

@@ -6,11 +6,11 @@
 #include <vector>
 
 struct StationOptions {
-    std::string camera = "virtual";  // --camera=BACKEND, else $ORBEL_VISTREL_CAMERA
-    std::string registry;            // --registry=FILE, else $ORBEL_VISTREL_REGISTRY
-    bool nonInteractive = false;     // --non-interactive
-    bool setPassword = false;        // --set-password
-    bool listCameras = false;        // --list-cameras
+    std::string camera;           // --camera=BACKEND, else $ORBEL_VISTREL_CAMERA; empty: neither
+    std::string registry;         // --registry=FILE, else $ORBEL_VISTREL_REGISTRY
+    bool nonInteractive = false;  // --non-interactive
+    bool setPassword = false;     // --set-password
+    bool listCameras = false;     // --list-cameras
     bool help = false;
     bool version = false;
 };

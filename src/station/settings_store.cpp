@@ -237,6 +237,7 @@ void LoadSettings(StationState& s, int screenWidth, int screenHeight)
     s.m_JpgFileName = r.Text("JPG File Name", DefaultJpgFileName());
     s.m_Path = r.Text("Path", DefaultPath());
     s.m_Password = r.Text("PassWord", "Nada");
+    r.Text(CAMERA_VALUE, DEFAULT_CAMERA_BACKEND);  // read by ReadStoredCamera before the camera opens
 
     s.m_ZoomPosition = r.Number("Zoom Position", 0);
     s.m_AutoFocus = r.Number("AutoFocus", 1);
@@ -347,6 +348,33 @@ void LoadSettings(StationState& s, int screenWidth, int screenHeight)
                                  s.m_SettingsMemory.unusable.count("PassWord") != 0
                              ? 1
                              : 0;
+}
+
+bool ReadStoredCamera(std::string* backend, std::string* error)
+{
+    backend->clear();
+    RegistryKey key;
+    if (key.OpenToRead(SETTINGS_KEY) != REGISTRY_OK)
+        return true;
+    uint32_t type = 0;
+    uint32_t size = 0;
+    if (key.QueryValue(CAMERA_VALUE, &type, nullptr, &size) != REGISTRY_OK)
+        return true;
+    const std::string where = std::string("settings value \"") + CAMERA_VALUE + "\" in " + RegistryFilePath();
+    if (type != REG_SZ && type != REG_EXPAND_SZ) {
+        *error = where + " is not a text; it names the camera backend as --camera does";
+        return false;
+    }
+    if (size > MAX_TEXT) {
+        *error = where + " is longer than " + std::to_string(MAX_TEXT - 1) + " bytes";
+        return false;
+    }
+    std::vector<uint8_t> data(size);
+    if (key.QueryValue(CAMERA_VALUE, &type, data.data(), &size) != REGISTRY_OK)
+        return true;
+    data.resize(size);
+    *backend = TextOf({true, type, std::move(data)});
+    return true;
 }
 
 bool SaveSettings(StationState& s, int windowLeft, int windowTop)

@@ -16,6 +16,12 @@ constexpr const char* SETTINGS_LOCKED_TEXT =
     "The settings file was damaged. The settings stay locked until an administrator repairs the file "
     "or sets a password.";
 
+// The "Camera" value: the camera backend an administrator chose for every start, in the
+// syntax of --camera ("v4l2:device=/dev/video2"). The load writes it with this default when it
+// is missing, so it is found in the file; the command line and $ORBEL_VISTREL_CAMERA win over it.
+constexpr const char* CAMERA_VALUE = "Camera";
+constexpr const char* DEFAULT_CAMERA_BACKEND = "virtual";
+
 // The defaults of "JPG File Name" and "Path" on this platform: the user's pictures folder
 // ($XDG_PICTURES_DIR, else ~/Pictures) + "/Orbel Vistrel" and + "/" (Windows: "C:\Orbel
 // Vistrel" and "C:\").
@@ -28,6 +34,13 @@ std::string DefaultPath();
 // bytes) gives its member the default but stays in the key as it was (said once on standard
 // error). A damaged settings file sets m_SettingsLocked (the settings sheet stays shut).
 void LoadSettings(StationState& state, int screenWidth, int screenHeight);
+
+// Reads the "Camera" value before the settings are loaded, without changing anything: the key
+// is opened to read only, so a damaged settings file is neither moved aside nor rewritten here
+// (the load does that, and says it once). True with the text, empty when there is no key, file
+// or value, when the file cannot be read or parsed, or when the text is empty; false with a
+// one-line message naming the value and the file when the value is no text the station can read.
+bool ReadStoredCamera(std::string* backend, std::string* error);
 
 // Saves the settings, taking the window's current outer position first. The key is read again
 // first: a value that someone else changed since the last load or save and that the station did

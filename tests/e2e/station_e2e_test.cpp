@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -133,6 +134,57 @@ TEST_F(StationEndToEnd, UnsupportedModelEndsWithCodeTwo)
     EXPECT_EQ(station->Wait(30000), 2);
     const std::string err = station->Err();
     EXPECT_NE(err.find("orbel-vistrel: Camera not found, Close and restart application \n"), std::string::npos) << err;
+}
+
+// The video devices of this machine (character devices /dev/video*).
+bool MachineHasVideoDevices()
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev", error))
+        if (entry.path().filename().string().rfind("video", 0) == 0 && entry.is_character_file(error))
+            return true;
+    return false;
+}
+
+// --list-cameras lists and ends with 0; on a machine without video devices it says that no
+// camera was found.
+TEST_F(StationEndToEnd, ListCamerasEndsWithCodeZero)
+{
+    Process list({STATION_EXE, "--list-cameras"}, Env(), folder / "list");
+    EXPECT_EQ(list.Wait(20000), 0) << list.Err();
+    if (!MachineHasVideoDevices())
+        EXPECT_EQ(list.Out(), "no camera found\n");
+    else
+        EXPECT_FALSE(list.Out().empty());
+}
+
+// A V4L2 camera that is not there, named on the command line or stored in the settings by an
+// administrator: the station's start-up failure and exit code 1, never the virtual camera. A
+// stored value the station cannot use is named with its file, ends the start with the usage
+// error's code, and stays in the file as it was.
+TEST_F(StationEndToEnd, V4l2CameraNotThereAndTheStoredCamera)
+{
+    const std::string missing = "v4l2:device=" + folder / "video0";
+    auto named = Station(missing, "named");
+    EXPECT_EQ(named->Wait(20000), 1);
+    EXPECT_NE(named->Err().find("Error 0: Failure to start device"), std::string::npos) << named->Err();
+
+    std::vector<std::string> env = Env();
+    env.push_back("ORBEL_VISTREL_CAMERA=");
+    const std::string header = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n";
+    std::ofstream(Registry()) << header << "\"Camera\"=\"" << missing << "\"\n";
+    Process stored({STATION_EXE, "--non-interactive"}, env, folder / "stored");
+    EXPECT_EQ(stored.Wait(20000), 1);
+    EXPECT_NE(stored.Err().find("Error 0: Failure to start device"), std::string::npos) << stored.Err();
+
+    const std::string bad = header + "\"Camera\"=\"v4l3\"\n";
+    std::ofstream(Registry()) << bad;
+    Process refused({STATION_EXE, "--non-interactive"}, env, folder / "refused");
+    EXPECT_EQ(refused.Wait(20000), 64);
+    EXPECT_NE(refused.Err().find("settings value \"Camera\" in " + Registry() + " cannot be used"), std::string::npos)
+        << refused.Err();
+    EXPECT_NE(refused.Err().find("'v4l3'"), std::string::npos) << refused.Err();
+    EXPECT_EQ(ReadFile(Registry()), bad);
 }
 
 // The camera is unplugged while the station runs and plugged back in: the station stays, finds

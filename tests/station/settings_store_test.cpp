@@ -66,6 +66,7 @@ TEST_F(SettingsTest, FirstRunWritesTheCompleteSet)
                       "\"JPG File Name\"=\"/pictures/Orbel Vistrel\"\n"
                       "\"Path\"=\"/pictures/\"\n"
                       "\"PassWord\"=\"Nada\"\n"
+                      "\"Camera\"=\"virtual\"\n"
                       "\"Zoom Position\"=dword:00000000\n"
                       "\"AutoFocus\"=dword:00000001\n"
                       "\"DefaultSharpness\"=dword:00000002\n"
@@ -301,6 +302,36 @@ TEST_F(SettingsTest, DamagedSettingsLockTheSheet)
         EXPECT_EQ(Load().m_SettingsLocked, c.locked) << c.name;
     }
     testing::internal::GetCapturedStderr();
+}
+
+// The look at the stored camera before the load changes nothing: a damaged file is still there
+// for the load, which moves it aside once, says so once and locks the sheet.
+TEST_F(SettingsTest, CameraLookLeavesADamagedFileToTheLoad)
+{
+    const std::string damaged = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n\"Camera\"=\"v4l2\n[broken\n";
+    std::ofstream(RegistryFilePath(), std::ios::binary) << damaged;
+    testing::internal::CaptureStderr();
+    std::string backend = "unchanged";
+    std::string error;
+    EXPECT_TRUE(ReadStoredCamera(&backend, &error));
+    EXPECT_EQ(backend, "");
+    EXPECT_EQ(File(), damaged);
+    EXPECT_EQ(Load().m_SettingsLocked, 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    int copies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        if (entry.path().filename().string().rfind("registry.reg.corrupt-", 0) == 0) {
+            ++copies;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::stringstream s;
+            s << in.rdbuf();
+            EXPECT_EQ(s.str(), damaged);
+        }
+    }
+    EXPECT_EQ(copies, 1);
+    const size_t first = said.find("could not be read");
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find("could not be read", first + 1), std::string::npos) << said;
 }
 
 // A save that cannot be written (writes beyond 4 KiB fail, as on a full disk) reports failure and
