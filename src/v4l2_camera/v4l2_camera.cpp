@@ -187,14 +187,13 @@ bool V4l2Camera::Attach()
         ReportError();
         return false;
     }
-    m_Decoder = tjInitDecompress();
     if (m_StandardTables.empty())
         m_StandardTables = StandardHuffmanTables();
     m_Rgb.assign(static_cast<size_t>(m_Mode.width) * m_Mode.height * 3, 0);
     m_Lost = false;
     m_SentPan = m_SentTilt = m_SentZoom = INT32_MIN;
     Follow(m_Clock.NowMs());
-    return m_Decoder != nullptr;
+    return true;
 }
 
 // The station shows only its own fixed text when the camera does not start; the reason goes
@@ -208,9 +207,6 @@ void V4l2Camera::ReportError() const
 void V4l2Camera::Detach()
 {
     m_Device.Close();
-    if (m_Decoder != nullptr)
-        tjDestroy(static_cast<tjhandle>(m_Decoder));
-    m_Decoder = nullptr;
 }
 
 // Each axis takes the best motor the device has: absolute positions, then relative steps, then
@@ -630,17 +626,7 @@ bool V4l2Camera::DecodeToRgb(const uint8_t* data, size_t size)
         }
         return true;
     }
-    tjhandle tj = static_cast<tjhandle>(m_Decoder);
-    int fw = 0;
-    int fh = 0;
-    int sub = 0;
-    int space = 0;
-    if (size == 0 || size > static_cast<size_t>(INT32_MAX) ||
-        tjDecompressHeader3(tj, data, static_cast<unsigned long>(size), &fw, &fh, &sub, &space) != 0 || fw != w ||
-        fh != h)
-        return false;
-    return tjDecompress2(tj, data, static_cast<unsigned long>(size), m_Rgb.data(), w, w * 3, h, TJPF_RGB,
-                         TJFLAG_FASTDCT) == 0;
+    return m_Decoder.Decode(data, size, w, h, m_Rgb.data());
 }
 
 bool V4l2Camera::PassThrough(const uint8_t* data, size_t size, const FrameRequest& request,

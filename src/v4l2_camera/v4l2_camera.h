@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "v4l2_camera/mjpeg_decoder.h"
 #include "v4l2_camera/v4l2_device.h"
 #include "v4l2_camera/v4l2_seam.h"
 #include "virtual_camera/camera_controller.h"
@@ -146,7 +147,7 @@ private:
     V4l2Mode m_Mode;
     double m_WidestCut = 640.0;  // mode pixels across the widest 4:3 view
 
-    void* m_Decoder = nullptr;              // libjpeg-turbo handle, made once per open
+    MjpegDecoder m_Decoder;                 // kept for the camera's life: no allocation per frame
     std::vector<uint8_t> m_Rgb;             // the decoded mode frame
     std::vector<uint8_t> m_View;            // the view scaled to the request
     std::vector<int> m_ColumnSource;        // per view column: 16.16 source x

@@ -10,6 +10,8 @@
 
 #include <jpeglib.h>
 
+#include "virtual_camera/jpeg_memory.h"
+
 namespace {
 
 struct ErrorTrap {
@@ -127,31 +129,59 @@ void TermVector(j_compress_ptr cinfo)
     d->used = d->out->size() - d->mgr.free_in_buffer;
 }
 
-// As Encode, into a vector; the vector may grow inside libjpeg's callbacks, and a failure
-// leaves it valid (its length is then meaningless).
-bool EncodeInto(const uint8_t* rgb, int width, int height, const FrameQuantTables& tables, VectorDestination* dest)
-{
+}  // namespace
+
+// The stream's compressor: created at the first frame, kept (with its memory) until the encoder
+// goes; a failed frame aborts it and leaves it ready for the next.
+struct CameraFrameEncoder::Compressor {
     jpeg_compress_struct cinfo{};
     ErrorTrap trap{};
-    cinfo.err = jpeg_std_error(&trap.mgr);
-    trap.mgr.error_exit = OnError;
-    trap.mgr.emit_message = OnMessage;
-    if (setjmp(trap.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        return false;
+    VectorDestination dest{};
+    JpegMemory memory;
+    bool created = false;
+
+    ~Compressor()
+    {
+        if (created)
+            jpeg_destroy_compress(&cinfo);
     }
-    jpeg_create_compress(&cinfo);
-    dest->mgr.init_destination = InitVector;
-    dest->mgr.empty_output_buffer = GrowVector;
-    dest->mgr.term_destination = TermVector;
-    cinfo.dest = &dest->mgr;
-    SetCameraLayout(cinfo, width, height, 0, &tables);
-    CompressRows(cinfo, rgb, width);
-    jpeg_destroy_compress(&cinfo);
-    return true;
+
+    // As Encode, into a vector; the vector may grow inside libjpeg's callbacks, and a failure
+    // leaves it valid (its length is then meaningless). All libjpeg calls live here, with no C++
+    // objects that need destruction across the longjmp.
+    bool Encode(const uint8_t* rgb, int width, int height, const FrameQuantTables& tables, std::vector<uint8_t>* out)
+    {
+        if (setjmp(trap.jump)) {
+            if (created)
+                jpeg_abort_compress(&cinfo);
+            else
+                jpeg_destroy_compress(&cinfo);
+            return false;
+        }
+        if (!created) {
+            cinfo.err = jpeg_std_error(&trap.mgr);
+            trap.mgr.error_exit = OnError;
+            trap.mgr.emit_message = OnMessage;
+            jpeg_create_compress(&cinfo);
+            memory.Install(reinterpret_cast<j_common_ptr>(&cinfo));
+            dest.mgr.init_destination = InitVector;
+            dest.mgr.empty_output_buffer = GrowVector;
+            dest.mgr.term_destination = TermVector;
+            created = true;
+        }
+        dest.out = out;
+        cinfo.dest = &dest.mgr;
+        SetCameraLayout(cinfo, width, height, 0, &tables);
+        CompressRows(cinfo, rgb, width);
+        return true;
+    }
+};
+
+CameraFrameEncoder::CameraFrameEncoder() : m_Compressor(std::make_unique<Compressor>())
+{
 }
 
-}  // namespace
+CameraFrameEncoder::~CameraFrameEncoder() = default;
 
 bool CameraFrameEncoder::Encode(const uint8_t* rgb, int width, int height, const FrameQuantTables& tables,
                                 std::vector<uint8_t>* out)
@@ -160,13 +190,11 @@ bool CameraFrameEncoder::Encode(const uint8_t* rgb, int width, int height, const
     const size_t guess = static_cast<size_t>(width) * height * 2 + 4096;
     if (out->capacity() < guess)
         out->reserve(guess);
-    VectorDestination dest{};
-    dest.out = out;
-    if (!EncodeInto(rgb, width, height, tables, &dest)) {
+    if (!m_Compressor->Encode(rgb, width, height, tables, out)) {
         out->clear();
         return false;
     }
-    out->resize(dest.used);
+    out->resize(m_Compressor->dest.used);
     return StripHuffmanTablesInPlace(*out);
 }
 

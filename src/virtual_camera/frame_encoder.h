@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Quantisation tables in natural (row-major) order.
@@ -20,11 +21,21 @@ std::vector<uint8_t> EncodeCameraFrame(const uint8_t* rgb, int width, int height
 std::vector<uint8_t> EncodeCameraFrame(const uint8_t* rgb, int width, int height, const FrameQuantTables& tables);
 
 // Encodes camera-layout frames into a caller's buffer that keeps its capacity from frame to
-// frame, so a live stream makes no allocation of its own once the first frame is out.
+// frame. One compressor and its memory live as long as the encoder, so a live stream of one
+// size allocates nothing once the first frame is out.
 class CameraFrameEncoder {
 public:
+    CameraFrameEncoder();
+    ~CameraFrameEncoder();
+    CameraFrameEncoder(const CameraFrameEncoder&) = delete;
+    CameraFrameEncoder& operator=(const CameraFrameEncoder&) = delete;
+
     // Encodes `rgb` into *out (resized; its capacity is reused). False when the encoder fails.
     bool Encode(const uint8_t* rgb, int width, int height, const FrameQuantTables& tables, std::vector<uint8_t>* out);
+
+private:
+    struct Compressor;
+    std::unique_ptr<Compressor> m_Compressor;
 };
 
 // The same as StripHuffmanTables, in place: nothing is allocated.

@@ -1,0 +1,54 @@
+// Memory for a libjpeg compressor or decompressor that lives for a whole stream. libjpeg's own
+// memory manager gives its per-image pool back to malloc after every image and asks again for
+// the next; JpegMemory keeps the blocks and hands the same memory out again, so a stream of
+// images of one size allocates nothing once its first image is done. Virtual arrays (progressive
+// or multi-scan images only) stay with libjpeg's own manager.
+#pragma once
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <cstddef>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+class JpegMemory {
+public:
+    JpegMemory() = default;
+    ~JpegMemory();
+    JpegMemory(const JpegMemory&) = delete;
+    JpegMemory& operator=(const JpegMemory&) = delete;
+
+    // Takes over the allocation of an object just created with jpeg_create_compress or
+    // jpeg_create_decompress (its client_data points here from then on). The object must be
+    // destroyed before this.
+    void Install(j_common_ptr cinfo);
+
+    // Blocks asked of malloc so far, for tests and benchmarks.
+    size_t BlocksAllocated() const { return m_BlocksAllocated; }
+
+private:
+    struct Block {
+        unsigned char* data = nullptr;
+        size_t size = 0;
+    };
+    // One pool (permanent or per image): its blocks, and where the next allocation goes.
+    struct Pool {
+        std::vector<Block> blocks;
+        size_t block = 0;
+        size_t used = 0;
+    };
+
+    void* Allocate(j_common_ptr cinfo, int poolId, size_t size);
+    static JpegMemory& Of(j_common_ptr cinfo);
+    static void* AllocSmall(j_common_ptr cinfo, int poolId, size_t size);
+    static JSAMPARRAY AllocSampleArray(j_common_ptr cinfo, int poolId, JDIMENSION samplesPerRow, JDIMENSION rows);
+    static JBLOCKARRAY AllocBlockArray(j_common_ptr cinfo, int poolId, JDIMENSION blocksPerRow, JDIMENSION rows);
+    static void FreePool(j_common_ptr cinfo, int poolId);
+    static void SelfDestruct(j_common_ptr cinfo);
+
+    Pool m_Pools[JPOOL_NUMPOOLS];
+    void (*m_OwnFreePool)(j_common_ptr, int) = nullptr;
+    void (*m_OwnSelfDestruct)(j_common_ptr) = nullptr;
+    size_t m_BlocksAllocated = 0;
+};
