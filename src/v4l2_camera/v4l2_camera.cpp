@@ -72,6 +72,15 @@ int Clamp255(int v)
     return std::clamp(v, 0, 255);
 }
 
+// The sharpening strength 0..7 of an aperture code: 0x90 is none, and 0x97 down to 0x91 sharpen
+// more and more (the "Before Capture" levels 1 to 4 send 0x97, 0x95, 0x93, 0x91).
+int ApertureStrength(int code)
+{
+    if (code <= 0x90)
+        return 0;
+    return 8 - std::clamp(code - 0x90, 1, 7);
+}
+
 // The length of the Huffman table starting at `table` (class/id byte, 16 counts, values), or 0
 // when it runs past `end`.
 size_t HuffmanTableLength(const uint8_t* table, const uint8_t* end)
@@ -193,6 +202,9 @@ bool V4l2Camera::Attach()
     m_Lost = false;
     m_SentPan = m_SentTilt = m_SentZoom = INT32_MIN;
     Follow(m_Clock.NowMs());
+    // A device that comes back (replugged, powered on) has its own defaults again: the picture
+    // the station set goes to it whole, also the parts the bring-up sends unchanged.
+    PictureChanged(m_Front.Picture());
     return true;
 }
 
@@ -382,7 +394,7 @@ void V4l2Camera::SetFocusAuto(bool automatic)
 // aperture code; exposure automatic until the operator takes the iris.
 void V4l2Camera::PictureChanged(const PictureSettings& p)
 {
-    auto around = [&](uint32_t id, int value, int neutral) {
+    auto around = [&](uint32_t id, double value, int neutral) {
         const V4l2Control& c = m_Device.Control(id);
         if (!c.present)
             return;
@@ -396,7 +408,7 @@ void V4l2Camera::PictureChanged(const PictureSettings& p)
     around(V4L2_CID_BRIGHTNESS, Clamp255(p.brightness), BRIGHTNESS_NEUTRAL);
     around(V4L2_CID_CONTRAST, Clamp255(p.contrast), CONTRAST_NEUTRAL);
     around(V4L2_CID_SATURATION, Clamp255(p.colour), COLOUR_NEUTRAL);
-    around(V4L2_CID_SHARPNESS, Clamp255(p.aperture - 0x90) * 255 / 7, (APERTURE_DEFAULT - 0x90) * 255 / 7);
+    around(V4L2_CID_SHARPNESS, ApertureStrength(p.aperture) * 255 / 7, ApertureStrength(APERTURE_DEFAULT) * 255 / 7);
 
     m_Device.SetControl(V4L2_CID_AUTO_WHITE_BALANCE, p.whiteAuto ? 1 : 0);
     if (!p.whiteAuto) {
@@ -406,19 +418,29 @@ void V4l2Camera::PictureChanged(const PictureSettings& p)
         } else {
             // More red (or less blue) is a warmer picture: a lower temperature setting.
             const int warmth = (p.redGain - WHITE_NEUTRAL_RED) - (p.blueGain - WHITE_NEUTRAL_BLUE);
-            around(V4L2_CID_WHITE_BALANCE_TEMPERATURE, Clamp255(127 - warmth / 2), 127);
+            around(V4L2_CID_WHITE_BALANCE_TEMPERATURE, std::clamp(127.0 - warmth / 2.0, 0.0, 255.0), 127);
         }
     }
+    // The exposure stays automatic until the operator first steps the iris ("IRIS", "DARKER", or
+    // the older cameras' manual iris); from then on, for the camera's life, it is manual, each
+    // step a fifth of a doubling from the exposure the device had at that moment.
+    const V4l2Control& e = m_Device.Control(V4L2_CID_EXPOSURE_ABSOLUTE);
+    if (!m_ExposureManual && (p.irisManual || p.iris != m_LastIris)) {
+        m_ExposureManual = true;
+        m_IrisBase = m_LastIris;
+        int32_t now = e.defaultValue;
+        m_ExposureBase = e.present && m_Device.GetControl(V4L2_CID_EXPOSURE_ABSOLUTE, &now) ? now : e.defaultValue;
+    }
+    m_LastIris = p.iris;
     if (m_Device.Control(V4L2_CID_EXPOSURE_AUTO).present) {
-        if (!p.irisManual) {
+        if (!m_ExposureManual) {
             m_Device.SetControl(V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_APERTURE_PRIORITY);
         } else {
             m_Device.SetControl(V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL);
-            const V4l2Control& e = m_Device.Control(V4L2_CID_EXPOSURE_ABSOLUTE);
             if (e.present)
-                m_Device.SetControl(
-                    V4L2_CID_EXPOSURE_ABSOLUTE,
-                    static_cast<int32_t>(std::lround(e.defaultValue * std::exp2((p.iris - IRIS_DEFAULT) / 5.0))));
+                m_Device.SetControl(V4L2_CID_EXPOSURE_ABSOLUTE,
+                                    static_cast<int32_t>(std::lround(std::max(m_ExposureBase, 1.0) *
+                                                                     std::exp2((p.iris - m_IrisBase) / 5.0))));
         }
     }
 }

@@ -145,6 +145,12 @@ private:
     int32_t m_SentTilt = INT32_MIN;
     int32_t m_SentZoom = INT32_MIN;
     V4l2Mode m_Mode;
+    // The exposure: automatic until the operator first steps the iris, then manual from
+    // m_ExposureBase (the device's exposure then) at iris m_IrisBase.
+    bool m_ExposureManual = false;
+    int m_LastIris = IRIS_DEFAULT;
+    int m_IrisBase = IRIS_DEFAULT;
+    double m_ExposureBase = 0.0;
     double m_WidestCut = 640.0;  // mode pixels across the widest 4:3 view
 
     MjpegDecoder m_Decoder;                 // kept for the camera's life: no allocation per frame

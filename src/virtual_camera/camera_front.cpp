@@ -146,6 +146,12 @@ DeviceHandle CameraFront::Open(const char16_t* path)
     }
     if (!m_Back.Attach())
         return INVALID_DEVICE_HANDLE;
+    // A device behind the back may only now tell whether it focuses by itself: one that cannot
+    // answers manual from here on, one that can is put in the mode the camera answers.
+    if (!m_Back.CanFocusAuto())
+        m_FocusMode = FOCUS_MODE_MANUAL;
+    else
+        m_Back.SetFocusAuto(m_FocusMode == FOCUS_MODE_AUTO);
     m_Handle = m_NextHandle++;
     return m_Handle;
 }

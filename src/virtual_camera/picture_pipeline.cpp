@@ -67,7 +67,7 @@ void PicturePipeline::Configure(const PictureSettings& s, const uint8_t* toneTab
     const double contrast = std::clamp(s.contrast, 0, 255) / double(CONTRAST_NEUTRAL);
     const double brightness = (std::clamp(s.brightness, 0, 255) - BRIGHTNESS_NEUTRAL) / 2.0;
     const double flashLight =
-        flash.fired ? FLASH_BASE + std::clamp(flash.level, 0, FLASH_LEVEL_MAX) / FLASH_PER_LEVEL : 0.0;
+        flash.fired ? FLASH_BASE + std::clamp(flash.level, 0, CAMERA_FLASH_LEVEL_MAX) / FLASH_PER_LEVEL : 0.0;
 
     for (int parity = 0; parity < 2; ++parity) {
         const bool brighter = (parity == 1) == flash.brighterOdd;

@@ -16,7 +16,7 @@ constexpr int BRIGHTNESS_NEUTRAL = 124;  // 0..255
 constexpr int CONTRAST_NEUTRAL = 64;     // 0..255, gain = contrast / 64
 constexpr int COLOUR_NEUTRAL = 72;       // 0..255, saturation = colour / 72
 constexpr int APERTURE_DEFAULT = 0x95;
-constexpr int FLASH_LEVEL_MAX = 32;
+constexpr int CAMERA_FLASH_LEVEL_MAX = 32;
 constexpr int FLASH_LEVEL_DEFAULT = 17;
 
 // What the controller holds of the picture.
@@ -30,7 +30,7 @@ struct PictureSettings {
     int contrast = CONTRAST_NEUTRAL;
     int colour = COLOUR_NEUTRAL;
     int aperture = APERTURE_DEFAULT;       // kept; the pipeline does not sharpen
-    int flashLevel = FLASH_LEVEL_DEFAULT;  // 0..FLASH_LEVEL_MAX
+    int flashLevel = FLASH_LEVEL_DEFAULT;  // 0..CAMERA_FLASH_LEVEL_MAX
 
     bool operator==(const PictureSettings&) const = default;
 };
@@ -39,7 +39,7 @@ struct PictureSettings {
 // fifth of it.
 struct FlashExposure {
     bool fired = false;
-    int level = 0;            // 0..FLASH_LEVEL_MAX
+    int level = 0;            // 0..CAMERA_FLASH_LEVEL_MAX
     bool brighterOdd = true;  // rows 1, 3, 5 ... brighter; else rows 0, 2, 4 ...
 };
 

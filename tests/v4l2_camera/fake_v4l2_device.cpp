@@ -69,11 +69,20 @@ FakeV4l2Device::FakeV4l2Device(const FakeConfig& config, Clock& clock) : m_Confi
     m_Lens = LENS_TRAVEL / 2;
     m_SettledMs = clock.NowMs();
     m_Controls[V4L2_CID_BRIGHTNESS] = {0, 255, 1, 128, 128};
+    if (config.brightnessOnly)
+        return;
     m_Controls[V4L2_CID_AUTO_WHITE_BALANCE] = {0, 1, 1, 1, 1};
-    m_Controls[V4L2_CID_WHITE_BALANCE_TEMPERATURE] = {2800, 6500, 10, 4600, 4600};
+    if (config.redBlueBalance) {
+        m_Controls[V4L2_CID_RED_BALANCE] = {0, 1023, 1, 512, 512};
+        m_Controls[V4L2_CID_BLUE_BALANCE] = {0, 1023, 1, 512, 512};
+    } else {
+        m_Controls[V4L2_CID_WHITE_BALANCE_TEMPERATURE] = {2800, 6500, 10, 4600, 4600};
+    }
     m_Controls[V4L2_CID_EXPOSURE_AUTO] = {0, 3, 1, 3, 3};
     m_Controls[V4L2_CID_EXPOSURE_ABSOLUTE] = {3, 2047, 1, 250, 250};
     m_Controls[V4L2_CID_SHARPNESS] = {0, 7, 1, 3, 3};
+    if (config.autoFocus)
+        m_Controls[V4L2_CID_FOCUS_AUTO] = {0, 1, 1, 1, 1};
 }
 
 int FakeV4l2Device::Fail(int error)
@@ -117,6 +126,18 @@ int32_t FakeV4l2Device::ControlValue(uint32_t id) const
 {
     const auto it = m_Controls.find(id);
     return it == m_Controls.end() ? 0 : it->second.value;
+}
+
+int32_t FakeV4l2Device::ControlDefault(uint32_t id) const
+{
+    const auto it = m_Controls.find(id);
+    return it == m_Controls.end() ? 0 : it->second.defaultValue;
+}
+
+void FakeV4l2Device::ResetControls()
+{
+    for (auto& [id, control] : m_Controls)
+        control.value = control.defaultValue;
 }
 
 void FakeV4l2Device::Settle() const

@@ -40,6 +40,11 @@ struct FakeConfig {
     int goneAfter = 0;          // the device disappears after this many frames; 0 = never
     bool stalled = false;       // streams but never fills a buffer
     double fieldOfView = 60.0;  // degrees across the full frame at the widest zoom
+    // The picture controls: brightness, automatic white balance with a colour temperature,
+    // automatic and absolute exposure and sharpness, unless these say otherwise.
+    bool redBlueBalance = false;  // red and blue balance in place of the colour temperature
+    bool autoFocus = false;       // an automatic focus switch
+    bool brightnessOnly = false;  // brightness and nothing else
 };
 
 struct FakeControl {
@@ -75,6 +80,9 @@ public:
     int FrameHeight() const { return m_Height; }
     bool HasControl(uint32_t id) const { return m_Controls.count(id) != 0; }
     int32_t ControlValue(uint32_t id) const;
+    int32_t ControlDefault(uint32_t id) const;
+    // Every control back at its default, as a device that was unplugged and comes back.
+    void ResetControls();
     int OpenCount() const { return m_OpenFds; }
     int MappedBuffers() const { return m_Mapped; }
     bool Streaming() const { return m_Streaming; }
