@@ -289,6 +289,18 @@ TEST_F(CaptureCommandTest, Failures)
          "Camera not found"},
         {"unknown option", {"--shutter=5"}, "", 64, "unknown option: --shutter=5"},
         {"bad camera", {"--camera=virtual:model=x", "--output=" + (folder / "x.jpg")}, "", 64, "model"},
+        // The camera an administrator stored in the settings, when neither the command line nor
+        // the environment names one.
+        {"stored camera not there",
+         {"--output=" + (folder / "x.jpg")},
+         "\"Camera\"=\"virtual:absent\"\n",
+         1,
+         "Failure to start device"},
+        {"bad stored camera",
+         {"--output=" + (folder / "x.jpg")},
+         "\"Camera\"=\"v4l3\"\n",
+         64,
+         "settings value \"Camera\" in " + (folder / "registry.reg") + " cannot be used"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Run(c.args, c.registry), c.code) << c.what;
