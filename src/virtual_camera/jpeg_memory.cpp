@@ -107,36 +107,31 @@ void* JpegMemory::AllocSmall(j_common_ptr cinfo, int poolId, size_t size)
     return Of(cinfo).Allocate(cinfo, poolId, size);
 }
 
-JSAMPARRAY JpegMemory::AllocSampleArray(j_common_ptr cinfo, int poolId, JDIMENSION samplesPerRow, JDIMENSION rows)
+// `rows` rows of `rowBytes` each and the array of pointers to them, in one pool.
+template <typename Row> Row* JpegMemory::AllocRows(j_common_ptr cinfo, int poolId, size_t rowBytes, JDIMENSION rows)
 {
-    const size_t rowBytes = RoundUp(static_cast<size_t>(samplesPerRow) * sizeof(JSAMPLE), ROW_ALIGNMENT);
     const size_t count = std::max<size_t>(rows, 1);
     if (rowBytes > LARGEST / count) {
         Fail(cinfo, JERR_OUT_OF_MEMORY);
         return nullptr;
     }
-    JpegMemory& memory = Of(cinfo);
-    auto* pointers = static_cast<JSAMPARRAY>(memory.Allocate(cinfo, poolId, count * sizeof(JSAMPROW)));
-    auto* samples = static_cast<unsigned char*>(memory.Allocate(cinfo, poolId, count * rowBytes));
+    auto* pointers = static_cast<Row*>(Allocate(cinfo, poolId, count * sizeof(Row)));
+    auto* data = static_cast<unsigned char*>(Allocate(cinfo, poolId, count * rowBytes));
     for (size_t r = 0; r < count; ++r)
-        pointers[r] = reinterpret_cast<JSAMPROW>(samples + r * rowBytes);
+        pointers[r] = reinterpret_cast<Row>(data + r * rowBytes);
     return pointers;
+}
+
+JSAMPARRAY JpegMemory::AllocSampleArray(j_common_ptr cinfo, int poolId, JDIMENSION samplesPerRow, JDIMENSION rows)
+{
+    const size_t rowBytes = RoundUp(static_cast<size_t>(samplesPerRow) * sizeof(JSAMPLE), ROW_ALIGNMENT);
+    return Of(cinfo).AllocRows<JSAMPROW>(cinfo, poolId, rowBytes, rows);
 }
 
 JBLOCKARRAY JpegMemory::AllocBlockArray(j_common_ptr cinfo, int poolId, JDIMENSION blocksPerRow, JDIMENSION rows)
 {
     const size_t rowBytes = RoundUp(static_cast<size_t>(blocksPerRow) * sizeof(JBLOCK), ALIGNMENT);
-    const size_t count = std::max<size_t>(rows, 1);
-    if (rowBytes > LARGEST / count) {
-        Fail(cinfo, JERR_OUT_OF_MEMORY);
-        return nullptr;
-    }
-    JpegMemory& memory = Of(cinfo);
-    auto* pointers = static_cast<JBLOCKARRAY>(memory.Allocate(cinfo, poolId, count * sizeof(JBLOCKROW)));
-    auto* blocks = static_cast<unsigned char*>(memory.Allocate(cinfo, poolId, count * rowBytes));
-    for (size_t r = 0; r < count; ++r)
-        pointers[r] = reinterpret_cast<JBLOCKROW>(blocks + r * rowBytes);
-    return pointers;
+    return Of(cinfo).AllocRows<JBLOCKROW>(cinfo, poolId, rowBytes, rows);
 }
 
 // The pool's memory is handed out again from its start; libjpeg's own manager frees what it

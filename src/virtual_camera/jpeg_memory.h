@@ -40,6 +40,7 @@ private:
     };
 
     void* Allocate(j_common_ptr cinfo, int poolId, size_t size);
+    template <typename Row> Row* AllocRows(j_common_ptr cinfo, int poolId, size_t rowBytes, JDIMENSION rows);
     static JpegMemory& Of(j_common_ptr cinfo);
     static void* AllocSmall(j_common_ptr cinfo, int poolId, size_t size);
     static JSAMPARRAY AllocSampleArray(j_common_ptr cinfo, int poolId, JDIMENSION samplesPerRow, JDIMENSION rows);
