@@ -69,6 +69,16 @@ protected:
                "\n\"Save File Type\"=dword:0000000" + std::to_string(saveFileType) + "\n";
     }
     template <typename T> T* Widget(int id) { return qobject_cast<T*>(dialog->Controls().Widget(id)); }
+    // Closes any dialog still open every few seconds, so a dialog the test failed to answer cannot
+    // hang the run (the test then fails on what it expected instead).
+    void GuardDialogs()
+    {
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        guard.start(3000);
+    }
     // The main window's status line, found by its name as an operator's tool would.
     std::string StatusLineText() const
     {
@@ -81,6 +91,7 @@ protected:
     std::unique_ptr<VirtualCamera> camera;
     RecordingNotifier notifier;
     std::unique_ptr<CKestrelDlg> dialog;
+    QTimer guard;
 };
 
 // Review on the real window: the still at the preview's top-left, the sliders with -50 at the top
@@ -198,14 +209,19 @@ TEST_F(CaptureWindowTest, EnterFileNameAsksBeforeReplacing)
     std::ofstream(folder / "smith.JPG") << "a badge photo";
     notifier.answer = false;
     std::string keptName;
-    QTimer::singleShot(0, [] {
+    GuardDialogs();
+    QTimer first;
+    QTimer second;
+    for (QTimer* t : {&first, &second})
+        t->setSingleShot(true);
+    QObject::connect(&first, &QTimer::timeout, [] {
         WidgetControls controls(QApplication::activeModalWidget());
         auto* edit = qobject_cast<QLineEdit*>(controls.Widget(1214));
         ASSERT_NE(edit, nullptr);
         QTest::keyClicks(edit, "smith");
         QTest::keyClick(edit, Qt::Key_Return);  // asked, answered Cancel
     });
-    QTimer::singleShot(50, [this, &keptName] {
+    QObject::connect(&second, &QTimer::timeout, [this, &keptName] {
         QWidget* modal = QApplication::activeModalWidget();
         ASSERT_NE(modal, nullptr);  // still open
         WidgetControls controls(modal);
@@ -213,6 +229,8 @@ TEST_F(CaptureWindowTest, EnterFileNameAsksBeforeReplacing)
         notifier.answer = true;
         QTest::keyClick(controls.Widget(1214), Qt::Key_Return);  // asked again, answered "Replace"
     });
+    first.start(0);
+    second.start(50);
     Widget<QPushButton>(IDC_CAPTURE)->click();
     EXPECT_EQ(keptName, "smith");
     ASSERT_EQ(notifier.questions.size(), 2u);
@@ -328,7 +346,10 @@ TEST_F(CaptureWindowTest, PagesInTheSheet)
     std::filesystem::create_directory(folder / "Badges");
     QString startedIn;
     bool foldersOnly = false;
-    QTimer::singleShot(0, [&] {
+    GuardDialogs();
+    QTimer answer;
+    answer.setSingleShot(true);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
         auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(files, nullptr);
         startedIn = files->directory().absolutePath();
@@ -336,6 +357,7 @@ TEST_F(CaptureWindowTest, PagesInTheSheet)
         files->setDirectory(QString::fromStdString(folder / "Badges"));
         QMetaObject::invokeMethod(files, "accept");  // the dialog's own "Choose"
     });
+    answer.start(0);
     qobject_cast<QPushButton*>(typeControls.Widget(1213))->click();
     EXPECT_EQ(startedIn.toStdString(), folder.Path());
     EXPECT_TRUE(foldersOnly);
