@@ -115,6 +115,12 @@ public:
         m_Sequence.m_Context.notifier.MessageBox(text, caption);
     }
     void Beep(int frequency, int durationMs) override { m_Sequence.m_Context.notifier.Beep(frequency, durationMs); }
+    bool CanAsk() const override { return m_Sequence.m_Context.notifier.CanAsk(); }
+    bool AskQuestion(const std::string& text, const std::string& caption, const std::string& accept) override
+    {
+        IdleCursorScope idle(m_Sequence);
+        return m_Sequence.m_Context.notifier.AskQuestion(text, caption, accept);
+    }
 
 private:
     CaptureSequence& m_Sequence;

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -27,6 +28,7 @@
 #include "station_ui/display_window.h"
 #include "station_ui/kestrel_dlg.h"
 #include "station_ui/prop_sheet.h"
+#include "station_ui/qt_notifier.h"
 #include "station_ui/status_line.h"
 
 namespace {
@@ -264,6 +266,41 @@ TEST(StatusLineTest, ShowsForAWhile)
     StatusLine none(&bare, 30);
     none.Show("nowhere");
     EXPECT_EQ(none.Text(), "");
+}
+
+// The station's question box: "Replace" and "Cancel", Cancel the default; without an operator
+// (non-interactive) the question is printed and counts as Cancel without a box.
+TEST(QtNotifierTest, QuestionAnsweredByItsButtons)
+{
+    QtNotifier notifier(false);
+    for (const bool replace : {true, false}) {
+        QString defaultButton;
+        QTimer answer;
+        answer.setSingleShot(true);
+        QObject::connect(&answer, &QTimer::timeout, [&defaultButton, replace] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            defaultButton = box->defaultButton()->text();
+            for (QAbstractButton* b : box->buttons())
+                if ((b->text() == "Replace") == replace)
+                    b->click();
+        });
+        answer.start(0);
+        EXPECT_EQ(notifier.AskQuestion("/badges/smith.JPG", "Enter file Name", "Replace"), replace);
+        EXPECT_EQ(defaultButton, "Cancel");
+    }
+    QtNotifier unattended(true);
+    QTimer guard;  // should a box open anyway, it is closed and the test fails
+    bool opened = false;
+    QObject::connect(&guard, &QTimer::timeout, [&opened] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = true;
+            modal->close();
+        }
+    });
+    guard.start(500);
+    EXPECT_FALSE(unattended.AskQuestion("/badges/smith.JPG", "Enter file Name", "Replace"));
+    EXPECT_FALSE(opened);
 }
 
 // In a non-interactive run nobody can answer "Enter file Name": it is not opened, the still goes
