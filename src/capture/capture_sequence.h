@@ -70,8 +70,6 @@ public:
     bool InReview() const;
     // True when the last still reached its place (file written completely or clipboard set).
     bool StillDelivered() const { return m_Delivered; }
-    // Where the last delivered still went: its file, or "" for the clipboard.
-    const std::string& DeliveredTo() const { return m_DeliveredTo; }
 
     // Delivers every still to `fileName` as `captureType` (1 JPG, 2 BMP) instead of following
     // the output settings (the headless capture command).
@@ -113,5 +111,5 @@ private:
     int m_BusyDepth = 0;
     bool m_Running = false;  // a capture, save or discard is under way (modal dialogs nest)
     bool m_Delivered = false;
-    std::string m_DeliveredTo;
+    std::string m_DeliveredTo;  // the last delivered still's file, "" for the clipboard
 };
