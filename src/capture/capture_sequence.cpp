@@ -7,6 +7,7 @@
 #include "camera_control/controller_io.h"
 #include "camera_control/iris_flash.h"
 #include "camera_link/camera_link.h"
+#include "capture/capture_type_page.h"
 #include "capture/still_processing.h"
 #include "platform/imaging/imaging_kernel.h"
 #include "station/main_window_ids.h"
@@ -47,6 +48,9 @@ constexpr PanelPlace PANEL_PLACES[] = {
     {IDC_BLUE_EDIT, 40, 386},       {IDC_CORRECTION_DEFAULT, 30, 440},
 };
 
+// The review sliders' range is -CORRECTION_LIMIT..CORRECTION_LIMIT (set up with the window), and
+// so is what the value boxes take.
+constexpr int CORRECTION_LIMIT = 50;
 // Height of "Save" and "Don't Save" under the still.
 constexpr int SAVE_BUTTON_HEIGHT = 25;
 // Flash brightness levels the camera takes (CMD_FLASH_LEVEL + level).
@@ -111,6 +115,12 @@ public:
         m_Sequence.m_Context.notifier.MessageBox(text, caption);
     }
     void Beep(int frequency, int durationMs) override { m_Sequence.m_Context.notifier.Beep(frequency, durationMs); }
+    bool CanAsk() const override { return m_Sequence.m_Context.notifier.CanAsk(); }
+    bool AskQuestion(const std::string& text, const std::string& caption, const std::string& accept) override
+    {
+        IdleCursorScope idle(m_Sequence);
+        return m_Sequence.m_Context.notifier.AskQuestion(text, caption, accept);
+    }
 
 private:
     CaptureSequence& m_Sequence;
@@ -239,8 +249,7 @@ int CaptureSequence::CaptureStill()
     if (s.m_PreviewCapture == 0) {
         const bool delivered = Output();
         m_Window.StartPreview();
-        if (delivered)
-            SendStillReady();
+        ShowDeliveryStatus(delivered, delivered && SendStillReady());
     }
     if (s.m_FlashCapture == 1 && s.m_PreviewCapture == 0) {
         RestoreAfterCapture();
@@ -277,21 +286,31 @@ bool CaptureSequence::ReadStillFrame()
 bool CaptureSequence::Output()
 {
     CursorFreeNotifier notifier(*this);
+    m_DeliveredTo.clear();
     if (!m_OutputFile.empty()) {
         m_Delivered = OutputStillTo(m_State, notifier, m_OutputFile, m_OutputType) > 0;
+        if (m_Delivered)
+            m_DeliveredTo = m_OutputFile;
     } else {
         CursorFreeOutputHost host(*this);
-        m_Delivered = OutputStill(m_State, notifier, host) > 0;
+        m_Delivered = OutputStill(m_State, notifier, host, &m_DeliveredTo) > 0;
     }
     return m_Delivered;
 }
 
-void CaptureSequence::SendStillReady()
+bool CaptureSequence::SendStillReady()
 {
     // Without a registered client the message goes nowhere. The send waits at most 5 s for the
     // client's answer (MainWindowHost), so a client that hangs cannot hang the station.
-    if (m_State.m_hClientWnd != nullptr)
-        m_Window.Host().SendToClient(m_State.m_hClientWnd, UM_STILL_READY);
+    if (m_State.m_hClientWnd == nullptr)
+        return false;
+    m_Window.Host().SendToClient(m_State.m_hClientWnd, UM_STILL_READY);
+    return true;
+}
+
+void CaptureSequence::ShowDeliveryStatus(bool delivered, bool told)
+{
+    m_Window.Host().ShowStatus(delivered ? DeliveryStatusText(m_DeliveredTo, told) : STILL_NOT_SAVED_STATUS);
 }
 
 void CaptureSequence::ApplyStillCorrection()
@@ -361,14 +380,17 @@ void CaptureSequence::EndReview(bool save)
     m_Controls.Show(IDC_DONT_SAVE, false);
     m_Controls.Show(IDC_SAVE, false);
     m_Controls.Show(IDC_CAPTURE, true);
-    if (delivered)
-        SendStillReady();
+    const bool told = delivered && SendStillReady();
     m_Controls.Enable(IDC_FLASH_OFF, true);
     m_Controls.Enable(IDC_FLASH_ON, true);
     m_Controls.Enable(IDC_CAPTURE, true);
     ShowLiveControls(1);
     m_Host.ClearStill();
     m_Window.StartPreview();
+    if (save)
+        ShowDeliveryStatus(delivered, told);
+    else
+        m_Window.Host().ShowStatus(STILL_DISCARDED_STATUS);
     m_Running = false;
 }
 
@@ -385,9 +407,8 @@ void CaptureSequence::ShowLiveControls(int show)
     if (show != 0)
         return;
     const bool unlocked = m_State.m_ColorCorrectionLock < 1;
-    m_Controls.Enable(IDC_RED_SLIDER, unlocked);
-    m_Controls.Enable(IDC_BLUE_SLIDER, unlocked);
-    m_Controls.Enable(IDC_CORRECTION_DEFAULT, unlocked);
+    for (const int id : {IDC_RED_SLIDER, IDC_BLUE_SLIDER, IDC_RED_EDIT, IDC_BLUE_EDIT, IDC_CORRECTION_DEFAULT})
+        m_Controls.Enable(id, unlocked);
     const int w = m_State.m_CropWidth;
     for (const PanelPlace& p : PANEL_PLACES) {
         m_Controls.Move(p.id, w + p.dx, p.y);
@@ -411,6 +432,33 @@ void CaptureSequence::OnCorrectionSlider(int sliderId)
     (red ? RedCorrection(s) : BlueCorrection(s)) = offset;
     ApplyStillCorrection();
     UpdateMainWindowControls(m_Context);
+}
+
+void CaptureSequence::OnCorrectionEdited(int editId)
+{
+    StationState& s = m_State;
+    if (!InReview() || s.m_ColorCorrectionLock >= 1)
+        return;
+    const bool red = editId == s.m_RedEdit;
+    if (!red && editId != s.m_BlueEdit)
+        return;
+    int offset = 0;
+    if (!ParseWholeNumber(m_Controls.Text(editId), &offset) || offset < -CORRECTION_LIMIT || offset > CORRECTION_LIMIT)
+        return;  // "-" on the way to "-20", or out of range: nothing applies
+    (red ? RedCorrection(s) : BlueCorrection(s)) = static_cast<int8_t>(offset);
+    m_Controls.SetPosition(red ? s.m_RedSlider : s.m_BlueSlider, -offset);
+    ApplyStillCorrection();
+}
+
+void CaptureSequence::OnCorrectionEditDone(int editId)
+{
+    StationState& s = m_State;
+    if (!InReview())
+        return;
+    if (editId == s.m_RedEdit)
+        m_Controls.SetText(editId, Decimal(RedCorrection(s)));
+    else if (editId == s.m_BlueEdit)
+        m_Controls.SetText(editId, Decimal(BlueCorrection(s)));
 }
 
 void CaptureSequence::OnCorrectionDefault()

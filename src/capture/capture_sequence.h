@@ -51,6 +51,14 @@ public:
     // Any vertical scroll of the main window; `sliderId` is the control it came from (1198 red,
     // 1199 blue). Ignored outside a review.
     void OnCorrectionSlider(int sliderId);
+    // The red (1201) or blue (1202) value box was typed into: a whole number in -50..50 becomes
+    // the offset at once, as if the slider had been moved there (slider and still follow).
+    // Anything else waits for OnCorrectionEditDone. Ignored outside a review and while the colour
+    // correction is locked.
+    void OnCorrectionEdited(int editId);
+    // The typing in a value box ended (Enter, or the focus left it): the box shows the offset in
+    // force again, so it never keeps a value that was not applied.
+    void OnCorrectionEditDone(int editId);
     // "Default" (1171): the offsets in use back to 0.
     void OnCorrectionDefault();
     // The "Preview Capture" radios (1030, 1031).
@@ -86,7 +94,10 @@ private:
     bool ReadStillFrame();
     // Delivers the still; true when it reached its place (file written, clipboard set).
     bool Output();
-    void SendStillReady();
+    // Tells a registered client that the still is ready; true when there was one to tell.
+    bool SendStillReady();
+    // The status line after a delivery: where the still went and whether the client was told.
+    void ShowDeliveryStatus(bool delivered, bool told);
     void EndReview(bool save);
     void FailCapture();
 
@@ -100,4 +111,5 @@ private:
     int m_BusyDepth = 0;
     bool m_Running = false;  // a capture, save or discard is under way (modal dialogs nest)
     bool m_Delivered = false;
+    std::string m_DeliveredTo;  // the last delivered still's file, "" for the clipboard
 };

@@ -84,6 +84,7 @@ bool CaptureTypePage::DoDataExchange(DataDirection direction, bool report)
     }
     ExchangeRadio(m_Controls, IDC_FIXED_FILE_NAME_RADIO, 2, m_nFileNameMode, direction);
     ExchangeText(m_Controls, IDC_FIXED_FILE_NAME, m_strFixedFileName, direction);
+    ExchangeText(m_Controls, IDC_USER_FILE_FOLDER, m_strPath, direction);
     return true;
 }
 
@@ -128,18 +129,9 @@ void CaptureTypePage::OnUserFileName()
 void CaptureTypePage::OnSelectPath()
 {
     DoDataExchange(DataDirection::ToMembers);
-    std::string extension;
-    std::string name;
-    if (m_nCaptureType == CAPTURE_JPG) {
-        extension = "JPG";
-        name = "Dorin Default.JPG";
-    } else if (m_nCaptureType == CAPTURE_BMP) {
-        extension = "BMP";
-        name = "Dorin Default.BMP";
-    }
     std::string chosen;
-    if (askSavePath && askSavePath(extension, name, m_State.m_Path, &chosen))
-        m_State.m_Path = FolderOfChosenPath(chosen);  // only the folder is kept; nothing is written
+    if (askFolder && askFolder(m_State.m_Path, &chosen))
+        m_State.m_Path = FolderSetting(chosen);
     m_strPath = m_State.m_Path;
     DoDataExchange(DataDirection::ToControls);
     m_State.m_CompressionFactor = m_nCompressionFactor;

@@ -1,5 +1,6 @@
 // The "Capture Type" page (dialog 202) without widgets: clipboard, JPG or BMP, the compression
-// factor, fixed or per-still names and their folder, straight on the main window's settings.
+// factor, fixed or per-still names and their folder (shown on the page), straight on the main
+// window's settings.
 // The Qt page (ui/capture_type_widget.h) forwards its events here.
 #pragma once
 
@@ -18,6 +19,7 @@ constexpr int IDC_FIXED_FILE_NAME_RADIO = 1202;  // radio group 1202..1203: 0 fi
 constexpr int IDC_USER_FILE_NAME_RADIO = 1203;
 constexpr int IDC_FIXED_FILE_NAME = 1204;  // read-only
 constexpr int IDC_SELECT_PATH = 1213;
+constexpr int IDC_USER_FILE_FOLDER = 1205;  // read-only: the folder of "User File Name" stills
 
 // Validation texts of the compression factor.
 constexpr const char* NOT_AN_INTEGER_TEXT = "Please enter an integer.";
@@ -33,29 +35,30 @@ bool ParseWholeNumber(const std::string& text, int* value);
 
 class CaptureTypePage {
 public:
-    // The "Save As" dialog: default extension and file name, the folder to start in; true with
-    // the chosen full path when the operator confirms.
-    using AskSavePath = std::function<bool(const std::string& defaultExtension, const std::string& defaultName,
-                                           const std::string& folder, std::string* chosen)>;
+    // The platform's folder dialog, starting in `folder`; true with the chosen folder when the
+    // operator confirms.
+    using AskFolder = std::function<bool(const std::string& folder, std::string* chosen)>;
 
     CaptureTypePage(StationWindow& mainWindow, DialogControls& controls, Notifier& notifier);
 
     // Fields, as bound to the controls.
     StationWindow* m_pMainDlg;
     int m_nCaptureType = -1;         // radio group 1210
-    std::string m_strPath;           // copy of m_Path, not shown
+    std::string m_strPath;           // copy of m_Path, edit 1205 (read-only)
     int m_nCompressionFactor = 0;    // edit 1011
     int m_nFileNameMode = -1;        // radio group 1202
     std::string m_strFixedFileName;  // edit 1204
 
-    AskSavePath askSavePath;
+    AskFolder askFolder;
 
     bool OnInitDialog();
     void OnCaptureTypeClicked();  // 1210, 1211, 1212
     void OnCompressionChanged();  // edit 1011 changed
     void OnFixedFileName();       // 1202
     void OnUserFileName();        // 1203
-    void OnSelectPath();          // 1213
+    // 1213: the folder dialog; the chosen folder becomes m_Path (ending with a separator) and is
+    // shown on the page. Cancelled, the folder stays.
+    void OnSelectPath();
     // The page lost the focus (another page is shown): the controls are read into the fields.
     void OnKillFocus();
     // The page closes: fields read, the factor limited to 4..255 and stored, the fixed name

@@ -95,17 +95,23 @@ void CropPage::OnCustom()
 bool CropPage::ApplyCrop()
 {
     DoDataExchange(DataDirection::ToMembers);
-    int width = LeadingInteger(m_strWidth);
+    const int width = LeadingInteger(m_strWidth);
     const int height = LeadingInteger(m_strHeight);
-    if (width > FRAME_WIDTH)
-        width = FRAME_WIDTH;
-    // The preview and the still cut this rectangle out of the frame, so it must lie inside it.
-    if (width < 1 || height < 1 || height > FRAME_HEIGHT) {
-        m_Notifier.MessageBox(CROP_REFUSED_TEXT, APPLICATION_NAME);
-        return false;
+    // The preview and the still cut this rectangle out of the frame, so it must lie inside it. A
+    // size that does not fit is refused rather than cut down, so the page never shows a size
+    // other than the one in force.
+    const bool fits = width >= 1 && width <= FRAME_WIDTH && height >= 1 && height <= FRAME_HEIGHT;
+    if (fits) {
+        m_State.m_CropWidth = width;
+        m_State.m_CropHeight = height;
+        m_pMainDlg->LayoutForCrop();  // centres the crop: m_CropLeft and m_CropTop follow
     }
-    m_State.m_CropWidth = width;
-    m_State.m_CropHeight = height;
-    m_pMainDlg->LayoutForCrop();  // centres the crop: m_CropLeft and m_CropTop follow
-    return true;
+    // The edits show the crop in force, as the rest of the station reads it.
+    m_strWidth = Decimal(m_State.m_CropWidth);
+    m_strHeight = Decimal(m_State.m_CropHeight);
+    ExchangeText(m_Controls, IDC_CROP_WIDTH, m_strWidth, DataDirection::ToControls);
+    ExchangeText(m_Controls, IDC_CROP_HEIGHT, m_strHeight, DataDirection::ToControls);
+    if (!fits)
+        m_Notifier.MessageBox(CROP_REFUSED_TEXT, APPLICATION_NAME);
+    return fits;
 }

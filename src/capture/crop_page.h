@@ -32,7 +32,8 @@ struct FixedCrop {
 };
 constexpr FixedCrop FIXED_CROPS[4] = {{"624", "468"}, {"376", "468"}, {"356", "475"}, {"312", "468"}};
 
-// Shown when "Resize" is asked for a size the frame cannot hold; the crop stays as it was.
+// Shown when "Resize" is asked for a size the frame cannot hold (wider than 640 included); the
+// crop stays as it was.
 constexpr const char* CROP_REFUSED_TEXT = "Please enter a width from 1 to 640 and a height from 1 to 480.";
 
 // The integer at the start of `text` as the C library reads one: leading blanks, an optional
@@ -60,6 +61,7 @@ public:
     void OnCustom();
     // 1110 "Resize" and the end of every fixed choice: the crop from the edits, the window laid
     // out around it. False (nothing changed, the operator told) for a size outside the frame.
+    // Either way the edits then show the size in force.
     bool ApplyCrop();
 
     void DoDataExchange(DataDirection direction);

@@ -1,6 +1,8 @@
 // The "Enter file Name" dialog's handlers.
 #include "capture/enter_file_name.h"
 
+#include <filesystem>
+
 #include "capture/file_naming.h"
 #include "platform/dialog_exchange.h"
 
@@ -36,6 +38,15 @@ bool EnterFileName::OnOK()
         return false;
     case FileNameCheck::Accepted:
         break;
+    }
+    // A badge photo under this name must not be lost by a slip: anything at the name (a file, a
+    // link) is replaced only when the operator says so.
+    const std::string file = UserStillFileName(m_strPath, name, m_nFileType);
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, error)) &&
+        !m_Notifier.AskQuestion(file + "\n" + REPLACE_QUESTION, CAPTION, REPLACE_BUTTON)) {
+        m_Controls.SetFocus(IDC_ENTER_FILE_NAME);
+        return false;
     }
     m_strFileName = name;
     return true;

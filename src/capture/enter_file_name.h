@@ -1,6 +1,7 @@
 // The "Enter file Name" dialog (dialog 203) without widgets: the folder and file type shown,
 // the name typed for one still. OK with an empty name does nothing; a name that could leave
-// the folder is refused with a message. The Qt dialog is ui/enter_file_name_dialog.h.
+// the folder is refused with a message; a name whose file exists is taken only when the
+// operator chooses to replace it. The Qt dialog is ui/enter_file_name_dialog.h.
 #pragma once
 
 #include <string>
@@ -25,11 +26,16 @@ public:
     std::string m_strFileType;  // edit 1217
 
     bool OnInitDialog();
-    // True when the dialog is to close with OK.
+    // True when the dialog is to close with OK. A name whose file (m_strPath + name + the type's
+    // extension) exists asks REPLACE_QUESTION first; Cancel keeps the dialog open with the name
+    // as typed.
     bool OnOK();
     void DoDataExchange(DataDirection direction);
 
     static constexpr const char* CAPTION = "Enter file Name";
+    // The question before an existing file is replaced: the file's path, then this line.
+    static constexpr const char* REPLACE_QUESTION = "This file already exists. Do you want to replace it?";
+    static constexpr const char* REPLACE_BUTTON = "Replace";
 
 private:
     DialogControls& m_Controls;

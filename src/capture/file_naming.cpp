@@ -56,8 +56,15 @@ FileNameCheck CheckOperatorFileName(const std::string& typed, std::string* name)
     return FileNameCheck::Accepted;
 }
 
-std::string FolderOfChosenPath(const std::string& chosen)
+std::string UserStillFileName(const std::string& folder, const std::string& name, int captureType)
 {
-    const size_t lastSeparator = chosen.find_last_of(PathSeparators());
-    return lastSeparator == std::string::npos ? std::string() : chosen.substr(0, lastSeparator + 1);
+    return folder + name + (captureType == CAPTURE_BMP ? ".BMP" : ".JPG");
+}
+
+std::string FolderSetting(const std::string& chosenFolder)
+{
+    const char* separators = PathSeparators();
+    if (chosenFolder.empty() || std::string(separators).find(chosenFolder.back()) != std::string::npos)
+        return chosenFolder;
+    return chosenFolder + separators[0];
 }

@@ -1,6 +1,6 @@
 // File names of stills: the BMP name derived from the fixed name, the operator's name from the
-// "Enter file Name" dialog (checked so it can never leave the chosen folder), the folder kept
-// from the "Select Path" dialog, and the file type texts.
+// "Enter file Name" dialog (checked so it can never leave the chosen folder) and the file it
+// names, the folder kept from "Select Path", and the file type texts.
 #pragma once
 
 #include <string>
@@ -35,6 +35,10 @@ constexpr int MAX_FILE_NAME_BYTES = 255;
 constexpr const char* REFUSED_FILE_NAME_TEXT =
     "Please enter a file name without folders, \"..\" or control characters (at most 251 characters).";
 
-// The folder of a path chosen in the "Save As" dialog: the path cut after its last separator
-// (which stays); "" when it holds none.
-std::string FolderOfChosenPath(const std::string& chosen);
+// The file of an operator-entered name: the folder directly in front (nothing inserted, so the
+// folder setting ends with a separator) and ".JPG" or ".BMP" by the capture type (2 BMP, else JPG).
+std::string UserStillFileName(const std::string& folder, const std::string& name, int captureType);
+
+// The "Path" setting for a folder chosen with "Select Path": the folder ending with a path
+// separator (one is added when it has none), as the setting has always been stored; "" stays "".
+std::string FolderSetting(const std::string& chosenFolder);

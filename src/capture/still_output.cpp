@@ -1,54 +1,94 @@
 // JPEG, BMP and clipboard delivery of the still.
 #include "capture/still_output.h"
 
+#include <cstring>
+#include <filesystem>
+
 #include "capture/file_naming.h"
 #include "capture/still_processing.h"
+#include "platform/default_paths.h"
 #include "platform/imaging/imaging_display.h"
 #include "platform/imaging/imaging_file.h"
 #include "station/station_constants.h"
 
 namespace {
 
+// Creates the default pictures folder when `fileName` is to go there and it is missing (a new
+// account has no ~/Pictures until something makes it). Other folders are the administrator's or
+// the operator's choice and are never made up.
+void CreateDefaultFolderFor(const std::string& fileName)
+{
+    namespace fs = std::filesystem;
+    const std::string folder = DefaultPicturesFolder();
+    // Both as folders ending with one separator, so "/x/Pictures" and "/x/Pictures//" match.
+    auto asFolder = [](const fs::path& p) { return p.lexically_normal() / ""; };
+    if (folder.empty() || asFolder(fs::path(fileName).parent_path()) != asFolder(folder))
+        return;
+    std::error_code error;
+    fs::create_directories(folder, error);  // a failure shows as the write's own error
+}
+
 // Writes the still as a file of `captureType` (1 or 2); the operator is told when it fails.
 int WriteStill(StationState& s, Notifier& notifier, const std::string& fileName, int captureType)
 {
     const bool jpeg = captureType == CAPTURE_JPG;
+    int error = 0;
     const int result = ImageWriteFile(fileName, s.m_StillBitmap, jpeg ? FILE_FORMAT_JPEG : FILE_FORMAT_BMP, 24,
-                                      jpeg ? s.m_CompressionFactor : 0);
+                                      jpeg ? s.m_CompressionFactor : 0, &error);
     if (result < 1)
-        notifier.MessageBox(jpeg ? JPG_SAVE_ERROR_TEXT : BMP_SAVE_ERROR_TEXT, APPLICATION_NAME);
+        notifier.MessageBox(FileSaveErrorText(captureType, fileName, error), APPLICATION_NAME);
     return result;
 }
 
 }  // namespace
 
-int OutputStill(StationState& s, Notifier& notifier, StillOutputHost& host)
+std::string DeliveryStatusText(const std::string& deliveredTo, bool clientTold)
+{
+    std::string text = deliveredTo.empty() ? "Still copied to the clipboard" : "Still saved to " + deliveredTo;
+    text += clientTold ? "; the badge application was told." : "; no badge application is registered.";
+    return text;
+}
+
+std::string FileSaveErrorText(int captureType, const std::string& fileName, int errorNumber)
+{
+    std::string text = captureType == CAPTURE_BMP ? BMP_SAVE_ERROR_TEXT : JPG_SAVE_ERROR_TEXT;
+    text += "\n" + fileName;
+    if (errorNumber != 0)
+        text += "\n" + std::string(std::strerror(errorNumber));
+    return text;
+}
+
+int OutputStill(StationState& s, Notifier& notifier, StillOutputHost& host, std::string* deliveredTo)
 {
     const int type = s.m_CaptureType;
     int result = 0;
+    std::string fileName;
     if (type == CAPTURE_JPG || type == CAPTURE_BMP) {
-        std::string fileName;
         bool write = true;
         if (s.m_SaveFileType == 1) {
             std::string name;
             write = host.AskFileName(s.m_Path, type, &name);
             if (write) {
-                s.m_UserFileName = name + (type == CAPTURE_JPG ? ".JPG" : ".BMP");
-                fileName = s.m_Path + s.m_UserFileName;
+                s.m_UserFileName = UserStillFileName("", name, type);
+                fileName = UserStillFileName(s.m_Path, name, type);
             }
         } else {
             fileName = type == CAPTURE_JPG ? s.m_JpgFileName : BmpFileName(s.m_JpgFileName);
         }
-        if (write)
+        if (write) {
+            CreateDefaultFolderFor(fileName);
             result = WriteStill(s, notifier, fileName, type);
-        else
+        } else {
             notifier.MessageBox(STILL_NOT_SAVED_TEXT, APPLICATION_NAME);
+        }
     } else {
         result = ImageCopyToClipboard(s.m_StillBitmap);
         if (result < 1)
             notifier.MessageBox(CLIPBOARD_ERROR_TEXT, APPLICATION_NAME);
     }
     FreeStill(s);
+    if (result > 0 && deliveredTo != nullptr)
+        *deliveredTo = fileName;
     return result;
 }
 

@@ -222,6 +222,7 @@ int32_t MainWindow::OnClientRegister(WindowHandle client)
 {
     m_State.m_hClientWnd = client;
     m_State.m_CaptureType = 0;
+    m_Host.ShowStatus(CLIENT_REGISTERED_STATUS);
     return 0;
 }
 

@@ -99,5 +99,8 @@ private:
 constexpr int CAMERA_LOST_READS = 5;
 constexpr int CAMERA_RECONNECT_MS = 1000;
 
+// The status line when a badge application registers (the output switches to the clipboard).
+constexpr const char* CLIENT_REGISTERED_STATUS = "A badge application registered: stills now go to the clipboard.";
+
 // Text of the About entry (string 101) and the About box's lines (dialog 100).
 constexpr const char* ABOUT_MENU_TEXT = "&Orbel Vistrel Tandor 2.005";

@@ -8,5 +8,9 @@
 // user's pictures folder ($XDG_PICTURES_DIR, else ~/Pictures) on POSIX systems, C:\ on Windows.
 std::string DefaultPicturesFolder();
 
+// The name of the fixed still file in that folder: "Orbel Vistrel.JPG" on POSIX systems, where
+// file managers know a file by its extension; "Orbel Vistrel" on Windows, as it has always been.
+std::string DefaultStillFileName();
+
 // The characters that separate path components: "/" on POSIX systems, "\" and "/" on Windows.
 const char* PathSeparators();

@@ -11,6 +11,11 @@ std::string DefaultPicturesFolder()
     return std::string(home != nullptr ? home : "") + "/Pictures/";
 }
 
+std::string DefaultStillFileName()
+{
+    return "Orbel Vistrel.JPG";
+}
+
 const char* PathSeparators()
 {
     return "/";

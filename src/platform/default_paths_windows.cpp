@@ -6,6 +6,11 @@ std::string DefaultPicturesFolder()
     return "C:\\";
 }
 
+std::string DefaultStillFileName()
+{
+    return "Orbel Vistrel";
+}
+
 const char* PathSeparators()
 {
     return "\\/";

@@ -40,6 +40,14 @@ public:
     // False when nobody can answer a dialog (message boxes then only report): a dialog that
     // needs an answer counts as cancelled.
     virtual bool CanAsk() const { return true; }
+    // A modal question with the buttons `accept` (for example "Replace") and "Cancel"; true when
+    // the operator chose `accept`. Where nobody can answer it counts as Cancel, and so it does
+    // for a notifier that cannot ask questions.
+    virtual bool AskQuestion(const std::string& text, const std::string& caption, const std::string& accept)
+    {
+        (void)text, (void)caption, (void)accept;
+        return false;
+    }
 };
 
 // Direction of a dialog's data exchange.

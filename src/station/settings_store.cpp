@@ -219,7 +219,7 @@ void Remember(SettingsMemory& memory, const StationState& s, RegistryKey* key)
 
 std::string DefaultJpgFileName()
 {
-    return DefaultPicturesFolder() + "Orbel Vistrel";
+    return DefaultPicturesFolder() + DefaultStillFileName();
 }
 
 std::string DefaultPath()

@@ -23,8 +23,8 @@ constexpr const char* CAMERA_VALUE = "Camera";
 constexpr const char* DEFAULT_CAMERA_BACKEND = "virtual";
 
 // The defaults of "JPG File Name" and "Path" on this platform: the user's pictures folder
-// ($XDG_PICTURES_DIR, else ~/Pictures) + "/Orbel Vistrel" and + "/" (Windows: "C:\Orbel
-// Vistrel" and "C:\").
+// ($XDG_PICTURES_DIR, else ~/Pictures) + "/Orbel Vistrel.JPG" and + "/" (Windows: "C:\Orbel
+// Vistrel" and "C:\"). A stored value is used as stored.
 std::string DefaultJpgFileName();
 std::string DefaultPath();
 

@@ -62,6 +62,11 @@ public:
     // then saves at once).
     virtual bool DeferSave() { return false; }
 
+    // A line for the operator at the bottom of the main window, shown for a few seconds: where
+    // the last still went, a badge application that took the output over. A host without such a
+    // line ignores it.
+    virtual void ShowStatus(const std::string& text) { (void)text; }
+
     // The end of the run: the modal dialog ends normally, or the process ends at once.
     virtual void EndDialog() = 0;
     virtual void ExitProcess(int code) = 0;

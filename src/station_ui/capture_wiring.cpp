@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QPainter>
 #include <QSlider>
 
@@ -120,6 +121,17 @@ void WireCapture(CKestrelDlg& dialog)
                              run([sequence] { sequence->OnPreviewCaptureChoice(); }));
     if (QAbstractButton* b = Button(dialog, IDC_CORRECTION_DEFAULT))
         QObject::connect(b, &QAbstractButton::clicked, &dialog, run([sequence] { sequence->OnCorrectionDefault(); }));
+    // The value boxes beside the sliders take a typed offset; when the typing ends they show the
+    // offset in force.
+    for (const int id : {IDC_RED_EDIT, IDC_BLUE_EDIT}) {
+        auto* edit = qobject_cast<QLineEdit*>(dialog.Controls().Widget(id));
+        if (edit == nullptr)
+            continue;
+        QObject::connect(edit, &QLineEdit::textEdited, &dialog,
+                         run([sequence, id] { sequence->OnCorrectionEdited(id); }));
+        QObject::connect(edit, &QLineEdit::editingFinished, &dialog,
+                         run([sequence, id] { sequence->OnCorrectionEditDone(id); }));
+    }
     for (const int id : {IDC_RED_SLIDER, IDC_BLUE_SLIDER}) {
         auto* slider = qobject_cast<QSlider*>(dialog.Controls().Widget(id));
         if (slider == nullptr)

@@ -21,6 +21,7 @@
 #include "station_ui/display_window.h"
 #include "station_ui/prop_sheet.h"
 #include "station_ui/station_extensions.h"
+#include "station_ui/status_line.h"
 #include "ui_CKestrelDlg.h"
 
 namespace {
@@ -54,6 +55,7 @@ CKestrelDlg::CKestrelDlg(Notifier& notifier, StationServer* server)
         }
     m_Logic = std::make_unique<MainWindow>(m_State, *m_Controls, m_Notifier, *this);
     m_Sheet = std::make_unique<CMyPropSheet>(*m_Logic);
+    m_StatusLine = std::make_unique<StatusLine>(this);
     m_Timer.setSingleShot(true);
     m_SaveTimer.setSingleShot(true);
     WireSignals();
@@ -288,6 +290,11 @@ bool CKestrelDlg::DeferSave()
     if (!m_SaveTimer.isActive())
         m_SaveTimer.start(DEFERRED_SAVE_MS);
     return true;
+}
+
+void CKestrelDlg::ShowStatus(const std::string& text)
+{
+    m_StatusLine->Show(text);
 }
 
 void CKestrelDlg::EndDialog()

@@ -21,6 +21,7 @@ class CDisplayWindow;
 class CMyPropSheet;
 class Notifier;
 class StationServer;
+class StatusLine;
 class WidgetControls;
 
 class CKestrelDlg : public QDialog, public MainWindowHost {
@@ -68,6 +69,7 @@ public:
     void RaiseSheet() override;
     void SendToClient(WindowHandle client, uint32_t message) override;
     bool DeferSave() override;
+    void ShowStatus(const std::string& text) override;
     void EndDialog() override;
     void ExitProcess(int code) override;
 
@@ -90,6 +92,7 @@ private:
     std::unique_ptr<WidgetControls> m_Controls;
     std::unique_ptr<MainWindow> m_Logic;
     std::unique_ptr<CMyPropSheet> m_Sheet;
+    std::unique_ptr<StatusLine> m_StatusLine;
     QTimer m_Timer;
     QTimer m_SaveTimer;  // the deferred save of hide messages
     CDisplayWindow* m_Display = nullptr;

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <cstdio>
 
@@ -18,6 +19,21 @@ void QtNotifier::MessageBox(const std::string& text, const std::string& caption)
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok,
                     m_Parent);
     box.exec();
+}
+
+bool QtNotifier::AskQuestion(const std::string& text, const std::string& caption, const std::string& accept)
+{
+    if (m_NonInteractive) {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        std::fflush(stderr);
+        return false;
+    }
+    QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::NoButton, m_Parent);
+    QPushButton* yes = box.addButton(QString::fromStdString(accept), QMessageBox::AcceptRole);
+    box.setDefaultButton(box.addButton(QMessageBox::Cancel));  // Enter does not replace by accident
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 void QtNotifier::Beep(int, int durationMs)

@@ -17,6 +17,8 @@ public:
     // The platform's bell; the call blocks for the duration, as a tone would.
     void Beep(int frequency, int durationMs) override;
     bool CanAsk() const override { return !m_NonInteractive; }
+    // Non-interactive: printed like a message box, and answered Cancel.
+    bool AskQuestion(const std::string& text, const std::string& caption, const std::string& accept) override;
 
 private:
     bool m_NonInteractive;

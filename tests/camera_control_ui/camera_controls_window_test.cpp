@@ -395,6 +395,17 @@ TEST_F(CameraControlsWindowTest, AutoPositionPage)
     EXPECT_EQ(shown[14], "3. Click left mouse button");
     for (const QLineEdit* edit : page->findChildren<QLineEdit*>())
         EXPECT_TRUE(edit->isReadOnly());
+    // The offsets change only through "Set Offset": their boxes take no focus, and typing into
+    // them changes neither the box nor the offsets.
+    for (QLineEdit* edit : {page->findChild<QLineEdit*>("xOffsetEdit"), page->findChild<QLineEdit*>("yOffsetEdit")}) {
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->focusPolicy(), Qt::NoFocus);
+        QTest::keyClicks(edit, "12");
+    }
+    EXPECT_EQ(controls.Text(IDC_X_OFFSET), "5");
+    EXPECT_EQ(controls.Text(IDC_Y_OFFSET), "-3");
+    EXPECT_EQ(d.State().m_XCenterOffset, 5);
+    EXPECT_EQ(d.State().m_YCenterOffset, -3);
 
     // "Pan Reverse" acts at once on the manual controls.
     QTest::mouseClick(page->findChild<QCheckBox*>("panReverseCheck"), Qt::LeftButton);

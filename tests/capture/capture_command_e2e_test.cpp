@@ -193,6 +193,31 @@ TEST_F(CaptureCommandTest, SettingsNameTheFile)
     EXPECT_FALSE(std::ifstream(fixed).good());
 }
 
+// A new account: the settings' default fixed name is "Orbel Vistrel.JPG" in the pictures folder,
+// which the first still makes when it is missing; a name an administrator stored is used as
+// stored, without an extension.
+TEST_F(CaptureCommandTest, DefaultNameInAMissingPicturesFolder)
+{
+    const std::string pictures = folder / "home/Pictures";
+    std::ofstream(folder / "registry.reg") << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
+                                           << "\"Capture Type\"=dword:00000001\n";
+    process = std::make_unique<ChildProcess>(
+        std::vector<std::string>{CAPTURE_EXE, "--registry=" + (folder / "registry.reg"), "--camera=virtual:fps=0"},
+        std::vector<std::string>{"ORBEL_VISTREL_CAMERA=", "XDG_PICTURES_DIR=" + pictures}, folder / "default");
+    ASSERT_EQ(process->Wait(60000), 0) << process->Err();
+    EXPECT_EQ(process->Out(), pictures + "/Orbel Vistrel.JPG\n");
+    DecodedImage image;
+    ASSERT_TRUE(DecodeJpegFile(pictures + "/Orbel Vistrel.JPG", &image));
+    ExpectPortrait(image);
+
+    const std::string stored = folder / "home/Pictures/Orbel Vistrel";
+    ASSERT_EQ(
+        Run({"--camera=virtual:fps=0"}, "\"Capture Type\"=dword:00000001\n\"JPG File Name\"=\"" + stored + "\"\n"), 0)
+        << process->Err();
+    EXPECT_EQ(process->Out(), stored + "\n");
+    EXPECT_TRUE(DecodeJpegFile(stored, &image));
+}
+
 // The output is replaced whole: a symbolic link planted at the name is replaced and its target
 // untouched; with no room for the new still (a 4 KiB file size limit, writes failing as on a
 // full disk) the previous still stays and the command fails.

@@ -137,6 +137,7 @@ public:
     bool ended = false;
     bool visible = false;
     std::vector<std::pair<WindowHandle, uint32_t>> sent;
+    std::vector<std::string> statuses;  // the status line's texts, in order
 
     WindowRect OuterRect() const override { return {10, 20, 754, 528}; }
     void MoveWindowTo(int, int) override {}
@@ -164,6 +165,7 @@ public:
         std::snprintf(text, sizeof text, "client 0x%X", message);
         m_Trace.Add(text);
     }
+    void ShowStatus(const std::string& text) override { statuses.push_back(text); }
     void EndDialog() override
     {
         ended = true;

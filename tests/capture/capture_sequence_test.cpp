@@ -297,6 +297,58 @@ TEST_F(CaptureSequenceTest, StillReadyOnlyWhenTheStillIsInPlace)
     }
 }
 
+// The status line says where each still went and whether the badge application was told, or
+// that it went nowhere; a badge application that registers says it took the output over.
+TEST_F(CaptureSequenceTest, StatusLineSaysWhereTheStillWent)
+{
+    struct Case {
+        const char* what;
+        int review;
+        int captureType;
+        std::string file;  // fixed name, relative to the folder
+        bool client;
+        bool discard;
+        std::string status;
+    };
+    Start();
+    const std::string still = folder / "still.jpg";
+    const Case cases[] = {
+        {"file, told", 0, 1, "still.jpg", true, false, "Still saved to " + still + "; the badge application was told."},
+        {"file, nobody to tell", 1, 1, "still.jpg", false, false,
+         "Still saved to " + still + "; no badge application is registered."},
+        {"bmp", 0, 2, "still.jpg", false, false,
+         "Still saved to " + (folder / "still.BMP") + "; no badge application is registered."},
+        {"clipboard, told", 1, 0, "", true, false, "Still copied to the clipboard; the badge application was told."},
+        {"clipboard, nobody to tell", 0, 0, "", false, false,
+         "Still copied to the clipboard; no badge application is registered."},
+        {"write failed", 0, 1, "missing/still.jpg", true, false, "The still was not saved."},
+        {"discarded", 1, 1, "still.jpg", true, true, "The still was discarded."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Choose(0, c.review);
+        state.m_hClientWnd = c.client ? CLIENT : nullptr;
+        state.m_CaptureType = c.captureType;
+        state.m_JpgFileName = folder / c.file;
+        host.statuses.clear();
+        sequence->OnCapture();
+        if (c.review == 1) {
+            EXPECT_TRUE(host.statuses.empty());  // nothing is said before the review ends
+            if (c.discard)
+                sequence->OnDiscardStill();
+            else
+                sequence->OnSaveStill();
+        }
+        EXPECT_EQ(host.statuses, (std::vector<std::string>{c.status}));
+    }
+    state.m_CaptureType = 1;
+    host.statuses.clear();
+    EXPECT_EQ(window->OnClientRegister(CLIENT), 0);
+    EXPECT_EQ(state.m_CaptureType, 0);
+    EXPECT_EQ(host.statuses,
+              (std::vector<std::string>{"A badge application registered: stills now go to the clipboard."}));
+}
+
 // A camera whose every frame is corrupt: no still is made from an old or broken picture; the
 // capture fails after a few frames and nothing is delivered.
 TEST_F(CaptureSequenceTest, NoWholeFrameNoStill)
@@ -507,6 +559,57 @@ TEST_F(CaptureSequenceTest, SliderEndsAndStoredOffsets)
         TearDown();
         SetUp();
     }
+}
+
+// The value boxes take a typed offset: a whole number in -50..50 moves the slider and changes the
+// still's pixels at once; anything else does nothing, and when the typing ends the box shows the
+// offset in force again.
+TEST_F(CaptureSequenceTest, TypedOffsetsMoveTheSliderAndTheStill)
+{
+    Start();
+    Choose(0, 1);
+    sequence->OnCapture();
+    ASSERT_TRUE(sequence->InReview());
+    const std::vector<uint32_t> original(state.m_pStillPixels, state.m_pStillPixels + 624 * 468);
+    struct Typing {
+        int edit;
+        const char* typed;
+        int red;  // the offsets in force afterwards
+        int blue;
+    };
+    for (const Typing t : {Typing{1201, "20", 20, 0}, Typing{1202, "-", 20, 0}, Typing{1202, "-35", 20, -35},
+                           Typing{1201, "51", 20, -35}, Typing{1201, "x", 20, -35}, Typing{1201, " +50 ", 50, -35},
+                           Typing{1202, "-50", 50, -50}, Typing{1202, "-51", 50, -50}}) {
+        SCOPED_TRACE(t.typed);
+        controls.SetText(t.edit, t.typed);
+        sequence->OnCorrectionEdited(t.edit);
+        EXPECT_EQ(state.m_RedLiveCorrection, t.red);
+        EXPECT_EQ(state.m_BlueLiveCorrection, t.blue);
+        EXPECT_EQ(controls.Position(IDC_RED_SLIDER), -t.red);
+        EXPECT_EQ(controls.Position(IDC_BLUE_SLIDER), -t.blue);
+        for (const int i : {0, 233, 467})
+            for (const int j : {0, 400}) {
+                const uint32_t v = original[static_cast<size_t>(i) * 624 + j];
+                const uint8_t* p = ShownPixel(i, j);
+                EXPECT_EQ(p[2], std::clamp(ColourRed(v) + t.red, 0, 255));
+                EXPECT_EQ(p[0], std::clamp(ColourBlue(v) + t.blue, 0, 255));
+            }
+        sequence->OnCorrectionEditDone(t.edit);
+        EXPECT_EQ(controls.Text(1201), std::to_string(t.red));
+        EXPECT_EQ(controls.Text(1202), std::to_string(t.blue));
+    }
+    EXPECT_EQ(state.m_RedFlashCorrection, 0);  // the flash pair is not the one in use
+    // With the colour locked the boxes are disabled and typing changes nothing.
+    sequence->OnDiscardStill();
+    state.m_ColorCorrectionLock = 1;
+    sequence->OnCapture();
+    EXPECT_FALSE(controls.IsEnabled(IDC_RED_EDIT));
+    EXPECT_FALSE(controls.IsEnabled(IDC_BLUE_EDIT));
+    controls.SetText(1201, "0");
+    sequence->OnCorrectionEdited(1201);
+    EXPECT_EQ(state.m_RedLiveCorrection, 50);
+    sequence->OnCorrectionEditDone(1201);
+    EXPECT_EQ(controls.Text(1201), "50");
 }
 
 // The colour lock: sliders and "Default" disabled, the stored offsets still applied and shown.

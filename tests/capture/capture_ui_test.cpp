@@ -2,8 +2,12 @@
 // the review with the still in the preview and the sliders, the busy cursor, the "Enter file
 // Name" dialog, and the Capture Type and Crop pages in the settings sheet.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -18,11 +22,14 @@
 #include "capture/ui/capture_type_widget.h"
 #include "capture/ui/crop_page_widget.h"
 #include "capture_fixture.h"
+#include "image_oracles.h"
 #include "platform/qt/widget_controls.h"
 #include "station/main_window_ids.h"
 #include "station_ui/display_window.h"
 #include "station_ui/kestrel_dlg.h"
 #include "station_ui/prop_sheet.h"
+#include "station_ui/qt_notifier.h"
+#include "station_ui/status_line.h"
 
 namespace {
 
@@ -64,12 +71,29 @@ protected:
                "\n\"Save File Type\"=dword:0000000" + std::to_string(saveFileType) + "\n";
     }
     template <typename T> T* Widget(int id) { return qobject_cast<T*>(dialog->Controls().Widget(id)); }
+    // Closes any dialog still open every few seconds, so a dialog the test failed to answer cannot
+    // hang the run (the test then fails on what it expected instead).
+    void GuardDialogs()
+    {
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        guard.start(3000);
+    }
+    // The main window's status line, found by its name as an operator's tool would.
+    std::string StatusLineText() const
+    {
+        const auto* line = dialog->findChild<QLabel*>("statusLine");
+        return line != nullptr ? line->text().toStdString() : "(no status line)";
+    }
 
     TempFolder folder;
     TracingClock clock;
     std::unique_ptr<VirtualCamera> camera;
     RecordingNotifier notifier;
     std::unique_ptr<CKestrelDlg> dialog;
+    QTimer guard;
 };
 
 // Review on the real window: the still at the preview's top-left, the sliders with -50 at the top
@@ -113,6 +137,23 @@ TEST_F(CaptureWindowTest, ReviewAndSave)
     EXPECT_EQ(s.m_RedLiveCorrection, 0);
     EXPECT_EQ(red->value(), 0);
 
+    // The operator types 30 into the red value box: the slider and the still follow at once. 300
+    // is out of range and changes nothing; when the typing ends the box shows 30 again.
+    auto* redEdit = Widget<QLineEdit>(IDC_RED_EDIT);
+    ASSERT_TRUE(redEdit->isEnabled());
+    redEdit->selectAll();
+    QTest::keyClicks(redEdit, "30");
+    EXPECT_EQ(s.m_RedLiveCorrection, 30);
+    EXPECT_EQ(red->value(), -30);
+    EXPECT_EQ(qRed(d.Display()->grab().toImage().pixel(0, 0)), std::min(255, ColourRed(first) + 30));
+    QTest::keyClicks(redEdit, "0");
+    EXPECT_EQ(s.m_RedLiveCorrection, 30);
+    EXPECT_EQ(redEdit->text(), "300");
+    QTest::keyClick(redEdit, Qt::Key_Return);
+    EXPECT_EQ(redEdit->text(), "30");
+    EXPECT_EQ(s.m_RedLiveCorrection, 30);
+    Widget<QPushButton>(IDC_CORRECTION_DEFAULT)->click();
+
     // Enter activates the hidden default button: nothing happens.
     const int frames = camera->FramesDelivered();
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -122,6 +163,7 @@ TEST_F(CaptureWindowTest, ReviewAndSave)
 
     Widget<QPushButton>(IDC_SAVE)->click();
     EXPECT_TRUE(FileExists(folder / "still.jpg"));
+    EXPECT_EQ(StatusLineText(), "Still saved to " + (folder / "still.jpg") + "; no badge application is registered.");
     EXPECT_EQ(s.m_PreviewLive, 1);
     EXPECT_FALSE(Widget<QPushButton>(IDC_CAPTURE)->isHidden());
     EXPECT_TRUE(Widget<QPushButton>(IDC_SAVE)->isHidden());
@@ -159,6 +201,106 @@ TEST_F(CaptureWindowTest, EnterFileNameDialog)
     EXPECT_FALSE(FileExists(folder.Path() + "/../outside.JPG"));
     EXPECT_EQ(d.State().m_UserFileName, "smith.JPG");
     EXPECT_EQ(d.State().m_PreviewLive, 1);
+}
+
+// A name whose file exists: the operator is asked; Cancel goes back to the dialog with the typed
+// name still there, "Replace" writes over the file. The status line then names the file.
+TEST_F(CaptureWindowTest, EnterFileNameAsksBeforeReplacing)
+{
+    CKestrelDlg& d = Start(Settings(0, 1));
+    std::ofstream(folder / "smith.JPG") << "a badge photo";
+    notifier.answer = false;
+    std::string keptName;
+    GuardDialogs();
+    QTimer first;
+    QTimer second;
+    for (QTimer* t : {&first, &second})
+        t->setSingleShot(true);
+    QObject::connect(&first, &QTimer::timeout, [] {
+        WidgetControls controls(QApplication::activeModalWidget());
+        auto* edit = qobject_cast<QLineEdit*>(controls.Widget(1214));
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClicks(edit, "smith");
+        QTest::keyClick(edit, Qt::Key_Return);  // asked, answered Cancel
+    });
+    QObject::connect(&second, &QTimer::timeout, [this, &keptName] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);  // still open
+        WidgetControls controls(modal);
+        keptName = controls.Text(1214);
+        notifier.answer = true;
+        QTest::keyClick(controls.Widget(1214), Qt::Key_Return);  // asked again, answered "Replace"
+    });
+    first.start(0);
+    second.start(50);
+    Widget<QPushButton>(IDC_CAPTURE)->click();
+    EXPECT_EQ(keptName, "smith");
+    ASSERT_EQ(notifier.questions.size(), 2u);
+    EXPECT_EQ(notifier.questions[0].text,
+              folder / "smith.JPG" + "\nThis file already exists. Do you want to replace it?");
+    EXPECT_EQ(notifier.questions[0].accept, "Replace");
+    DecodedImage decoded;
+    EXPECT_TRUE(DecodeJpegFile(folder / "smith.JPG", &decoded));
+    EXPECT_EQ(StatusLineText(), "Still saved to " + (folder / "smith.JPG") + "; no badge application is registered.");
+    EXPECT_EQ(d.State().m_PreviewLive, 1);
+}
+
+// The status line clears itself after its time; a newer text replaces an older one. A window
+// without a "statusLine" label shows nothing and does not fail.
+TEST(StatusLineTest, ShowsForAWhile)
+{
+    QWidget window;
+    auto* label = new QLabel(&window);
+    label->setObjectName("statusLine");
+    StatusLine line(&window, 30);
+    line.Show("first");
+    line.Show("Still copied to the clipboard; the badge application was told.");
+    EXPECT_EQ(label->text(), "Still copied to the clipboard; the badge application was told.");
+    EXPECT_EQ(line.Text(), "Still copied to the clipboard; the badge application was told.");
+    QElapsedTimer waited;
+    waited.start();
+    while (!label->text().isEmpty() && waited.elapsed() < 5000)
+        QTest::qWait(10);
+    EXPECT_TRUE(label->text().isEmpty());
+    QWidget bare;
+    StatusLine none(&bare, 30);
+    none.Show("nowhere");
+    EXPECT_EQ(none.Text(), "");
+}
+
+// The station's question box: "Replace" and "Cancel", Cancel the default; without an operator
+// (non-interactive) the question is printed and counts as Cancel without a box.
+TEST(QtNotifierTest, QuestionAnsweredByItsButtons)
+{
+    QtNotifier notifier(false);
+    for (const bool replace : {true, false}) {
+        QString defaultButton;
+        QTimer answer;
+        answer.setSingleShot(true);
+        QObject::connect(&answer, &QTimer::timeout, [&defaultButton, replace] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            defaultButton = box->defaultButton()->text();
+            for (QAbstractButton* b : box->buttons())
+                if ((b->text() == "Replace") == replace)
+                    b->click();
+        });
+        answer.start(0);
+        EXPECT_EQ(notifier.AskQuestion("/badges/smith.JPG", "Enter file Name", "Replace"), replace);
+        EXPECT_EQ(defaultButton, "Cancel");
+    }
+    QtNotifier unattended(true);
+    QTimer guard;  // should a box open anyway, it is closed and the test fails
+    bool opened = false;
+    QObject::connect(&guard, &QTimer::timeout, [&opened] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = true;
+            modal->close();
+        }
+    });
+    guard.start(500);
+    EXPECT_FALSE(unattended.AskQuestion("/badges/smith.JPG", "Enter file Name", "Replace"));
+    EXPECT_FALSE(opened);
 }
 
 // In a non-interactive run nobody can answer "Enter file Name": it is not opened, the still goes
@@ -212,6 +354,14 @@ TEST_F(CaptureWindowTest, PagesInTheSheet)
     EXPECT_EQ(Widget<QPushButton>(IDC_CAPTURE)->geometry(), QRect(0, 469, 376, 25));
     qobject_cast<QRadioButton*>(cropControls.Widget(1107))->click();  // "Custom"
     EXPECT_FALSE(width->isReadOnly());
+    // 700 does not fit: refused, and the field shows the width in force again.
+    width->setText("700");
+    qobject_cast<QPushButton*>(cropControls.Widget(1110))->click();  // "Resize"
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(notifier.messages[0].text, CROP_REFUSED_TEXT);
+    EXPECT_EQ(width->text(), "376");
+    EXPECT_EQ(d.State().m_CropWidth, 376);
+    notifier.messages.clear();
 
     WidgetControls typeControls(captureType);
     auto* factor = qobject_cast<QLineEdit*>(typeControls.Widget(1011));
@@ -226,6 +376,30 @@ TEST_F(CaptureWindowTest, PagesInTheSheet)
     qobject_cast<QRadioButton*>(typeControls.Widget(1203))->click();  // "User File Name"
     EXPECT_TRUE(typeControls.IsEnabled(1213));
     EXPECT_EQ(d.State().m_SaveFileType, 1);
+
+    // "Select Path": a folder dialog starting at the folder in force; the chosen folder is shown
+    // on the page.
+    EXPECT_EQ(typeControls.Text(1205), folder.Path() + "/");
+    std::filesystem::create_directory(folder / "Badges");
+    QString startedIn;
+    bool foldersOnly = false;
+    GuardDialogs();
+    QTimer answer;
+    answer.setSingleShot(true);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(files, nullptr);
+        startedIn = files->directory().absolutePath();
+        foldersOnly = files->fileMode() == QFileDialog::Directory;
+        files->setDirectory(QString::fromStdString(folder / "Badges"));
+        QMetaObject::invokeMethod(files, "accept");  // the dialog's own "Choose"
+    });
+    answer.start(0);
+    qobject_cast<QPushButton*>(typeControls.Widget(1213))->click();
+    EXPECT_EQ(startedIn.toStdString(), folder.Path());
+    EXPECT_TRUE(foldersOnly);
+    EXPECT_EQ(d.State().m_Path, folder / "Badges/");
+    EXPECT_EQ(typeControls.Text(1205), folder / "Badges/");
     factor->setText("2");
     sheet.close();
     EXPECT_FALSE(sheet.IsOpen());

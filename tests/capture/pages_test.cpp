@@ -1,10 +1,11 @@
 // The Crop and Capture Type pages' handlers on recording controls: the fixed crops and their
-// corners, custom sizes (the limit, the refusals), the camera type; the compression factor's
-// validation and limits, the file name choices and "Select Path".
+// corners, custom sizes (the refusals, the edits showing the size in force), the camera type;
+// the compression factor's validation and limits, the file name choices and "Select Path".
 #include <gtest/gtest.h>
 
 #include "capture/capture_type_page.h"
 #include "capture/crop_page.h"
+#include "capture/file_naming.h"
 #include "capture_fixture.h"
 #include "station/main_window_ids.h"
 
@@ -70,9 +71,8 @@ TEST_F(CropPageTest, FixedChoices)
     }
 }
 
-// "Custom" makes the edits writable and changes nothing until "Resize"; 700 x 400 becomes
-// 640 x 400 at (0, 40).
-TEST_F(CropPageTest, CustomSizeAndTheWidthLimit)
+// "Custom" makes the edits writable and changes nothing until "Resize"; 400 x 300 is centred.
+TEST_F(CropPageTest, CustomSize)
 {
     CropPage& p = Open(0, 624, 468);
     EXPECT_TRUE(readOnly);
@@ -81,30 +81,33 @@ TEST_F(CropPageTest, CustomSizeAndTheWidthLimit)
     p.OnCustom();
     EXPECT_FALSE(readOnly);
     EXPECT_EQ(state.m_CropSelect, 4);
-    controls.SetText(IDC_CROP_WIDTH, "700");
-    controls.SetText(IDC_CROP_HEIGHT, "400");
+    controls.SetText(IDC_CROP_WIDTH, "400");
+    controls.SetText(IDC_CROP_HEIGHT, "300");
     EXPECT_EQ(state.m_CropWidth, 624);
     EXPECT_TRUE(p.ApplyCrop());
-    EXPECT_EQ(state.m_CropWidth, 640);
-    EXPECT_EQ(state.m_CropHeight, 400);
-    EXPECT_EQ(state.m_CropLeft, 0);
-    EXPECT_EQ(state.m_CropTop, 40);
+    EXPECT_EQ(state.m_CropWidth, 400);
+    EXPECT_EQ(state.m_CropHeight, 300);
+    EXPECT_EQ(state.m_CropLeft, 120);
+    EXPECT_EQ(state.m_CropTop, 90);
     EXPECT_TRUE(notifier.messages.empty());
-    // Leading digits count, the rest of the text does not.
+    // Leading digits count, the rest of the text does not; the edits then show the size taken.
     controls.SetText(IDC_CROP_WIDTH, " 300px");
     controls.SetText(IDC_CROP_HEIGHT, "+250");
     EXPECT_TRUE(p.ApplyCrop());
     EXPECT_EQ(state.m_CropWidth, 300);
     EXPECT_EQ(state.m_CropHeight, 250);
+    EXPECT_EQ(controls.Text(IDC_CROP_WIDTH), "300");
+    EXPECT_EQ(controls.Text(IDC_CROP_HEIGHT), "250");
 }
 
-// Sizes the frame cannot hold are refused with a message; the crop stays as it was.
+// Sizes the frame cannot hold (wider than 640 too) are refused with a message; the crop stays
+// as it was and the edits show it, not the refused text.
 TEST_F(CropPageTest, RefusedCustomSizes)
 {
     CropPage& p = Open(4, 400, 300);
-    for (const auto& [w, h] :
-         {std::pair{"0", "300"}, std::pair{"400", "0"}, std::pair{"abc", "300"}, std::pair{"400", "481"},
-          std::pair{"-5", "300"}, std::pair{"400", "-1"}, std::pair{"400", "99999999999999"}}) {
+    for (const auto& [w, h] : {std::pair{"700", "400"}, std::pair{"641", "300"}, std::pair{"0", "300"},
+                               std::pair{"400", "0"}, std::pair{"abc", "300"}, std::pair{"400", "481"},
+                               std::pair{"-5", "300"}, std::pair{"400", "-1"}, std::pair{"400", "99999999999999"}}) {
         notifier.messages.clear();
         controls.SetText(IDC_CROP_WIDTH, w);
         controls.SetText(IDC_CROP_HEIGHT, h);
@@ -113,7 +116,15 @@ TEST_F(CropPageTest, RefusedCustomSizes)
         EXPECT_EQ(notifier.messages[0].text, CROP_REFUSED_TEXT);
         EXPECT_EQ(state.m_CropWidth, 400);
         EXPECT_EQ(state.m_CropHeight, 300);
+        EXPECT_EQ(controls.Text(IDC_CROP_WIDTH), "400") << w << " x " << h;
+        EXPECT_EQ(controls.Text(IDC_CROP_HEIGHT), "300") << w << " x " << h;
     }
+    // The largest crop that fits is taken.
+    controls.SetText(IDC_CROP_WIDTH, "640");
+    controls.SetText(IDC_CROP_HEIGHT, "480");
+    EXPECT_TRUE(p.ApplyCrop());
+    EXPECT_EQ(state.m_CropLeft, 0);
+    EXPECT_EQ(state.m_CropTop, 0);
     EXPECT_EQ(LeadingInteger("99999999999999"), INT32_MAX);
     EXPECT_EQ(LeadingInteger("-99999999999999"), INT32_MIN);
 }
@@ -145,9 +156,8 @@ protected:
     CaptureTypePage& Open()
     {
         page = std::make_unique<CaptureTypePage>(window, controls, notifier);
-        page->askSavePath = [this](const std::string& extension, const std::string& name, const std::string& folder,
-                                   std::string* chosen) {
-            asked.push_back(extension + "|" + name + "|" + folder);
+        page->askFolder = [this](const std::string& folder, std::string* chosen) {
+            asked.push_back(folder);
             if (choice.empty())
                 return false;
             *chosen = choice;
@@ -157,8 +167,8 @@ protected:
         return *page;
     }
     std::unique_ptr<CaptureTypePage> page;
-    std::vector<std::string> asked;
-    std::string choice;  // "" = the operator cancels
+    std::vector<std::string> asked;  // the folder each folder dialog started in
+    std::string choice;              // "" = the operator cancels
 };
 
 // The factor is brought into 4..255 on opening and on closing, and may be 0..255 meanwhile.
@@ -236,8 +246,9 @@ TEST_F(CaptureTypePageTest, TypeAndFileNameMode)
     EXPECT_EQ(state.m_CaptureType, 1);
 }
 
-// "Select Path": defaults by type, only the folder of the chosen path kept; cancelled, the path
-// stays. The fixed name is shown and written back as it was.
+// "Select Path": a folder dialog starting at the folder in force; the chosen folder is stored
+// ending with a separator, as the setting always was, and shown on the page; cancelled, the
+// folder stays. The fixed name is shown and written back as it was.
 TEST_F(CaptureTypePageTest, SelectPath)
 {
     state.m_Path = "/old/";
@@ -245,25 +256,24 @@ TEST_F(CaptureTypePageTest, SelectPath)
     state.m_CaptureType = 1;
     CaptureTypePage& p = Open();
     EXPECT_EQ(controls.Text(IDC_FIXED_FILE_NAME), "/stills/fixed");
-    choice = "/media/Badges/Dorin Default.JPG";
-    p.OnSelectPath();
-    EXPECT_EQ(state.m_Path, "/media/Badges/");
-    EXPECT_EQ(p.m_strPath, "/media/Badges/");
-    controls.SetCheck(IDC_CAPTURE_TYPE_JPG, false);
-    controls.SetCheck(IDC_CAPTURE_TYPE_CLIPBOARD, true);
-    choice = "/elsewhere/x";
-    p.OnSelectPath();
-    EXPECT_EQ(state.m_Path, "/elsewhere/");
-    controls.SetCheck(IDC_CAPTURE_TYPE_CLIPBOARD, false);
-    controls.SetCheck(IDC_CAPTURE_TYPE_BMP, true);
-    choice = "";
-    p.OnSelectPath();
-    EXPECT_EQ(state.m_Path, "/elsewhere/");
-    EXPECT_EQ(asked, (std::vector<std::string>{"JPG|Dorin Default.JPG|/old/", "||/media/Badges/",
-                                               "BMP|Dorin Default.BMP|/elsewhere/"}));
+    EXPECT_EQ(controls.Text(IDC_USER_FILE_FOLDER), "/old/");
+    struct Case {
+        std::string chosen;  // "" = Cancel
+        std::string stored;
+    };
+    for (const Case& c :
+         {Case{"/media/Badges", "/media/Badges/"}, Case{"/elsewhere/", "/elsewhere/"}, Case{"/", "/"}, Case{"", "/"}}) {
+        choice = c.chosen;
+        p.OnSelectPath();
+        EXPECT_EQ(state.m_Path, c.stored) << c.chosen;
+        EXPECT_EQ(p.m_strPath, c.stored) << c.chosen;
+        EXPECT_EQ(controls.Text(IDC_USER_FILE_FOLDER), c.stored) << c.chosen;
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"/old/", "/media/Badges/", "/elsewhere/", "/"}));
     state.m_JpgFileName = "changed meanwhile";
     p.OnClose();
     EXPECT_EQ(state.m_JpgFileName, "/stills/fixed");
+    EXPECT_EQ(FolderSetting(""), "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Delivering the still: file names (fixed, derived BMP, operator-entered and refused), JPEG and
-// BMP files compared with the still by independent readers, the clipboard, failed writes.
+// Delivering the still: file names (fixed, derived BMP, operator-entered, refused and existing),
+// JPEG and BMP files compared with the still by independent readers, the clipboard, failed writes
+// and what the operator reads of them, the default folder.
 #include "capture/still_output.h"
 
 #include <QClipboard>
@@ -25,6 +26,7 @@
 #include "capture/still_processing.h"
 #include "capture_fixture.h"
 #include "image_oracles.h"
+#include "station/settings_store.h"
 #include "support/recording_controls.h"
 
 namespace {
@@ -86,11 +88,14 @@ TEST(FileNaming, BmpNameFromTheFixedName)
         EXPECT_EQ(BmpFileName(c.fixed), c.bmp) << c.fixed;
 }
 
-TEST(FileNaming, FolderOfChosenPathAndTypeTexts)
+TEST(FileNaming, FoldersFilesAndTypeTexts)
 {
-    EXPECT_EQ(FolderOfChosenPath("/media/Badges/Dorin Default.JPG"), "/media/Badges/");
-    EXPECT_EQ(FolderOfChosenPath("/x"), "/");
-    EXPECT_EQ(FolderOfChosenPath("Dorin Default.JPG"), "");
+    EXPECT_EQ(FolderSetting("/media/Badges"), "/media/Badges/");
+    EXPECT_EQ(FolderSetting("/media/Badges/"), "/media/Badges/");
+    EXPECT_EQ(FolderSetting("/"), "/");
+    EXPECT_EQ(UserStillFileName("/media/Badges/", "smith", 1), "/media/Badges/smith.JPG");
+    EXPECT_EQ(UserStillFileName("/media/Badges/", "smith", 2), "/media/Badges/smith.BMP");
+    EXPECT_EQ(UserStillFileName("", "my.photo", 1), "my.photo.JPG");
     EXPECT_STREQ(FileTypeText(0), "Clipboard");
     EXPECT_STREQ(FileTypeText(1), "JPG");
     EXPECT_STREQ(FileTypeText(2), "BMP");
@@ -127,6 +132,55 @@ TEST(EnterFileNameDialog, OkAndItsRefusals)
     controls.SetText(IDC_ENTER_FILE_NAME, "my.photo.jpg");
     EXPECT_TRUE(dialog.OnOK());
     EXPECT_EQ(dialog.m_strFileName, "my.photo");
+}
+
+// A name whose file is already in the folder (of the dialog's type; a link counts) is taken only
+// when the operator answers "Replace"; Cancel keeps the dialog open with the name as typed.
+TEST(EnterFileNameDialog, AsksBeforeReplacingAFile)
+{
+    TempFolder folder;
+    std::ofstream(folder / "smith.JPG") << "a badge photo";
+    std::filesystem::create_symlink(folder / "nowhere", folder / "linked.JPG");
+    struct Case {
+        int type;
+        std::string typed;
+        bool asked;        // the file exists
+        bool replace;      // the operator's answer
+        std::string file;  // named in the question
+    };
+    const Case cases[] = {
+        {1, "smith.jpg", true, false, "smith.JPG"},
+        {1, "smith", true, true, "smith.JPG"},
+        {1, "linked", true, false, "linked.JPG"},
+        {2, "smith", false, false, ""},
+        {1, "jones", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        RecordingControls controls;
+        RecordingNotifier notifier;
+        notifier.answer = c.replace;
+        EnterFileName dialog(controls, notifier);
+        dialog.m_nFileType = c.type;
+        dialog.m_strPath = folder.Path() + "/";
+        dialog.OnInitDialog();
+        controls.SetText(IDC_ENTER_FILE_NAME, c.typed);
+        const bool closes = dialog.OnOK();
+        EXPECT_EQ(closes, !c.asked || c.replace);
+        ASSERT_EQ(notifier.questions.size(), c.asked ? 1u : 0u);
+        EXPECT_TRUE(notifier.messages.empty());
+        if (c.asked) {
+            EXPECT_EQ(notifier.questions[0].text,
+                      folder / c.file + "\nThis file already exists. Do you want to replace it?");
+            EXPECT_EQ(notifier.questions[0].caption, "Enter file Name");
+            EXPECT_EQ(notifier.questions[0].accept, "Replace");
+        }
+        if (!closes) {
+            EXPECT_EQ(controls.Text(IDC_ENTER_FILE_NAME), c.typed);
+            EXPECT_EQ(controls.focus, IDC_ENTER_FILE_NAME);
+        }
+    }
+    EXPECT_EQ(ReadWholeFile(folder / "smith.JPG"), "a badge photo");  // the dialog itself writes nothing
 }
 
 // ---- Output ----------------------------------------------------------------------------------
@@ -225,14 +279,18 @@ TEST_F(StillOutputTest, OperatorEnteredNames)
     for (const auto& [type, file] : {std::pair{1, "smith.JPG"}, std::pair{2, "smith.BMP"}}) {
         state.m_CaptureType = type;
         dialog.answer = "smith";
-        EXPECT_GE(OutputStill(state, notifier, dialog), 1);
+        std::string deliveredTo;
+        EXPECT_GE(OutputStill(state, notifier, dialog, &deliveredTo), 1);
         EXPECT_EQ(state.m_UserFileName, file);
         EXPECT_TRUE(FileExists(folder / file));
+        EXPECT_EQ(deliveredTo, folder / file);
         NewStill();
     }
     dialog.answer = "";
     const int asked = dialog.asked;
-    EXPECT_EQ(OutputStill(state, notifier, dialog), 0);
+    std::string deliveredTo = "untouched";
+    EXPECT_EQ(OutputStill(state, notifier, dialog, &deliveredTo), 0);
+    EXPECT_EQ(deliveredTo, "untouched");
     EXPECT_EQ(dialog.asked, asked + 1);
     EXPECT_EQ(state.m_UserFileName, "smith.BMP");  // the last one stays
     EXPECT_EQ(Files(), (std::vector<std::string>{"smith.BMP", "smith.JPG"}));
@@ -249,7 +307,9 @@ TEST_F(StillOutputTest, ClipboardWritesNoFile)
     for (const int type : {0, 3, -1}) {
         state.m_CaptureType = type;
         QGuiApplication::clipboard()->clear();
-        EXPECT_GE(OutputStill(state, notifier, dialog), 1);
+        std::string deliveredTo = "untouched";
+        EXPECT_GE(OutputStill(state, notifier, dialog, &deliveredTo), 1);
+        EXPECT_EQ(deliveredTo, "");
         const QImage pasted = QGuiApplication::clipboard()->image();
         ASSERT_EQ(pasted.size(), QSize(376, 468)) << type;
         const ColourValue want = ImageGetPixel(reference, 300, 100);
@@ -261,16 +321,19 @@ TEST_F(StillOutputTest, ClipboardWritesNoFile)
     EXPECT_TRUE(Files().empty());
 }
 
-// A failed write: the message of its type, nothing written anywhere, the still freed.
+// A failed write: the message of its type, then the file's path and the system's reason on lines
+// of their own; nothing written anywhere (a missing folder that is not the default one is not
+// made), the still freed.
 TEST_F(StillOutputTest, FailedWrites)
 {
     for (const auto& [type, text] : {std::pair{1, "Error in JPG file save"}, std::pair{2, "Error in BMP file save"}}) {
         state.m_CaptureType = type;
         state.m_JpgFileName = folder / "missing/still.jpg";
+        const std::string file = type == 1 ? state.m_JpgFileName : folder / "missing/still.BMP";
         notifier.messages.clear();
         EXPECT_LT(OutputStill(state, notifier, dialog), 1);
         ASSERT_EQ(notifier.messages.size(), 1u);
-        EXPECT_EQ(notifier.messages[0].text, text);
+        EXPECT_EQ(notifier.messages[0].text, std::string(text) + "\n" + file + "\nNo such file or directory");
         EXPECT_EQ(notifier.messages[0].caption, "orbel-vistrel");
         EXPECT_FALSE(ImageIsAllocated(state.m_StillBitmap));
         NewStill();
@@ -281,6 +344,66 @@ TEST_F(StillOutputTest, FailedWrites)
     EXPECT_LT(OutputStill(state, notifier, dialog), 1);
     EXPECT_EQ(notifier.messages.size(), 1u);
     EXPECT_TRUE(Files().empty());
+}
+
+// A folder the station may not write to: the operator reads the path and "Permission denied".
+// The write runs in a child process as a user other than the folder's owner (root writes
+// anywhere, so a root run becomes "nobody" there).
+TEST_F(StillOutputTest, ReadOnlyFolderSaysPathAndReason)
+{
+    std::filesystem::create_directory(folder / "locked");
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod((folder / "locked").c_str(), 0555), 0);
+    state.m_CaptureType = 1;
+    state.m_JpgFileName = folder / "locked/still.JPG";
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        OutputStill(state, notifier, dialog);
+        const std::string said = notifier.messages.size() == 1 ? notifier.messages[0].text : "";
+        const bool written = write(pipeEnds[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        _exit(written ? 0 : 3);
+    }
+    close(pipeEnds[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<size_t>(n));
+    close(pipeEnds[0]);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    EXPECT_EQ(said, "Error in JPG file save\n" + (folder / "locked/still.JPG") + "\nPermission denied");
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "locked"));
+    chmod((folder / "locked").c_str(), 0755);
+}
+
+// The default fixed name goes to the default pictures folder, which is made when it is missing
+// (a new account), as "Orbel Vistrel.JPG" and, for BMP, "Orbel Vistrel.BMP"; the files are read
+// back by independent readers.
+TEST_F(StillOutputTest, DefaultFolderIsMadeWhenMissing)
+{
+    const std::string pictures = folder / "home/Pictures";
+    setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+    state.m_JpgFileName = DefaultJpgFileName();
+    EXPECT_EQ(state.m_JpgFileName, pictures + "/Orbel Vistrel.JPG");
+    state.m_CaptureType = 1;
+    std::string deliveredTo;
+    EXPECT_GE(OutputStill(state, notifier, dialog, &deliveredTo), 1);
+    EXPECT_EQ(deliveredTo, pictures + "/Orbel Vistrel.JPG");
+    DecodedImage decoded;
+    EXPECT_TRUE(DecodeJpegFile(pictures + "/Orbel Vistrel.JPG", &decoded));
+    std::filesystem::remove_all(folder / "home");
+    NewStill();
+    state.m_CaptureType = 2;
+    EXPECT_GE(OutputStill(state, notifier, dialog), 1);
+    EXPECT_EQ(ReadWithQt(pictures + "/Orbel Vistrel.BMP").size(), QSize(376, 468));
+    unsetenv("XDG_PICTURES_DIR");
+    EXPECT_TRUE(notifier.messages.empty());
 }
 
 // Every still replaces its name whole: a symbolic link at the name is replaced (its target, a

@@ -63,7 +63,7 @@ TEST_F(SettingsTest, FirstRunWritesTheCompleteSet)
     EXPECT_EQ(File(), "REGEDIT4\n"
                       "\n"
                       "[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
-                      "\"JPG File Name\"=\"/pictures/Orbel Vistrel\"\n"
+                      "\"JPG File Name\"=\"/pictures/Orbel Vistrel.JPG\"\n"
                       "\"Path\"=\"/pictures/\"\n"
                       "\"PassWord\"=\"Nada\"\n"
                       "\"Camera\"=\"virtual\"\n"
@@ -379,7 +379,7 @@ TEST_F(SettingsTest, SaveWritesTheSetInOrderAndLoadGivesItBack)
     EXPECT_NE(file.find("\"FlashDelay\"=dword:000000fa"), std::string::npos);
     EXPECT_NE(file.find("\"RedFlashCorrection\"=dword:000000f9"), std::string::npos);
     EXPECT_NE(file.find("\"Left\"=dword:00000021"), std::string::npos);
-    EXPECT_NE(file.find("\"JPG File Name\"=\"/pictures/Orbel Vistrel\""), std::string::npos);
+    EXPECT_NE(file.find("\"JPG File Name\"=\"/pictures/Orbel Vistrel.JPG\""), std::string::npos);
 
     StationState again = Load();
     EXPECT_EQ(again.m_ZoomPosition, 4321);
@@ -389,7 +389,7 @@ TEST_F(SettingsTest, SaveWritesTheSetInOrderAndLoadGivesItBack)
     EXPECT_EQ(again.m_WindowTop, 44);
     EXPECT_EQ(again.m_CropLeft, 170);
     EXPECT_EQ(again.m_CropTop, 40);
-    EXPECT_EQ(again.m_JpgFileName, "/pictures/Orbel Vistrel");
+    EXPECT_EQ(again.m_JpgFileName, "/pictures/Orbel Vistrel.JPG");
     // Everything else that was loaded comes back the same.
     again.m_ZoomPosition = s.m_ZoomPosition;
     EXPECT_EQ(again.m_Brightness, s.m_Brightness);

@@ -65,12 +65,18 @@ private:
     std::map<int, Control> m_Controls;
 };
 
-// Records message boxes and beeps (a beep here takes no time on the clock).
+// Records message boxes, questions (answered with `answer`) and beeps (a beep here takes no time
+// on the clock).
 class RecordingNotifier : public Notifier {
 public:
     struct Message {
         std::string text;
         std::string caption;
+    };
+    struct Question {
+        std::string text;
+        std::string caption;
+        std::string accept;  // the text of the button that is not Cancel
     };
     struct Tone {
         int frequency;
@@ -82,7 +88,14 @@ public:
     }
     void Beep(int frequency, int durationMs) override { beeps.push_back({frequency, durationMs}); }
     bool CanAsk() const override { return canAsk; }
+    bool AskQuestion(const std::string& text, const std::string& caption, const std::string& accept) override
+    {
+        questions.push_back({text, caption, accept});
+        return canAsk && answer;
+    }
     std::vector<Message> messages;
+    std::vector<Question> questions;
+    bool answer = false;  // every question's answer: true for its accept button, false for Cancel
     std::vector<Tone> beeps;
     bool canAsk = true;  // false: a non-interactive run, where no dialog can be answered
 };

@@ -1,6 +1,7 @@
 // The "Capture Type" page's widgets.
 #include "capture/ui/capture_type_widget.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QHideEvent>
 
@@ -8,22 +9,17 @@
 
 namespace {
 
-// The platform's "Save As" dialog; only the folder of the chosen path is used.
-bool AskSavePathWithDialog(QWidget* parent, const std::string& extension, const std::string& name,
-                           const std::string& folder, std::string* chosen)
+// The platform's folder dialog, starting in the folder now set (when it exists).
+bool AskFolderWithDialog(QWidget* parent, const std::string& folder, std::string* chosen)
 {
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    if (!folder.empty())
+    QFileDialog dialog(parent, "Select Path");
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!folder.empty() && QDir(QString::fromStdString(folder)).exists())
         dialog.setDirectory(QString::fromStdString(folder));
-    if (!extension.empty())
-        dialog.setDefaultSuffix(QString::fromStdString(extension));
-    if (!name.empty())
-        dialog.selectFile(QString::fromStdString(name));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    *chosen = dialog.selectedFiles().first().toStdString();
+    *chosen = QDir::toNativeSeparators(dialog.selectedFiles().first()).toStdString();
     return true;
 }
 
@@ -47,9 +43,8 @@ void CCaptureType::Attach(std::unique_ptr<DialogControls> controls)
 {
     m_Controls = std::move(controls);
     m_Logic = std::make_unique<CaptureTypePage>(m_MainWindow, *m_Controls, m_MainWindow.Context().notifier);
-    m_Logic->askSavePath = [this](const std::string& extension, const std::string& name, const std::string& folder,
-                                  std::string* chosen) {
-        return AskSavePathWithDialog(window(), extension, name, folder, chosen);
+    m_Logic->askFolder = [this](const std::string& folder, std::string* chosen) {
+        return AskFolderWithDialog(window(), folder, chosen);
     };
     m_Logic->OnInitDialog();
     WireSignals();

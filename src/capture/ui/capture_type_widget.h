@@ -1,6 +1,6 @@
 // The "Capture Type" page of the settings sheet as a Qt widget: built from CCaptureType.ui,
 // every signal wired in one place to the page's handlers (capture_type_page.h). "Select Path"
-// opens the platform's save-file dialog.
+// opens the platform's folder dialog.
 #pragma once
 
 #include <QWidget>

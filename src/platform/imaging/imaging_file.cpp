@@ -2,6 +2,8 @@
 // jumps), BMP files by our own writer.
 #include "platform/imaging/imaging_file.h"
 
+#include <cerrno>
+
 #include <turbojpeg.h>
 
 #include "platform/whole_file.h"
@@ -25,11 +27,13 @@ void Put32(std::string& out, uint32_t v)
 // Writes `bytes` to `fileName` whole, through a temporary file renamed over the name: the old
 // file stays as it was when the write fails, and a symbolic link at the name is replaced rather
 // than followed. Stills get the user's usual permissions (the umask), like any new document.
-int WriteWholeFile(const std::string& fileName, const std::string& bytes)
+int WriteWholeFile(const std::string& fileName, const std::string& bytes, int* errorNumber)
 {
-    if (fileName.empty() || bytes.empty())
+    if (fileName.empty() || bytes.empty()) {
+        *errorNumber = ENOENT;  // what the system says of an empty name
         return IMAGE_INVALID;
-    return ReplaceFileWhole(fileName, bytes, FileMode::UserUmask) ? IMAGE_SUCCESS : IMAGE_FILE_ERROR;
+    }
+    return ReplaceFileWhole(fileName, bytes, FileMode::UserUmask, errorNumber) ? IMAGE_SUCCESS : IMAGE_FILE_ERROR;
 }
 
 }  // namespace
@@ -95,18 +99,20 @@ std::string ImageEncodeJpeg(const ImageBitmap& bitmap, int qualityFactor)
 }
 
 int ImageWriteFile(const std::string& fileName, const ImageBitmap& bitmap, int format, int bitsPerPixel,
-                   int qualityFactor)
+                   int qualityFactor, int* errorNumber)
 {
-    if (!ImageIsAllocated(bitmap) || bitsPerPixel != 24)
+    int ignored = 0;
+    int& error = errorNumber != nullptr ? *errorNumber : ignored;
+    error = 0;
+    if (!ImageIsAllocated(bitmap) || bitsPerPixel != 24 || (format != FILE_FORMAT_JPEG && format != FILE_FORMAT_BMP)) {
+        error = EINVAL;
         return IMAGE_INVALID;
-    std::string bytes;
-    if (format == FILE_FORMAT_JPEG)
-        bytes = ImageEncodeJpeg(bitmap, qualityFactor);
-    else if (format == FILE_FORMAT_BMP)
-        bytes = ImageEncodeBmp(bitmap);
-    else
-        return IMAGE_INVALID;
-    if (bytes.empty())
+    }
+    const std::string bytes =
+        format == FILE_FORMAT_JPEG ? ImageEncodeJpeg(bitmap, qualityFactor) : ImageEncodeBmp(bitmap);
+    if (bytes.empty()) {
+        error = ENOMEM;
         return IMAGE_NO_MEMORY;
-    return WriteWholeFile(fileName, bytes);
+    }
+    return WriteWholeFile(fileName, bytes, &error);
 }

@@ -18,9 +18,11 @@ int JpegQualityFromFactor(int compressionFactor);
 // Writes the image to `fileName` in `format` with `bitsPerPixel` (24 only). `qualityFactor` is
 // the JPEG compression factor above (ignored for BMP). The file is replaced whole or not at all
 // (platform/whole_file.h): a failed write leaves an existing file untouched, and a symbolic link
-// at the name is replaced, never followed. IMAGE_SUCCESS when the whole file was written.
+// at the name is replaced, never followed. IMAGE_SUCCESS when the whole file was written; on
+// failure *errorNumber (when given) holds the errno value of the call that failed (EINVAL for a
+// bad argument, ENOMEM when the file could not be encoded).
 int ImageWriteFile(const std::string& fileName, const ImageBitmap& bitmap, int format, int bitsPerPixel,
-                   int qualityFactor);
+                   int qualityFactor, int* errorNumber = nullptr);
 
 // The bytes of the BMP file ImageWriteFile would write (a 14-byte file header, the 40-byte
 // information header, rows bottom-up padded to 4 bytes); empty without an image.
