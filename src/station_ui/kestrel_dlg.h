@@ -49,12 +49,13 @@ public:
     // MainWindowHost
     WindowRect OuterRect() const override;
     void MoveWindowTo(int left, int top) override;
-    void SetOuterSize(int width, int height) override;
+    void LayOutAroundPicture(int width, int height) override;
     void ShowWindow(bool visible) override;
     void SetTopmost() override;
     void InvalidateWindow() override;
     void AddAboutItem(const std::string& text) override;
     void GetScreenSize(int* width, int* height) const override;
+    WindowRect ScreenRect() const override;
     void SetTimer(int periodMs) override;
     void KillTimer() override;
     uint8_t* CreatePreviewChild() override;
@@ -73,11 +74,14 @@ public:
 
 public slots:
     void accept() override;  // Enter with no default button: OnOK does nothing
-    void reject() override;  // Esc: the close sequence
+    void reject() override;  // Esc: the operator's close
+    // The close sequence without a question (termination signals).
+    void CloseNow();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void WireSignals();
@@ -96,7 +100,5 @@ private:
     std::vector<uint8_t> m_FrameBits;
     std::vector<uint8_t> m_CaptureBits;
     std::string m_AboutText;
-    int m_OuterWidth = 0;
-    int m_OuterHeight = 0;
     bool m_Ended = false;
 };

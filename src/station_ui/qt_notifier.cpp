@@ -3,21 +3,53 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <cstdio>
 
 #include "platform/clock.h"
 
+QWidget* QtNotifier::Owner() const
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow(); active != nullptr && active->isVisible())
+        return active;
+    return m_Parent;
+}
+
+void QtNotifier::Report(const std::string& text, const std::string& caption) const
+{
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+}
+
 void QtNotifier::MessageBox(const std::string& text, const std::string& caption)
 {
     if (m_NonInteractive) {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-        std::fflush(stderr);
+        Report(text, caption);
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok,
-                    m_Parent);
+                    Owner());
     box.exec();
+}
+
+bool QtNotifier::Ask(const std::string& question, const std::string& caption, const std::string& yes,
+                     const std::string& no)
+{
+    if (m_NonInteractive) {
+        Report(question, caption);
+        return false;
+    }
+    QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), QString::fromStdString(question),
+                    QMessageBox::NoButton, Owner());
+    QPushButton* yesButton = box.addButton(QString::fromStdString(yes), QMessageBox::AcceptRole);
+    QPushButton* noButton = box.addButton(QString::fromStdString(no), QMessageBox::RejectRole);
+    box.setDefaultButton(noButton);
+    box.setEscapeButton(noButton);
+    box.exec();
+    return box.clickedButton() == yesButton;
 }
 
 void QtNotifier::Beep(int, int durationMs)

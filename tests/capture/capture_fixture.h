@@ -140,7 +140,7 @@ public:
 
     WindowRect OuterRect() const override { return {10, 20, 754, 528}; }
     void MoveWindowTo(int, int) override {}
-    void SetOuterSize(int, int) override {}
+    void LayOutAroundPicture(int, int) override {}
     void ShowWindow(bool v) override { visible = v; }
     void SetTopmost() override {}
     void InvalidateWindow() override {}

@@ -82,7 +82,22 @@ public:
     }
     void Beep(int frequency, int durationMs) override { beeps.push_back({frequency, durationMs}); }
     bool CanAsk() const override { return canAsk; }
+    // Records the question and gives `answer` (the default answer when nobody can ask).
+    bool Ask(const std::string& question, const std::string& caption, const std::string& yes,
+             const std::string& no) override
+    {
+        questions.push_back({question, caption, yes, no});
+        return canAsk && answer;
+    }
+    struct Question {
+        std::string text;
+        std::string caption;
+        std::string yes;
+        std::string no;
+    };
     std::vector<Message> messages;
     std::vector<Tone> beeps;
-    bool canAsk = true;  // false: a non-interactive run, where no dialog can be answered
+    std::vector<Question> questions;
+    bool canAsk = true;   // false: a non-interactive run, where no dialog can be answered
+    bool answer = false;  // the operator's answer to a question: true for its `yes`
 };
