@@ -53,15 +53,22 @@ CKestrelDlg::CKestrelDlg(Notifier& notifier, StationServer* server)
     for (const ButtonIcon& b : BUTTON_ICONS)
         if (auto* button = qobject_cast<QToolButton*>(m_Controls->Widget(b.id))) {
             button->setIcon(QIcon(b.image));
-            button->setIconSize(button->minimumSize() - QSize(6, 6));
+            // As large as the button's fixed size holds with the style's margins around it.
+            const QSize margins = button->sizeHint() - button->iconSize();
+            button->setIconSize(button->minimumSize() - margins);
         }
     // The live controls and the review panel share the column on the right: each keeps its place
-    // while hidden, so the window keeps one size in both.
+    // while hidden (a group box's controls too), so the window keeps one size in both.
+    auto retainPlace = [](QWidget* w) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    };
     for (int i = 0; i < m_Ui->controlColumn->count(); ++i)
         if (QWidget* w = m_Ui->controlColumn->itemAt(i)->widget()) {
-            QSizePolicy policy = w->sizePolicy();
-            policy.setRetainSizeWhenHidden(true);
-            w->setSizePolicy(policy);
+            retainPlace(w);
+            for (QWidget* child : w->findChildren<QWidget*>())
+                retainPlace(child);
         }
     // The brightness group's title changes with the flash ("Live Brightness", "Flash Brightness"):
     // the column is as wide as the wider of them needs.
