@@ -13,12 +13,14 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "camera_link/camera_link.h"
 #include "platform/clock.h"
@@ -306,6 +308,94 @@ TEST_F(KestrelDlgTest, PasswordDialogGatesTheSheet)
     entry = "Badge";
     d.Logic().OnAdjust();
     EXPECT_TRUE(d.Sheet().IsOpen());
+}
+
+// Every image button says in words what it does, as its tooltip and to screen readers; its caption
+// stays the resource's. The image buttons of the settings sheet too.
+TEST_F(KestrelDlgTest, ImageButtonsSayWhatTheyDo)
+{
+    CKestrelDlg& d = Start();
+    struct Case {
+        int id;
+        const char* caption;
+        const char* words;
+    };
+    const Case cases[] = {
+        {IDC_TILT_UP, "Button1", "Tilt up"},   {IDC_TILT_DOWN, "Button2", "Tilt down"},
+        {IDC_PAN_LEFT, "Button3", "Pan left"}, {IDC_PAN_RIGHT, "Button4", "Pan right"},
+        {IDC_ZOOM_IN, "ZOOMIN", "Zoom in"},    {IDC_ZOOM_OUT, "ZOOM OUT", "Zoom out"},
+        {IDC_IRIS, "IRIS", "Brighter"},        {IDC_DARKER, "DARKER", "Darker"},
+    };
+    for (const Case& c : cases) {
+        auto* button = qobject_cast<QToolButton*>(d.Controls().Widget(c.id));
+        ASSERT_NE(button, nullptr) << c.id;
+        EXPECT_EQ(button->text(), c.caption);
+        EXPECT_EQ(button->toolTip(), c.words);
+        EXPECT_EQ(button->accessibleName(), c.words);
+    }
+    d.Logic().OnAdjust();
+    for (QWidget* root : {static_cast<QWidget*>(&d), static_cast<QWidget*>(&d.Sheet())})
+        for (const QToolButton* button : root->findChildren<QToolButton*>()) {
+            if (button->icon().isNull() || button->toolButtonStyle() != Qt::ToolButtonIconOnly)
+                continue;
+            const std::string name = button->objectName().toStdString();
+            EXPECT_FALSE(button->toolTip().isEmpty()) << name;
+            EXPECT_NE(button->toolTip(), button->text()) << name;
+            EXPECT_EQ(button->accessibleName(), button->toolTip()) << name;
+        }
+}
+
+// The controls that take the focus, in the order Tab walks them from the first.
+std::vector<QWidget*> TabWalk(QWidget& window, QWidget* first, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    std::vector<QWidget*> walked = {first};
+    first->setFocus(Qt::OtherFocusReason);
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(window.focusWidget(), Qt::Key_Tab, modifiers);
+        if (window.focusWidget() == first)
+            break;
+        walked.push_back(window.focusWidget());
+    }
+    return walked;
+}
+
+// Tab walks the window's controls top to bottom and, on one line, left to right, live and in
+// review, wherever the crop puts them; Shift+Tab walks back.
+TEST_F(KestrelDlgTest, TabFollowsTheLayout)
+{
+    CKestrelDlg& d = Start();
+    Ticks(2);
+    auto controls = [&d](std::initializer_list<int> ids) {
+        std::vector<QWidget*> widgets;
+        for (const int id : ids)
+            widgets.push_back(d.Controls().Widget(id));
+        return widgets;
+    };
+    // A radio group is one stop, at its checked button (the arrows choose within it).
+    const std::vector<QWidget*> live =
+        controls({IDC_HOME, IDC_DISTANCE, IDC_FLASH_OFF, IDC_PREVIEW_YES, IDC_ADJUST, IDC_CAPTURE});
+    EXPECT_EQ(TabWalk(d, live.front()), live);
+    std::vector<QWidget*> back(live.rbegin(), live.rend() - 1);
+    back.insert(back.begin(), live.front());
+    EXPECT_EQ(TabWalk(d, live.front(), Qt::ShiftModifier), back);
+
+    qobject_cast<QPushButton*>(d.Controls().Widget(IDC_CAPTURE))->click();
+    ASSERT_EQ(d.State().m_ControlsHidden, 1);
+    const std::vector<QWidget*> review = controls({IDC_RED_SLIDER, IDC_BLUE_SLIDER, IDC_RED_EDIT, IDC_BLUE_EDIT,
+                                                   IDC_CORRECTION_DEFAULT, IDC_SAVE, IDC_DONT_SAVE});
+    EXPECT_EQ(TabWalk(d, review.front()), review);
+    qobject_cast<QPushButton*>(d.Controls().Widget(IDC_DONT_SAVE))->click();
+
+    // A small crop puts "&CAPTURE" above the column's lower controls: it comes among them.
+    d.State().m_CropWidth = 200;
+    d.State().m_CropHeight = 150;
+    d.Logic().LayoutForCrop();
+    QApplication::processEvents();
+    const std::vector<QWidget*> walked = TabWalk(d, live.front());
+    EXPECT_EQ(walked.size(), live.size());
+    for (size_t i = 1; i < walked.size(); ++i)
+        EXPECT_LE(walked[i - 1]->mapTo(&d, QPoint(0, 0)).y(), walked[i]->mapTo(&d, QPoint(0, 0)).y()) << i;
+    EXPECT_NE(walked.back(), d.Controls().Widget(IDC_CAPTURE));
 }
 
 }  // namespace
