@@ -406,15 +406,21 @@ void MainWindow::PlaceSheet()
     const int right = screen.left + screen.width;
     const int bottom = screen.top + screen.height;
     // Both windows stay wholly on the main window's screen, frames included. The sheet goes on
-    // the main window's left, tops aligned; without room there the main window moves right, as
-    // far as the screen lets it, and the sheet goes to the screen's left edge. On a screen too
-    // narrow for both side by side the sheet then covers the left of the main window.
+    // the main window's left, tops aligned; without room there the main window moves right to
+    // make room. On a screen too narrow for both side by side the main window goes to the
+    // screen's left edge and the sheet to its right edge, over the column of controls rather
+    // than over the picture.
     int left = KeepInside(main.left, main.width, screen.left, right);
     const int top = KeepInside(main.top, main.height, screen.top, bottom);
     int x = left - sheet.width;
     if (x < screen.left) {
-        x = screen.left + SHEET_SCREEN_MARGIN;
-        left = KeepInside(x + sheet.width, main.width, screen.left, right);
+        if (SHEET_SCREEN_MARGIN + sheet.width + main.width <= screen.width) {
+            x = screen.left + SHEET_SCREEN_MARGIN;
+            left = x + sheet.width;
+        } else {
+            left = screen.left;
+            x = right - sheet.width;
+        }
     }
     if (left != main.left || top != main.top)
         m_Host.MoveWindowTo(left, top);
