@@ -2,6 +2,7 @@
 #include "station_ui/qt_notifier.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -24,6 +25,15 @@ void QtNotifier::Report(const std::string& text, const std::string& caption) con
     std::fflush(stderr);
 }
 
+void QtNotifier::Run(QMessageBox& box) const
+{
+    // A box still open when the station ends (a termination signal, a newly started station)
+    // goes with it, answered as by Esc, so the process can end.
+    if (auto* station = qobject_cast<QDialog*>(m_Parent.data()))
+        QObject::connect(station, &QDialog::finished, &box, &QMessageBox::reject);
+    box.exec();
+}
+
 void QtNotifier::MessageBox(const std::string& text, const std::string& caption)
 {
     if (m_NonInteractive) {
@@ -32,7 +42,7 @@ void QtNotifier::MessageBox(const std::string& text, const std::string& caption)
     }
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok,
                     Owner());
-    box.exec();
+    Run(box);
 }
 
 bool QtNotifier::Ask(const std::string& question, const std::string& caption, const std::string& yes,
@@ -48,7 +58,7 @@ bool QtNotifier::Ask(const std::string& question, const std::string& caption, co
     QPushButton* noButton = box.addButton(QString::fromStdString(no), QMessageBox::RejectRole);
     box.setDefaultButton(noButton);
     box.setEscapeButton(noButton);
-    box.exec();
+    Run(box);
     return box.clickedButton() == yesButton;
 }
 

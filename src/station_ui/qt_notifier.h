@@ -8,6 +8,8 @@
 
 #include "platform/dialog_controls.h"
 
+class QMessageBox;
+
 class QtNotifier : public Notifier {
 public:
     explicit QtNotifier(bool nonInteractive) : m_NonInteractive(nonInteractive) {}
@@ -29,6 +31,7 @@ public:
 
 private:
     void Report(const std::string& text, const std::string& caption) const;
+    void Run(QMessageBox& box) const;
 
     bool m_NonInteractive;
     QPointer<QWidget> m_Parent;

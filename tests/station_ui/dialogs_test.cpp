@@ -21,18 +21,22 @@
 namespace {
 
 // Runs `look` on the modal window in front as soon as the event loop of `run` is up, which must
-// close it; whatever is still open after five seconds is closed, so no test waits for ever.
-void WithModal(const std::function<void(QWidget* modal)>& look, const std::function<void()>& run)
+// close it; whatever is still open after five seconds is closed, so no test waits for ever, and
+// the result is then false.
+bool WithModal(const std::function<void(QWidget* modal)>& look, const std::function<void()>& run)
 {
     QTimer::singleShot(0, [look] { look(QApplication::activeModalWidget()); });
     QTimer guard;
     guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] {
+    bool late = false;
+    QObject::connect(&guard, &QTimer::timeout, [&late] {
+        late = true;
         while (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
     });
     guard.start(5000);
     run();
+    return !late;
 }
 
 TEST(QtNotifierTest, BoxesOpenOverTheWindowInFront)
@@ -48,7 +52,7 @@ TEST(QtNotifierTest, BoxesOpenOverTheWindowInFront)
         owner = box->parentWidget();
         box->done(0);
     };
-    WithModal(closeBox, [&notifier] { notifier.MessageBox("text", "caption"); });
+    EXPECT_TRUE(WithModal(closeBox, [&notifier] { notifier.MessageBox("text", "caption"); }));
     EXPECT_EQ(owner, &main);
 
     // Inside the station's modal dialog (the file name, the password) a box opens over that.
@@ -104,6 +108,27 @@ TEST(QtNotifierTest, QuestionsDefaultToNo)
     EXPECT_TRUE(answer);
     // Nobody to answer: no box, the default answer.
     EXPECT_FALSE(QtNotifier(true).Ask("Close?", "caption", "Close", "Keep"));
+}
+
+// A box open when the station ends (a termination signal while the operator is asked) closes with
+// it, with the default answer, so the process can end.
+TEST(QtNotifierTest, BoxesCloseWithTheStation)
+{
+    QDialog station;
+    station.show();
+    QtNotifier notifier(false);
+    notifier.SetParent(&station);
+    bool answer = true;
+    bool closed = false;
+    EXPECT_TRUE(WithModal([&station](QWidget*) { station.done(0); },
+                          [&] {
+                              answer = notifier.Ask("Close?", "caption", "Close", "Keep");
+                              closed = QApplication::activeModalWidget() == nullptr;
+                          }));
+    EXPECT_FALSE(answer);
+    EXPECT_TRUE(closed);
+    station.show();
+    EXPECT_TRUE(WithModal([&station](QWidget*) { station.done(0); }, [&] { notifier.MessageBox("text", "caption"); }));
 }
 
 using StationDialogsTest = StationWindowFixture;
