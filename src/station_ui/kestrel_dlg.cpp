@@ -168,7 +168,7 @@ bool CKestrelDlg::focusNextPrevChild(bool next)
     // (the live controls or the review) and wherever the crop put the column.
     std::vector<QWidget*> order;
     for (QWidget* w : findChildren<QWidget*>())
-        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) != 0)
+        if (w->window() == this && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) != 0)
             order.push_back(w);
     if (order.empty())
         return false;
