@@ -50,6 +50,18 @@ CKestrelDlg::CKestrelDlg(Notifier& notifier, StationServer* server)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     m_Controls = std::make_unique<WidgetControls>(this);
+    ArrangeWidgets();
+    m_Logic = std::make_unique<MainWindow>(m_State, *m_Controls, m_Notifier, *this);
+    m_Sheet = std::make_unique<CMyPropSheet>(*m_Logic);
+    m_Timer.setSingleShot(true);
+    m_SaveTimer.setSingleShot(true);
+    WireSignals();
+}
+
+CKestrelDlg::~CKestrelDlg() = default;
+
+void CKestrelDlg::ArrangeWidgets()
+{
     for (const ButtonIcon& b : BUTTON_ICONS)
         if (auto* button = qobject_cast<QToolButton*>(m_Controls->Widget(b.id))) {
             button->setIcon(QIcon(b.image));
@@ -80,14 +92,7 @@ CKestrelDlg::CKestrelDlg(Notifier& notifier, StationServer* server)
     m_Ui->statusLine->setMinimumHeight(m_Ui->statusLine->fontMetrics().height() + 2);
     auto* pictureLayout = new QVBoxLayout(m_Ui->pictureArea);
     pictureLayout->setContentsMargins(0, 0, 0, 0);
-    m_Logic = std::make_unique<MainWindow>(m_State, *m_Controls, m_Notifier, *this);
-    m_Sheet = std::make_unique<CMyPropSheet>(*m_Logic);
-    m_Timer.setSingleShot(true);
-    m_SaveTimer.setSingleShot(true);
-    WireSignals();
 }
-
-CKestrelDlg::~CKestrelDlg() = default;
 
 void CKestrelDlg::WireSignals()
 {

@@ -84,6 +84,9 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // What the .ui cannot say: the button images, the column's controls keeping their places
+    // while hidden, room for both brightness captions, the status line's height.
+    void ArrangeWidgets();
     void WireSignals();
     void ShowAbout();
 
