@@ -54,10 +54,10 @@ public:
         if (pipe(fds) != 0)
             return;
         const std::string size = std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT) + "x24";
-        m_Server = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size,
-                                     "-nolisten", "tcp", "-noreset"},
-            std::vector<std::string>{}, folder + "/xvfb");
+        m_Server = std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd",
+                                                                           std::to_string(fds[1]), "-screen", "0", size,
+                                                                           "-nolisten", "tcp", "-noreset"},
+                                                  std::vector<std::string>{}, folder + "/xvfb");
         close(fds[1]);
         // Xvfb writes its display number once it accepts connections.
         pollfd p{fds[0], POLLIN, 0};
@@ -67,11 +67,13 @@ public:
         close(fds[0]);
         if (m_Display.empty())
             return;
-        m_WindowManager = std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
-                                                         std::vector<std::string>{"DISPLAY=" + m_Display, "HOME=" + folder},
-                                                         folder + "/openbox");
+        m_WindowManager = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
+            std::vector<std::string>{"DISPLAY=" + m_Display, "HOME=" + folder}, folder + "/openbox");
         // The window manager is up once it has claimed the screen.
-        m_Ready = WaitUntil(15000, [this] { return Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id #") != std::string::npos; });
+        m_Ready = WaitUntil(15000, [this] {
+            return Run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id #") != std::string::npos;
+        });
     }
 
     bool Ready() const { return m_Ready; }
@@ -155,7 +157,8 @@ public:
         const std::string line = Run("xprop -id " + id + " _NET_FRAME_EXTENTS");
         const size_t equals = line.find('=');
         if (equals != std::string::npos)
-            std::sscanf(line.c_str() + equals + 1, " %d, %d, %d, %d", &extents[0], &extents[1], &extents[2], &extents[3]);
+            std::sscanf(line.c_str() + equals + 1, " %d, %d, %d, %d", &extents[0], &extents[1], &extents[2],
+                        &extents[3]);
         f.left = left - extents[0];
         f.top = top - extents[2];
         f.width = width + extents[0] + extents[1];
@@ -208,11 +211,13 @@ protected:
     std::string Start(const std::string& registryLines)
     {
         std::ofstream(Registry()) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n" << registryLines;
-        station = std::make_unique<ChildProcess>(
-            std::vector<std::string>{STATION_EXE, "--camera=virtual"},
-            std::vector<std::string>{"DISPLAY=" + x->Display(), "QT_QPA_PLATFORM=xcb", "ORBEL_VISTREL_REGISTRY=" + Registry(),
-                                     "ORBEL_VISTREL_SOCKET=" + (folder / "station.sock"), "XDG_RUNTIME_DIR=" + folder.Path()},
-            folder / "station");
+        station =
+            std::make_unique<ChildProcess>(std::vector<std::string>{STATION_EXE, "--camera=virtual"},
+                                           std::vector<std::string>{"DISPLAY=" + x->Display(), "QT_QPA_PLATFORM=xcb",
+                                                                    "ORBEL_VISTREL_REGISTRY=" + Registry(),
+                                                                    "ORBEL_VISTREL_SOCKET=" + (folder / "station.sock"),
+                                                                    "XDG_RUNTIME_DIR=" + folder.Path()},
+                                           folder / "station");
         const std::string main = x->WaitFor("Orbel Vistrel", 20000);
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the start-up's bring-up
         return main;
