@@ -60,7 +60,7 @@ public:
     // MainWindowHost
     WindowRect OuterRect() const override { return {}; }
     void MoveWindowTo(int, int) override {}
-    void SetOuterSize(int, int) override {}
+    void LayOutAroundPicture(int, int) override {}
     void ShowWindow(bool) override {}
     void SetTopmost() override {}
     void InvalidateWindow() override {}

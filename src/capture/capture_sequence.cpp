@@ -31,28 +31,16 @@ constexpr int LIVE_CONTROLS[] = {
     IDC_PREVIEW_NO,     IDC_PREVIEW_YES,
 };
 
-// The review panel: hidden and shown in this order, and placed right of a still W wide at
-// (W + dx, y).
+// The review panel, hidden and shown in this order. The window's layout places it in the
+// column right of the still, and "Save" and "Don't Save" side by side under the still.
 constexpr int PANEL_ORDER[] = {
     IDC_RED_SLIDER, IDC_BLUE_SLIDER, IDC_CORRECTION_GROUP, IDC_RED_EDIT,
     IDC_BLUE_EDIT,  IDC_RED_LABEL,   IDC_BLUE_LABEL,       IDC_CORRECTION_DEFAULT,
-};
-struct PanelPlace {
-    int id;
-    int dx;
-    int y;
-};
-constexpr PanelPlace PANEL_PLACES[] = {
-    {IDC_CORRECTION_GROUP, 22, 10}, {IDC_RED_LABEL, 47, 36},           {IDC_RED_SLIDER, 45, 50},
-    {IDC_RED_EDIT, 40, 180},        {IDC_BLUE_LABEL, 47, 242},         {IDC_BLUE_SLIDER, 45, 256},
-    {IDC_BLUE_EDIT, 40, 386},       {IDC_CORRECTION_DEFAULT, 30, 440},
 };
 
 // The review sliders' range is -CORRECTION_LIMIT..CORRECTION_LIMIT (set up with the window), and
 // so is what the value boxes take.
 constexpr int CORRECTION_LIMIT = 50;
-// Height of "Save" and "Don't Save" under the still.
-constexpr int SAVE_BUTTON_HEIGHT = 25;
 // Flash brightness levels the camera takes (CMD_FLASH_LEVEL + level).
 constexpr int FLASH_LEVEL_MAX = 32;
 // Frames read for one still before the capture fails: a frame that is not whole is replaced by
@@ -116,10 +104,11 @@ public:
     }
     void Beep(int frequency, int durationMs) override { m_Sequence.m_Context.notifier.Beep(frequency, durationMs); }
     bool CanAsk() const override { return m_Sequence.m_Context.notifier.CanAsk(); }
-    bool AskQuestion(const std::string& text, const std::string& caption, const std::string& accept) override
+    bool Ask(const std::string& question, const std::string& caption, const std::string& yes,
+             const std::string& no) override
     {
         IdleCursorScope idle(m_Sequence);
-        return m_Sequence.m_Context.notifier.AskQuestion(text, caption, accept);
+        return m_Sequence.m_Context.notifier.Ask(question, caption, yes, no);
     }
 
 private:
@@ -342,14 +331,10 @@ void CaptureSequence::RestoreAfterCapture()
 
 void CaptureSequence::ShowSaveChoice()
 {
-    const int w = m_State.m_CropWidth;
-    const int h = m_State.m_CropHeight;
     m_Controls.Enable(IDC_FLASH_OFF, false);
     m_Controls.Enable(IDC_FLASH_ON, false);
     m_Controls.Show(IDC_CAPTURE, false);
-    m_Controls.MoveResize(IDC_DONT_SAVE, w / 2, h, w / 2, SAVE_BUTTON_HEIGHT);
     m_Controls.Show(IDC_DONT_SAVE, true);
-    m_Controls.MoveResize(IDC_SAVE, 0, h, w / 2, SAVE_BUTTON_HEIGHT);
     m_Controls.Show(IDC_SAVE, true);
 }
 
@@ -409,11 +394,6 @@ void CaptureSequence::ShowLiveControls(int show)
     const bool unlocked = m_State.m_ColorCorrectionLock < 1;
     for (const int id : {IDC_RED_SLIDER, IDC_BLUE_SLIDER, IDC_RED_EDIT, IDC_BLUE_EDIT, IDC_CORRECTION_DEFAULT})
         m_Controls.Enable(id, unlocked);
-    const int w = m_State.m_CropWidth;
-    for (const PanelPlace& p : PANEL_PLACES) {
-        m_Controls.Move(p.id, w + p.dx, p.y);
-        m_Controls.Show(p.id, true);
-    }
     for (const int id : PANEL_ORDER)
         m_Controls.Show(id, true);
 }

@@ -37,13 +37,14 @@ public:
     // The still step of OnCapture: process, prepare the review or deliver. Non-negative is
     // success.
     int CaptureStill();
-    // Places "Save" and "Don't Save" side by side under the still and shows them.
+    // Shows "Save" and "Don't Save" in place of "&CAPTURE" (the window lays them out side by side
+    // under the still) and disables the flash radios.
     void ShowSaveChoice();
     // "Save" (1029) and "Don't Save" (1028); both end a review and are ignored outside one.
     void OnSaveStill();
     void OnDiscardStill();
-    // show 1: live controls shown, review panel hidden; show 0: the reverse, the panel placed
-    // right of the still and enabled unless the colour correction is locked.
+    // show 1: live controls shown, review panel hidden; show 0: the reverse, the panel (which the
+    // window lays out right of the still) enabled unless the colour correction is locked.
     void ShowLiveControls(int show);
     // Returns the camera to its live settings (flash disarmed and live colours when the still
     // was taken with flash).

@@ -44,7 +44,7 @@ bool EnterFileName::OnOK()
     const std::string file = UserStillFileName(m_strPath, name, m_nFileType);
     std::error_code error;
     if (std::filesystem::exists(std::filesystem::symlink_status(file, error)) &&
-        !m_Notifier.AskQuestion(file + "\n" + REPLACE_QUESTION, CAPTION, REPLACE_BUTTON)) {
+        !m_Notifier.Ask(file + "\n" + REPLACE_QUESTION, CAPTION, REPLACE_BUTTON, "Cancel")) {
         m_Controls.SetFocus(IDC_ENTER_FILE_NAME);
         return false;
     }

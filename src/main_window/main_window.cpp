@@ -1,6 +1,7 @@
 // The main window's handler logic.
 #include "main_window/main_window.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "camera_control/bring_up.h"
@@ -24,41 +25,15 @@ constexpr ButtonImage BUTTON_IMAGES[] = {
     {&StationState::m_bmpIris, 142},   {&StationState::m_bmpDarker, 172},
 };
 
-// Control placement around a crop W x H, in client pixels, in placing order. x is W + dx
-// (except "&CAPTURE"); a width of 0 keeps the control's size. Group boxes and radio buttons
-// keep their z-order; every other control is raised at its turn, above its group box.
-struct Placement {
-    int id;
-    int dx;
-    int y;      // -1: H + 1
-    int width;  // -1: W
-    int height;
-    bool raise;
-};
-constexpr Placement LAYOUT[] = {
-    {IDC_HOME, 11, 130, 85, 22, true},
-    {IDC_ZOOM_GROUP, 16, 153, 80, 54, false},
-    {IDC_ZOOM_IN, 22, 171, 25, 25, true},
-    {IDC_ZOOM_OUT, 61, 171, 25, 25, true},
-    {IDC_PAN_TILT_GROUP, 15, 6, 80, 120, true},
-    {IDC_PAN_LEFT, 22, 56, 0, 0, true},
-    {IDC_PAN_RIGHT, 55, 56, 0, 0, true},
-    {IDC_TILT_UP, 40, 24, 0, 0, true},
-    {IDC_TILT_DOWN, 40, 89, 0, 0, true},
-    {IDC_BRIGHTNESS_GROUP, 5, 216, 115, 100, true},
-    {IDC_IRIS, 20, 236, 0, 0, true},
-    {IDC_DARKER, 58, 236, 0, 0, true},
-    {IDC_DISTANCE_LABEL, 12, 265, 0, 0, true},
-    {IDC_DISTANCE, 25, 281, 65, 20, true},
-    {IDC_CAPTURE, 0, -1, -1, 25, true},
-    {IDC_USE_FLASH_GROUP, 14, 321, 93, 55, false},
-    {IDC_FLASH_OFF, 20, 336, 75, 16, false},
-    {IDC_FLASH_ON, 20, 358, 75, 16, false},
-    {IDC_ADJUST, 11, 459, 95, 22, true},
-    {IDC_PREVIEW_CAPTURE_GROUP, 14, 388, 96, 55, false},
-    {IDC_PREVIEW_NO, 26, 425, 38, 16, false},
-    {IDC_PREVIEW_YES, 26, 402, 44, 16, false},
-};
+// Space the station leaves between the settings sheet and the screen's left edge.
+constexpr int SHEET_SCREEN_MARGIN = 2;
+
+// The edge that keeps a span `size` long inside [low, high): `edge` itself when it fits, else the
+// nearest edge that does, and `low` when the span is longer than the room.
+int KeepInside(int edge, int size, int low, int high)
+{
+    return std::max(low, std::min(edge, high - size));
+}
 
 void FillFrameHeader(BitmapInfoHeader& h, uint32_t imageSize, int32_t pelsPerMeter)
 {
@@ -118,6 +93,10 @@ bool MainWindow::OnInitDialog()
     m_Controls.SetText(IDC_BRIGHTNESS_GROUP, s.m_FlashCapture == 1 ? "Flash Brightness" : "Live Brightness");
     UpdateMainWindowControls(m_Context);
     m_Host.MoveWindowTo(s.m_WindowLeft, s.m_WindowTop);
+    // The saved position is the operator's until the station moves the window itself.
+    NoteStationPosition();
+    m_OperatorLeft = s.m_WindowLeft;
+    m_OperatorTop = s.m_WindowTop;
 
     for (const ButtonImage& b : BUTTON_IMAGES)
         s.*(b.member) = b.resource;
@@ -169,20 +148,44 @@ void MainWindow::LayoutForCrop()
     const int h = s.m_CropHeight;
     s.m_CropLeft = CropLeftFor(w);
     s.m_CropTop = CropTopFor(h);
-    m_Host.SetOuterSize(w + 130, h + 60 < 483 ? 493 : h + 60);
+    m_Host.LayOutAroundPicture(w, h);
     m_Host.ShowWindow(true);
     m_Host.SetTopmost();
-    for (const Placement& p : LAYOUT) {
-        const int x = p.id == IDC_CAPTURE ? 0 : w + p.dx;
-        const int y = p.y < 0 ? h + 1 : p.y;
-        if (p.width == 0)
-            m_Controls.Move(p.id, x, y);
-        else
-            m_Controls.MoveResize(p.id, x, y, p.width < 0 ? w : p.width, p.height);
-        if (p.raise)
-            m_Controls.Raise(p.id);
-    }
+    // A larger window, or a position saved on another screen, may reach past the screen's edge.
+    NoteOperatorPosition();
+    const WindowRect outer = m_Host.OuterRect();
+    const WindowRect screen = m_Host.ScreenRect();
+    const int left = KeepInside(outer.left, outer.width, screen.left, screen.left + screen.width);
+    const int top = KeepInside(outer.top, outer.height, screen.top, screen.top + screen.height);
+    if (left != outer.left || top != outer.top)
+        m_Host.MoveWindowTo(left, top);
+    NoteStationPosition();
     m_Host.InvalidateWindow();
+}
+
+// ---- Where the window is kept ----------------------------------------------------------------
+
+void MainWindow::NoteOperatorPosition()
+{
+    const WindowRect outer = m_Host.OuterRect();
+    if (!m_StationPlaced || outer.left != m_StationLeft || outer.top != m_StationTop) {
+        m_OperatorLeft = outer.left;
+        m_OperatorTop = outer.top;
+    }
+}
+
+void MainWindow::NoteStationPosition()
+{
+    const WindowRect outer = m_Host.OuterRect();
+    m_StationLeft = outer.left;
+    m_StationTop = outer.top;
+    m_StationPlaced = true;
+}
+
+bool MainWindow::SaveWithPosition()
+{
+    NoteOperatorPosition();
+    return SaveSettings(m_State, m_OperatorLeft, m_OperatorTop);
 }
 
 // ---- Close and the client protocol ---------------------------------------------------------
@@ -192,8 +195,7 @@ void MainWindow::ReadZoomAndSave()
     m_SavePending = false;
     if (m_State.m_CameraLost == 0)  // a camera that is away cannot tell; the last position stays
         ReadZoomPosition(m_Context);
-    const WindowRect outer = m_Host.OuterRect();
-    if (!SaveSettings(m_State, outer.left, outer.top))
+    if (!SaveWithPosition())
         std::fprintf(stderr, "orbel-vistrel: %s\n", SETTINGS_NOT_SAVED_TEXT);
 }
 
@@ -203,14 +205,29 @@ void MainWindow::OnDeferredSave()
         ReadZoomAndSave();
 }
 
+void MainWindow::OnCloseRequest()
+{
+    if (m_Closed)
+        return;
+    if (m_State.m_ControlsHidden == 1) {
+        if (!m_Notifier.Ask(CLOSE_IN_REVIEW_TEXT, APPLICATION_NAME, CLOSE_IN_REVIEW_YES, CLOSE_IN_REVIEW_NO))
+            return;
+        if (m_Closed)  // closed while the question was open (a signal, a newly started station)
+            return;
+    }
+    OnClose();
+}
+
 void MainWindow::OnClose()
 {
+    if (m_Closed)
+        return;
+    m_Closed = true;
     if (m_State.m_CameraLost == 0)  // a camera that is away cannot tell; the last position stays
         ReadZoomPosition(m_Context);
     CameraClose();
-    const WindowRect outer = m_Host.OuterRect();
     m_SavePending = false;  // this save covers it
-    const bool saved = SaveSettings(m_State, outer.left, outer.top);
+    const bool saved = SaveWithPosition();
     if (m_State.m_hClientWnd != nullptr)
         m_Host.SendToClient(m_State.m_hClientWnd, UM_STATION_CLOSED);
     if (!saved)
@@ -372,20 +389,42 @@ void MainWindow::OnAdjust()
             return;
     }
     if (!m_Host.SheetIsOpen()) {
+        // Building the pages may move the window too (the Flesh Tones page makes room on the
+        // left); none of these moves is the operator's.
+        NoteOperatorPosition();
         m_Host.OpenSheet(m_State.m_CameraType >= 4);
         PlaceSheet();
+        NoteStationPosition();
     }
     m_Host.RaiseSheet();
 }
 
 void MainWindow::PlaceSheet()
 {
+    const WindowRect screen = m_Host.ScreenRect();
     const WindowRect sheet = m_Host.SheetRect();
     const WindowRect main = m_Host.OuterRect();
-    int x = main.left - sheet.width;
-    if (x < 0) {
-        m_Host.MoveWindowTo(sheet.width + 2, main.top);
-        x = 2;
+    const int right = screen.left + screen.width;
+    const int bottom = screen.top + screen.height;
+    // Both windows stay wholly on the main window's screen, frames included. The sheet goes on
+    // the main window's left, tops aligned; without room there the main window moves right to
+    // make room. On a screen too narrow for both side by side the main window goes to the
+    // screen's left edge and the sheet to its right edge, over the column of controls rather
+    // than over the picture.
+    int left = KeepInside(main.left, main.width, screen.left, right);
+    const int top = KeepInside(main.top, main.height, screen.top, bottom);
+    int x = left - sheet.width;
+    if (x < screen.left) {
+        if (SHEET_SCREEN_MARGIN + sheet.width + main.width <= screen.width) {
+            x = screen.left + SHEET_SCREEN_MARGIN;
+            left = x + sheet.width;
+        } else {
+            left = screen.left;
+            x = right - sheet.width;
+        }
     }
-    m_Host.MoveSheetTo(x, main.top);
+    if (left != main.left || top != main.top)
+        m_Host.MoveWindowTo(left, top);
+    m_Host.MoveSheetTo(KeepInside(x, sheet.width, screen.left, right),
+                       KeepInside(top, sheet.height, screen.top, bottom));
 }

@@ -44,9 +44,13 @@ public:
     void LayoutForCrop() override;
 
     // The close sequence: zoom read, camera closed, settings saved, client told, dialog ended.
-    // Esc runs it too, so leaving by the keyboard never loses the settings.
+    // It runs once; a second request finds the station closed.
     void OnClose() override;
-    void OnCancel() { OnClose(); }
+    // The operator's close, Esc or the close box: the close sequence, so leaving by the keyboard
+    // never loses the settings. While a still is under review the operator is asked first, and
+    // the default answer keeps the station and the still.
+    void OnCloseRequest();
+    void OnCancel() { OnCloseRequest(); }
     void OnOK() {}
 
     // The client protocol; each returns the message's result.
@@ -68,6 +72,7 @@ public:
 
     // "&Adjust": the password gate, then the settings sheet.
     void OnAdjust();
+    // Puts the sheet beside the main window, both wholly on the main window's screen.
     void PlaceSheet();
     // The password dialog's OK: sets m_PasswordOk from the entry.
     void CheckPassword(const std::string& entered);
@@ -80,9 +85,22 @@ private:
     int BringUpCamera(bool layout);
     void CameraGone();
     void TryReconnect();
+    // The window's position is saved only as the operator left it: a position the station chose
+    // itself (to keep the window on the screen, to make room for the sheet) is not. Each move of
+    // the station is bracketed: before it, a window that is not where the station last put it
+    // was moved by the operator; after it, the station notes where the window is.
+    void NoteOperatorPosition();
+    void NoteStationPosition();
+    bool SaveWithPosition();
 
     int m_FailedReads = 0;       // consecutive failed preview reads
     bool m_SavePending = false;  // a hide asked for a save that has not run yet
+    int m_OperatorLeft = 0;      // the window's outer top-left as the operator left it
+    int m_OperatorTop = 0;
+    int m_StationLeft = 0;  // where the station last put the window
+    int m_StationTop = 0;
+    bool m_StationPlaced = false;
+    bool m_Closed = false;  // the close sequence has run
 
     StationState& m_State;
     DialogControls& m_Controls;
@@ -104,3 +122,9 @@ constexpr const char* CLIENT_REGISTERED_STATUS = "A badge application registered
 
 // Text of the About entry (string 101) and the About box's lines (dialog 100).
 constexpr const char* ABOUT_MENU_TEXT = "&Orbel Vistrel Tandor 2.005";
+
+// The question before the operator closes the station on a still under review, and its answers.
+constexpr const char* CLOSE_IN_REVIEW_TEXT =
+    "The still under review has not been saved.\nClose the station and discard the still?";
+constexpr const char* CLOSE_IN_REVIEW_YES = "Discard and Close";
+constexpr const char* CLOSE_IN_REVIEW_NO = "Keep Reviewing";

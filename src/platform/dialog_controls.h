@@ -40,12 +40,15 @@ public:
     // False when nobody can answer a dialog (message boxes then only report): a dialog that
     // needs an answer counts as cancelled.
     virtual bool CanAsk() const { return true; }
-    // A modal question with the buttons `accept` (for example "Replace") and "Cancel"; true when
-    // the operator chose `accept`. Where nobody can answer it counts as Cancel, and so it does
-    // for a notifier that cannot ask questions.
-    virtual bool AskQuestion(const std::string& text, const std::string& caption, const std::string& accept)
+    // A question with two answers, `yes` and `no`; true when the operator chose `yes`. `no` is the
+    // default, and Esc and the close box answer it too. A notifier that cannot ask reports the
+    // question as it reports a message box and answers `no`.
+    virtual bool Ask(const std::string& question, const std::string& caption, const std::string& yes,
+                     const std::string& no)
     {
-        (void)text, (void)caption, (void)accept;
+        (void)yes;
+        (void)no;
+        MessageBox(question, caption);
         return false;
     }
 };

@@ -25,13 +25,24 @@ public:
 
     // The main window.
     virtual WindowRect OuterRect() const = 0;
-    virtual void MoveWindowTo(int left, int top) = 0;      // outer top-left, size kept
-    virtual void SetOuterSize(int width, int height) = 0;  // outer size, position kept
+    virtual void MoveWindowTo(int left, int top) = 0;  // outer top-left, size kept
+    // Lays the window out around a picture `width` x `height` at the client origin: "&CAPTURE"
+    // under it, the controls in a column on its right, the status line under both. The window
+    // takes the size that holds them all; its position is kept.
+    virtual void LayOutAroundPicture(int width, int height) = 0;
     virtual void ShowWindow(bool visible) = 0;
     virtual void SetTopmost() = 0;
     virtual void InvalidateWindow() = 0;
     virtual void AddAboutItem(const std::string& text) = 0;  // the About entry of the window menu
     virtual void GetScreenSize(int* width, int* height) const = 0;
+    // The part of the screen the main window is on that windows may use (screen pixels, without
+    // panels). By default the whole screen of GetScreenSize at the origin.
+    virtual WindowRect ScreenRect() const
+    {
+        WindowRect r;
+        GetScreenSize(&r.width, &r.height);
+        return r;
+    }
 
     // Timer 1, the preview pump: one-shot arming, killed and re-armed by every tick.
     virtual void SetTimer(int periodMs) = 0;
@@ -47,8 +58,9 @@ public:
     // The password dialog: true with the entry when the operator pressed OK, false when the
     // dialog was cancelled (Esc or close box).
     virtual bool RunPasswordDialog(std::string* entered) = 0;
-    // The settings sheet: its window exists; build it with its pages (the Auto Position page
-    // too when asked) and show it; its outer rectangle; move it and make it topmost; raise it.
+    // The settings sheet: its window is shown; build it with its pages (the Auto Position page
+    // too when asked) and size it, not shown yet; its outer rectangle (frame included); move it
+    // and make it topmost; show it in front.
     virtual bool SheetIsOpen() const = 0;
     virtual void OpenSheet(bool withAutoPositionPage) = 0;
     virtual WindowRect SheetRect() const = 0;

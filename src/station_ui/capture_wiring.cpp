@@ -63,7 +63,7 @@ public:
         // Nobody can type a name in non-interactive mode: the dialog counts as cancelled.
         if (!m_Dialog.Logic().Context().notifier.CanAsk())
             return false;
-        CDialogEnterFileName dialog(m_Dialog.Logic().Context().notifier);
+        CDialogEnterFileName dialog(m_Dialog.Logic().Context().notifier, &m_Dialog);
         dialog.Attach(std::make_unique<WidgetControls>(&dialog));
         dialog.Logic().m_strPath = folder;
         dialog.Logic().m_nFileType = captureType;

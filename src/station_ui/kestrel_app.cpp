@@ -22,8 +22,9 @@ int CKestrelApp::InitInstance(Notifier& notifier)
     CKestrelDlg dialog(notifier, &server);
     if (auto* qtNotifier = dynamic_cast<QtNotifier*>(&notifier))
         qtNotifier->SetParent(&dialog);
-    // SIGTERM, SIGINT and SIGHUP run the close box's sequence (settings saved, client told).
-    WatchTerminationSignals(&dialog, [&dialog](int) { dialog.reject(); });
+    // SIGTERM, SIGINT and SIGHUP run the close sequence (settings saved, client told) without
+    // asking anything: a logout or a service stop does not wait for an answer.
+    WatchTerminationSignals(&dialog, [&dialog](int) { dialog.CloseNow(); });
     if (!dialog.Initialize())
         return 1;
     dialog.Run();

@@ -9,6 +9,9 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <unistd.h>
@@ -48,11 +51,7 @@ CKestrelDlg::CKestrelDlg(Notifier& notifier, StationServer* server)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     m_Controls = std::make_unique<WidgetControls>(this);
-    for (const ButtonIcon& b : BUTTON_ICONS)
-        if (auto* button = qobject_cast<QToolButton*>(m_Controls->Widget(b.id))) {
-            button->setIcon(QIcon(b.image));
-            button->setIconSize(button->size() - QSize(6, 6));
-        }
+    ArrangeWidgets();
     m_Logic = std::make_unique<MainWindow>(m_State, *m_Controls, m_Notifier, *this);
     m_Sheet = std::make_unique<CMyPropSheet>(*m_Logic);
     m_StatusLine = std::make_unique<StatusLine>(this);
@@ -62,6 +61,40 @@ CKestrelDlg::CKestrelDlg(Notifier& notifier, StationServer* server)
 }
 
 CKestrelDlg::~CKestrelDlg() = default;
+
+void CKestrelDlg::ArrangeWidgets()
+{
+    for (const ButtonIcon& b : BUTTON_ICONS)
+        if (auto* button = qobject_cast<QToolButton*>(m_Controls->Widget(b.id))) {
+            button->setIcon(QIcon(b.image));
+            // As large as the button's fixed size holds with the style's margins around it.
+            const QSize margins = button->sizeHint() - button->iconSize();
+            button->setIconSize(button->minimumSize() - margins);
+        }
+    // The live controls and the review panel share the column on the right: each keeps its place
+    // while hidden (a group box's controls too), so the window keeps one size in both.
+    auto retainPlace = [](QWidget* w) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    };
+    for (int i = 0; i < m_Ui->controlColumn->count(); ++i)
+        if (QWidget* w = m_Ui->controlColumn->itemAt(i)->widget()) {
+            retainPlace(w);
+            for (QWidget* child : w->findChildren<QWidget*>())
+                retainPlace(child);
+        }
+    // The brightness group's title changes with the flash ("Live Brightness", "Flash Brightness"):
+    // the column is as wide as the wider of them needs.
+    m_Ui->brightnessGroup->setTitle("Flash Brightness");
+    const int brightnessWidth = m_Ui->brightnessGroup->minimumSizeHint().width();
+    m_Ui->brightnessGroup->setTitle("Live Brightness");
+    m_Ui->brightnessGroup->setMinimumWidth(std::max(brightnessWidth, m_Ui->brightnessGroup->minimumSizeHint().width()));
+    // One line of text, even while it is empty.
+    m_Ui->statusLine->setMinimumHeight(m_Ui->statusLine->fontMetrics().height() + 2);
+    auto* pictureLayout = new QVBoxLayout(m_Ui->pictureArea);
+    pictureLayout->setContentsMargins(0, 0, 0, 0);
+}
 
 void CKestrelDlg::WireSignals()
 {
@@ -126,7 +159,42 @@ void CKestrelDlg::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     if (!m_Ended)
+        m_Logic->OnCloseRequest();
+}
+
+void CKestrelDlg::CloseNow()
+{
+    if (!m_Ended)
         m_Logic->OnClose();
+}
+
+bool CKestrelDlg::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab go through the controls that take the focus in the order the window
+    // shows them, top to bottom and, on one line, left to right, whatever is shown at the time
+    // (the live controls or the review) and wherever the crop put the column.
+    std::vector<QWidget*> order;
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->window() == this && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) != 0)
+            order.push_back(w);
+    if (order.empty())
+        return false;
+    auto place = [this](const QWidget* w) {
+        const QPoint p = w->mapTo(this, QPoint(0, 0));
+        return std::pair{p.y(), p.x()};
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&place](const QWidget* a, const QWidget* b) { return place(a) < place(b); });
+    const auto current = std::find(order.begin(), order.end(), focusWidget());
+    size_t index = 0;
+    if (current != order.end()) {
+        const size_t at = static_cast<size_t>(current - order.begin());
+        index = next ? (at + 1) % order.size() : (at + order.size() - 1) % order.size();
+    } else if (!next) {
+        index = order.size() - 1;
+    }
+    order[index]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void CKestrelDlg::contextMenuEvent(QContextMenuEvent* event)
@@ -156,25 +224,16 @@ void CKestrelDlg::MoveWindowTo(int left, int top)
     move(left, top);
 }
 
-void CKestrelDlg::SetOuterSize(int width, int height)
+void CKestrelDlg::LayOutAroundPicture(int width, int height)
 {
-    // The outer size includes the frame the window system adds; the client gets the rest.
-    m_OuterWidth = width;
-    m_OuterHeight = height;
-    const QSize frame = frameGeometry().size() - geometry().size();
-    setFixedSize(width - frame.width(), height - frame.height());
+    m_Ui->pictureArea->setFixedSize(width, height);
+    // The window's layout fixes its size to what the controls need (the frame comes on top).
+    layout()->activate();
 }
 
 void CKestrelDlg::ShowWindow(bool visible)
 {
-    if (!visible) {
-        hide();
-        return;
-    }
-    show();
-    // Once shown, the frame is known; keep the outer size as asked.
-    if (m_OuterWidth > 0)
-        SetOuterSize(m_OuterWidth, m_OuterHeight);
+    setVisible(visible);
 }
 
 void CKestrelDlg::SetTopmost()
@@ -204,6 +263,15 @@ void CKestrelDlg::GetScreenSize(int* width, int* height) const
     *height = r.height();
 }
 
+WindowRect CKestrelDlg::ScreenRect() const
+{
+    const QScreen* s = screen();
+    if (s == nullptr)
+        return MainWindowHost::ScreenRect();
+    const QRect r = s->availableGeometry();
+    return {r.left(), r.top(), r.width(), r.height()};
+}
+
 void CKestrelDlg::SetTimer(int periodMs)
 {
     m_Timer.start(periodMs);
@@ -218,13 +286,12 @@ uint8_t* CKestrelDlg::CreatePreviewChild()
 {
     m_FrameBits.assign(FRAME_BYTES, 0);
     delete m_Display;
-    m_Display = new CDisplayWindow(this, m_State, m_FrameBits.data());
+    // The child fills the picture area at the client origin, which is as large as the crop: it
+    // paints the crop rectangle there at 1:1.
+    m_Display = new CDisplayWindow(m_Ui->pictureArea, m_State, m_FrameBits.data());
     m_Display->setObjectName("ChildPreviewWindow");
-    m_Display->setGeometry(0, 0, FRAME_WIDTH, FRAME_HEIGHT);
+    m_Ui->pictureArea->layout()->addWidget(m_Display);
     m_Controls->Register(IDC_PREVIEW, m_Display);
-    // Below the controls: the child paints only the crop rectangle, and the buttons that
-    // overlap the rest of its area stay reachable.
-    m_Display->lower();
     m_Display->show();
     return m_FrameBits.data();
 }
@@ -260,7 +327,13 @@ void CKestrelDlg::OpenSheet(bool withAutoPositionPage)
 
 WindowRect CKestrelDlg::SheetRect() const
 {
-    const QRect r = m_Sheet->frameGeometry();
+    QRect r = m_Sheet->frameGeometry();
+    // Before the sheet is first on screen the window system has not told its frame yet; it gets
+    // the same frame as the main window.
+    if (r == m_Sheet->geometry())
+        r = r.marginsAdded(
+            QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                     frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom()));
     return {r.left(), r.top(), r.width(), r.height()};
 }
 
@@ -271,6 +344,7 @@ void CKestrelDlg::MoveSheetTo(int left, int top)
 
 void CKestrelDlg::RaiseSheet()
 {
+    m_Sheet->show();
     m_Sheet->raise();
     m_Sheet->activateWindow();
 }

@@ -50,12 +50,13 @@ public:
     // MainWindowHost
     WindowRect OuterRect() const override;
     void MoveWindowTo(int left, int top) override;
-    void SetOuterSize(int width, int height) override;
+    void LayOutAroundPicture(int width, int height) override;
     void ShowWindow(bool visible) override;
     void SetTopmost() override;
     void InvalidateWindow() override;
     void AddAboutItem(const std::string& text) override;
     void GetScreenSize(int* width, int* height) const override;
+    WindowRect ScreenRect() const override;
     void SetTimer(int periodMs) override;
     void KillTimer() override;
     uint8_t* CreatePreviewChild() override;
@@ -75,13 +76,19 @@ public:
 
 public slots:
     void accept() override;  // Enter with no default button: OnOK does nothing
-    void reject() override;  // Esc: the close sequence
+    void reject() override;  // Esc: the operator's close
+    // The close sequence without a question (termination signals).
+    void CloseNow();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    // What the .ui cannot say: the button images, the column's controls keeping their places
+    // while hidden, room for both brightness captions, the status line's height.
+    void ArrangeWidgets();
     void WireSignals();
     void ShowAbout();
 
@@ -99,7 +106,5 @@ private:
     std::vector<uint8_t> m_FrameBits;
     std::vector<uint8_t> m_CaptureBits;
     std::string m_AboutText;
-    int m_OuterWidth = 0;
-    int m_OuterHeight = 0;
     bool m_Ended = false;
 };

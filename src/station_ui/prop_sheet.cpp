@@ -53,8 +53,8 @@ void CMyPropSheet::Open(bool withAutoPositionPage)
     for (size_t i = 0; i < count; ++i)
         m_Tabs->addTab(pages[i].create(m_MainWindow, m_Tabs), pages[i].caption);
     m_Tabs->setCurrentIndex(0);
+    // Sized now and shown once placed, so it never shows where it does not stay.
     adjustSize();
-    show();
 }
 
 int CMyPropSheet::PageCount() const

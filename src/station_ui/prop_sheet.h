@@ -24,8 +24,8 @@ public:
     explicit CMyPropSheet(MainWindow& mainWindow);
 
     bool IsOpen() const { return isVisible(); }
-    // Builds the pages (the Auto Position page only when asked) and shows the sheet, first tab
-    // active.
+    // Builds the pages (the Auto Position page only when asked) and sizes the sheet around
+    // them, first tab active; showing it is left to the caller, once it is placed.
     void Open(bool withAutoPositionPage);
     int PageCount() const;
     QWidget* Page(int index) const;

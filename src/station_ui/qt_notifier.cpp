@@ -2,6 +2,7 @@
 #include "station_ui/qt_notifier.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -9,31 +10,56 @@
 
 #include "platform/clock.h"
 
-void QtNotifier::MessageBox(const std::string& text, const std::string& caption)
+QWidget* QtNotifier::Owner() const
 {
-    if (m_NonInteractive) {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-        std::fflush(stderr);
-        return;
-    }
-    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok,
-                    m_Parent);
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow(); active != nullptr && active->isVisible())
+        return active;
+    return m_Parent;
+}
+
+void QtNotifier::Report(const std::string& text, const std::string& caption) const
+{
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+}
+
+void QtNotifier::Run(QMessageBox& box) const
+{
+    // A box still open when the station ends (a termination signal, a newly started station)
+    // goes with it, answered as by Esc, so the process can end.
+    if (auto* station = qobject_cast<QDialog*>(m_Parent.data()))
+        QObject::connect(station, &QDialog::finished, &box, &QMessageBox::reject);
     box.exec();
 }
 
-bool QtNotifier::AskQuestion(const std::string& text, const std::string& caption, const std::string& accept)
+void QtNotifier::MessageBox(const std::string& text, const std::string& caption)
 {
     if (m_NonInteractive) {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-        std::fflush(stderr);
+        Report(text, caption);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok,
+                    Owner());
+    Run(box);
+}
+
+bool QtNotifier::Ask(const std::string& question, const std::string& caption, const std::string& yes,
+                     const std::string& no)
+{
+    if (m_NonInteractive) {
+        Report(question, caption);
         return false;
     }
-    QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::NoButton, m_Parent);
-    QPushButton* yes = box.addButton(QString::fromStdString(accept), QMessageBox::AcceptRole);
-    box.setDefaultButton(box.addButton(QMessageBox::Cancel));  // Enter does not replace by accident
-    box.exec();
-    return box.clickedButton() == yes;
+    QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), QString::fromStdString(question),
+                    QMessageBox::NoButton, Owner());
+    QPushButton* yesButton = box.addButton(QString::fromStdString(yes), QMessageBox::AcceptRole);
+    QPushButton* noButton = box.addButton(QString::fromStdString(no), QMessageBox::RejectRole);
+    box.setDefaultButton(noButton);
+    box.setEscapeButton(noButton);
+    Run(box);
+    return box.clickedButton() == yesButton;
 }
 
 void QtNotifier::Beep(int, int durationMs)

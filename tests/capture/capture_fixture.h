@@ -136,12 +136,13 @@ public:
     int exitCode = -1;
     bool ended = false;
     bool visible = false;
+    std::pair<int, int> picture{0, 0};  // the picture the window was last laid out around
     std::vector<std::pair<WindowHandle, uint32_t>> sent;
     std::vector<std::string> statuses;  // the status line's texts, in order
 
     WindowRect OuterRect() const override { return {10, 20, 754, 528}; }
     void MoveWindowTo(int, int) override {}
-    void SetOuterSize(int, int) override {}
+    void LayOutAroundPicture(int width, int height) override { picture = {width, height}; }
     void ShowWindow(bool v) override { visible = v; }
     void SetTopmost() override {}
     void InvalidateWindow() override {}

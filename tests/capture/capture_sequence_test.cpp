@@ -467,9 +467,9 @@ TEST_F(CaptureSequenceTest, FlashStillKeepsTheBrighterField)
 
 // ---- Review panel ----------------------------------------------------------------------------
 
-// The panel right of the still, Save and Don't Save under it: for an odd width the right-most
-// column under the still is not covered.
-TEST_F(CaptureSequenceTest, ReviewLayoutForEachWidth)
+// A review for each width: "Save", "Don't Save" and the whole panel shown, every live control
+// hidden (the window lays the review out; the window's tests check where).
+TEST_F(CaptureSequenceTest, ReviewShowsThePanelForEachWidth)
 {
     for (const int w : {624, 375, 101}) {
         SCOPED_TRACE(w);
@@ -479,21 +479,8 @@ TEST_F(CaptureSequenceTest, ReviewLayoutForEachWidth)
         Choose(0, 1);
         sequence->OnCapture();
         ASSERT_TRUE(sequence->InReview());
-        const auto& save = controls.Get(IDC_SAVE);
-        const auto& dontSave = controls.Get(IDC_DONT_SAVE);
-        EXPECT_EQ((std::vector<int>{save.x, save.y, save.width, save.height}), (std::vector<int>{0, 400, w / 2, 25}));
-        EXPECT_EQ((std::vector<int>{dontSave.x, dontSave.y, dontSave.width, dontSave.height}),
-                  (std::vector<int>{w / 2, 400, w / 2, 25}));
-        struct Place {
-            int id, x, y;
-        };
-        for (const Place p :
-             {Place{1200, w + 22, 10}, Place{1203, w + 47, 36}, Place{1198, w + 45, 50}, Place{1201, w + 40, 180},
-              Place{1204, w + 47, 242}, Place{1199, w + 45, 256}, Place{1202, w + 40, 386}, Place{1171, w + 30, 440}}) {
-            EXPECT_EQ(controls.Get(p.id).x, p.x) << p.id;
-            EXPECT_EQ(controls.Get(p.id).y, p.y) << p.id;
-            EXPECT_TRUE(controls.IsVisible(p.id)) << p.id;
-        }
+        for (const int id : {1029, 1028, 1200, 1203, 1198, 1201, 1204, 1199, 1202, 1171})
+            EXPECT_TRUE(controls.IsVisible(id)) << id;
         for (const int id : {1079, 1093, 1004, 1006, 1094, 1039, 1040, 1037, 1038, 1095, 1008,
                              1007, 1096, 1033, 1023, 1097, 1026, 1027, 1044, 1098, 1030, 1031})
             EXPECT_FALSE(controls.IsVisible(id)) << id;

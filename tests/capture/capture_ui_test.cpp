@@ -115,11 +115,12 @@ TEST_F(CaptureWindowTest, ReviewAndSave)
     EXPECT_EQ(s.m_PreviewLive, 0);
     EXPECT_TRUE(Widget<QPushButton>(IDC_CAPTURE)->isHidden());
     EXPECT_FALSE(Widget<QPushButton>(IDC_SAVE)->isHidden());
-    EXPECT_EQ(Widget<QPushButton>(IDC_SAVE)->geometry(), QRect(0, 468, 312, 25));
-    EXPECT_EQ(Widget<QPushButton>(IDC_DONT_SAVE)->geometry(), QRect(312, 468, 312, 25));
+    // "Save" and "Don't Save" share the line under the still, the sliders stand right of it.
+    EXPECT_EQ(Widget<QPushButton>(IDC_SAVE)->geometry(), QRect(0, 469, 312, 25));
+    EXPECT_EQ(Widget<QPushButton>(IDC_DONT_SAVE)->geometry(), QRect(312, 469, 312, 25));
     auto* red = Widget<QSlider>(IDC_RED_SLIDER);
     ASSERT_FALSE(red->isHidden());
-    EXPECT_EQ(red->pos(), QPoint(624 + 45, 50));
+    EXPECT_GT(red->mapTo(&d, QPoint(0, 0)).x(), 624);
     EXPECT_TRUE(red->invertedAppearance());  // -50 at the top
 
     // The preview child shows the still: its top-left pixel is the still's.
@@ -238,7 +239,7 @@ TEST_F(CaptureWindowTest, EnterFileNameAsksBeforeReplacing)
     ASSERT_EQ(notifier.questions.size(), 2u);
     EXPECT_EQ(notifier.questions[0].text,
               folder / "smith.JPG" + "\nThis file already exists. Do you want to replace it?");
-    EXPECT_EQ(notifier.questions[0].accept, "Replace");
+    EXPECT_EQ(notifier.questions[0].yes, "Replace");
     DecodedImage decoded;
     EXPECT_TRUE(DecodeJpegFile(folder / "smith.JPG", &decoded));
     EXPECT_EQ(StatusLineText(), "Still saved to " + (folder / "smith.JPG") + "; no badge application is registered.");
@@ -286,7 +287,7 @@ TEST(QtNotifierTest, QuestionAnsweredByItsButtons)
                     b->click();
         });
         answer.start(0);
-        EXPECT_EQ(notifier.AskQuestion("/badges/smith.JPG", "Enter file Name", "Replace"), replace);
+        EXPECT_EQ(notifier.Ask("/badges/smith.JPG", "Enter file Name", "Replace", "Cancel"), replace);
         EXPECT_EQ(defaultButton, "Cancel");
     }
     QtNotifier unattended(true);
@@ -299,7 +300,7 @@ TEST(QtNotifierTest, QuestionAnsweredByItsButtons)
         }
     });
     guard.start(500);
-    EXPECT_FALSE(unattended.AskQuestion("/badges/smith.JPG", "Enter file Name", "Replace"));
+    EXPECT_FALSE(unattended.Ask("/badges/smith.JPG", "Enter file Name", "Replace", "Cancel"));
     EXPECT_FALSE(opened);
 }
 

@@ -67,6 +67,7 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
+    pid_t Pid() const { return m_Pid; }
     std::string Out() const { return Read(m_Out); }
     std::string Err() const { return Read(m_Err); }
 

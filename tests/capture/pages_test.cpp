@@ -43,7 +43,7 @@ protected:
 };
 
 // Each fixed choice: the size shown and taken, the corner centred, the edits read-only, the main
-// window laid out around it ("&CAPTURE" right under the crop, as wide).
+// window laid out around it.
 TEST_F(CropPageTest, FixedChoices)
 {
     struct Case {
@@ -65,9 +65,7 @@ TEST_F(CropPageTest, FixedChoices)
         EXPECT_EQ(state.m_CropHeight, std::stoi(c.height));
         EXPECT_EQ(state.m_CropLeft, c.left);
         EXPECT_EQ(state.m_CropTop, c.top);
-        const auto& capture = mainControls.Get(IDC_CAPTURE);
-        EXPECT_EQ(capture.y, std::stoi(c.height) + 1);
-        EXPECT_EQ(capture.width, std::stoi(c.width));
+        EXPECT_EQ(host.picture, (std::pair{std::stoi(c.width), std::stoi(c.height)}));
     }
 }
 

@@ -173,7 +173,7 @@ TEST(EnterFileNameDialog, AsksBeforeReplacingAFile)
             EXPECT_EQ(notifier.questions[0].text,
                       folder / c.file + "\nThis file already exists. Do you want to replace it?");
             EXPECT_EQ(notifier.questions[0].caption, "Enter file Name");
-            EXPECT_EQ(notifier.questions[0].accept, "Replace");
+            EXPECT_EQ(notifier.questions[0].yes, "Replace");
         }
         if (!closes) {
             EXPECT_EQ(controls.Text(IDC_ENTER_FILE_NAME), c.typed);

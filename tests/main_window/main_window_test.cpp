@@ -28,11 +28,14 @@ namespace {
 class FakeHost : public MainWindowHost {
 public:
     WindowRect outer{0, 0, 0, 0};
+    std::pair<int, int> picture{0, 0};
+    WindowRect screen{0, 0, 1280, 1024};  // where windows may go on the main window's screen
     bool visible = false;
     bool topmost = false;
     int timer = -1;  // armed period, -1 when killed
     int exitCode = -1;
     bool ended = false;
+    int ends = 0;
     std::string aboutText;
     std::vector<uint8_t> frame = std::vector<uint8_t>(FRAME_BYTES, 0);
     std::vector<uint8_t> capture = std::vector<uint8_t>(FRAME_BYTES, 0);
@@ -50,12 +53,19 @@ public:
 
     WindowRect OuterRect() const override { return outer; }
     void MoveWindowTo(int left, int top) override { outer.left = left, outer.top = top; }
-    void SetOuterSize(int width, int height) override { outer.width = width, outer.height = height; }
+    // A window of the picture's size and a column of controls, framed.
+    void LayOutAroundPicture(int width, int height) override
+    {
+        picture = {width, height};
+        outer.width = width + 130;
+        outer.height = height + 60;
+    }
     void ShowWindow(bool v) override { visible = v; }
     void SetTopmost() override { topmost = true; }
     void InvalidateWindow() override {}
     void AddAboutItem(const std::string& text) override { aboutText = text; }
     void GetScreenSize(int* width, int* height) const override { *width = 1280, *height = 1024; }
+    WindowRect ScreenRect() const override { return screen; }
     void SetTimer(int periodMs) override { timer = periodMs; }
     void KillTimer() override { timer = -1; }
     uint8_t* CreatePreviewChild() override { return frame.data(); }
@@ -86,7 +96,11 @@ public:
         ++saveRequests;
         return defersSaves;
     }
-    void EndDialog() override { ended = true; }
+    void EndDialog() override
+    {
+        ended = true;
+        ++ends;
+    }
     void ExitProcess(int code) override { exitCode = code; }
 };
 
@@ -270,30 +284,17 @@ TEST_F(MainWindowTest, LayoutAroundTheCrop)
 {
     struct Case {
         int w, h;
-        int outerWidth, outerHeight;
     };
-    for (const Case c :
-         {Case{624, 468, 754, 528}, Case{400, 300, 530, 493}, Case{624, 400, 754, 493}, Case{624, 430, 754, 490}}) {
+    for (const Case c : {Case{624, 468}, Case{400, 300}, Case{376, 468}, Case{101, 75}}) {
         MainWindow& w = Station();
         state.m_CropWidth = c.w;
         state.m_CropHeight = c.h;
-        controls.raised.clear();
         w.LayoutForCrop();
-        EXPECT_EQ(host.outer.width, c.outerWidth) << c.w << "x" << c.h;
-        EXPECT_EQ(host.outer.height, c.outerHeight) << c.w << "x" << c.h;
+        EXPECT_EQ(host.picture, (std::pair{c.w, c.h}));
         EXPECT_EQ(state.m_CropLeft, (640 - c.w) / 2);
-        EXPECT_EQ(controls.Get(IDC_BRIGHTNESS_GROUP).x, c.w + 5);  // the column's left edge
-        const auto& capture = controls.Get(IDC_CAPTURE);
-        EXPECT_EQ(capture.x, 0);
-        EXPECT_EQ(capture.y, c.h + 1);
-        EXPECT_EQ(capture.width, c.w);
-        EXPECT_EQ(capture.height, 25);
-        EXPECT_EQ(controls.Get(IDC_ADJUST).y, 459);
-        // Group boxes and radio buttons keep their z-order; buttons rise above their groups.
-        for (int id : {IDC_ZOOM_GROUP, IDC_USE_FLASH_GROUP, IDC_PREVIEW_CAPTURE_GROUP, IDC_FLASH_OFF, IDC_FLASH_ON,
-                       IDC_PREVIEW_NO, IDC_PREVIEW_YES})
-            EXPECT_EQ(std::count(controls.raised.begin(), controls.raised.end(), id), 0) << id;
-        EXPECT_EQ(controls.raised.size(), 15u);
+        EXPECT_EQ(state.m_CropTop, (480 - c.h) / 2);
+        EXPECT_TRUE(host.visible);
+        EXPECT_TRUE(host.topmost);
     }
 }
 
@@ -485,6 +486,143 @@ TEST_F(MainWindowTest, SheetPlacementAndReopening)
     EXPECT_TRUE(host.sheetWithAutoPosition);
     EXPECT_EQ(host.sheet.left, 200);  // its right edge touches the main window
     EXPECT_EQ(host.outer.left, 500);
+}
+
+// Wherever the main window stands and whatever its screen, the sheet and the main window end
+// wholly on that screen, frames included.
+TEST_F(MainWindowTest, SheetAndMainWindowStayOnTheMainWindowsScreen)
+{
+    struct Case {
+        const char* what;
+        WindowRect screen;
+        WindowRect main;
+        WindowRect sheet;
+        int mainLeft, mainTop, sheetLeft, sheetTop;
+    };
+    const Case cases[] = {
+        {"room on the left", {0, 0, 1280, 1024}, {500, 10, 754, 528}, {0, 0, 300, 400}, 500, 10, 200, 10},
+        {"room made on the left", {0, 0, 1280, 1024}, {100, 50, 754, 528}, {0, 0, 300, 400}, 302, 50, 2, 50},
+        {"second screen", {1280, 0, 1280, 1024}, {1380, 50, 754, 528}, {0, 0, 300, 400}, 1582, 50, 1282, 50},
+        {"too narrow for both", {0, 0, 1024, 768}, {100, 50, 754, 528}, {0, 0, 400, 500}, 0, 50, 624, 50},
+        {"just room for both", {0, 0, 1056, 768}, {100, 50, 754, 528}, {0, 0, 300, 500}, 302, 50, 2, 50},
+        {"title bar above the screen", {0, 0, 1280, 1024}, {500, -20, 754, 528}, {0, 0, 300, 400}, 500, 0, 200, 0},
+        {"bottom below the screen", {0, 0, 1024, 768}, {400, 600, 600, 528}, {0, 0, 300, 400}, 400, 240, 100, 240},
+        {"sheet taller than the room", {0, 0, 1280, 600}, {500, 50, 754, 528}, {0, 0, 300, 580}, 500, 50, 200, 20},
+        {"panel at the top", {0, 30, 1280, 994}, {500, 0, 754, 528}, {0, 0, 300, 400}, 500, 30, 200, 30},
+        {"right of the screen", {0, 0, 1280, 1024}, {900, 50, 754, 528}, {0, 0, 300, 400}, 526, 50, 226, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = Station();
+        host = FakeHost{};
+        host.screen = c.screen;
+        host.outer = c.main;
+        host.sheet = c.sheet;
+        w.OnAdjust();
+        EXPECT_EQ(host.outer.left, c.mainLeft);
+        EXPECT_EQ(host.outer.top, c.mainTop);
+        EXPECT_EQ(host.sheet.left, c.sheetLeft);
+        EXPECT_EQ(host.sheet.top, c.sheetTop);
+        for (const WindowRect& r : {host.outer, host.sheet}) {
+            EXPECT_GE(r.left, c.screen.left);
+            EXPECT_GE(r.top, c.screen.top);
+            EXPECT_LE(r.left + r.width, c.screen.left + c.screen.width);
+            EXPECT_LE(r.top + r.height, c.screen.top + c.screen.height);
+        }
+    }
+}
+
+// The settings keep the window where the operator left it: not where the station moved it to make
+// room for the sheet or to keep it on the screen, but where the operator moved it afterwards.
+TEST_F(MainWindowTest, OnlyTheOperatorsPositionIsSaved)
+{
+    struct Case {
+        const char* what;
+        int left, top;            // saved before the run
+        bool openSheet;           // the sheet pushes the window right
+        int movedLeft, movedTop;  // the operator moves the window afterwards (-1: not)
+        int savedLeft, savedTop;
+    };
+    const Case cases[] = {
+        {"sheet opened", 100, 50, true, -1, -1, 100, 50},
+        {"sheet opened, then moved", 100, 50, true, 400, 60, 400, 60},
+        {"kept on the screen", 1000, 900, false, -1, -1, 1000, 900},
+        {"kept on the screen, then moved", 1000, 900, false, 20, 30, 20, 30},
+        {"moved", 100, 50, false, 200, 70, 200, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char lines[128];
+        std::snprintf(lines, sizeof lines, "\"Left\"=dword:%08x\n\"Top\"=dword:%08x\n", c.left, c.top);
+        MainWindow& w = Station("", lines);
+        host = FakeHost{};
+        ASSERT_TRUE(w.OnInitDialog());
+        const WindowRect shown = host.outer;
+        EXPECT_LE(shown.left + shown.width, 1280);
+        EXPECT_LE(shown.top + shown.height, 1024);
+        if (c.openSheet) {
+            w.OnAdjust();
+            EXPECT_NE(host.outer.left, shown.left);
+        }
+        if (c.movedLeft >= 0) {
+            host.outer.left = c.movedLeft;
+            host.outer.top = c.movedTop;
+        }
+        w.OnClose();
+        char left[64];
+        char top[64];
+        std::snprintf(left, sizeof left, "\"Left\"=dword:%08x", c.savedLeft);
+        std::snprintf(top, sizeof top, "\"Top\"=dword:%08x", c.savedTop);
+        EXPECT_NE(Registry().find(left), std::string::npos) << Registry();
+        EXPECT_NE(Registry().find(top), std::string::npos) << Registry();
+        CameraClose();
+    }
+}
+
+// Esc and the close box close at once, except while a still is under review: then the operator is
+// asked, and only "Discard and Close" closes; the default answer keeps the station and the still.
+TEST_F(MainWindowTest, ClosingDuringAReviewAsksFirst)
+{
+    struct Case {
+        const char* what;
+        bool review;
+        bool canAsk;
+        bool answer;
+        bool questionAsked;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"live", false, true, false, false, true},
+        {"review, kept", true, true, false, true, false},
+        {"review, discarded", true, true, true, true, true},
+        {"review, nobody to ask", true, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& w = Station();
+        host = FakeHost{};
+        notifier = RecordingNotifier{};
+        ASSERT_TRUE(w.OnInitDialog());
+        state.m_ControlsHidden = c.review ? 1 : 0;
+        notifier.canAsk = c.canAsk;
+        notifier.answer = c.answer;
+        w.OnCancel();
+        EXPECT_EQ(host.ended, c.closed);
+        EXPECT_EQ(CameraIsOpen(), !c.closed);
+        ASSERT_EQ(notifier.questions.size(), c.questionAsked ? 1u : 0u);
+        if (c.questionAsked) {
+            EXPECT_EQ(notifier.questions[0].text,
+                      "The still under review has not been saved.\nClose the station and discard the still?");
+            EXPECT_EQ(notifier.questions[0].yes, "Discard and Close");
+            EXPECT_EQ(notifier.questions[0].no, "Keep Reviewing");
+        }
+        // The close sequence runs once: a later request, with or without a question, does nothing.
+        notifier.answer = true;
+        w.OnClose();
+        w.OnCloseRequest();
+        EXPECT_EQ(host.ends, 1);
+        CameraClose();
+    }
 }
 
 }  // namespace

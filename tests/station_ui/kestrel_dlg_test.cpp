@@ -13,79 +13,29 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
-#include "../platform/temp_folder.h"
 #include "camera_link/camera_link.h"
 #include "platform/clock.h"
 #include "platform/qt/widget_controls.h"
 #include "platform/registry.h"
 #include "station/main_window_ids.h"
 #include "station/password.h"
+#include "station_fixture.h"
 #include "station_ui/display_window.h"
 #include "station_ui/prop_sheet.h"
 #include "support/recording_controls.h"
-#include "virtual_camera/virtual_camera.h"
 
 namespace {
 
-class KestrelDlgTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        SetClock(&clock);
-        SetRegistryFilePath(folder / "registry.reg");
-    }
-    void TearDown() override
-    {
-        dialog.reset();
-        CameraClose();
-        CameraInstallDriver(nullptr);
-        SetRegistryFilePath("");
-        SetClock(nullptr);
-    }
-    CKestrelDlg& Start(const std::string& cameraSettings = "", const std::string& registryLines = "")
-    {
-        if (!registryLines.empty())
-            std::ofstream(folder / "registry.reg") << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
-                                                   << registryLines;
-        VirtualCameraOptions options;
-        std::string error;
-        EXPECT_TRUE(ParseVirtualCameraOptions(cameraSettings, &options, &error));
-        camera = std::make_unique<VirtualCamera>(options, clock);
-        CameraInstallDriver(camera.get());
-        dialog = std::make_unique<CKestrelDlg>(notifier, nullptr);
-        dialog->exitHook = [this](int code) { exitCode = code; };
-        EXPECT_TRUE(dialog->Initialize());
-        return *dialog;
-    }
-    // Runs preview ticks as the timer would.
-    void Ticks(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            dialog->Logic().OnTimer();
-        QApplication::processEvents();
-    }
-    std::string Registry() const
-    {
-        std::ifstream in(folder / "registry.reg");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    TempFolder folder;
-    VirtualClock clock;
-    std::unique_ptr<VirtualCamera> camera;
-    RecordingNotifier notifier;
-    std::unique_ptr<CKestrelDlg> dialog;
-    int exitCode = -1;
-};
+using KestrelDlgTest = StationWindowFixture;
 
 // Every control of the main window, with its kind, its text and its id.
 TEST_F(KestrelDlgTest, ControlsOfTheMainWindow)
@@ -152,7 +102,9 @@ TEST_F(KestrelDlgTest, PreviewShowsTheCropOfTheFrame)
     EXPECT_EQ(d.State().m_CameraType, 5);
     Ticks(1);
     ASSERT_NE(d.Display(), nullptr);
-    EXPECT_EQ(d.Display()->geometry(), QRect(0, 0, 640, 480));
+    // As large as the crop, at the client origin.
+    EXPECT_EQ(d.Display()->size(), QSize(624, 468));
+    EXPECT_EQ(d.Display()->mapTo(&d, QPoint(0, 0)), QPoint(0, 0));
     EXPECT_EQ(ControlIdOf(d.Display()), IDC_PREVIEW);
     Ticks(1);
     ASSERT_EQ(d.State().m_PreviewLive, 1);
@@ -171,28 +123,51 @@ TEST_F(KestrelDlgTest, PreviewShowsTheCropOfTheFrame)
     }
 }
 
+// The picture at the client origin as large as the crop, "&CAPTURE" right under it as wide, the
+// column of controls on its right, the status line under both across the window: the window
+// grows and shrinks with the crop, the column keeps its width.
 TEST_F(KestrelDlgTest, LayoutOfTheWindow)
 {
-    struct Case {
-        int w, h;
-        QSize outer;  // the window with the frame the platform adds
-    };
-    for (const Case c : {Case{624, 468, {754, 528}}, Case{400, 300, {530, 493}}, Case{624, 400, {754, 493}}}) {
-        CKestrelDlg& d = Start();
-        d.State().m_CropWidth = c.w;
-        d.State().m_CropHeight = c.h;
+    CKestrelDlg& d = Start();
+    Ticks(1);
+    int columnWidth = -1;
+    for (auto [w, h] : {std::pair{624, 468}, {400, 300}, {376, 468}, {200, 150}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        d.State().m_CropWidth = w;
+        d.State().m_CropHeight = h;
         d.Logic().LayoutForCrop();
-        EXPECT_EQ(d.frameGeometry().size(), c.outer) << c.w << "x" << c.h;
-        EXPECT_EQ(d.Controls().Widget(IDC_CAPTURE)->geometry(), QRect(0, c.h + 1, c.w, 25));
-        EXPECT_EQ(d.Controls().Widget(IDC_BRIGHTNESS_GROUP)->x(), c.w + 5);
-        // Every control lies inside the window.
-        for (int id : {IDC_ADJUST, IDC_PREVIEW_NO, IDC_HOME, IDC_DISTANCE})
-            EXPECT_TRUE(d.rect().contains(d.Controls().Widget(id)->geometry())) << id;
-        dialog.reset();
-        CameraClose();
+        QApplication::processEvents();
+        auto inWindow = [&d](const QWidget* widget) { return QRect(widget->mapTo(&d, QPoint(0, 0)), widget->size()); };
+        EXPECT_EQ(inWindow(d.Display()), QRect(0, 0, w, h));
+        EXPECT_EQ(inWindow(d.Controls().Widget(IDC_CAPTURE)), QRect(0, h + 1, w, 25));
+        const QRect brightness = inWindow(d.Controls().Widget(IDC_BRIGHTNESS_GROUP));
+        EXPECT_GT(brightness.left(), w);
+        if (columnWidth < 0)
+            columnWidth = d.width() - w;
+        EXPECT_EQ(d.width() - w, columnWidth);
+        auto* status = d.findChild<QLabel*>("statusLine");
+        ASSERT_NE(status, nullptr);
+        EXPECT_TRUE(status->isVisible());
+        EXPECT_TRUE(status->text().isEmpty());
+        EXPECT_FALSE(status->wordWrap());
+        const QRect line = inWindow(status);
+        EXPECT_EQ(line.left(), 0);
+        EXPECT_EQ(line.width(), d.width());
+        EXPECT_GE(line.height(), status->fontMetrics().height());
+        EXPECT_GT(line.top(), inWindow(d.Controls().Widget(IDC_CAPTURE)).bottom());
+        EXPECT_GT(line.top(), inWindow(d.Controls().Widget(IDC_ADJUST)).bottom());
+        EXPECT_LE(line.bottom(), d.height() - 1);
+        // A long text in the status line neither widens the window nor wraps.
+        const QSize size = d.size();
+        status->setText(QString(300, 'x'));
+        QApplication::processEvents();
+        EXPECT_EQ(d.size(), size);
+        status->clear();
     }
 }
 
+// Enter presses "&CAPTURE" and never closes. Esc closes and saves, except while a still is under
+// review: then Esc and the close box ask, and the default answer keeps the station and the still.
 TEST_F(KestrelDlgTest, EnterNeverClosesEscClosesAndSaves)
 {
     CKestrelDlg& d = Start();
@@ -202,13 +177,49 @@ TEST_F(KestrelDlgTest, EnterNeverClosesEscClosesAndSaves)
     d.accept();
     EXPECT_TRUE(d.isVisible());
     EXPECT_TRUE(CameraIsOpen());
+    ASSERT_EQ(d.State().m_ControlsHidden, 1);  // "Preview Capture" "Yes": the still is under review
 
-    std::remove((folder / "registry.reg").c_str());
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&d, &esc);
+    ASSERT_EQ(notifier.questions.size(), 1u);
+    EXPECT_EQ(notifier.questions[0].caption, "orbel-vistrel");
+    EXPECT_EQ(notifier.questions[0].no, "Keep Reviewing");
+    d.close();
+    EXPECT_EQ(notifier.questions.size(), 2u);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(CameraIsOpen());
+    EXPECT_EQ(d.State().m_ControlsHidden, 1);
+
+    qobject_cast<QPushButton*>(d.Controls().Widget(IDC_DONT_SAVE))->click();
+    ASSERT_EQ(d.State().m_ControlsHidden, 0);
+    std::remove((folder / "registry.reg").c_str());
+    QApplication::sendEvent(&d, &esc);
+    EXPECT_EQ(notifier.questions.size(), 2u);
     EXPECT_FALSE(d.isVisible());
     EXPECT_FALSE(CameraIsOpen());
     EXPECT_NE(Registry().find("\"Zoom Position\"="), std::string::npos);
+}
+
+// "Discard and Close" closes on a still under review; a termination signal closes without asking.
+TEST_F(KestrelDlgTest, ClosingOnAReview)
+{
+    for (const bool signal : {false, true}) {
+        SCOPED_TRACE(signal ? "signal" : "Discard and Close");
+        CKestrelDlg& d = Start();
+        Ticks(2);
+        qobject_cast<QPushButton*>(d.Controls().Widget(IDC_CAPTURE))->click();
+        ASSERT_EQ(d.State().m_ControlsHidden, 1);
+        notifier = RecordingNotifier{};
+        notifier.answer = true;
+        if (signal)
+            d.CloseNow();
+        else
+            d.close();
+        EXPECT_EQ(notifier.questions.size(), signal ? 0u : 1u);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_FALSE(CameraIsOpen());
+        dialog.reset();
+    }
 }
 
 TEST_F(KestrelDlgTest, CloseBoxRunsTheCloseSequence)
@@ -242,7 +253,8 @@ TEST_F(KestrelDlgTest, SettingsSheetTabsAndPlacement)
         auto* tabs = sheet.findChild<QTabWidget*>();
         for (int i = 0; i < sheet.PageCount(); ++i)
             EXPECT_EQ(tabs->tabText(i).toStdString(), c.tabs[i]);
-        // No room on the left of the main window: it moves right, the sheet goes to x = 2.
+        // No room on the left of the main window: it moves right, the sheet goes to x = 2; both
+        // frames touch.
         const int w = sheet.frameGeometry().width();
         EXPECT_EQ(sheet.frameGeometry().left(), 2);
         EXPECT_EQ(d.frameGeometry().left(), w + 2);
@@ -252,8 +264,33 @@ TEST_F(KestrelDlgTest, SettingsSheetTabsAndPlacement)
         EXPECT_EQ(sheet.Page(0), firstPage);
         sheet.close();
         EXPECT_EQ(sheet.PageCount(), 0);
+        // The station moved the window, not the operator: the saved position is where it was.
+        d.close();
+        EXPECT_NE(Registry().find("\"Left\"=dword:00000064"), std::string::npos);
+        EXPECT_NE(Registry().find("\"Top\"=dword:00000028"), std::string::npos);
         dialog.reset();
         CameraClose();
+    }
+}
+
+// On the second screen the sheet and the main window stay on that screen, frames included.
+TEST_F(KestrelDlgTest, SettingsSheetOnTheSecondScreen)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    ASSERT_EQ(screens.size(), 2);
+    const QRect second = screens[1]->availableGeometry();
+    CKestrelDlg& d = Start();
+    for (const QPoint at : {second.topLeft() + QPoint(60, 40), second.topLeft() + QPoint(second.width() - 100, -10)}) {
+        d.move(at);
+        QApplication::processEvents();
+        ASSERT_EQ(d.screen(), screens[1]);
+        d.Logic().OnAdjust();
+        CMyPropSheet& sheet = d.Sheet();
+        ASSERT_TRUE(sheet.IsOpen());
+        EXPECT_TRUE(second.contains(sheet.frameGeometry())) << sheet.frameGeometry().x();
+        EXPECT_TRUE(second.contains(d.frameGeometry())) << d.frameGeometry().x();
+        EXPECT_EQ(sheet.frameGeometry().right() + 1, d.frameGeometry().left());
+        sheet.close();
     }
 }
 
@@ -271,6 +308,94 @@ TEST_F(KestrelDlgTest, PasswordDialogGatesTheSheet)
     entry = "Badge";
     d.Logic().OnAdjust();
     EXPECT_TRUE(d.Sheet().IsOpen());
+}
+
+// Every image button says in words what it does, as its tooltip and to screen readers; its caption
+// stays the resource's. The image buttons of the settings sheet too.
+TEST_F(KestrelDlgTest, ImageButtonsSayWhatTheyDo)
+{
+    CKestrelDlg& d = Start();
+    struct Case {
+        int id;
+        const char* caption;
+        const char* words;
+    };
+    const Case cases[] = {
+        {IDC_TILT_UP, "Button1", "Tilt up"},   {IDC_TILT_DOWN, "Button2", "Tilt down"},
+        {IDC_PAN_LEFT, "Button3", "Pan left"}, {IDC_PAN_RIGHT, "Button4", "Pan right"},
+        {IDC_ZOOM_IN, "ZOOMIN", "Zoom in"},    {IDC_ZOOM_OUT, "ZOOM OUT", "Zoom out"},
+        {IDC_IRIS, "IRIS", "Brighter"},        {IDC_DARKER, "DARKER", "Darker"},
+    };
+    for (const Case& c : cases) {
+        auto* button = qobject_cast<QToolButton*>(d.Controls().Widget(c.id));
+        ASSERT_NE(button, nullptr) << c.id;
+        EXPECT_EQ(button->text(), c.caption);
+        EXPECT_EQ(button->toolTip(), c.words);
+        EXPECT_EQ(button->accessibleName(), c.words);
+    }
+    d.Logic().OnAdjust();
+    for (QWidget* root : {static_cast<QWidget*>(&d), static_cast<QWidget*>(&d.Sheet())})
+        for (const QToolButton* button : root->findChildren<QToolButton*>()) {
+            if (button->icon().isNull() || button->toolButtonStyle() != Qt::ToolButtonIconOnly)
+                continue;
+            const std::string name = button->objectName().toStdString();
+            EXPECT_FALSE(button->toolTip().isEmpty()) << name;
+            EXPECT_NE(button->toolTip(), button->text()) << name;
+            EXPECT_EQ(button->accessibleName(), button->toolTip()) << name;
+        }
+}
+
+// The controls that take the focus, in the order Tab walks them from the first.
+std::vector<QWidget*> TabWalk(QWidget& window, QWidget* first, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    std::vector<QWidget*> walked = {first};
+    first->setFocus(Qt::OtherFocusReason);
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(window.focusWidget(), Qt::Key_Tab, modifiers);
+        if (window.focusWidget() == first)
+            break;
+        walked.push_back(window.focusWidget());
+    }
+    return walked;
+}
+
+// Tab walks the window's controls top to bottom and, on one line, left to right, live and in
+// review, wherever the crop puts them; Shift+Tab walks back.
+TEST_F(KestrelDlgTest, TabFollowsTheLayout)
+{
+    CKestrelDlg& d = Start();
+    Ticks(2);
+    auto controls = [&d](std::initializer_list<int> ids) {
+        std::vector<QWidget*> widgets;
+        for (const int id : ids)
+            widgets.push_back(d.Controls().Widget(id));
+        return widgets;
+    };
+    // A radio group is one stop, at its checked button (the arrows choose within it).
+    const std::vector<QWidget*> live =
+        controls({IDC_HOME, IDC_DISTANCE, IDC_FLASH_OFF, IDC_PREVIEW_YES, IDC_ADJUST, IDC_CAPTURE});
+    EXPECT_EQ(TabWalk(d, live.front()), live);
+    std::vector<QWidget*> back(live.rbegin(), live.rend() - 1);
+    back.insert(back.begin(), live.front());
+    EXPECT_EQ(TabWalk(d, live.front(), Qt::ShiftModifier), back);
+
+    qobject_cast<QPushButton*>(d.Controls().Widget(IDC_CAPTURE))->click();
+    ASSERT_EQ(d.State().m_ControlsHidden, 1);
+    const std::vector<QWidget*> review = controls({IDC_RED_SLIDER, IDC_BLUE_SLIDER, IDC_RED_EDIT, IDC_BLUE_EDIT,
+                                                   IDC_CORRECTION_DEFAULT, IDC_SAVE, IDC_DONT_SAVE});
+    EXPECT_EQ(TabWalk(d, review.front()), review);
+    qobject_cast<QPushButton*>(d.Controls().Widget(IDC_DONT_SAVE))->click();
+
+    // A small crop puts "&CAPTURE" above the column's lower controls: it comes among them.
+    d.State().m_CropWidth = 200;
+    d.State().m_CropHeight = 150;
+    d.Logic().LayoutForCrop();
+    QApplication::processEvents();
+    const std::vector<QWidget*> walked = TabWalk(d, live.front());
+    EXPECT_EQ(walked.size(), live.size());
+    for (size_t i = 1; i < walked.size(); ++i)
+        EXPECT_LE(walked[i - 1]->mapTo(&d, QPoint(0, 0)).y(), walked[i]->mapTo(&d, QPoint(0, 0)).y()) << i;
+    EXPECT_NE(walked.back(), d.Controls().Widget(IDC_CAPTURE));
 }
 
 }  // namespace

@@ -1,11 +1,21 @@
-// Test runner for the widget tests: one QApplication on the offscreen platform.
+// Test runner for the window tests: one QApplication on the offscreen platform, with two screens
+// side by side (1920 x 1080, then 1280 x 1024) so windows have room and a second screen to go to.
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir folder;
+    const QString config = folder.filePath("screens.json");
+    std::ofstream(config.toStdString())
+        << R"({"screens": [)"
+        << R"({"name": "first", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96},)"
+        << R"({"name": "second", "x": 1920, "y": 0, "width": 1280, "height": 1024, "logicalDpi": 96}]})";
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -73,11 +73,6 @@ public:
         std::string text;
         std::string caption;
     };
-    struct Question {
-        std::string text;
-        std::string caption;
-        std::string accept;  // the text of the button that is not Cancel
-    };
     struct Tone {
         int frequency;
         int durationMs;
@@ -88,14 +83,22 @@ public:
     }
     void Beep(int frequency, int durationMs) override { beeps.push_back({frequency, durationMs}); }
     bool CanAsk() const override { return canAsk; }
-    bool AskQuestion(const std::string& text, const std::string& caption, const std::string& accept) override
+    // Records the question and gives `answer` (the default answer when nobody can ask).
+    bool Ask(const std::string& question, const std::string& caption, const std::string& yes,
+             const std::string& no) override
     {
-        questions.push_back({text, caption, accept});
+        questions.push_back({question, caption, yes, no});
         return canAsk && answer;
     }
+    struct Question {
+        std::string text;
+        std::string caption;
+        std::string yes;
+        std::string no;
+    };
     std::vector<Message> messages;
-    std::vector<Question> questions;
-    bool answer = false;  // every question's answer: true for its accept button, false for Cancel
     std::vector<Tone> beeps;
-    bool canAsk = true;  // false: a non-interactive run, where no dialog can be answered
+    std::vector<Question> questions;
+    bool canAsk = true;   // false: a non-interactive run, where no dialog can be answered
+    bool answer = false;  // the operator's answer to a question: true for its `yes`
 };

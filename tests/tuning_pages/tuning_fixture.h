@@ -83,7 +83,7 @@ public:
         rect.left = left;
         rect.top = top;
     }
-    void SetOuterSize(int, int) override {}
+    void LayOutAroundPicture(int, int) override {}
     void ShowWindow(bool) override {}
     void SetTopmost() override {}
     void InvalidateWindow() override {}

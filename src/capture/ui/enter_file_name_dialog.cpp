@@ -3,8 +3,8 @@
 
 #include "ui_CDialogEnterFileName.h"
 
-CDialogEnterFileName::CDialogEnterFileName(Notifier& notifier)
-    : QDialog(nullptr), m_Ui(std::make_unique<Ui::CDialogEnterFileName>()), m_Notifier(notifier)
+CDialogEnterFileName::CDialogEnterFileName(Notifier& notifier, QWidget* parent)
+    : QDialog(parent), m_Ui(std::make_unique<Ui::CDialogEnterFileName>()), m_Notifier(notifier)
 {
     m_Ui->setupUi(this);
     connect(m_Ui->okButton, &QPushButton::clicked, this, &CDialogEnterFileName::accept);

@@ -1,5 +1,6 @@
-// The "Enter file Name" dialog as a Qt dialog: built from CDialogEnterFileName.ui, with no owner
-// window; OK goes through the dialog's handler (enter_file_name.h), which may keep it open.
+// The "Enter file Name" dialog as a Qt dialog: built from CDialogEnterFileName.ui, a child of the
+// window that asks for the name (so it opens above it); OK goes through the dialog's handler
+// (enter_file_name.h), which may keep it open.
 #pragma once
 
 #include <QDialog>
@@ -15,7 +16,7 @@ class CDialogEnterFileName;
 class CDialogEnterFileName : public QDialog {
     Q_OBJECT
 public:
-    explicit CDialogEnterFileName(Notifier& notifier);
+    CDialogEnterFileName(Notifier& notifier, QWidget* parent);
     ~CDialogEnterFileName() override;
 
     // Takes the dialog's controls by id (over this dialog).

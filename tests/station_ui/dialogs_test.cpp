@@ -1,0 +1,161 @@
+// Where the station's message boxes and dialogs open: each is a child of the window the operator
+// works in, so a window manager keeps it above that window (the window tests under a real window
+// manager check the stacking itself).
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "capture/ui/enter_file_name_dialog.h"
+#include "platform/qt/widget_controls.h"
+#include "station/main_window_ids.h"
+#include "station_fixture.h"
+#include "station_ui/qt_notifier.h"
+
+namespace {
+
+// Runs `look` on the modal window in front as soon as the event loop of `run` is up, which must
+// close it; whatever is still open after five seconds is closed, so no test waits for ever, and
+// the result is then false.
+bool WithModal(const std::function<void(QWidget* modal)>& look, const std::function<void()>& run)
+{
+    QTimer::singleShot(0, [look] { look(QApplication::activeModalWidget()); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    bool late = false;
+    QObject::connect(&guard, &QTimer::timeout, [&late] {
+        late = true;
+        while (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    guard.start(5000);
+    run();
+    return !late;
+}
+
+TEST(QtNotifierTest, BoxesOpenOverTheWindowInFront)
+{
+    QWidget main;
+    main.show();
+    QtNotifier notifier(false);
+    notifier.SetParent(&main);
+    QWidget* owner = nullptr;
+    auto closeBox = [&owner](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        owner = box->parentWidget();
+        box->done(0);
+    };
+    EXPECT_TRUE(WithModal(closeBox, [&notifier] { notifier.MessageBox("text", "caption"); }));
+    EXPECT_EQ(owner, &main);
+
+    // Inside the station's modal dialog (the file name, the password) a box opens over that.
+    QDialog dialog(&main);
+    owner = nullptr;
+    WithModal(
+        [&](QWidget* modal) {
+            ASSERT_EQ(modal, &dialog);
+            WithModal(closeBox, [&notifier] { notifier.MessageBox("text", "caption"); });
+            dialog.reject();
+        },
+        [&dialog] { dialog.exec(); });
+    EXPECT_EQ(owner, &dialog);
+}
+
+// The question's answers: its `no` is the default and what Esc gives; only its `yes` says yes.
+TEST(QtNotifierTest, QuestionsDefaultToNo)
+{
+    QWidget main;
+    main.show();
+    QtNotifier notifier(false);
+    notifier.SetParent(&main);
+    auto ask = [&notifier] { return notifier.Ask("Close?", "caption", "Close", "Keep"); };
+    bool answer = true;
+    WithModal(
+        [&main](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->parentWidget(), &main);
+            EXPECT_EQ(box->text(), "Close?");
+            EXPECT_EQ(box->defaultButton()->text(), "Keep");
+            QTest::keyClick(box, Qt::Key_Escape);
+        },
+        [&] { answer = ask(); });
+    EXPECT_FALSE(answer);
+    WithModal(
+        [](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            QTest::keyClick(box, Qt::Key_Return);
+        },
+        [&] { answer = ask(); });
+    EXPECT_FALSE(answer);
+    WithModal(
+        [](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == "Close")
+                    button->click();
+        },
+        [&] { answer = ask(); });
+    EXPECT_TRUE(answer);
+    // Nobody to answer: no box, the default answer.
+    EXPECT_FALSE(QtNotifier(true).Ask("Close?", "caption", "Close", "Keep"));
+}
+
+// A box open when the station ends (a termination signal while the operator is asked) closes with
+// it, with the default answer, so the process can end.
+TEST(QtNotifierTest, BoxesCloseWithTheStation)
+{
+    QDialog station;
+    station.show();
+    QtNotifier notifier(false);
+    notifier.SetParent(&station);
+    bool answer = true;
+    bool closed = false;
+    EXPECT_TRUE(WithModal([&station](QWidget*) { station.done(0); },
+                          [&] {
+                              answer = notifier.Ask("Close?", "caption", "Close", "Keep");
+                              closed = QApplication::activeModalWidget() == nullptr;
+                          }));
+    EXPECT_FALSE(answer);
+    EXPECT_TRUE(closed);
+    station.show();
+    EXPECT_TRUE(WithModal([&station](QWidget*) { station.done(0); }, [&] { notifier.MessageBox("text", "caption"); }));
+}
+
+using StationDialogsTest = StationWindowFixture;
+
+// "Enter file Name" is the main window's child: it opens above the main window, modal.
+TEST_F(StationDialogsTest, FileNameDialogBelongsToTheMainWindow)
+{
+    CKestrelDlg& d = Start("", "\"Capture Type\"=dword:00000001\n\"Save File Type\"=dword:00000001\n"
+                               "\"PreviewCapture\"=dword:00000000\n\"Path\"=\"" +
+                                   folder.Path() + "/\"\n");
+    Ticks(2);
+    // The dialog lives while it is open: what it is and whose child, seen then.
+    bool fileNameDialog = false;
+    QWidget* owner = nullptr;
+    bool modal = false;
+    WithModal(
+        [&](QWidget* front) {
+            ASSERT_NE(front, nullptr);
+            fileNameDialog = qobject_cast<CDialogEnterFileName*>(front) != nullptr;
+            owner = front->parentWidget();
+            modal = front->isModal();
+            front->close();
+        },
+        [&d] { qobject_cast<QPushButton*>(d.Controls().Widget(IDC_CAPTURE))->click(); });
+    EXPECT_TRUE(fileNameDialog);
+    EXPECT_EQ(owner, &d);
+    EXPECT_TRUE(modal);
+}
+
+}  // namespace
