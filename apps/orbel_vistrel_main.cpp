@@ -12,6 +12,7 @@
 #include "platform/registry.h"
 #include "station/command_line.h"
 #include "station/set_password.h"
+#include "station/station_version.h"
 #include "station_ui/kestrel_app.h"
 #include "station_ui/qt_notifier.h"
 
@@ -23,29 +24,29 @@ int main(int argc, char** argv)
     StationOptions options;
     std::string error;
     if (!ParseStationOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
-        std::fprintf(stderr, "orbel-vistrel: %s\n%s", error.c_str(), StationUsage().c_str());
+        std::fprintf(stderr, "orbel-vistrel: %s\n%s", error.c_str(), StationUsage(CameraBackendRows()).c_str());
         return EXIT_USAGE;
     }
+    if (!options.registry.empty())
+        SetRegistryFilePath(options.registry);
     if (options.help) {
-        std::fputs(StationUsage().c_str(), stdout);
+        std::fputs(StationUsage(CameraBackendRows()).c_str(), stdout);
         return 0;
     }
     if (options.version) {
-        std::printf("orbel-vistrel %s\n", STATION_VERSION);
+        std::printf("orbel-vistrel %s\n", StationVersion());
         return 0;
     }
     if (options.listCameras) {
         std::fputs(ListCameras().c_str(), stdout);
         return 0;
     }
-    if (!options.registry.empty())
-        SetRegistryFilePath(options.registry);
     if (options.setPassword)
         return RunSetPassword(stdin, stderr);
 
     std::unique_ptr<CameraDriver> camera = CreateCameraBackend(options.camera, GetClock(), &error);
     if (!camera) {
-        std::fprintf(stderr, "orbel-vistrel: %s\n%s", error.c_str(), StationUsage().c_str());
+        std::fprintf(stderr, "orbel-vistrel: %s\n%s", error.c_str(), StationUsage(CameraBackendRows()).c_str());
         return EXIT_USAGE;
     }
     CameraInstallDriver(camera.get());

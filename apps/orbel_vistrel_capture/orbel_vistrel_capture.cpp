@@ -15,9 +15,12 @@
 #include "capture/file_naming.h"
 #include "headless_station.h"
 #include "platform/clock.h"
+#include "platform/default_paths.h"
 #include "platform/registry.h"
+#include "platform/usage_text.h"
 #include "station/command_line.h"
 #include "station/settings_store.h"
+#include "station/station_version.h"
 
 namespace {
 
@@ -40,15 +43,28 @@ struct CaptureOptions {
 
 std::string Usage()
 {
-    return "usage: orbel-vistrel-capture [options]\n"
-           "Takes one still with the station's settings and writes it to a file.\n"
-           "  --camera=BACKEND     camera backend (default virtual), also $ORBEL_VISTREL_CAMERA\n"
-           "  --registry=FILE   the settings file, also $ORBEL_VISTREL_REGISTRY\n"
-           "  --output=FILE     write the still here (.bmp: BMP, .jpg/.jpeg: JPEG, else the\n"
-           "                    \"Capture Type\" setting when it is JPG or BMP, else JPEG);\n"
-           "                    without it the \"Capture Type\" and \"JPG File Name\" settings decide\n"
-           "  --flash           take the still with flash (else the \"FlashCapture\" setting)\n"
-           "  --help, --version\n";
+    return "Usage: orbel-vistrel-capture [OPTION]...\n"
+           "Takes one still through the station's own start-up, capture and processing, with the\n"
+           "settings file's crop, sharpness, corrections and output, and writes it to a file.\n"
+           "\n"
+           "Options:\n" +
+           UsageTable({
+               {"--camera=BACKEND", "the camera backend (below); else $ORBEL_VISTREL_CAMERA, else\n"
+                                    "the \"Camera\" setting, else virtual"},
+               {"--registry=FILE", "the settings file (below); else $ORBEL_VISTREL_REGISTRY"},
+               {"--output=FILE", "write the still to FILE, by its extension: .jpg or .jpeg JPEG,\n"
+                                 ".bmp BMP, .png PNG (any other is a usage error); without it\n"
+                                 "the \"Capture Type\" (JPG or BMP) and \"JPG File Name\" settings\n"
+                                 "decide"},
+               {"--flash", "take the still with flash (else the \"FlashCapture\" setting)"},
+               {"--help", "show this text and exit"},
+               {"--version", "show the version and exit"},
+           }) +
+           "\nCamera backends:\n" + UsageTable(CameraBackendRows()) + "\nEnvironment:\n" +
+           UsageTable(StationEnvironmentRows()) + "\nSettings:\n" + Indented(SettingsPlaceText()) +
+           "\nIt prints the file written and exits 0 once the file is complete. Exit codes: 1 no\n"
+           "still written (no camera, a failed capture or write); 2 \"Camera not found\" (no\n"
+           "supported model answers); 64 a usage error.\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, CaptureOptions* options, std::string* error)
@@ -134,7 +150,7 @@ int main(int argc, char** argv)
         return EXIT_OK;
     }
     if (options.version) {
-        std::printf("%s %s\n", PROGRAM, STATION_VERSION);
+        std::printf("%s %s\n", PROGRAM, StationVersion());
         return EXIT_OK;
     }
     if (!options.registry.empty())

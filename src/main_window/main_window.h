@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/dialog_controls.h"
@@ -49,11 +50,14 @@ public:
     void OnCancel() { OnClose(); }
     void OnOK() {}
 
-    // The client protocol; each returns the message's result.
+    // The client protocol; each returns the message's result. `from` is the connection that
+    // sent the message.
     int32_t OnClientRegister(WindowHandle client);
-    int32_t OnClientHide();
+    int32_t OnClientHide(WindowHandle from);
     int32_t OnClientShow();
-    // A registered client's connection ended.
+    // A client's connection ended. When it is the one whose hide is in force, the station shows
+    // itself again: a badge application that hid it and then exited (or crashed) must not
+    // leave it running unseen.
     void OnClientGone(WindowHandle client);
     // The save that hide messages asked for: one for any number of them, with the last state.
     void OnDeferredSave();
@@ -74,6 +78,8 @@ public:
 
 private:
     void ReadZoomAndSave();
+    // Preview and window back after a client's hide.
+    void ShowAfterHide();
     // Opens the camera, programs it and detects its model: 0 when it is up, 1 when it cannot be
     // opened, 2 when no supported model answers. `layout` lays the window out on the way, as
     // start-up does.
@@ -81,8 +87,9 @@ private:
     void CameraGone();
     void TryReconnect();
 
-    int m_FailedReads = 0;       // consecutive failed preview reads
-    bool m_SavePending = false;  // a hide asked for a save that has not run yet
+    int m_FailedReads = 0;               // consecutive failed preview reads
+    bool m_SavePending = false;          // a hide asked for a save that has not run yet
+    WindowHandle m_hHiddenBy = nullptr;  // the client whose hide is in force, while it is
 
     StationState& m_State;
     DialogControls& m_Controls;
@@ -99,5 +106,5 @@ private:
 constexpr int CAMERA_LOST_READS = 5;
 constexpr int CAMERA_RECONNECT_MS = 1000;
 
-// Text of the About entry (string 101) and the About box's lines (dialog 100).
-constexpr const char* ABOUT_MENU_TEXT = "&Orbel Vistrel Tandor 2.005";
+// Text of the About entry (string 101): the product and the station's version.
+std::string AboutMenuText();

@@ -8,5 +8,8 @@
 // user's pictures folder ($XDG_PICTURES_DIR, else ~/Pictures) on POSIX systems, C:\ on Windows.
 std::string DefaultPicturesFolder();
 
+// Where the settings key is kept, for command-line help: lines of text, each to be indented.
+std::string SettingsPlaceText();
+
 // The characters that separate path components: "/" on POSIX systems, "\" and "/" on Windows.
 const char* PathSeparators();

@@ -6,6 +6,11 @@ std::string DefaultPicturesFolder()
     return "C:\\";
 }
 
+std::string SettingsPlaceText()
+{
+    return "The settings are the registry key HKEY_CURRENT_USER\\Software\\Orbel Tandor.\n";
+}
+
 const char* PathSeparators()
 {
     return "\\/";

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/usage_text.h"
+
 struct StationOptions {
     std::string camera = "virtual";  // --camera=BACKEND, else $ORBEL_VISTREL_CAMERA
     std::string registry;            // --registry=FILE, else $ORBEL_VISTREL_REGISTRY
@@ -19,5 +21,8 @@ struct StationOptions {
 // a missing value.
 bool ParseStationOptions(const std::vector<std::string>& args, StationOptions* options, std::string* error);
 
-std::string StationUsage();
-constexpr const char* STATION_VERSION = "0.1.0";
+// The --help text, with the camera backends this build has (camera_backend/camera_backend.h).
+std::string StationUsage(const std::vector<UsageRow>& cameraBackends);
+
+// The environment variables the station reads, for the help of every executable.
+std::vector<UsageRow> StationEnvironmentRows();
