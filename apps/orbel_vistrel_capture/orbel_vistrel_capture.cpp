@@ -1,10 +1,15 @@
 // orbel-vistrel-capture: one still from the command line through the station's own bring-up,
 // capture sequence and output, with the settings of the registry; exit 0 once it is written,
 // otherwise the reason on standard error and a non-zero exit code. Options: Usage() below.
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +23,7 @@
 #include "platform/default_paths.h"
 #include "platform/registry.h"
 #include "platform/usage_text.h"
+#include "platform/whole_file.h"
 #include "station/command_line.h"
 #include "station/settings_store.h"
 #include "station/station_version.h"
@@ -99,20 +105,54 @@ bool ParseOptions(const std::vector<std::string>& args, CaptureOptions* options,
     return true;
 }
 
-// The file type of --output: its extension, else the setting when it names a file type.
-int OutputType(const std::string& fileName, int captureType)
+// The file formats --output writes, by the name's extension.
+enum class OutputFormat { Jpeg, Bmp, Png };
+
+// The format of --output=FILE by its extension in any letter case: .jpg and .jpeg JPEG, .bmp
+// BMP, .png PNG. False for any other name (also one that is only an extension, ".png"): the
+// command would write something the name does not say.
+bool OutputFormatOf(const std::string& fileName, OutputFormat* format)
 {
-    std::string lower = fileName;
+    const size_t slash = fileName.find_last_of('/');
+    std::string lower = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     auto endsWith = [&lower](const std::string& suffix) {
-        return lower.size() >= suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0;
+        return lower.size() > suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0;
     };
-    if (endsWith(".bmp"))
-        return CAPTURE_BMP;
     if (endsWith(".jpg") || endsWith(".jpeg"))
-        return CAPTURE_JPG;
-    return captureType == CAPTURE_BMP ? CAPTURE_BMP : CAPTURE_JPG;
+        *format = OutputFormat::Jpeg;
+    else if (endsWith(".bmp"))
+        *format = OutputFormat::Bmp;
+    else if (endsWith(".png"))
+        *format = OutputFormat::Png;
+    else
+        return false;
+    return true;
+}
+
+// Writes the BMP still at `bmpPath` to `pngPath` as PNG, replacing the file whole or not at all
+// (a symbolic link at the name is replaced, never followed). False with the reason.
+bool WritePngFromBmp(const std::string& bmpPath, const std::string& pngPath, std::string* problem)
+{
+    const QImage still(QString::fromStdString(bmpPath), "BMP");
+    if (still.isNull()) {
+        *problem = "the still could not be read back for PNG";
+        return false;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!still.save(&buffer, "PNG")) {
+        *problem = "the still could not be encoded as PNG";
+        return false;
+    }
+    int errorNumber = 0;
+    if (!ReplaceFileWhole(pngPath, bytes.toStdString(), FileMode::UserUmask, &errorNumber)) {
+        *problem = "Error in PNG file save: " + pngPath + ": " + std::strerror(errorNumber);
+        return false;
+    }
+    return true;
 }
 
 // Where the settings send a still, or "" with *problem when they need an operator.
@@ -172,7 +212,12 @@ int main(int argc, char** argv)
 
     // Fail before the camera moves when the settings cannot say where the still goes.
     std::string destination = options.output;
-    int outputType = CAPTURE_JPG;
+    OutputFormat format = OutputFormat::Jpeg;
+    if (!destination.empty() && !OutputFormatOf(destination, &format)) {
+        std::fprintf(stderr, "%s: --output=%s: the name must end in .jpg, .jpeg, .bmp or .png\n%s", PROGRAM,
+                     destination.c_str(), Usage().c_str());
+        return EXIT_USAGE;
+    }
     {
         StationState settings;
         LoadSettings(settings, 1920, 1080);
@@ -180,9 +225,15 @@ int main(int argc, char** argv)
             destination = SettingsDestination(settings, &error);
             if (destination.empty())
                 return Fail(error);
-        } else {
-            outputType = OutputType(destination, settings.m_CaptureType);
         }
+    }
+    // PNG: the station writes a BMP (lossless) into a private folder, re-encoded below.
+    QTemporaryDir pngWork;
+    std::string written = destination;
+    if (!options.output.empty() && format == OutputFormat::Png) {
+        if (!pngWork.isValid())
+            return Fail("no temporary folder for the PNG still: " + pngWork.errorString().toStdString());
+        written = pngWork.filePath("still.bmp").toStdString();
     }
 
     // The station's start-up: settings, camera open and bring-up, model detection.
@@ -200,7 +251,8 @@ int main(int argc, char** argv)
         state.m_FlashCapture = 1;
     UpdateMainWindowControls(window.Context());
     if (!options.output.empty())
-        sequence->SetOutputFile(destination, outputType);
+        sequence->SetOutputFile(written,
+                                format == OutputFormat::Bmp || format == OutputFormat::Png ? CAPTURE_BMP : CAPTURE_JPG);
     bool failed = false;
     sequence->onCaptureFailed = [&failed] { failed = true; };
     sequence->OnCapture();
@@ -210,6 +262,8 @@ int main(int argc, char** argv)
     CameraInstallDriver(nullptr);
     if (failed)
         return Fail("no still was written to " + destination);
+    if (written != destination && !WritePngFromBmp(written, destination, &error))
+        return Fail(error + "; no still was written to " + destination);
     std::printf("%s\n", destination.c_str());
     return EXIT_OK;
 }
