@@ -53,7 +53,9 @@ int main(int argc, char** argv)
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("orbel-vistrel");
-    QApplication::setQuitOnLastWindowClosed(false);  // a client may hide the station
+    QApplication::setApplicationVersion(StationVersion());
+    QGuiApplication::setDesktopFileName("orbel-vistrel");  // the installed desktop entry
+    QApplication::setQuitOnLastWindowClosed(false);        // a client may hide the station
     QtNotifier notifier(options.nonInteractive);
     const int code = CKestrelApp().InitInstance(notifier);
     CameraInstallDriver(nullptr);
