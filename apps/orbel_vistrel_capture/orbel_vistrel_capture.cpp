@@ -20,7 +20,6 @@
 #include "capture/file_naming.h"
 #include "headless_station.h"
 #include "platform/clock.h"
-#include "platform/default_paths.h"
 #include "platform/registry.h"
 #include "platform/usage_text.h"
 #include "platform/whole_file.h"
@@ -49,25 +48,23 @@ struct CaptureOptions {
 
 std::string Usage()
 {
+    std::vector<UsageRow> options = CameraAndSettingsOptionRows();
+    const std::vector<UsageRow> own = {
+        {"--output=FILE", "write the still to FILE, by its extension: .jpg or .jpeg JPEG,\n"
+                          ".bmp BMP, .png PNG (any other is a usage error); without it\n"
+                          "the \"Capture Type\" (JPG or BMP) and \"JPG File Name\" settings\n"
+                          "decide"},
+        {"--flash", "take the still with flash (else the \"FlashCapture\" setting)"},
+    };
+    options.insert(options.end(), own.begin(), own.end());
+    for (const UsageRow& row : HelpAndVersionRows())
+        options.push_back(row);
     return "Usage: orbel-vistrel-capture [OPTION]...\n"
            "Takes one still through the station's own start-up, capture and processing, with the\n"
            "settings file's crop, sharpness, corrections and output, and writes it to a file.\n"
            "\n"
            "Options:\n" +
-           UsageTable({
-               {"--camera=BACKEND", "the camera backend (below); else $ORBEL_VISTREL_CAMERA, else\n"
-                                    "the \"Camera\" setting, else virtual"},
-               {"--registry=FILE", "the settings file (below); else $ORBEL_VISTREL_REGISTRY"},
-               {"--output=FILE", "write the still to FILE, by its extension: .jpg or .jpeg JPEG,\n"
-                                 ".bmp BMP, .png PNG (any other is a usage error); without it\n"
-                                 "the \"Capture Type\" (JPG or BMP) and \"JPG File Name\" settings\n"
-                                 "decide"},
-               {"--flash", "take the still with flash (else the \"FlashCapture\" setting)"},
-               {"--help", "show this text and exit"},
-               {"--version", "show the version and exit"},
-           }) +
-           "\nCamera backends:\n" + UsageTable(CameraBackendRows()) + "\nEnvironment:\n" +
-           UsageTable(StationEnvironmentRows()) + "\nSettings:\n" + Indented(SettingsPlaceText()) +
+           UsageTable(options) + HelpReferenceSections(CameraBackendRows()) +
            "\nIt prints the file written and exits 0 once the file is complete. Exit codes: 1 no\n"
            "still written (no camera, a failed capture or write); 2 \"Camera not found\" (no\n"
            "supported model answers); 64 a usage error.\n";

@@ -5,6 +5,27 @@
 
 #include "platform/default_paths.h"
 
+namespace {
+
+// The environment variables the station reads.
+std::vector<UsageRow> StationEnvironmentRows()
+{
+    return {
+        {"ORBEL_VISTREL_CAMERA", "the camera backend when --camera is not given"},
+        {"ORBEL_VISTREL_REGISTRY", "the settings file when --registry is not given"},
+        {"ORBEL_VISTREL_SOCKET", "the socket badge applications connect to (default\n"
+                                 "$XDG_RUNTIME_DIR/orbel-vistrel/station.sock, else\n"
+                                 "~/.cache/orbel-vistrel/station.sock)"},
+        {"XDG_CONFIG_HOME", "the folder of the settings file (default ~/.config)"},
+        {"XDG_RUNTIME_DIR", "the folder of the socket"},
+        {"XDG_PICTURES_DIR", "the folder of stills unless the settings name one (default\n"
+                             "~/Pictures)"},
+        {"HOME", "the base of the defaults above"},
+    };
+}
+
+}  // namespace
+
 bool ParseStationOptions(const std::vector<std::string>& args, StationOptions* options, std::string* error)
 {
     if (const char* camera = std::getenv("ORBEL_VISTREL_CAMERA"); camera != nullptr && *camera != 0)
@@ -43,43 +64,48 @@ bool ParseStationOptions(const std::vector<std::string>& args, StationOptions* o
     return true;
 }
 
-std::vector<UsageRow> StationEnvironmentRows()
+std::vector<UsageRow> CameraAndSettingsOptionRows()
 {
     return {
-        {"ORBEL_VISTREL_CAMERA", "the camera backend when --camera is not given"},
-        {"ORBEL_VISTREL_REGISTRY", "the settings file when --registry is not given"},
-        {"ORBEL_VISTREL_SOCKET", "the socket badge applications connect to (default\n"
-                                 "$XDG_RUNTIME_DIR/orbel-vistrel/station.sock, else\n"
-                                 "~/.cache/orbel-vistrel/station.sock)"},
-        {"XDG_CONFIG_HOME", "the folder of the settings file (default ~/.config)"},
-        {"XDG_RUNTIME_DIR", "the folder of the socket"},
-        {"XDG_PICTURES_DIR", "the folder of stills unless the settings name one (default\n"
-                             "~/Pictures)"},
-        {"HOME", "the base of the defaults above"},
+        {"--camera=BACKEND", "the camera backend (below); else $ORBEL_VISTREL_CAMERA, else\n"
+                             "the \"Camera\" setting, else virtual"},
+        {"--registry=FILE", "the settings file (below); else $ORBEL_VISTREL_REGISTRY"},
     };
+}
+
+std::vector<UsageRow> HelpAndVersionRows()
+{
+    return {
+        {"--help", "show this text and exit"},
+        {"--version", "show the version and exit"},
+    };
+}
+
+std::string HelpReferenceSections(const std::vector<UsageRow>& cameraBackends)
+{
+    return "\nCamera backends:\n" + UsageTable(cameraBackends) + "\nEnvironment:\n" +
+           UsageTable(StationEnvironmentRows()) + "\nSettings:\n" + Indented(SettingsPlaceText());
 }
 
 std::string StationUsage(const std::vector<UsageRow>& cameraBackends)
 {
+    std::vector<UsageRow> options = CameraAndSettingsOptionRows();
+    const std::vector<UsageRow> own = {
+        {"--non-interactive", "message boxes print 'caption: text' on standard error and\n"
+                              "count as OK (kiosks, scripts)"},
+        {"--list-cameras", "list the video capture devices and exit"},
+        {"--set-password", "read a new settings password from standard input, store its\n"
+                           "hash and exit (an empty line removes the password)"},
+    };
+    options.insert(options.end(), own.begin(), own.end());
+    for (const UsageRow& row : HelpAndVersionRows())
+        options.push_back(row);
     return "Usage: orbel-vistrel [OPTION]...\n"
            "The badge photo station: the camera's live picture, stills with or without flash,\n"
            "their review and delivery to a file, the clipboard or a badge application.\n"
            "\n"
            "Options:\n" +
-           UsageTable({
-               {"--camera=BACKEND", "the camera backend (below); else $ORBEL_VISTREL_CAMERA, else\n"
-                                    "the \"Camera\" setting, else virtual"},
-               {"--registry=FILE", "the settings file (below); else $ORBEL_VISTREL_REGISTRY"},
-               {"--non-interactive", "message boxes print 'caption: text' on standard error and\n"
-                                     "count as OK (kiosks, scripts)"},
-               {"--list-cameras", "list the video capture devices and exit"},
-               {"--set-password", "read a new settings password from standard input, store its\n"
-                                  "hash and exit (an empty line removes the password)"},
-               {"--help", "show this text and exit"},
-               {"--version", "show the version and exit"},
-           }) +
-           "\nCamera backends:\n" + UsageTable(cameraBackends) + "\nEnvironment:\n" +
-           UsageTable(StationEnvironmentRows()) + "\nSettings:\n" + Indented(SettingsPlaceText()) +
+           UsageTable(options) + HelpReferenceSections(cameraBackends) +
            "\nExit codes: 0 closed; 1 \"Failure to start device\" or \"Failure in Capture\"; 2 \"Camera\n"
            "not found\" (no supported model answers); 64 a usage error.\n";
 }

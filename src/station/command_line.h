@@ -24,5 +24,9 @@ bool ParseStationOptions(const std::vector<std::string>& args, StationOptions* o
 // The --help text, with the camera backends this build has (camera_backend/camera_backend.h).
 std::string StationUsage(const std::vector<UsageRow>& cameraBackends);
 
-// The environment variables the station reads, for the help of every executable.
-std::vector<UsageRow> StationEnvironmentRows();
+// Pieces of the help that the station and orbel-vistrel-capture share: the --camera and
+// --registry rows, the --help and --version rows, and the sections after the options (camera
+// backends, environment variables, where the settings file is).
+std::vector<UsageRow> CameraAndSettingsOptionRows();
+std::vector<UsageRow> HelpAndVersionRows();
+std::string HelpReferenceSections(const std::vector<UsageRow>& cameraBackends);
