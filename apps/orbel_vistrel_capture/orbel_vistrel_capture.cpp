@@ -48,7 +48,6 @@ struct CaptureOptions {
 
 std::string Usage()
 {
-    std::vector<UsageRow> options = CameraAndSettingsOptionRows();
     const std::vector<UsageRow> own = {
         {"--output=FILE", "write the still to FILE, by its extension: .jpg or .jpeg JPEG,\n"
                           ".bmp BMP, .png PNG (any other is a usage error); without it\n"
@@ -56,15 +55,12 @@ std::string Usage()
                           "decide"},
         {"--flash", "take the still with flash (else the \"FlashCapture\" setting)"},
     };
-    options.insert(options.end(), own.begin(), own.end());
-    for (const UsageRow& row : HelpAndVersionRows())
-        options.push_back(row);
     return "Usage: orbel-vistrel-capture [OPTION]...\n"
            "Takes one still through the station's own start-up, capture and processing, with the\n"
            "settings file's crop, sharpness, corrections and output, and writes it to a file.\n"
            "\n"
            "Options:\n" +
-           UsageTable(options) + HelpReferenceSections(CameraBackendRows()) +
+           UsageTable(OptionRows(own)) + HelpReferenceSections(CameraBackendRows()) +
            "\nIt prints the file written and exits 0 once the file is complete. Exit codes: 1 no\n"
            "still written (no camera, a failed capture or write); 2 \"Camera not found\" (no\n"
            "supported model answers); 64 a usage error.\n";

@@ -64,21 +64,17 @@ bool ParseStationOptions(const std::vector<std::string>& args, StationOptions* o
     return true;
 }
 
-std::vector<UsageRow> CameraAndSettingsOptionRows()
+std::vector<UsageRow> OptionRows(const std::vector<UsageRow>& own)
 {
-    return {
+    std::vector<UsageRow> rows = {
         {"--camera=BACKEND", "the camera backend (below); else $ORBEL_VISTREL_CAMERA, else\n"
                              "the \"Camera\" setting, else virtual"},
         {"--registry=FILE", "the settings file (below); else $ORBEL_VISTREL_REGISTRY"},
     };
-}
-
-std::vector<UsageRow> HelpAndVersionRows()
-{
-    return {
-        {"--help", "show this text and exit"},
-        {"--version", "show the version and exit"},
-    };
+    rows.insert(rows.end(), own.begin(), own.end());
+    rows.push_back({"--help", "show this text and exit"});
+    rows.push_back({"--version", "show the version and exit"});
+    return rows;
 }
 
 std::string HelpReferenceSections(const std::vector<UsageRow>& cameraBackends)
@@ -89,7 +85,6 @@ std::string HelpReferenceSections(const std::vector<UsageRow>& cameraBackends)
 
 std::string StationUsage(const std::vector<UsageRow>& cameraBackends)
 {
-    std::vector<UsageRow> options = CameraAndSettingsOptionRows();
     const std::vector<UsageRow> own = {
         {"--non-interactive", "message boxes print 'caption: text' on standard error and\n"
                               "count as OK (kiosks, scripts)"},
@@ -97,15 +92,12 @@ std::string StationUsage(const std::vector<UsageRow>& cameraBackends)
         {"--set-password", "read a new settings password from standard input, store its\n"
                            "hash and exit (an empty line removes the password)"},
     };
-    options.insert(options.end(), own.begin(), own.end());
-    for (const UsageRow& row : HelpAndVersionRows())
-        options.push_back(row);
     return "Usage: orbel-vistrel [OPTION]...\n"
            "The badge photo station: the camera's live picture, stills with or without flash,\n"
            "their review and delivery to a file, the clipboard or a badge application.\n"
            "\n"
            "Options:\n" +
-           UsageTable(options) + HelpReferenceSections(cameraBackends) +
+           UsageTable(OptionRows(own)) + HelpReferenceSections(cameraBackends) +
            "\nExit codes: 0 closed; 1 \"Failure to start device\" or \"Failure in Capture\"; 2 \"Camera\n"
            "not found\" (no supported model answers); 64 a usage error.\n";
 }

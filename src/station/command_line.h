@@ -24,9 +24,8 @@ bool ParseStationOptions(const std::vector<std::string>& args, StationOptions* o
 // The --help text, with the camera backends this build has (camera_backend/camera_backend.h).
 std::string StationUsage(const std::vector<UsageRow>& cameraBackends);
 
-// Pieces of the help that the station and orbel-vistrel-capture share: the --camera and
-// --registry rows, the --help and --version rows, and the sections after the options (camera
-// backends, environment variables, where the settings file is).
-std::vector<UsageRow> CameraAndSettingsOptionRows();
-std::vector<UsageRow> HelpAndVersionRows();
+// Pieces of the help that the station and orbel-vistrel-capture share: the option rows (--camera
+// and --registry, then the executable's `own`, then --help and --version), and the sections
+// after the options (camera backends, environment variables, where the settings file is).
+std::vector<UsageRow> OptionRows(const std::vector<UsageRow>& own);
 std::string HelpReferenceSections(const std::vector<UsageRow>& cameraBackends);
