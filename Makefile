@@ -32,7 +32,7 @@ run: build
 	fi
 
 # Installs the executables, the desktop entry and the icons under PREFIX (DESTDIR is honoured,
-# for packaging): make install PREFIX=$$HOME/.local
+# for packaging): make install PREFIX=$HOME/.local
 PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
