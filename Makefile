@@ -6,7 +6,7 @@ ASAN_BUILD ?= build-asan
 JOBS      ?= 2
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test bench asan fuzz windows-check clean
+.PHONY: all deps configure build run test bench install asan fuzz windows-check clean
 
 all: build
 
@@ -21,15 +21,21 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The station on the built-in virtual camera. Without a display it runs under Xvfb.
+# The station on the built-in virtual camera. Without a display it runs under Xvfb, a virtual
+# display in memory, and says how to look at it.
 RUN_ARGS ?=
 run: build
 	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
 		$(BUILD)/apps/orbel-vistrel $(RUN_ARGS); \
 	else \
-		echo "make run: no display; running the station under Xvfb"; \
-		xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/apps/orbel-vistrel $(RUN_ARGS); \
+		xvfb-run -a -s "-screen 0 1280x1024x24" sh scripts/run-on-virtual-display $(BUILD)/apps/orbel-vistrel $(RUN_ARGS); \
 	fi
+
+# Installs the executables, the desktop entry and the icons under PREFIX (DESTDIR is honoured,
+# for packaging): make install PREFIX=$HOME/.local
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

@@ -13,6 +13,7 @@
 #include "station/camera_choice.h"
 #include "station/command_line.h"
 #include "station/set_password.h"
+#include "station/station_version.h"
 #include "station_ui/kestrel_app.h"
 #include "station_ui/qt_notifier.h"
 
@@ -25,23 +26,23 @@ int main(int argc, char** argv)
     StationOptions options;
     std::string error;
     if (!ParseStationOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
-        std::fprintf(stderr, "orbel-vistrel: %s\n%s", error.c_str(), StationUsage().c_str());
+        std::fprintf(stderr, "orbel-vistrel: %s\n%s", error.c_str(), StationUsage(CameraBackendRows()).c_str());
         return EXIT_USAGE;
     }
+    if (!options.registry.empty())
+        SetRegistryFilePath(options.registry);
     if (options.help) {
-        std::fputs(StationUsage().c_str(), stdout);
+        std::fputs(StationUsage(CameraBackendRows()).c_str(), stdout);
         return 0;
     }
     if (options.version) {
-        std::printf("orbel-vistrel %s\n", STATION_VERSION);
+        std::printf("orbel-vistrel %s\n", StationVersion());
         return 0;
     }
     if (options.listCameras) {
         std::fputs(ListCameras().c_str(), stdout);
         return 0;
     }
-    if (!options.registry.empty())
-        SetRegistryFilePath(options.registry);
     if (options.setPassword)
         return RunSetPassword(stdin, stderr);
 
@@ -49,14 +50,17 @@ int main(int argc, char** argv)
     std::unique_ptr<CameraDriver> camera = CreateChosenCamera(options.camera, GetClock(), &choice, &error);
     if (!camera) {
         // A bad stored value is the settings' fault, not the command line's: no usage text.
-        std::fprintf(stderr, "orbel-vistrel: %s\n%s", error.c_str(), choice.stored ? "" : StationUsage().c_str());
+        std::fprintf(stderr, "orbel-vistrel: %s\n%s", error.c_str(),
+                     choice.stored ? "" : StationUsage(CameraBackendRows()).c_str());
         return EXIT_USAGE;
     }
     CameraInstallDriver(camera.get());
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("orbel-vistrel");
-    QApplication::setQuitOnLastWindowClosed(false);  // a client may hide the station
+    QApplication::setApplicationVersion(StationVersion());
+    QGuiApplication::setDesktopFileName("orbel-vistrel");  // the installed desktop entry
+    QApplication::setQuitOnLastWindowClosed(false);        // a client may hide the station
     QtNotifier notifier(options.nonInteractive);
     const int code = CKestrelApp().InitInstance(notifier);
     CameraInstallDriver(nullptr);

@@ -1,5 +1,6 @@
 // Draws the station's button images and icon into resources/images/ (run once by hand; the
-// PNG files are committed). Build: g++ -std=c++20 -fPIC draw_images.cpp $(pkg-config --cflags --libs Qt6Gui) -o draw_images
+// PNG files are committed). Build: g++ -std=c++20 -fPIC draw_images.cpp $(pkg-config --cflags --libs Qt6Gui) -o
+// draw_images
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -90,12 +91,15 @@ QImage Iris(bool open)
     return image;
 }
 
-// The application icon: a camera lens over a badge.
+// The application icon: a camera lens over a badge, drawn on a 128-unit grid at 256 pixels, the
+// largest size desktops show (the build scales it down for the smaller ones).
 QImage AppIcon()
 {
-    QImage image = Canvas(128);
+    constexpr int SIZE = 256;
+    QImage image = Canvas(SIZE);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(SIZE / 128.0, SIZE / 128.0);
     p.setPen(QPen(INK, 5));
     p.setBrush(QColor(245, 247, 250));
     p.drawRoundedRect(QRectF(14, 22, 100, 84), 12, 12);

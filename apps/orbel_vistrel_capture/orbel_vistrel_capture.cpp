@@ -1,23 +1,32 @@
 // orbel-vistrel-capture: one still from the command line through the station's own bring-up,
 // capture sequence and output, with the settings of the registry; exit 0 once it is written,
 // otherwise the reason on standard error and a non-zero exit code. Options: Usage() below.
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "camera_backend/camera_backend.h"
 #include "camera_link/camera_link.h"
 #include "capture/capture_sequence.h"
 #include "capture/file_naming.h"
 #include "headless_station.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
+#include "platform/usage_text.h"
+#include "platform/whole_file.h"
 #include "station/camera_choice.h"
 #include "station/command_line.h"
 #include "station/settings_store.h"
+#include "station/station_version.h"
 
 namespace {
 
@@ -40,15 +49,22 @@ struct CaptureOptions {
 
 std::string Usage()
 {
-    return "usage: orbel-vistrel-capture [options]\n"
-           "Takes one still with the station's settings and writes it to a file.\n"
-           "  --camera=BACKEND     camera backend (default virtual), also $ORBEL_VISTREL_CAMERA\n"
-           "  --registry=FILE   the settings file, also $ORBEL_VISTREL_REGISTRY\n"
-           "  --output=FILE     write the still here (.bmp: BMP, .jpg/.jpeg: JPEG, else the\n"
-           "                    \"Capture Type\" setting when it is JPG or BMP, else JPEG);\n"
-           "                    without it the \"Capture Type\" and \"JPG File Name\" settings decide\n"
-           "  --flash           take the still with flash (else the \"FlashCapture\" setting)\n"
-           "  --help, --version\n";
+    const std::vector<UsageRow> own = {
+        {"--output=FILE", "write the still to FILE, by its extension: .jpg or .jpeg JPEG,\n"
+                          ".bmp BMP, .png PNG (any other is a usage error); without it\n"
+                          "the \"Capture Type\" (JPG or BMP) and \"JPG File Name\" settings\n"
+                          "decide"},
+        {"--flash", "take the still with flash (else the \"FlashCapture\" setting)"},
+    };
+    return "Usage: orbel-vistrel-capture [OPTION]...\n"
+           "Takes one still through the station's own start-up, capture and processing, with the\n"
+           "settings file's crop, sharpness, corrections and output, and writes it to a file.\n"
+           "\n"
+           "Options:\n" +
+           UsageTable(OptionRows(own)) + HelpReferenceSections(CameraBackendRows()) +
+           "\nIt prints the file written and exits 0 once the file is complete. Exit codes: 1 no\n"
+           "still written (no camera, a failed capture or write); 2 \"Camera not found\" (no\n"
+           "supported model answers); 64 a usage error.\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, CaptureOptions* options, std::string* error)
@@ -83,20 +99,54 @@ bool ParseOptions(const std::vector<std::string>& args, CaptureOptions* options,
     return true;
 }
 
-// The file type of --output: its extension, else the setting when it names a file type.
-int OutputType(const std::string& fileName, int captureType)
+// The file formats --output writes, by the name's extension.
+enum class OutputFormat { Jpeg, Bmp, Png };
+
+// The format of --output=FILE by its extension in any letter case: .jpg and .jpeg JPEG, .bmp
+// BMP, .png PNG. False for any other name (also one that is only an extension, ".png"): the
+// command would write something the name does not say.
+bool OutputFormatOf(const std::string& fileName, OutputFormat* format)
 {
-    std::string lower = fileName;
+    const size_t slash = fileName.find_last_of('/');
+    std::string lower = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     auto endsWith = [&lower](const std::string& suffix) {
-        return lower.size() >= suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0;
+        return lower.size() > suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0;
     };
-    if (endsWith(".bmp"))
-        return CAPTURE_BMP;
     if (endsWith(".jpg") || endsWith(".jpeg"))
-        return CAPTURE_JPG;
-    return captureType == CAPTURE_BMP ? CAPTURE_BMP : CAPTURE_JPG;
+        *format = OutputFormat::Jpeg;
+    else if (endsWith(".bmp"))
+        *format = OutputFormat::Bmp;
+    else if (endsWith(".png"))
+        *format = OutputFormat::Png;
+    else
+        return false;
+    return true;
+}
+
+// Writes the BMP still at `bmpPath` to `pngPath` as PNG, replacing the file whole or not at all
+// (a symbolic link at the name is replaced, never followed). False with the reason.
+bool WritePngFromBmp(const std::string& bmpPath, const std::string& pngPath, std::string* problem)
+{
+    const QImage still(QString::fromStdString(bmpPath), "BMP");
+    if (still.isNull()) {
+        *problem = "the still could not be read back for PNG";
+        return false;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!still.save(&buffer, "PNG")) {
+        *problem = "the still could not be encoded as PNG";
+        return false;
+    }
+    int errorNumber = 0;
+    if (!ReplaceFileWhole(pngPath, bytes.toStdString(), FileMode::UserUmask, &errorNumber)) {
+        *problem = "Error in PNG file save: " + pngPath + ": " + std::strerror(errorNumber);
+        return false;
+    }
+    return true;
 }
 
 // Where the settings send a still, or "" with *problem when they need an operator.
@@ -134,7 +184,7 @@ int main(int argc, char** argv)
         return EXIT_OK;
     }
     if (options.version) {
-        std::printf("%s %s\n", PROGRAM, STATION_VERSION);
+        std::printf("%s %s\n", PROGRAM, StationVersion());
         return EXIT_OK;
     }
     if (!options.registry.empty())
@@ -157,7 +207,12 @@ int main(int argc, char** argv)
 
     // Fail before the camera moves when the settings cannot say where the still goes.
     std::string destination = options.output;
-    int outputType = CAPTURE_JPG;
+    OutputFormat format = OutputFormat::Jpeg;
+    if (!destination.empty() && !OutputFormatOf(destination, &format)) {
+        std::fprintf(stderr, "%s: --output=%s: the name must end in .jpg, .jpeg, .bmp or .png\n%s", PROGRAM,
+                     destination.c_str(), Usage().c_str());
+        return EXIT_USAGE;
+    }
     {
         StationState settings;
         LoadSettings(settings, 1920, 1080);
@@ -165,9 +220,15 @@ int main(int argc, char** argv)
             destination = SettingsDestination(settings, &error);
             if (destination.empty())
                 return Fail(error);
-        } else {
-            outputType = OutputType(destination, settings.m_CaptureType);
         }
+    }
+    // PNG: the station writes a BMP (lossless) into a private folder, re-encoded below.
+    QTemporaryDir pngWork;
+    std::string written = destination;
+    if (!options.output.empty() && format == OutputFormat::Png) {
+        if (!pngWork.isValid())
+            return Fail("no temporary folder for the PNG still: " + pngWork.errorString().toStdString());
+        written = pngWork.filePath("still.bmp").toStdString();
     }
 
     // The station's start-up: settings, camera open and bring-up, model detection.
@@ -185,7 +246,8 @@ int main(int argc, char** argv)
         state.m_FlashCapture = 1;
     UpdateMainWindowControls(window.Context());
     if (!options.output.empty())
-        sequence->SetOutputFile(destination, outputType);
+        sequence->SetOutputFile(written,
+                                format == OutputFormat::Bmp || format == OutputFormat::Png ? CAPTURE_BMP : CAPTURE_JPG);
     bool failed = false;
     sequence->onCaptureFailed = [&failed] { failed = true; };
     sequence->OnCapture();
@@ -195,6 +257,8 @@ int main(int argc, char** argv)
     CameraInstallDriver(nullptr);
     if (failed)
         return Fail("no still was written to " + destination);
+    if (written != destination && !WritePngFromBmp(written, destination, &error))
+        return Fail(error + "; no still was written to " + destination);
     std::printf("%s\n", destination.c_str());
     return EXIT_OK;
 }

@@ -2,7 +2,7 @@
 // POSIX sockets and its own encoding of the 12-byte messages (on purpose nothing shared with the
 // station's code), so tests that run it check the station against an independent peer.
 //
-//   vistrel-client [--socket=PATH] [--timeout=MS] STEP...
+//   vistrel-client [--socket=PATH] [--timeout=MS] STEP...   (--help, --version)
 //
 // Steps run in order on one connection:
 //   register, hide, show   send 0x4C8 (wParam: this process id), 0x4D2, 0x4FA and wait for the answer
@@ -290,9 +290,46 @@ bool RunStep(Session& session, const Step& step, int timeoutMs)
     return false;
 }
 
+constexpr const char* HELP =
+    "Usage: vistrel-client [--socket=PATH] [--timeout=MS] STEP...\n"
+    "An example badge application: it connects to the station's socket and runs the steps in\n"
+    "order on that one connection, answering every station message with 0 at once.\n"
+    "\n"
+    "Options:\n"
+    "  --socket=PATH           the station's socket (default $ORBEL_VISTREL_SOCKET, else\n"
+    "                          $XDG_RUNTIME_DIR/orbel-vistrel/station.sock, else\n"
+    "                          ~/.cache/orbel-vistrel/station.sock)\n"
+    "  --timeout=MS            how long a step waits for an answer or a message (default 10000)\n"
+    "  --help                  show this text and exit\n"
+    "  --version               show the version and exit\n"
+    "\n"
+    "Steps:\n"
+    "  register                send 0x4C8 (register, with this process id): the station sends\n"
+    "                          its stills to the clipboard and tells this client of them\n"
+    "  hide                    send 0x4D2: the station hides (and saves its settings); it shows\n"
+    "                          itself again when this client sends show or disconnects\n"
+    "  show                    send 0x4FA: the station shows itself again\n"
+    "  close                   send 0x0010, as a newly started station does: the station closes\n"
+    "  sleep=MS                wait MS milliseconds, answering station messages meanwhile\n"
+    "  stall=MS                wait MS milliseconds reading nothing (a hung client)\n"
+    "  wait=NUMBER             wait until the station has sent message NUMBER (decimal or 0x..),\n"
+    "                          also one that came during an earlier step\n"
+    "  expect-closed           wait until the station closes the connection\n"
+    "Each send waits for the station's answer (its result, 0 done, -1 refused).\n"
+    "\n"
+    "Messages from the station:\n"
+    "  0x52C                   a still is ready (on the clipboard, or in its file)\n"
+    "  0x52D                   the station is closing\n"
+    "\n"
+    "Output, one line each: \"sent 0x4c8 -> 0\" (message and result), \"received 0x52c\",\n"
+    "\"closed\" when the station closes the connection.\n"
+    "Exit codes: 0 every step succeeded; 1 a step failed or no connection; 2 a usage error.\n"
+    "\n"
+    "Example: vistrel-client register wait=0x52C   (wait for the next still)\n";
+
 int Usage()
 {
-    std::fputs("usage: vistrel-client [--socket=PATH] [--timeout=MS] STEP...\n"
+    std::fputs("usage: vistrel-client [--socket=PATH] [--timeout=MS] STEP...  (see --help)\n"
                "steps: register hide show close sleep=MS stall=MS wait=NUMBER expect-closed\n",
                stderr);
     return 2;
@@ -313,7 +350,10 @@ int main(int argc, char** argv)
             if (!ParseMs(arg.substr(10), &timeoutMs))
                 return Usage();
         } else if (arg == "--help") {
-            Usage();
+            std::fputs(HELP, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("vistrel-client %s\n", ORBEL_VERSION);
             return 0;
         } else {
             Step step;

@@ -24,3 +24,14 @@ std::unique_ptr<CameraDriver> CreateCameraBackend(const std::string& backend, Cl
     *error = "unknown camera backend '" + backend + "' (use virtual, virtual:settings, v4l2 or v4l2:device=PATH)";
     return nullptr;
 }
+
+std::vector<UsageRow> CameraBackendRows()
+{
+    std::vector<UsageRow> rows = {
+        {"virtual", "the built-in virtual camera (the default)"},
+        {"virtual:SETTING,...", "the same with settings, e.g. virtual:model=13,fps=15:"},
+    };
+    for (std::vector<UsageRow> more : {VirtualCameraOptionRows(), V4l2BackendRows(), UsbBackendRows()})
+        rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+}

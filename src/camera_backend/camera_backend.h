@@ -5,8 +5,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "camera_link/camera_driver.h"
+#include "platform/usage_text.h"
 
 class Clock;
 
@@ -16,3 +18,6 @@ std::unique_ptr<CameraDriver> CreateCameraBackend(const std::string& backend, Cl
 
 // The cameras this machine has, one block per device, or "no camera found".
 std::string ListCameras();
+
+// The backends this build has and their settings, for command-line help.
+std::vector<UsageRow> CameraBackendRows();

@@ -5,3 +5,8 @@ std::unique_ptr<CameraDriver> CreateUsbCameraDriver()
 {
     return nullptr;
 }
+
+std::vector<UsageRow> UsbBackendRows()
+{
+    return {};
+}

@@ -37,3 +37,8 @@ std::unique_ptr<CameraDriver> CreateUsbCameraDriver()
 {
     return std::make_unique<BorrowedDriver>(WindowsCameraDriverInstance());
 }
+
+std::vector<UsageRow> UsbBackendRows()
+{
+    return {{"usb", "the camera through its own kernel driver"}};
+}

@@ -14,3 +14,8 @@ std::string ListCameras()
 {
     return "no camera found\n";
 }
+
+std::vector<UsageRow> V4l2BackendRows()
+{
+    return {};
+}

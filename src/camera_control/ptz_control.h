@@ -6,7 +6,8 @@
 #include "station/station_context.h"
 
 // The keys the keyboard control handles. ZoomIn and ZoomOut are the numeric keypad's plus and
-// minus keys (virtual-key codes 0x6B and 0x6D), not those of the main keyboard.
+// minus keys (virtual-key codes 0x6B and 0x6D) and, for keyboards without a keypad, the main
+// keyboard's plus or "=" and minus and Page Up and Page Down, under the same rules.
 enum class PtzKey { Shift, Ctrl, Up, Down, Left, Right, ZoomIn, ZoomOut };
 
 // A key-down message (first press or keyboard auto-repeat) for the main window or one of its

@@ -11,6 +11,7 @@
 #include "station/main_window_ids.h"
 #include "station/password.h"
 #include "station/settings_store.h"
+#include "station/station_version.h"
 
 namespace {
 
@@ -49,6 +50,11 @@ void FillFrameHeader(BitmapInfoHeader& h, uint32_t imageSize, int32_t pelsPerMet
 
 }  // namespace
 
+std::string AboutMenuText()
+{
+    return std::string("&Orbel Vistrel Tandor ") + StationVersion();
+}
+
 MainWindow::MainWindow(StationState& state, DialogControls& controls, Notifier& notifier, MainWindowHost& host)
     : m_State(state), m_Controls(controls), m_Notifier(notifier), m_Host(host), m_Context{state, controls, notifier}
 {
@@ -79,7 +85,7 @@ bool MainWindow::OnInitDialog()
     s.m_CtrlHeld = s.m_ShiftHeld = 0;
     s.m_KeyUpActive = s.m_KeyDownActive = s.m_KeyLeftActive = s.m_KeyRightActive = 0;
     s.m_KeyZoomInActive = s.m_KeyZoomOutActive = 0;
-    m_Host.AddAboutItem(ABOUT_MENU_TEXT);
+    m_Host.AddAboutItem(AboutMenuText());
     s.m_IrisManual = 0;
     for (int slider : {IDC_RED_SLIDER, IDC_BLUE_SLIDER}) {
         m_Controls.SetRange(slider, -50, 50);
@@ -223,6 +229,7 @@ void MainWindow::OnClose()
     if (m_Closed)
         return;
     m_Closed = true;
+    m_hHiddenBy = nullptr;          // closing: a client leaving now brings nothing back
     if (m_State.m_CameraLost == 0)  // a camera that is away cannot tell; the last position stays
         ReadZoomPosition(m_Context);
     CameraClose();
@@ -243,8 +250,9 @@ int32_t MainWindow::OnClientRegister(WindowHandle client)
     return 0;
 }
 
-int32_t MainWindow::OnClientHide()
+int32_t MainWindow::OnClientHide(WindowHandle from)
 {
+    m_hHiddenBy = from;
     m_State.m_CaptureType = 0;
     StopPreview();
     m_Host.ShowWindow(false);
@@ -258,11 +266,7 @@ int32_t MainWindow::OnClientHide()
 int32_t MainWindow::OnClientShow()
 {
     m_State.m_CaptureType = 0;
-    // While a still is under review (live controls hidden) the preview stays stopped, so the
-    // still stays on screen; "Save" or "Don't Save" restarts it.
-    if (m_State.m_ControlsHidden != 1)
-        StartPreview();
-    m_Host.ShowWindow(true);
+    ShowAfterHide();
     return 0;
 }
 
@@ -270,6 +274,18 @@ void MainWindow::OnClientGone(WindowHandle client)
 {
     if (m_State.m_hClientWnd == client)
         m_State.m_hClientWnd = nullptr;
+    if (client != nullptr && m_hHiddenBy == client)
+        ShowAfterHide();
+}
+
+void MainWindow::ShowAfterHide()
+{
+    m_hHiddenBy = nullptr;
+    // While a still is under review (live controls hidden) the preview stays stopped, so the
+    // still stays on screen; "Save" or "Don't Save" restarts it.
+    if (m_State.m_ControlsHidden != 1)
+        StartPreview();
+    m_Host.ShowWindow(true);
 }
 
 // ---- Preview -------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/dialog_controls.h"
@@ -53,11 +54,14 @@ public:
     void OnCancel() { OnCloseRequest(); }
     void OnOK() {}
 
-    // The client protocol; each returns the message's result.
+    // The client protocol; each returns the message's result. `from` is the connection that
+    // sent the message.
     int32_t OnClientRegister(WindowHandle client);
-    int32_t OnClientHide();
+    int32_t OnClientHide(WindowHandle from);
     int32_t OnClientShow();
-    // A registered client's connection ended.
+    // A client's connection ended. When it is the one whose hide is in force, the station shows
+    // itself again: a badge application that hid it and then exited (or crashed) must not
+    // leave it running unseen.
     void OnClientGone(WindowHandle client);
     // The save that hide messages asked for: one for any number of them, with the last state.
     void OnDeferredSave();
@@ -79,6 +83,8 @@ public:
 
 private:
     void ReadZoomAndSave();
+    // Preview and window back after a client's hide.
+    void ShowAfterHide();
     // Opens the camera, programs it and detects its model: 0 when it is up, 1 when it cannot be
     // opened, 2 when no supported model answers. `layout` lays the window out on the way, as
     // start-up does.
@@ -100,7 +106,8 @@ private:
     int m_StationLeft = 0;  // where the station last put the window
     int m_StationTop = 0;
     bool m_StationPlaced = false;
-    bool m_Closed = false;  // the close sequence has run
+    bool m_Closed = false;               // the close sequence has run
+    WindowHandle m_hHiddenBy = nullptr;  // the client whose hide is in force, while it is
 
     StationState& m_State;
     DialogControls& m_Controls;
@@ -120,8 +127,8 @@ constexpr int CAMERA_RECONNECT_MS = 1000;
 // The status line when a badge application registers (the output switches to the clipboard).
 constexpr const char* CLIENT_REGISTERED_STATUS = "A badge application registered: stills now go to the clipboard.";
 
-// Text of the About entry (string 101) and the About box's lines (dialog 100).
-constexpr const char* ABOUT_MENU_TEXT = "&Orbel Vistrel Tandor 2.005";
+// Text of the About entry (string 101): the product and the station's version.
+std::string AboutMenuText();
 
 // The question before the operator closes the station on a still under review, and its answers.
 constexpr const char* CLOSE_IN_REVIEW_TEXT =

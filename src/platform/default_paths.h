@@ -12,5 +12,8 @@ std::string DefaultPicturesFolder();
 // file managers know a file by its extension; "Orbel Vistrel" on Windows, as it has always been.
 std::string DefaultStillFileName();
 
+// Where the settings key is kept, for command-line help: lines of text, each to be indented.
+std::string SettingsPlaceText();
+
 // The characters that separate path components: "/" on POSIX systems, "\" and "/" on Windows.
 const char* PathSeparators();

@@ -11,6 +11,11 @@ std::string DefaultStillFileName()
     return "Orbel Vistrel";
 }
 
+std::string SettingsPlaceText()
+{
+    return "The settings are the registry key HKEY_CURRENT_USER\\Software\\Orbel Tandor.\n";
+}
+
 const char* PathSeparators()
 {
     return "\\/";

@@ -3,6 +3,29 @@
 
 #include <cstdlib>
 
+#include "platform/default_paths.h"
+
+namespace {
+
+// The environment variables the station reads.
+std::vector<UsageRow> StationEnvironmentRows()
+{
+    return {
+        {"ORBEL_VISTREL_CAMERA", "the camera backend when --camera is not given"},
+        {"ORBEL_VISTREL_REGISTRY", "the settings file when --registry is not given"},
+        {"ORBEL_VISTREL_SOCKET", "the socket badge applications connect to (default\n"
+                                 "$XDG_RUNTIME_DIR/orbel-vistrel/station.sock, else\n"
+                                 "~/.cache/orbel-vistrel/station.sock)"},
+        {"XDG_CONFIG_HOME", "the folder of the settings file (default ~/.config)"},
+        {"XDG_RUNTIME_DIR", "the folder of the socket"},
+        {"XDG_PICTURES_DIR", "the folder of stills unless the settings name one (default\n"
+                             "~/Pictures)"},
+        {"HOME", "the base of the defaults above"},
+    };
+}
+
+}  // namespace
+
 bool ParseStationOptions(const std::vector<std::string>& args, StationOptions* options, std::string* error)
 {
     if (const char* camera = std::getenv("ORBEL_VISTREL_CAMERA"); camera != nullptr && *camera != 0)
@@ -41,18 +64,40 @@ bool ParseStationOptions(const std::vector<std::string>& args, StationOptions* o
     return true;
 }
 
-std::string StationUsage()
+std::vector<UsageRow> OptionRows(const std::vector<UsageRow>& own)
 {
-    return "Usage: orbel-vistrel [options]\n"
-           "The badge photo station.\n"
+    std::vector<UsageRow> rows = {
+        {"--camera=BACKEND", "the camera backend (below); else $ORBEL_VISTREL_CAMERA, else\n"
+                             "the \"Camera\" setting, else virtual"},
+        {"--registry=FILE", "the settings file (below); else $ORBEL_VISTREL_REGISTRY"},
+    };
+    rows.insert(rows.end(), own.begin(), own.end());
+    rows.push_back({"--help", "show this text and exit"});
+    rows.push_back({"--version", "show the version and exit"});
+    return rows;
+}
+
+std::string HelpReferenceSections(const std::vector<UsageRow>& cameraBackends)
+{
+    return "\nCamera backends:\n" + UsageTable(cameraBackends) + "\nEnvironment:\n" +
+           UsageTable(StationEnvironmentRows()) + "\nSettings:\n" + Indented(SettingsPlaceText());
+}
+
+std::string StationUsage(const std::vector<UsageRow>& cameraBackends)
+{
+    const std::vector<UsageRow> own = {
+        {"--non-interactive", "message boxes print 'caption: text' on standard error and\n"
+                              "count as OK (kiosks, scripts)"},
+        {"--list-cameras", "list the video capture devices and exit"},
+        {"--set-password", "read a new settings password from standard input, store its\n"
+                           "hash and exit (an empty line removes the password)"},
+    };
+    return "Usage: orbel-vistrel [OPTION]...\n"
+           "The badge photo station: the camera's live picture, stills with or without flash,\n"
+           "their review and delivery to a file, the clipboard or a badge application.\n"
            "\n"
-           "  --camera=BACKEND       camera backend: virtual[:settings] (default virtual),\n"
-           "                      or v4l2[:device=/dev/videoN] for a USB Video Class camera\n"
-           "                      also $ORBEL_VISTREL_CAMERA\n"
-           "  --registry=FILE     settings file (default $XDG_CONFIG_HOME/orbel-tandor/registry.reg)\n"
-           "                      also $ORBEL_VISTREL_REGISTRY\n"
-           "  --non-interactive   message boxes print 'caption: text' on standard error and count as OK\n"
-           "  --list-cameras      list the video capture devices and exit\n"
-           "  --set-password      read a new settings password from standard input and store its hash\n"
-           "  --help, --version\n";
+           "Options:\n" +
+           UsageTable(OptionRows(own)) + HelpReferenceSections(cameraBackends) +
+           "\nExit codes: 0 closed; 1 \"Failure to start device\" or \"Failure in Capture\"; 2 \"Camera\n"
+           "not found\" (no supported model answers); 64 a usage error.\n";
 }

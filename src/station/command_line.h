@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/usage_text.h"
+
 struct StationOptions {
     std::string camera;           // --camera=BACKEND, else $ORBEL_VISTREL_CAMERA; empty: neither
     std::string registry;         // --registry=FILE, else $ORBEL_VISTREL_REGISTRY
@@ -19,5 +21,11 @@ struct StationOptions {
 // a missing value.
 bool ParseStationOptions(const std::vector<std::string>& args, StationOptions* options, std::string* error);
 
-std::string StationUsage();
-constexpr const char* STATION_VERSION = "0.1.0";
+// The --help text, with the camera backends this build has (camera_backend/camera_backend.h).
+std::string StationUsage(const std::vector<UsageRow>& cameraBackends);
+
+// Pieces of the help that the station and orbel-vistrel-capture share: the option rows (--camera
+// and --registry, then the executable's `own`, then --help and --version), and the sections
+// after the options (camera backends, environment variables, where the settings file is).
+std::vector<UsageRow> OptionRows(const std::vector<UsageRow>& own);
+std::string HelpReferenceSections(const std::vector<UsageRow>& cameraBackends);

@@ -27,11 +27,13 @@
 
 namespace {
 
-// The PtzKey of a key event, if the keyboard control handles that key. Plus and minus count
-// only from the numeric keypad.
+// The PtzKey of a key event, if the keyboard control handles that key. Zoom in: the keypad's
+// plus, and for keyboards without a keypad the main keyboard's plus (on its own key, or Shift
+// with "=") and "=", and Page Up; zoom out: the keypad's minus, the main keyboard's minus (also
+// as "_", the same key with Shift, so that releasing it after pressing Shift still stops the
+// zoom) and Page Down.
 bool PtzKeyOf(const QKeyEvent* event, PtzKey* key)
 {
-    const bool keypad = (event->modifiers() & Qt::KeypadModifier) != 0;
     switch (event->key()) {
     case Qt::Key_Shift:
         *key = PtzKey::Shift;
@@ -52,11 +54,15 @@ bool PtzKeyOf(const QKeyEvent* event, PtzKey* key)
         *key = PtzKey::Right;
         return true;
     case Qt::Key_Plus:
+    case Qt::Key_Equal:
+    case Qt::Key_PageUp:
         *key = PtzKey::ZoomIn;
-        return keypad;
+        return true;
     case Qt::Key_Minus:
+    case Qt::Key_Underscore:
+    case Qt::Key_PageDown:
         *key = PtzKey::ZoomOut;
-        return keypad;
+        return true;
     default:
         return false;
     }

@@ -1,12 +1,14 @@
 // About box and password dialog.
 #include "station_ui/dialogs.h"
 
+#include "station/station_version.h"
 #include "ui_CAboutDlg.h"
 #include "ui_CPass.h"
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), m_Ui(std::make_unique<Ui::CAboutDlg>())
 {
     m_Ui->setupUi(this);
+    m_Ui->versionLabel->setText(QStringLiteral("Orbel Vistrel %1").arg(QString::fromLatin1(StationVersion())));
     connect(m_Ui->okButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -109,7 +109,7 @@ void CKestrelDlg::WireSignals()
             case UM_CLIENT_REGISTER:
                 return m_Logic->OnClientRegister(client);
             case UM_CLIENT_HIDE:
-                return m_Logic->OnClientHide();
+                return m_Logic->OnClientHide(client);
             case UM_CLIENT_SHOW:
                 return m_Logic->OnClientShow();
             case STATION_CLOSE_REQUEST:

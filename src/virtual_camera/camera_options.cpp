@@ -108,6 +108,20 @@ bool ApplySetting(std::string_view setting, VirtualCameraOptions& o, std::string
         o.sensorHeight = h;
         return true;
     }
+    if (key == "distance") {
+        // Feet, with at most one decimal: "4", "2.5".
+        const size_t dot = value.find('.');
+        const std::string_view whole = value.substr(0, dot);
+        const std::string_view tenth = dot == std::string_view::npos ? std::string_view("0") : value.substr(dot + 1);
+        int feet = 0;
+        int tenths = 0;
+        if (!ParseNumber(whole, 0, VIRTUAL_DISTANCE_MAX / 10, &feet) || tenth.size() != 1 ||
+            !ParseNumber(tenth, 0, 9, &tenths) || feet * 10 + tenths < VIRTUAL_DISTANCE_MIN ||
+            feet * 10 + tenths > VIRTUAL_DISTANCE_MAX)
+            return Fail(error, "distance needs feet from 0.2 to 30, at most one decimal: " + quoted);
+        o.subjectTenthsFoot = feet * 10 + tenths;
+        return true;
+    }
     if (key == "flash-field") {
         if (value == "odd")
             o.brighterFieldOdd = true;
@@ -148,4 +162,24 @@ bool ParseVirtualCameraOptions(const std::string& text, VirtualCameraOptions* op
     if (options != nullptr)
         *options = parsed;
     return true;
+}
+
+std::vector<UsageRow> VirtualCameraOptionRows()
+{
+    return {
+        {"  model=N", "the model code it answers (default 14); the station takes\n"
+                      "14 \"PTZ Rev 3\", 13 and 8 \"PTZ Rev 2\", 26, 27 and 62 \"Zoom Rev 2\",\n"
+                      "2 \"PTZ Rev1\""},
+        {"  sensor=WxH", "the sensor's largest picture, 2 to 4096 a side (default 640x480)"},
+        {"  fps=N", "frames per second, 0 = unpaced (the station's default 30)"},
+        {"  distance=FEET", "the portrait's distance from the camera, 0.2 to 30 (default 4); a\n"
+                            "flash still is exposed right at the level made for that distance"},
+        {"  flash-field=odd|even", "the brighter field of a flash frame (default odd)"},
+        {"  absent, busy, noinfo", "faults: no camera, open fails, no information block"},
+        {"  never-ready", "fault: the camera never reports ready"},
+        {"  no-autofocus", "fault: auto focus cannot be switched on"},
+        {"  unplug=N", "fault: unplugged at the Nth frame read"},
+        {"  replug=MS", "an unplugged camera comes back MS milliseconds later"},
+        {"  corrupt=N, truncate=N", "faults: every Nth frame corrupt / cut short"},
+    };
 }

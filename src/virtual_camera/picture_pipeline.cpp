@@ -12,11 +12,15 @@ namespace {
 constexpr double SCENE_GAMMA = 1.5;
 // One iris step changes the exposure by 2^(1/5) (about 15 %).
 constexpr double IRIS_STEPS_PER_DOUBLING = 5.0;
-// Flash light relative to the ambient light: FLASH_BASE + level / FLASH_PER_LEVEL, so even
-// level 0 fires visibly and level 32 is 2.5 times the ambient light.
-constexpr double FLASH_BASE = 0.5;
-constexpr double FLASH_PER_LEVEL = 16.0;
+// In a flash frame the ambient light gives this share of a good exposure, the flash the rest.
+constexpr double FLASH_AMBIENT = 0.1;
 constexpr double FLASH_OTHER_FIELD = 0.2;  // share of the flash the other field catches
+// The knee of the camera's flash exposure, as video cameras have one: light up to KNEE_POINT
+// (white = 1) passes as it is, light above it is compressed so that KNEE_WHITE (four stops over
+// white) just reaches white. A flash too strong for the subject brightens the face towards white
+// and clips it only far beyond a good exposure. Live pictures are left as they are.
+constexpr double KNEE_POINT = 0.85;
+constexpr double KNEE_WHITE = 16.0;
 // The flash is cool: its light per channel (R, G, B). The station's flash gains (red about
 // 210, blue about 155) bring it back to neutral.
 constexpr double FLASH_TINT[3] = {double(WHITE_NEUTRAL_RED) / 210, 1.0, double(WHITE_NEUTRAL_BLUE) / 155};
@@ -46,6 +50,37 @@ double ToneAt(const uint8_t* tone, double x)
     return tone[i] + (tone[i + 1] - tone[i]) * (x - i);
 }
 
+// The knee's scale s: above the knee, light x becomes
+//   KNEE_POINT + (1 - KNEE_POINT) ln(1 + (x - KNEE_POINT) / s) / ln(1 + (KNEE_WHITE - KNEE_POINT) / s),
+// and s makes the slope 1 at the knee, so the curve bends without a kink. Found once by bisection
+// (the slope falls as s grows).
+double KneeScale()
+{
+    static const double scale = [] {
+        double low = 1e-6;
+        double high = 1.0;
+        for (int i = 0; i < 100; ++i) {
+            const double s = (low + high) / 2;
+            const double slope = (1.0 - KNEE_POINT) / (s * std::log(1.0 + (KNEE_WHITE - KNEE_POINT) / s));
+            (slope > 1.0 ? low : high) = s;
+        }
+        return (low + high) / 2;
+    }();
+    return scale;
+}
+
+// Light through the knee: unchanged up to KNEE_POINT, then compressed towards 1 at KNEE_WHITE.
+double Knee(double x)
+{
+    if (x <= KNEE_POINT)
+        return x;
+    if (x >= KNEE_WHITE)
+        return 1.0;
+    const double s = KneeScale();
+    return KNEE_POINT +
+           (1.0 - KNEE_POINT) * std::log(1.0 + (x - KNEE_POINT) / s) / std::log(1.0 + (KNEE_WHITE - KNEE_POINT) / s);
+}
+
 }  // namespace
 
 void BuildPowerOnToneTable(uint8_t table[256])
@@ -66,16 +101,18 @@ void PicturePipeline::Configure(const PictureSettings& s, const uint8_t* toneTab
     };
     const double contrast = std::clamp(s.contrast, 0, 255) / double(CONTRAST_NEUTRAL);
     const double brightness = (std::clamp(s.brightness, 0, 255) - BRIGHTNESS_NEUTRAL) / 2.0;
-    const double flashLight =
-        flash.fired ? FLASH_BASE + std::clamp(flash.level, 0, CAMERA_FLASH_LEVEL_MAX) / FLASH_PER_LEVEL : 0.0;
+    const double flashStrength = std::isfinite(flash.strength) ? std::clamp(flash.strength, 0.0, 1e6) : 0.0;
 
     for (int parity = 0; parity < 2; ++parity) {
         const bool brighter = (parity == 1) == flash.brighterOdd;
         const double share = brighter ? 1.0 : FLASH_OTHER_FIELD;
         for (int c = 0; c < 3; ++c) {
-            const double light = exposure * gains[c] * (1.0 + flashLight * share * FLASH_TINT[c]);
+            const double lit =
+                flash.fired ? FLASH_AMBIENT + (1.0 - FLASH_AMBIENT) * flashStrength * share * FLASH_TINT[c] : 1.0;
+            const double light = exposure * gains[c] * lit;
             for (int v = 0; v < 256; ++v) {
-                const double tone = ToneAt(toneTable, 255.0 * std::pow(v / 255.0, SCENE_GAMMA) * light);
+                const double x = std::pow(v / 255.0, SCENE_GAMMA) * light;
+                const double tone = ToneAt(toneTable, 255.0 * (flash.fired ? Knee(x) : x));
                 const double out = (tone - 128.0) * contrast + 128.0 + brightness;
                 m_Lut[parity][c][v] = Clamp255(static_cast<int>(std::lround(std::clamp(out, -1.0, 256.0))));
             }

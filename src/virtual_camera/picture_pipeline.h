@@ -35,11 +35,13 @@ struct PictureSettings {
     bool operator==(const PictureSettings&) const = default;
 };
 
-// A flash that fires during the frame: the brighter field gets the full flash, the other a
-// fifth of it.
+// A flash that fires during the frame. The camera then exposes for the flash: the ambient light
+// gives only a small share of a good exposure, the flash the rest, `strength` times what a good
+// exposure needs (flash_reach.h: 1 at the level made for the subject's distance). The brighter
+// field gets the full flash, the other a fifth of it.
 struct FlashExposure {
     bool fired = false;
-    int level = 0;            // 0..CAMERA_FLASH_LEVEL_MAX
+    double strength = 1.0;
     bool brighterOdd = true;  // rows 1, 3, 5 ... brighter; else rows 0, 2, 4 ...
 };
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "virtual_camera/flash_reach.h"
 #include "virtual_camera/frame_encoder.h"
 
 namespace {
@@ -32,6 +33,7 @@ VirtualCameraOptions Limited(VirtualCameraOptions o)
     o.corruptEvery = std::clamp(o.corruptEvery, 0, VIRTUAL_COUNT_MAX);
     o.truncateEvery = std::clamp(o.truncateEvery, 0, VIRTUAL_COUNT_MAX);
     o.replugAfterMs = std::clamp(o.replugAfterMs, 0, VIRTUAL_COUNT_MAX);
+    o.subjectTenthsFoot = std::clamp(o.subjectTenthsFoot, VIRTUAL_DISTANCE_MIN, VIRTUAL_DISTANCE_MAX);
     return o;
 }
 
@@ -149,7 +151,7 @@ bool VirtualCamera::MakeFrame(const FrameRequest& request, std::vector<uint8_t>*
     view.grainSeed = static_cast<uint32_t>(m_FramesDelivered);
     FlashExposure flash;
     flash.fired = request.flashFired;
-    flash.level = request.picture->flashLevel;
+    flash.strength = FlashStrength(m_Options.model, request.picture->flashLevel, m_Options.subjectTenthsFoot / 10.0);
     flash.brighterOdd = m_Options.brighterFieldOdd;
 
     m_Rgb.resize(static_cast<size_t>(width) * height * 3);

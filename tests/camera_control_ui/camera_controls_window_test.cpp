@@ -131,9 +131,9 @@ protected:
         QTest::simulateEvent(Window(), press, key, modifiers, QString(), repeat);
     }
     // A key event with the window system's timestamp, as the X window system delivers them.
-    void KeyAt(QEvent::Type type, Qt::Key key, quint64 timestamp)
+    void KeyAt(QEvent::Type type, Qt::Key key, quint64 timestamp, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QKeyEvent event(type, key, Qt::NoModifier);
+        QKeyEvent event(type, key, modifiers);
         event.setTimestamp(timestamp);
         QApplication::sendEvent(Window(), &event);
     }
@@ -202,7 +202,7 @@ TEST_F(CameraControlsWindowTest, HeldArrowKeyWithAutoRepeat)
                              CommandLine(CMD_STEP_RIGHT), WaitLine(85), CommandLine(CMD_PAN_TILT_STOP)}));
 }
 
-// Shift re-issues the running movement; zoom comes from the keypad's plus and minus only.
+// Shift re-issues the running movement; the keypad's plus and minus zoom, Ctrl fast.
 TEST_F(CameraControlsWindowTest, ModifiersAndKeypadZoom)
 {
     CKestrelDlg& d = Start(14, FAST);
@@ -211,8 +211,6 @@ TEST_F(CameraControlsWindowTest, ModifiersAndKeypadZoom)
     Key(true, Qt::Key_Shift, Qt::ShiftModifier);
     Key(false, Qt::Key_Shift);
     Key(false, Qt::Key_Down);
-    Key(true, Qt::Key_Plus);  // the main keyboard's plus: not a camera key
-    Key(false, Qt::Key_Plus);
     Key(true, Qt::Key_Plus, Qt::KeypadModifier);
     Key(false, Qt::Key_Plus, Qt::KeypadModifier);
     Key(true, Qt::Key_Minus, Qt::KeypadModifier | Qt::ControlModifier);
@@ -222,6 +220,72 @@ TEST_F(CameraControlsWindowTest, ModifiersAndKeypadZoom)
                              CommandLine(CMD_TILT_DOWN_MED), WaitLine(85), CommandLine(CMD_PAN_TILT_STOP),
                              CommandLine(CMD_ZOOM_IN_FAST), WaitLine(85), CommandLine(CMD_ZOOM_STOP),
                              CommandLine(CMD_ZOOM_OUT_FAST), WaitLine(85), CommandLine(CMD_ZOOM_STOP)}));
+}
+
+// Zoom from the keypad's plus and minus and, for a keyboard without a keypad, from the main
+// keyboard's plus, "=", minus, Page Up and Page Down, by the same rules: a press starts the zoom,
+// a held key (auto-repeat) sends nothing more, the release stops it 85 ms later; with "Lock Zoom"
+// a press only tells the operator, and its release still stops.
+TEST_F(CameraControlsWindowTest, ZoomKeysWithAndWithoutKeypad)
+{
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        uint16_t code;
+    };
+    const Case cases[] = {
+        {"keypad plus", Qt::Key_Plus, Qt::KeypadModifier, CMD_ZOOM_IN_FAST},
+        {"keypad minus", Qt::Key_Minus, Qt::KeypadModifier, CMD_ZOOM_OUT_FAST},
+        {"plus", Qt::Key_Plus, Qt::NoModifier, CMD_ZOOM_IN_FAST},
+        {"equals", Qt::Key_Equal, Qt::NoModifier, CMD_ZOOM_IN_FAST},
+        {"minus", Qt::Key_Minus, Qt::NoModifier, CMD_ZOOM_OUT_FAST},
+        {"page up", Qt::Key_PageUp, Qt::NoModifier, CMD_ZOOM_IN_FAST},
+        {"page down", Qt::Key_PageDown, Qt::NoModifier, CMD_ZOOM_OUT_FAST},
+    };
+    for (const bool locked : {false, true}) {
+        CKestrelDlg& d = Start(14, FAST + (locked ? "\"Lock Zoom\"=dword:00000001\n" : ""));
+        quint64 t = 1000;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (locked ? ", locked" : ""));
+            notifier.messages.clear();
+            KeyAt(QEvent::KeyPress, c.key, t, c.modifiers);
+            for (int i = 0; i < 3; ++i, t += 40) {  // held: the X window system's auto-repeat pairs
+                KeyAt(QEvent::KeyRelease, c.key, t + 40, c.modifiers);
+                KeyAt(QEvent::KeyPress, c.key, t + 40, c.modifiers);
+            }
+            KeyAt(QEvent::KeyRelease, c.key, t + 200, c.modifiers);
+            t += 1000;
+            const Lines stop = {WaitLine(85), CommandLine(CMD_ZOOM_STOP)};
+            if (locked) {
+                EXPECT_TRUE(WaitForLines(2));
+                EXPECT_EQ(Take(), stop);
+                ASSERT_FALSE(notifier.messages.empty());
+                EXPECT_EQ(notifier.messages[0].text, "Zoom is locked, See administrator");
+                EXPECT_EQ(notifier.messages[0].caption, "Zoom Locked");
+            } else {
+                EXPECT_TRUE(WaitForLines(3));
+                Lines expected = {CommandLine(c.code)};
+                expected.insert(expected.end(), stop.begin(), stop.end());
+                EXPECT_EQ(Take(), expected);
+                EXPECT_TRUE(notifier.messages.empty());
+            }
+            EXPECT_EQ(d.State().m_KeyZoomInActive + d.State().m_KeyZoomOutActive, 0);
+        }
+        dialog.reset();
+        CameraClose();
+    }
+
+    // Plus as Shift with "=": Shift picks the slow set, its release the medium one, and the
+    // release of the key, now reported as "=", still stops the zoom.
+    Start(14, FAST);
+    KeyAt(QEvent::KeyPress, Qt::Key_Shift, 100, Qt::ShiftModifier);
+    KeyAt(QEvent::KeyPress, Qt::Key_Plus, 150, Qt::ShiftModifier);
+    KeyAt(QEvent::KeyRelease, Qt::Key_Shift, 300);
+    KeyAt(QEvent::KeyRelease, Qt::Key_Equal, 400);
+    EXPECT_TRUE(WaitForLines(4));
+    EXPECT_EQ(Take(), (Lines{CommandLine(CMD_ZOOM_IN_SLOW), CommandLine(CMD_ZOOM_IN), WaitLine(85),
+                             CommandLine(CMD_ZOOM_STOP)}));
 }
 
 // Taps of an arrow key step the camera and are passed on, but not from a button into the radio

@@ -221,7 +221,7 @@ TEST_F(LinkOnVirtualCamera, FlashFrameHasTwoFields)
     ASSERT_EQ(Open("flash-field=odd"), 0);
     Stream();
     const auto before = Read(W * H * 3);
-    Command(CMD_FLASH_LEVEL + 17);
+    Command(CMD_FLASH_LEVEL + 22);  // made for 8 feet, the subject at 4: brighter than live
     Command(CMD_FLASH_ARM);
     const auto flash = Read(W * H * 3);
     const auto after = Read(W * H * 3);

@@ -335,4 +335,44 @@ TEST_F(CaptureCommandTest, Failures)
     EXPECT_FALSE(std::ifstream(folder / "x.jpg").good());
 }
 
+// --output decides the file format by its extension, in any letter case, and the bytes are that
+// format (as a reader that looks at the content finds): PNG holds exactly the still a BMP holds.
+// Any other extension is a usage error that writes nothing.
+TEST_F(CaptureCommandTest, OutputFormatFollowsTheExtension)
+{
+    struct Written {
+        const char* name;
+        QByteArray format;
+        bool sameAsBmp;  // lossless: pixel for pixel the BMP's still
+    };
+    QImage reference;
+    for (const Written& c : {Written{"still.Bmp", "bmp", true}, Written{"still.png", "png", true},
+                             Written{"STILL.PNG", "png", true}, Written{"still.jpeg", "jpeg", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder / c.name;
+        ASSERT_EQ(Run({"--camera=virtual:fps=0", "--output=" + path}), 0) << process->Err();
+        EXPECT_EQ(process->Out(), path + "\n");
+        QByteArray format;
+        const QImage image = ReadWithQt(path, &format);
+        EXPECT_EQ(format, c.format);
+        ASSERT_EQ(image.size(), QSize(624, 468));
+        if (reference.isNull())
+            reference = image;
+        if (c.sameAsBmp) {
+            EXPECT_EQ(image, reference);
+        }
+    }
+    DecodedImage decoded;  // and libjpeg-turbo reads the JPEG
+    EXPECT_TRUE(DecodeJpegFile(folder / "still.jpeg", &decoded));
+
+    for (const char* name : {"still.gif", "still", "still.png.txt", ".png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Run({"--camera=virtual:fps=0", "--output=" + (folder / name)}), 64);
+        EXPECT_NE(process->Err().find("the name must end in .jpg, .jpeg, .bmp or .png"), std::string::npos)
+            << process->Err();
+        EXPECT_TRUE(process->Out().empty());
+        EXPECT_FALSE(std::filesystem::exists(folder / name));
+    }
+}
+
 }  // namespace

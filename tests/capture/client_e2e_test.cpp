@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "../platform/temp_folder.h"
 #include "camera_link/camera_link.h"
@@ -116,6 +117,39 @@ TEST_F(ClientEndToEnd, HungClientDoesNotHangTheStation)
     QWidget* capture = dialog->Controls().Widget(IDC_CAPTURE);
     EXPECT_TRUE(capture->isEnabled());
     EXPECT_FALSE(capture->isHidden());
+    EXPECT_TRUE(notifier.messages.empty());
+}
+
+// A badge application that hides the station and then goes away leaves it on screen again:
+// hidden while the client that hid it is connected (another client leaving changes nothing),
+// shown again, with live video, once that client has gone.
+TEST_F(ClientEndToEnd, StationShowsAgainWhenTheHidingClientExits)
+{
+    auto pump = [] { QApplication::processEvents(); };
+    auto until = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            QApplication::processEvents();
+            usleep(10000);
+        }
+        return done();
+    };
+    auto shown = [this] { return dialog->isVisible() && dialog->State().m_PreviewLive == 1; };
+    ASSERT_TRUE(shown());
+    const std::string socket = "--socket=" + (folder / "station.sock");
+    ChildProcess hider({CLIENT_EXE, socket, "register", "hide", "sleep=1500"}, {}, folder / "hider");
+    ASSERT_TRUE(until([this] { return !dialog->isVisible(); })) << hider.Err();
+    ChildProcess other({CLIENT_EXE, socket, "register"}, {}, folder / "other");
+    EXPECT_EQ(other.Wait(10000, pump), 0) << other.Err();
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        usleep(10000);
+    }
+    EXPECT_FALSE(dialog->isVisible()) << "another client left";
+    EXPECT_EQ(dialog->State().m_PreviewLive, 0);
+
+    EXPECT_EQ(hider.Wait(10000, pump), 0) << hider.Err();
+    EXPECT_NE(hider.Out().find("sent 0x4d2 -> 0"), std::string::npos) << hider.Out();
+    EXPECT_TRUE(until(shown));
     EXPECT_TRUE(notifier.messages.empty());
 }
 

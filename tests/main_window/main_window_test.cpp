@@ -19,6 +19,7 @@
 #include "station/main_window_ids.h"
 #include "station/password.h"
 #include "station/settings_store.h"
+#include "station/station_version.h"
 #include "support/recording_controls.h"
 #include "virtual_camera/virtual_camera.h"
 
@@ -158,7 +159,7 @@ TEST_F(MainWindowTest, StartUpReachesLive)
     EXPECT_TRUE(notifier.messages.empty());
     EXPECT_EQ(host.exitCode, -1);
     EXPECT_EQ(state.m_CameraType, 5);  // the virtual camera's default model
-    EXPECT_EQ(host.aboutText, "&Orbel Vistrel Tandor 2.005");
+    EXPECT_EQ(host.aboutText, std::string("&Orbel Vistrel Tandor ") + StationVersion());
     EXPECT_TRUE(host.visible);
     EXPECT_TRUE(host.topmost);
     EXPECT_EQ(host.timer, 20);
@@ -346,7 +347,7 @@ TEST_F(MainWindowTest, HideBeforeRegisterSavesAndCloseTellsNobody)
     w.OnTimer();
     w.OnTimer();
     std::remove((folder / "registry.reg").c_str());
-    EXPECT_EQ(w.OnClientHide(), 0);
+    EXPECT_EQ(w.OnClientHide(nullptr), 0);
     EXPECT_FALSE(host.visible);
     EXPECT_EQ(state.m_PreviewLive, 0);
     EXPECT_EQ(host.timer, -1);
@@ -366,6 +367,63 @@ TEST_F(MainWindowTest, HideBeforeRegisterSavesAndCloseTellsNobody)
     again.OnClientGone(client);
     again.OnClose();
     EXPECT_TRUE(host.sent.empty());
+}
+
+// A hide lasts while the client that asked for it is connected: when that client goes, the
+// station shows itself again with live video; another client going changes nothing, nor does
+// the hiding client going after a show or during the close.
+TEST_F(MainWindowTest, StationShowsAgainWhenTheHidingClientGoes)
+{
+    auto* a = reinterpret_cast<WindowHandle>(0xA);
+    auto* b = reinterpret_cast<WindowHandle>(0xB);
+    enum Step { HIDE_A, HIDE_B, SHOW, GONE_A, GONE_B, CLOSE };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"the hiding client goes", {HIDE_A, GONE_A}, true},
+        {"another client goes", {HIDE_A, GONE_B}, false},
+        {"the later hide is in force", {HIDE_A, HIDE_B, GONE_A}, false},
+        {"the later hider goes", {HIDE_A, HIDE_B, GONE_B}, true},
+        {"shown, hidden by another, the first goes", {HIDE_A, SHOW, HIDE_B, GONE_A}, false},
+        {"gone after the close", {HIDE_A, CLOSE, GONE_A}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CameraClose();
+        host = FakeHost{};
+        MainWindow& w = Station();
+        ASSERT_TRUE(w.OnInitDialog());
+        w.OnTimer();
+        w.OnTimer();
+        for (const Step step : c.steps) {
+            switch (step) {
+            case HIDE_A:
+            case HIDE_B:
+                w.OnClientHide(step == HIDE_A ? a : b);
+                EXPECT_FALSE(host.visible);
+                break;
+            case SHOW:
+                w.OnClientShow();
+                break;
+            case GONE_A:
+            case GONE_B:
+                w.OnClientGone(step == GONE_A ? a : b);
+                break;
+            case CLOSE:
+                w.OnClose();
+                host.visible = false;  // the closed window is gone
+                break;
+            }
+        }
+        EXPECT_EQ(host.visible, c.visible);
+        EXPECT_EQ(state.m_PreviewLive, c.visible ? 1 : 0);
+        if (c.visible) {
+            EXPECT_TRUE(CameraIsOpen());
+        }
+    }
 }
 
 TEST_F(MainWindowTest, PasswordGate)
@@ -416,7 +474,7 @@ TEST_F(MainWindowTest, HideSavesAreCoalesced)
     std::remove((folder / "registry.reg").c_str());
     for (int i = 0; i < 100; ++i) {
         state.m_Brightness = i;
-        EXPECT_EQ(w.OnClientHide(), 0);
+        EXPECT_EQ(w.OnClientHide(nullptr), 0);
     }
     EXPECT_EQ(host.saveRequests, 100);
     EXPECT_EQ(Registry(), "");  // nothing saved inside a handler
@@ -427,7 +485,7 @@ TEST_F(MainWindowTest, HideSavesAreCoalesced)
     EXPECT_EQ(Registry(), "");
 
     state.m_Brightness = 7;
-    w.OnClientHide();
+    w.OnClientHide(nullptr);
     w.OnClose();
     EXPECT_NE(Registry().find("\"Brightness\"=dword:00000007"), std::string::npos);
     std::remove((folder / "registry.reg").c_str());

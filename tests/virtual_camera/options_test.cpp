@@ -34,6 +34,9 @@ TEST(VirtualCameraOptions, GoodTexts)
         {"sensor=2x2", O{.sensorWidth = 2, .sensorHeight = 2}},
         {"sensor=4096x4096,model=0,fps=1000", O{.model = 0, .sensorWidth = 4096, .sensorHeight = 4096, .fps = 1000}},
         {"unplug=1000000000", O{.unplugAt = 1000000000}},
+        {"distance=2.5", O{.subjectTenthsFoot = 25}},
+        {"distance=30,distance=0.2", O{.subjectTenthsFoot = 2}},
+        {"distance=7", O{.subjectTenthsFoot = 70}},
     };
     for (const Case& c : cases) {
         VirtualCameraOptions o;
@@ -55,6 +58,7 @@ TEST(VirtualCameraOptions, GoodTexts)
         EXPECT_EQ(o.corruptEvery, e.corruptEvery) << c.text;
         EXPECT_EQ(o.truncateEvery, e.truncateEvery) << c.text;
         EXPECT_EQ(o.replugAfterMs, e.replugAfterMs) << c.text;
+        EXPECT_EQ(o.subjectTenthsFoot, e.subjectTenthsFoot) << c.text;
     }
 }
 
@@ -84,6 +88,13 @@ TEST(VirtualCameraOptions, BadTextsAreRefusedWithOneLine)
         "virtual:unplug=1000000001",
         "virtual:corrupt=-3",
         "virtual:truncate=",
+        "virtual:distance=0.1",
+        "virtual:distance=30.1",
+        "virtual:distance=2.55",
+        "virtual:distance=2.",
+        "virtual:distance=.5",
+        "virtual:distance=-1",
+        "virtual:distance",
         "virtual:model=4,",
         "virtual:,model=4",
         "virtual:model=4,,fps=0",

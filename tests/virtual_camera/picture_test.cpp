@@ -143,9 +143,11 @@ TEST(VirtualCameraPicture, ToneTableShapesThePicture)
     EXPECT_NEAR(MeanLuma(negative), 255 - MeanLuma(linear), 3.0);
 }
 
-// An armed flash: the next frame is brighter, one field (odd rows by default) much brighter
-// than the other, as the station's field choice at (row 100, column 320) sees it; the frame
-// after it is normal again.
+// An armed flash at the level made for the subject's distance (level 17, "4 Feet", on the
+// default model and scene): the next frame is exposed for the flash, one field (odd rows by
+// default) about as bright as the live picture, the other, which catches a fifth of the flash,
+// much darker, as the station's field choice at (row 100, column 320) sees it; the frame after
+// it is normal again.
 TEST(VirtualCameraPicture, FlashBrightensOneFieldOfTheNextFrame)
 {
     for (const bool odd : {true, false}) {
@@ -161,7 +163,7 @@ TEST(VirtualCameraPicture, FlashBrightensOneFieldOfTheNextFrame)
 
         const int bright = odd ? 1 : 0;
         EXPECT_GT(FieldLuma(flash, bright), FieldLuma(flash, 1 - bright) + 25) << "odd " << odd;
-        EXPECT_GT(FieldLuma(flash, 1 - bright), FieldLuma(before, 0) + 3) << "the other field catches some flash";
+        EXPECT_NEAR(FieldLuma(flash, bright), FieldLuma(before, bright), 8.0) << "a good flash exposure";
         EXPECT_NEAR(FieldLuma(after, 0), FieldLuma(after, 1), 1.5);
         EXPECT_NEAR(MeanLuma(after), MeanLuma(before), 1.0);
 
@@ -173,6 +175,8 @@ TEST(VirtualCameraPicture, FlashBrightensOneFieldOfTheNextFrame)
     }
 }
 
+// The flash field grows with the level, from far darker than the live picture (a level made for
+// a few inches, the subject at 4 feet) to far brighter (one made for 18 to 20 feet).
 TEST(VirtualCameraPicture, FlashLevelScalesTheFlashAndDisarmCancelsIt)
 {
     auto flashField = [](std::vector<Step> steps) {
@@ -183,23 +187,24 @@ TEST(VirtualCameraPicture, FlashLevelScalesTheFlashAndDisarmCancelsIt)
     const double level16 = flashField({{CMD_FLASH_LEVEL_FIRST + 16}});
     const double level32 = flashField({{CMD_FLASH_LEVEL_LAST}});
     const double none = FieldLuma(FrameAfter({}), 1);
-    EXPECT_GT(level0, none + 10);
-    EXPECT_GT(level16, level0 + 10);
+    EXPECT_LT(level0, none - 40);
+    EXPECT_GT(level16, level0 + 40);
     EXPECT_GT(level32, level16 + 10);
+    EXPECT_GT(level32, none + 10);
 
     EXPECT_EQ(FrameAfter({{CMD_FLASH_ARM}, {CMD_FLASH_DISARM}}).rgb, FrameAfter({}).rgb);
 }
 
 // Flash gains of about 210 and 155 (what the station programs for a flash still) bring the
-// cool flash light back to neutral: the flash field's colour balance is close to the normal
-// picture's.
+// cool flash light back to neutral: at the level made for the subject the flash field's colour
+// balance is close to the normal picture's.
 TEST(VirtualCameraPicture, FlashGainsNeutraliseTheFlashLight)
 {
     const Picture normal = FrameAfter({});
     const Picture flash = FrameAfter({{CMD_WHITE_MANUAL},
                                       {CMD_SET_RED, 210},
                                       {CMD_SET_BLUE, -1, 155},
-                                      {CMD_FLASH_LEVEL_FIRST + 32},
+                                      {CMD_FLASH_LEVEL_FIRST + 17},
                                       {CMD_FLASH_ARM}});
     auto ratio = [](const Picture& p, int c) {
         double channel = 0;
