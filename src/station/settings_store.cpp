@@ -143,6 +143,34 @@ private:
     bool m_Open = false;
 };
 
+// A value outside lowest..highest takes its default.
+int Limited(int value, int lowest, int highest, int fallback)
+{
+    return value < lowest || value > highest ? fallback : value;
+}
+
+// The framing assistant's values, after the station's own. A band whose low end lies above its
+// high end takes both defaults.
+void LoadFramingSettings(SettingsReader& r, StationState& s)
+{
+    s.m_FramingOverlay = Limited(r.Number("Framing Overlay", 1), 0, 1, 1);
+    s.m_CaptureWhenFramed = Limited(r.Number("Capture When Framed", 0), 0, 1, 0);
+    s.m_FramingRollLimit = Limited(r.Number("Framing Roll Limit", 8), 1, 45, 8);
+    s.m_FramingEyeLineLow = Limited(r.Number("Framing Eye Line Low", 50), 0, 100, 50);
+    s.m_FramingEyeLineHigh = Limited(r.Number("Framing Eye Line High", 70), 0, 100, 70);
+    if (s.m_FramingEyeLineLow > s.m_FramingEyeLineHigh) {
+        s.m_FramingEyeLineLow = 50;
+        s.m_FramingEyeLineHigh = 70;
+    }
+    s.m_FramingFaceHeightLow = Limited(r.Number("Framing Face Height Low", 70), 1, 100, 70);
+    s.m_FramingFaceHeightHigh = Limited(r.Number("Framing Face Height High", 80), 1, 100, 80);
+    if (s.m_FramingFaceHeightLow > s.m_FramingFaceHeightHigh) {
+        s.m_FramingFaceHeightLow = 70;
+        s.m_FramingFaceHeightHigh = 80;
+    }
+    s.m_FramingCentreTolerance = Limited(r.Number("Framing Centre Tolerance", 5), 1, 50, 5);
+}
+
 // Every value a save writes, in the save's order, as the station holds it ("PassWord" as held,
 // before a plain text becomes its hash).
 std::vector<std::pair<const char*, StoredValue>> SavedValues(const StationState& s)
@@ -200,6 +228,14 @@ std::vector<std::pair<const char*, StoredValue>> SavedValues(const StationState&
         {"Compression Factor", NumberValue(s.m_CompressionFactor)},
         {"Path", TextValue(s.m_Path)},
         {"Save File Type", NumberValue(s.m_SaveFileType)},
+        {"Framing Overlay", NumberValue(s.m_FramingOverlay)},
+        {"Capture When Framed", NumberValue(s.m_CaptureWhenFramed)},
+        {"Framing Roll Limit", NumberValue(s.m_FramingRollLimit)},
+        {"Framing Eye Line Low", NumberValue(s.m_FramingEyeLineLow)},
+        {"Framing Eye Line High", NumberValue(s.m_FramingEyeLineHigh)},
+        {"Framing Face Height Low", NumberValue(s.m_FramingFaceHeightLow)},
+        {"Framing Face Height High", NumberValue(s.m_FramingFaceHeightHigh)},
+        {"Framing Centre Tolerance", NumberValue(s.m_FramingCentreTolerance)},
     };
 }
 
@@ -335,6 +371,8 @@ void LoadSettings(StationState& s, int screenWidth, int screenHeight)
         s.m_CropHeight = 1;
         s.m_CropTop = (480 - 1) / 2;
     }
+
+    LoadFramingSettings(r, s);
 
     Remember(s.m_SettingsMemory, s, r.IsOpen() ? &r.Key() : nullptr);
     // Fail closed: a settings file that was damaged (or is not a file) must not open the settings
