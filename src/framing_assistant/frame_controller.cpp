@@ -111,7 +111,7 @@ FramingMove PlanFramingMove(const FramingVerdict& v, const CropRect& crop, const
     return m;
 }
 
-double SmoothCorrectionFactor(int cameraType, double zoom)
+double CorrectionFactorCurve(int cameraType, double zoom)
 {
     if (!(zoom > 0.0))  // also NaN
         return MonotoneEntry(cameraType, 0);
@@ -277,9 +277,9 @@ void FrameController::Measure(const FaceAnalysis& analysis)
     int zoomTarget = zoomNow;
     if (scale != 1.0) {
         // The zoom reaches what its range allows; the pan and tilt are planned for that.
-        const double factorNow = SmoothCorrectionFactor(s.m_CameraType, zoomNow);
+        const double factorNow = CorrectionFactorCurve(s.m_CameraType, zoomNow);
         zoomTarget = ZoomForCorrectionFactor(s.m_CameraType, factorNow / scale);
-        scale = factorNow / SmoothCorrectionFactor(s.m_CameraType, zoomTarget);
+        scale = factorNow / CorrectionFactorCurve(s.m_CameraType, zoomTarget);
         if (zoomTarget == zoomNow || std::fabs(scale - 1.0) < 0.005) {
             zoomTarget = zoomNow;
             scale = 1.0;

@@ -53,9 +53,9 @@ FramingMove PlanFramingMove(const FramingVerdict& verdict, const CropRect& crop,
 // position as a smooth curve: the station's table entries joined linearly (an entry above its
 // predecessor taken as its predecessor), constant beyond the last non-zero entry. With one
 // motor step a fixed angle, the field of view is proportional to it.
-double SmoothCorrectionFactor(int cameraType, double zoom);
+double CorrectionFactorCurve(int cameraType, double zoom);
 
-// The zoom position at which SmoothCorrectionFactor is `factor`, kept within the table's
+// The zoom position at which CorrectionFactorCurve is `factor`, kept within the table's
 // range (0 to the last non-zero entry).
 int ZoomForCorrectionFactor(int cameraType, double factor);
 

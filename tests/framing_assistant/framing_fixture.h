@@ -14,6 +14,7 @@
 #include "camera_control/controller_io.h"
 #include "camera_link/camera_link.h"
 #include "framing_assistant/face_analysis.h"
+#include "framing_assistant/framing_worker.h"
 #include "platform/clock.h"
 #include "station/station_constants.h"
 #include "support/recording_controls.h"
@@ -107,3 +108,7 @@ public:
 // The detector module and the model as the station finds them; loaded once per test program
 // (about two seconds).
 FaceDetector* SharedDetector();
+
+// A detector factory for FramingAssistantOptions that lends the shared detector, so that each
+// assistant a test makes does not load the model again.
+FramingWorker::DetectorFactory SharedDetectorFactory();

@@ -13,3 +13,29 @@ FaceDetector* SharedDetector()
     EXPECT_NE(detector, nullptr) << why;
     return detector.get();
 }
+
+namespace {
+
+// Lends the shared detector to one worker at a time.
+class LentDetector : public FaceDetector {
+public:
+    explicit LentDetector(FaceDetector& detector) : m_Detector(detector) {}
+    bool FindFace(const GreyFrame& frame, FaceLandmarks* face) override { return m_Detector.FindFace(frame, face); }
+
+private:
+    FaceDetector& m_Detector;
+};
+
+}  // namespace
+
+FramingWorker::DetectorFactory SharedDetectorFactory()
+{
+    return [](std::string* why) -> std::unique_ptr<FaceDetector> {
+        FaceDetector* shared = SharedDetector();
+        if (shared == nullptr) {
+            *why = "the shared detector could not be loaded";
+            return nullptr;
+        }
+        return std::make_unique<LentDetector>(*shared);
+    };
+}
