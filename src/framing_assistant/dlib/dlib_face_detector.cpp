@@ -128,6 +128,8 @@ OrbelVistrelCreateFaceDetector(const char* modelPath, char* why, size_t whySize)
         for (char& c : what)
             if (c == '\n' || c == '\r')
                 c = ' ';
+        while (!what.empty() && what.back() == ' ')
+            what.pop_back();
         Say(why, whySize, "the face landmark model " + path + " cannot be read (" + what + ")");
     } catch (...) {
         Say(why, whySize, "the face landmark model " + path + " cannot be read");
