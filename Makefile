@@ -38,6 +38,7 @@ bench: build
 	$(BUILD)/bench/decoder_bench
 	$(BUILD)/bench/camera_link_bench
 	@if [ -x $(BUILD)/bench/capture/capture_bench ]; then $(BUILD)/bench/capture/capture_bench; fi
+	$(BUILD)/bench/framing_bench
 
 # Tests built with AddressSanitizer and UndefinedBehaviorSanitizer (slower; not part of test).
 asan: deps

@@ -49,11 +49,12 @@ uint64_t FramingWorker::OfferFrame(const uint8_t* bgr, int width, int height, in
         width > FRAMING_MAX_FRAME_SIDE || height > FRAMING_MAX_FRAME_SIDE)
         return 0;
     const size_t bytes = static_cast<size_t>(width) * height * 3;
+    m_Incoming.resize(bytes);  // allocates only while the three buffers grow to the frame's size
+    std::memcpy(m_Incoming.data(), bgr, bytes);
     uint64_t number = 0;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Slot.resize(bytes);  // allocates only when the size changes
-        std::memcpy(m_Slot.data(), bgr, bytes);
+        m_Slot.swap(m_Incoming);
         m_SlotWidth = width;
         m_SlotHeight = height;
         m_SlotTimeMs = nowMs;
@@ -113,15 +114,20 @@ void FramingWorker::Run(DetectorFactory factory)
 
 void FramingWorker::Analyse(FaceDetector& detector)
 {
+    constexpr auto period = std::chrono::microseconds(1000000 / FRAMING_MAX_ANALYSES_PER_SECOND);
+    auto nextStart = std::chrono::steady_clock::now();
     for (;;) {
         FaceAnalysis result;
         int width = 0;
         int height = 0;
         {
             std::unique_lock<std::mutex> lock(m_Mutex);
+            // The rest first (a stop ends it), then the next frame.
+            m_Changed.wait_until(lock, nextStart, [&] { return m_Stop; });
             m_Changed.wait(lock, [&] { return m_Stop || m_SlotFresh; });
             if (m_Stop)
                 return;
+            nextStart = std::chrono::steady_clock::now() + period;
             m_Slot.swap(m_Work);
             m_SlotFresh = false;
             width = m_SlotWidth;

@@ -1,10 +1,11 @@
 // The framing assistant's worker thread: it loads the face detector in the background after
-// start-up, then analyses a copy of the latest preview frame, one after the other, as fast as it
-// can. The preview hands frames over through a one-frame slot: a new frame replaces one that
-// the worker has not taken yet, so the worker always takes the latest and the preview never
-// waits for it (the hand-over copies the frame under a lock that the worker holds only to swap
-// buffers). This is the station's one thread besides the user-interface thread; it touches
-// nothing but its own slot, its detector and its result.
+// start-up, then analyses a copy of the latest preview frame, one after the other, at most
+// FRAMING_MAX_ANALYSES_PER_SECOND. The preview hands frames over through a one-frame slot: a
+// new frame replaces one that the worker has not taken yet, so the worker always takes the
+// latest and the preview never waits for it (the frame is copied outside the lock, which either
+// side holds only to swap two buffers). This is the station's one thread besides the
+// user-interface thread; it touches nothing but its own slot, its detector and its result, and
+// runs at a lower priority.
 #pragma once
 
 #include <atomic>
@@ -24,6 +25,9 @@ enum class AssistantStatus { Loading, Ready, Off };
 
 // The largest frame the worker takes, in pixels a side.
 constexpr int FRAMING_MAX_FRAME_SIDE = 4096;
+// The worker rests between analyses so as not to start more than this many a second: enough
+// for the overlay and "Frame" to follow the face, and most of a processor left to the rest.
+constexpr int FRAMING_MAX_ANALYSES_PER_SECOND = 15;
 
 class FramingWorker {
 public:
@@ -68,7 +72,8 @@ private:
     mutable std::condition_variable m_Changed;
     bool m_Stop = false;
     std::string m_OffReason;
-    // The slot: the latest frame handed over and not yet taken.
+    // The slot: the latest frame handed over and not yet taken (its buffer swaps with
+    // m_Incoming and m_Work).
     std::vector<uint8_t> m_Slot;
     bool m_SlotFresh = false;
     int m_SlotWidth = 0;
@@ -81,6 +86,8 @@ private:
     std::atomic<uint64_t> m_LastOffered{0};
     std::atomic<uint64_t> m_AnalysesDone{0};
 
+    // User-interface thread only: the frame being copied in.
+    std::vector<uint8_t> m_Incoming;
     // Worker thread only.
     std::vector<uint8_t> m_Work;
     std::vector<uint8_t> m_Grey;
