@@ -1,27 +1,11 @@
 // The framing assistant's worker thread and its one-frame slot.
 #include "framing_assistant/framing_worker.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// The worker runs at a lower priority than the user-interface thread, so that on a busy machine
-// the preview gets the processor first (Linux: a thread has its own nice value).
-constexpr int WORKER_NICENESS = 10;
-
-void LowerThisThreadsPriority()
-{
-    const pid_t thread = static_cast<pid_t>(syscall(SYS_gettid));
-    setpriority(PRIO_PROCESS, static_cast<id_t>(thread), WORKER_NICENESS);
-}
-
-}  // namespace
+#include "framing_assistant/framing_platform.h"
 
 FramingWorker::FramingWorker(DetectorFactory factory) : m_Thread(&FramingWorker::Run, this, std::move(factory))
 {

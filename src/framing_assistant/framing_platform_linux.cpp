@@ -1,8 +1,13 @@
-// Loading the face detector module (POSIX dynamic loading).
-#include "framing_assistant/face_detector.h"
+// The framing assistant on Linux: the detector module loaded with the dynamic loader, and a
+// nice value of the worker thread's own.
+#include "framing_assistant/framing_platform.h"
 
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include "framing_assistant/face_detector.h"
 
 #include <cstring>
 #include <limits.h>
@@ -10,6 +15,9 @@
 #include <sys/stat.h>
 
 namespace {
+
+// The worker's nice value: on Linux each thread has its own.
+constexpr int WORKER_NICENESS = 10;
 
 bool IsFile(const std::string& path)
 {
@@ -67,4 +75,10 @@ std::unique_ptr<FaceDetector> LoadFaceDetector(const std::string& modulePath, co
     if (detector == nullptr)
         reason = text[0] != 0 ? text : "the face detector could not be made";
     return detector;
+}
+
+void LowerThisThreadsPriority()
+{
+    const pid_t thread = static_cast<pid_t>(syscall(SYS_gettid));
+    setpriority(PRIO_PROCESS, static_cast<id_t>(thread), WORKER_NICENESS);
 }
