@@ -20,6 +20,7 @@
 #include "camera_link/camera_link.h"
 #include "framing_assistant/framing_assistant.h"
 #include "framing_assistant/ui/framing_overlay.h"
+#include "station/settings_store.h"
 #include "station/station_constants.h"
 #include "support/recording_controls.h"
 #include "virtual_camera/virtual_camera.h"
@@ -59,13 +60,7 @@ void PreviewPump(benchmark::State& state)
     s.m_CropHeight = 468;
     s.m_CropLeft = CropLeftFor(624);
     s.m_CropTop = CropTopFor(468);
-    s.m_FramingOverlay = 1;
-    s.m_FramingRollLimit = 8;
-    s.m_FramingEyeLineLow = 50;
-    s.m_FramingEyeLineHigh = 70;
-    s.m_FramingFaceHeightLow = 70;
-    s.m_FramingFaceHeightHigh = 80;
-    s.m_FramingCentreTolerance = 5;
+    SetFramingDefaults(s);  // the overlay shown
     s.m_PreviewLive = 1;
     RecordingControls controls;
     RecordingNotifier notifier;

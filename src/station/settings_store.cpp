@@ -143,37 +143,50 @@ private:
     bool m_Open = false;
 };
 
-// A value outside lowest..highest takes its default.
-int Limited(int value, int lowest, int highest, int fallback)
+// The framing assistant's values: name, member, default and limits. A value outside its limits
+// takes its default.
+struct FramingValue {
+    const char* name;
+    int StationState::*member;
+    int fallback;
+    int lowest;
+    int highest;
+};
+constexpr FramingValue FRAMING_VALUES[] = {
+    {"Framing Overlay", &StationState::m_FramingOverlay, 1, 0, 1},
+    {"Capture When Framed", &StationState::m_CaptureWhenFramed, 0, 0, 1},
+    {"Framing Roll Limit", &StationState::m_FramingRollLimit, 8, 1, 45},
+    {"Framing Eye Line Low", &StationState::m_FramingEyeLineLow, 50, 0, 100},
+    {"Framing Eye Line High", &StationState::m_FramingEyeLineHigh, 70, 0, 100},
+    {"Framing Face Height Low", &StationState::m_FramingFaceHeightLow, 70, 1, 100},
+    {"Framing Face Height High", &StationState::m_FramingFaceHeightHigh, 80, 1, 100},
+    {"Framing Centre Tolerance", &StationState::m_FramingCentreTolerance, 5, 1, 50},
+};
+
+// A band whose low end lies above its high end takes both defaults.
+void KeepBand(StationState& s, int StationState::*low, int StationState::*high)
 {
-    return value < lowest || value > highest ? fallback : value;
+    if (s.*low <= s.*high)
+        return;
+    for (const FramingValue& v : FRAMING_VALUES)
+        if (v.member == low || v.member == high)
+            s.*(v.member) = v.fallback;
 }
 
-// The framing assistant's values, after the station's own. A band whose low end lies above its
-// high end takes both defaults.
+// The framing assistant's values, after the station's own.
 void LoadFramingSettings(SettingsReader& r, StationState& s)
 {
-    s.m_FramingOverlay = Limited(r.Number("Framing Overlay", 1), 0, 1, 1);
-    s.m_CaptureWhenFramed = Limited(r.Number("Capture When Framed", 0), 0, 1, 0);
-    s.m_FramingRollLimit = Limited(r.Number("Framing Roll Limit", 8), 1, 45, 8);
-    s.m_FramingEyeLineLow = Limited(r.Number("Framing Eye Line Low", 50), 0, 100, 50);
-    s.m_FramingEyeLineHigh = Limited(r.Number("Framing Eye Line High", 70), 0, 100, 70);
-    if (s.m_FramingEyeLineLow > s.m_FramingEyeLineHigh) {
-        s.m_FramingEyeLineLow = 50;
-        s.m_FramingEyeLineHigh = 70;
+    for (const FramingValue& v : FRAMING_VALUES) {
+        const int value = r.Number(v.name, v.fallback);
+        s.*(v.member) = value < v.lowest || value > v.highest ? v.fallback : value;
     }
-    s.m_FramingFaceHeightLow = Limited(r.Number("Framing Face Height Low", 70), 1, 100, 70);
-    s.m_FramingFaceHeightHigh = Limited(r.Number("Framing Face Height High", 80), 1, 100, 80);
-    if (s.m_FramingFaceHeightLow > s.m_FramingFaceHeightHigh) {
-        s.m_FramingFaceHeightLow = 70;
-        s.m_FramingFaceHeightHigh = 80;
-    }
-    s.m_FramingCentreTolerance = Limited(r.Number("Framing Centre Tolerance", 5), 1, 50, 5);
+    KeepBand(s, &StationState::m_FramingEyeLineLow, &StationState::m_FramingEyeLineHigh);
+    KeepBand(s, &StationState::m_FramingFaceHeightLow, &StationState::m_FramingFaceHeightHigh);
 }
 
-// Every value a save writes, in the save's order, as the station holds it ("PassWord" as held,
+// The station's own values in the save's order, as the station holds them ("PassWord" as held,
 // before a plain text becomes its hash).
-std::vector<std::pair<const char*, StoredValue>> SavedValues(const StationState& s)
+std::vector<std::pair<const char*, StoredValue>> StationValues(const StationState& s)
 {
     char factor[32];
     std::snprintf(factor, sizeof factor, "%g", static_cast<double>(s.m_AutoCorrectionFactor));
@@ -228,15 +241,17 @@ std::vector<std::pair<const char*, StoredValue>> SavedValues(const StationState&
         {"Compression Factor", NumberValue(s.m_CompressionFactor)},
         {"Path", TextValue(s.m_Path)},
         {"Save File Type", NumberValue(s.m_SaveFileType)},
-        {"Framing Overlay", NumberValue(s.m_FramingOverlay)},
-        {"Capture When Framed", NumberValue(s.m_CaptureWhenFramed)},
-        {"Framing Roll Limit", NumberValue(s.m_FramingRollLimit)},
-        {"Framing Eye Line Low", NumberValue(s.m_FramingEyeLineLow)},
-        {"Framing Eye Line High", NumberValue(s.m_FramingEyeLineHigh)},
-        {"Framing Face Height Low", NumberValue(s.m_FramingFaceHeightLow)},
-        {"Framing Face Height High", NumberValue(s.m_FramingFaceHeightHigh)},
-        {"Framing Centre Tolerance", NumberValue(s.m_FramingCentreTolerance)},
     };
+}
+
+// Every value a save writes, in the save's order: the station's own, then the framing
+// assistant's.
+std::vector<std::pair<const char*, StoredValue>> SavedValues(const StationState& s)
+{
+    std::vector<std::pair<const char*, StoredValue>> values = StationValues(s);
+    for (const FramingValue& v : FRAMING_VALUES)
+        values.emplace_back(v.name, NumberValue(s.*(v.member)));
+    return values;
 }
 
 // Remembers what the station and the key hold now, for the next save.
@@ -252,6 +267,12 @@ void Remember(SettingsMemory& memory, const StationState& s, RegistryKey* key)
 }
 
 }  // namespace
+
+void SetFramingDefaults(StationState& state)
+{
+    for (const FramingValue& v : FRAMING_VALUES)
+        state.*(v.member) = v.fallback;
+}
 
 std::string DefaultJpgFileName()
 {

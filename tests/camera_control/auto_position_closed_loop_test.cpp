@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "support/frame_probes.h"
 #include "support/recording_controls.h"
+#include "support/virtual_camera_start.h"
 #include "virtual_camera/virtual_camera.h"
 
 namespace {
@@ -34,25 +35,11 @@ struct Point {
 
 class AutoPositionClosedLoop : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        CameraClose();
-        CameraInstallDriver(nullptr);
-        SetClock(nullptr);
-    }
+    void TearDown() override { StopVirtualCamera(); }
     // Brings a camera of `model` up at `zoom` as the station's start-up does.
     void Start(int model, int zoom)
     {
-        SetClock(&clock);
-        VirtualCameraOptions options;
-        options.model = model;
-        camera = std::make_unique<VirtualCamera>(options, clock);
-        CameraInstallDriver(camera.get());
-        ASSERT_EQ(CameraOpen(), 0);
-        CameraSetProperty(PROP_ENABLE, 1, 4);
-        clock.SleepMs(500);
-        SetVideoMode();
-        DetectCameraType(context);
+        ASSERT_NO_FATAL_FAILURE(StartVirtualCamera(clock, model, context, &camera));
         state.m_CropWidth = CROP_WIDTH;
         state.m_CropHeight = CROP_HEIGHT;
         SetControllerParameter(PROP_PARAM1, zoom);

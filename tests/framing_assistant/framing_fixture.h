@@ -16,8 +16,10 @@
 #include "framing_assistant/face_analysis.h"
 #include "framing_assistant/framing_worker.h"
 #include "platform/clock.h"
+#include "station/settings_store.h"
 #include "station/station_constants.h"
 #include "support/recording_controls.h"
+#include "support/virtual_camera_start.h"
 #include "virtual_camera/ptz_optics.h"
 #include "virtual_camera/virtual_camera.h"
 
@@ -28,26 +30,12 @@ public:
     // Brings a camera of `model` up with the crop `cropWidth` x `cropHeight`.
     void Start(int model, int cropWidth = 624, int cropHeight = 468)
     {
-        SetClock(&clock);
-        VirtualCameraOptions options;
-        options.model = model;
-        camera = std::make_unique<VirtualCamera>(options, clock);
-        CameraInstallDriver(camera.get());
-        ASSERT_EQ(CameraOpen(), 0);
-        CameraSetProperty(PROP_ENABLE, 1, 4);
-        clock.SleepMs(500);
-        SetVideoMode();
-        DetectCameraType(context);
+        ASSERT_NO_FATAL_FAILURE(StartVirtualCamera(clock, model, context, &camera));
         state.m_CropWidth = cropWidth;
         state.m_CropHeight = cropHeight;
         state.m_CropLeft = CropLeftFor(cropWidth);
         state.m_CropTop = CropTopFor(cropHeight);
-        state.m_FramingRollLimit = 8;
-        state.m_FramingEyeLineLow = 50;
-        state.m_FramingEyeLineHigh = 70;
-        state.m_FramingFaceHeightLow = 70;
-        state.m_FramingFaceHeightHigh = 80;
-        state.m_FramingCentreTolerance = 5;
+        SetFramingDefaults(state);
         state.m_PreviewLive = 1;
         started = true;
     }
@@ -55,9 +43,7 @@ public:
     {
         if (!started)
             return;
-        CameraClose();
-        CameraInstallDriver(nullptr);
-        SetClock(nullptr);
+        StopVirtualCamera();
         started = false;
     }
 
