@@ -33,13 +33,13 @@ struct Point {
     double y;
 };
 
-class AutoPositionClosedLoop : public ::testing::Test {
+class AutoPositionClosedLoop : public ::testing::Test, protected VirtualCameraRig {
 protected:
-    void TearDown() override { StopVirtualCamera(); }
+    void TearDown() override { StopCamera(); }
     // Brings a camera of `model` up at `zoom` as the station's start-up does.
     void Start(int model, int zoom)
     {
-        ASSERT_NO_FATAL_FAILURE(StartVirtualCamera(clock, model, context, &camera));
+        ASSERT_NO_FATAL_FAILURE(StartCamera(model));
         state.m_CropWidth = CROP_WIDTH;
         state.m_CropHeight = CROP_HEIGHT;
         SetControllerParameter(PROP_PARAM1, zoom);
@@ -81,12 +81,6 @@ protected:
         EXPECT_NEAR(seen.y, target.y, 3.0);
     }
 
-    VirtualClock clock;
-    std::unique_ptr<VirtualCamera> camera;
-    StationState state;
-    RecordingControls controls;
-    RecordingNotifier notifier;
-    StationContext context{state, controls, notifier};
     PreviewPointer pointer;
 };
 

@@ -23,14 +23,14 @@
 #include "virtual_camera/ptz_optics.h"
 #include "virtual_camera/virtual_camera.h"
 
-class VirtualCameraStation {
+class VirtualCameraStation : public VirtualCameraRig {
 public:
     ~VirtualCameraStation() { Stop(); }
 
     // Brings a camera of `model` up with the crop `cropWidth` x `cropHeight`.
     void Start(int model, int cropWidth = 624, int cropHeight = 468)
     {
-        ASSERT_NO_FATAL_FAILURE(StartVirtualCamera(clock, model, context, &camera));
+        ASSERT_NO_FATAL_FAILURE(StartCamera(model));
         state.m_CropWidth = cropWidth;
         state.m_CropHeight = cropHeight;
         state.m_CropLeft = CropLeftFor(cropWidth);
@@ -43,7 +43,7 @@ public:
     {
         if (!started)
             return;
-        StopVirtualCamera();
+        StopCamera();
         started = false;
     }
 
@@ -82,12 +82,6 @@ public:
         return {q.x, q.y};
     }
 
-    VirtualClock clock;
-    std::unique_ptr<VirtualCamera> camera;
-    StationState state;
-    RecordingControls controls;
-    RecordingNotifier notifier;
-    StationContext context{state, controls, notifier};
     bool started = false;
 };
 
