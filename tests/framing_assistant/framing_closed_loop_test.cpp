@@ -23,9 +23,9 @@ constexpr int TICK_MS = 33;
 
 class FramingClosedLoop : public ::testing::Test {
 protected:
-    void Start(int model, double x, double y, int zoom)
+    void Start(int model, double x, double y, int zoom, int cropWidth = 624, int cropHeight = 468)
     {
-        station.Start(model);
+        station.Start(model, cropWidth, cropHeight);
         station.Aim(x, y, zoom);
         FramingAssistantOptions options;
         options.detectorFactory = SharedDetectorFactory();
@@ -91,20 +91,28 @@ struct StartCase {
     double y;
     int zoom;
     bool partlyOut;  // part of the face's oval lies outside the frame
+    int cropWidth = 624;
+    int cropHeight = 468;
 };
 
 const StartCase STARTS[] = {
-    {"off-centre", 14, 0.45, 0.2, 4300, false},           {"off-centre the other way", 14, -0.4, -0.3, 4000, false},
-    {"too small, widest zoom", 14, 0.0, -0.06, 0, false}, {"too small and off-centre", 8, 0.6, -0.4, 0, false},
-    {"too large", 14, 0.05, 0.05, 7000, false},           {"too large, PTZ Rev 2", 8, -0.05, 0.1, 6500, false},
-    {"partly out at the side", 14, 1.3, -0.06, 0, true},  {"partly out at the bottom", 14, 0.1, -0.72, 1500, true},
+    {"off-centre", 14, 0.45, 0.2, 4300, false},                       // face right and low
+    {"off-centre the other way", 14, -0.4, -0.3, 4000, false},        // face left and high
+    {"too small, widest zoom", 14, 0.0, -0.06, 0, false},             // face 48 % of the crop
+    {"too small and off-centre", 8, 0.6, -0.4, 0, false},             // "PTZ Rev 2", face right
+    {"too large", 14, 0.05, 0.05, 7000, false},                       // face 102 %
+    {"too large, PTZ Rev 2", 8, -0.05, 0.1, 6500, false},             // "PTZ Rev 2"
+    {"partly out at the side", 14, 1.3, -0.06, 0, true},              // a cheek out
+    {"partly out at the bottom", 14, 0.1, -0.72, 1500, true},         // the chin out
+    {"3/4 crop, too small", 14, -0.3, 0.1, 0, false, 356, 475},       // 356 x 475
+    {"custom crop, too large", 14, 0.2, 0.0, 4300, false, 400, 300},  // 300 pixels high
 };
 
 TEST_F(FramingClosedLoop, FrameEndsWithinTheRules)
 {
     for (const StartCase& c : STARTS) {
         SCOPED_TRACE(c.what);
-        Start(c.model, c.x, c.y, c.zoom);
+        Start(c.model, c.x, c.y, c.zoom, c.cropWidth, c.cropHeight);
         ASSERT_GE(station.state.m_CameraType, 4);
         EXPECT_FALSE(TruthVerdict().within) << "the start is already framed";
         // The oval's left and right ends and its bottom: inside the frame or not.
