@@ -87,7 +87,7 @@ protected:
 struct StartCase {
     const char* what;
     int model;  // 14 "PTZ Rev 3", 8 "PTZ Rev 2"
-    double x;   // canvas point at the picture's centre
+    double x;   // canvas point at the picture's centre (the face's centre is at (0, -0.06))
     double y;
     int zoom;
     bool partlyOut;  // part of the face's oval lies outside the frame
@@ -96,10 +96,10 @@ struct StartCase {
 };
 
 const StartCase STARTS[] = {
-    {"off-centre", 14, 0.45, 0.2, 4300, false},                       // face right and low
-    {"off-centre the other way", 14, -0.4, -0.3, 4000, false},        // face left and high
+    {"off-centre", 14, 0.45, 0.2, 4300, false},                       // face left and high
+    {"off-centre the other way", 14, -0.4, -0.3, 4000, false},        // face right and low
     {"too small, widest zoom", 14, 0.0, -0.06, 0, false},             // face 48 % of the crop
-    {"too small and off-centre", 8, 0.6, -0.4, 0, false},             // "PTZ Rev 2", face right
+    {"too small and off-centre", 8, 0.6, -0.4, 0, false},             // "PTZ Rev 2", face left and low
     {"too large", 14, 0.05, 0.05, 7000, false},                       // face 102 %
     {"too large, PTZ Rev 2", 8, -0.05, 0.1, 6500, false},             // "PTZ Rev 2"
     {"partly out at the side", 14, 1.3, -0.06, 0, true},              // a cheek out
