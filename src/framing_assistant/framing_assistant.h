@@ -5,6 +5,16 @@
 // in the background; a missing detector module, dlib library or landmark model turns the
 // assistant off with one line saying why (HintLine, and once on standard error), and the
 // station works as before.
+//
+// The main window's part, all on the user-interface thread:
+// - construct one with the window's StationContext after the settings are loaded;
+// - each preview tick, after the frame is read: `if (OnPreviewFrame(bits)) <start the capture>`,
+//   then show HintLine() under the picture;
+// - the preview's paint, after the crop: `if (ShouldPaintOverlay()) PaintFramingOverlay(painter,
+//   Guides(), Verdict())` (framing_assistant/ui/framing_overlay.h);
+// - "Frame" button and key: Frame(); every aiming key, button and click on the picture:
+//   OnAimingAction() first; CAPTURE and Enter: OnCaptureStarted() first;
+// - the overlay's check box and key: SetOverlayShown(), OverlayShown().
 #pragma once
 
 #include <cstdint>

@@ -90,7 +90,7 @@ void FramingWorker::Run(DetectorFactory factory)
     }
     m_Changed.notify_all();
     if (detector == nullptr) {
-        std::fprintf(stderr, "orbel-vistrel: framing assistant off: %s\n", why.c_str());
+        std::fprintf(stderr, "orbel-vistrel: framing assistant off: %s\n", OffReason().c_str());
         return;
     }
     Analyse(*detector);
