@@ -6,7 +6,9 @@
 
 #include <cmath>
 
+#include "framing_assistant/frame_controller.h"
 #include "station/station_constants.h"
+#include "virtual_camera/ptz_optics.h"
 
 namespace {
 
@@ -158,6 +160,33 @@ TEST(FramingRules, GuidesOfACrop)
     EXPECT_DOUBLE_EQ(g.centreX, 200.0);
     EXPECT_DOUBLE_EQ(g.centreBandLeft, 180.0);
     EXPECT_DOUBLE_EQ(g.centreBandRight, 220.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The zoom "Frame" asks for: the station's correction table read as a curve agrees with the
+// virtual camera's own field-of-view curve, and reading it backwards gives a zoom of that factor.
+TEST(FramingZoom, CorrectionCurveAndItsInverse)
+{
+    struct Model {
+        int cameraType;
+        int model;  // the virtual camera's model code of that type
+    };
+    for (const Model m : {Model{5, 14}, Model{4, 8}}) {
+        SCOPED_TRACE(testing::Message() << "type " << m.cameraType);
+        for (int zoom = 0; zoom <= 15000; zoom += 250) {
+            const double factor = CorrectionFactorCurve(m.cameraType, zoom);
+            EXPECT_NEAR(factor, SmoothCorrectionFactor(m.model, zoom), 1e-6) << zoom;
+            // (Where the curve is flat, any zoom on the flat gives the factor back.)
+            EXPECT_NEAR(CorrectionFactorCurve(m.cameraType, ZoomForCorrectionFactor(m.cameraType, factor)), factor,
+                        1e-4)
+                << zoom;
+        }
+        EXPECT_EQ(ZoomForCorrectionFactor(m.cameraType, 5.0), 0) << "wider than the widest";
+        EXPECT_EQ(ZoomForCorrectionFactor(m.cameraType, 0.01), 15000) << "narrower than the narrowest";
+    }
 }
 
 }  // namespace
