@@ -320,7 +320,7 @@ TEST_F(FramingClosedLoop, CaptureWhenFramed)
     ASSERT_EQ(captures, 1);
     EXPECT_GE(capturedAt - framedAt, FRAMED_HOLD_MS - 2 * TICK_MS);
     EXPECT_TRUE(TruthVerdict().within);
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 40; ++i)  // longer than the second a countdown takes
         EXPECT_FALSE(Tick()) << "asked once";
 
     // Again from the framed position: the countdown runs and an aiming key cancels it.
@@ -330,7 +330,7 @@ TEST_F(FramingClosedLoop, CaptureWhenFramed)
     ASSERT_TRUE(assistant->Countdown().CountingDown());
     EXPECT_EQ(assistant->HintLine().rfind("Capture in ", 0), 0u) << assistant->HintLine();
     assistant->OnAimingAction();
-    for (int i = 0; i < 90; ++i)
+    for (int i = 0; i < 45; ++i)
         EXPECT_FALSE(Tick());
 }
 

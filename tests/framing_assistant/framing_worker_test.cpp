@@ -84,7 +84,9 @@ TEST(FramingWorker, TheLatestFrameReplacesOneNotYetTaken)
 
 TEST(FramingWorker, FramesOfAnotherSizeAreRefused)
 {
-    FramingWorker worker(SharedDetectorFactory());
+    GateDetector::Shared shared;
+    shared.hold = false;
+    FramingWorker worker([&shared](std::string*) { return std::make_unique<GateDetector>(shared); });
     ASSERT_TRUE(worker.WaitUntilLoaded(WAIT_MS));
     const std::vector<uint8_t> frame = GreyFrameOf(0);
     EXPECT_EQ(worker.OfferFrame(frame.data(), 0, FRAME_HEIGHT, 0), 0u);
