@@ -45,6 +45,7 @@ bench: build
 	$(BUILD)/bench/camera_link_bench
 	@if [ -x $(BUILD)/bench/capture/capture_bench ]; then $(BUILD)/bench/capture/capture_bench; fi
 	@if [ -x $(BUILD)/bench/v4l2_camera_bench ]; then $(BUILD)/bench/v4l2_camera_bench; fi
+	$(BUILD)/bench/framing_bench
 
 # Tests built with AddressSanitizer and UndefinedBehaviorSanitizer (slower; not part of test).
 asan: deps

@@ -143,9 +143,50 @@ private:
     bool m_Open = false;
 };
 
-// Every value a save writes, in the save's order, as the station holds it ("PassWord" as held,
+// The framing assistant's values: name, member, default and limits. A value outside its limits
+// takes its default.
+struct FramingValue {
+    const char* name;
+    int StationState::*member;
+    int fallback;
+    int lowest;
+    int highest;
+};
+constexpr FramingValue FRAMING_VALUES[] = {
+    {"Framing Overlay", &StationState::m_FramingOverlay, 1, 0, 1},
+    {"Capture When Framed", &StationState::m_CaptureWhenFramed, 0, 0, 1},
+    {"Framing Roll Limit", &StationState::m_FramingRollLimit, 8, 1, 45},
+    {"Framing Eye Line Low", &StationState::m_FramingEyeLineLow, 50, 0, 100},
+    {"Framing Eye Line High", &StationState::m_FramingEyeLineHigh, 70, 0, 100},
+    {"Framing Face Height Low", &StationState::m_FramingFaceHeightLow, 70, 1, 100},
+    {"Framing Face Height High", &StationState::m_FramingFaceHeightHigh, 80, 1, 100},
+    {"Framing Centre Tolerance", &StationState::m_FramingCentreTolerance, 5, 1, 50},
+};
+
+// A band whose low end lies above its high end takes both defaults.
+void KeepBand(StationState& s, int StationState::*low, int StationState::*high)
+{
+    if (s.*low <= s.*high)
+        return;
+    for (const FramingValue& v : FRAMING_VALUES)
+        if (v.member == low || v.member == high)
+            s.*(v.member) = v.fallback;
+}
+
+// The framing assistant's values, after the station's own.
+void LoadFramingSettings(SettingsReader& r, StationState& s)
+{
+    for (const FramingValue& v : FRAMING_VALUES) {
+        const int value = r.Number(v.name, v.fallback);
+        s.*(v.member) = value < v.lowest || value > v.highest ? v.fallback : value;
+    }
+    KeepBand(s, &StationState::m_FramingEyeLineLow, &StationState::m_FramingEyeLineHigh);
+    KeepBand(s, &StationState::m_FramingFaceHeightLow, &StationState::m_FramingFaceHeightHigh);
+}
+
+// The station's own values in the save's order, as the station holds them ("PassWord" as held,
 // before a plain text becomes its hash).
-std::vector<std::pair<const char*, StoredValue>> SavedValues(const StationState& s)
+std::vector<std::pair<const char*, StoredValue>> StationValues(const StationState& s)
 {
     char factor[32];
     std::snprintf(factor, sizeof factor, "%g", static_cast<double>(s.m_AutoCorrectionFactor));
@@ -203,6 +244,16 @@ std::vector<std::pair<const char*, StoredValue>> SavedValues(const StationState&
     };
 }
 
+// Every value a save writes, in the save's order: the station's own, then the framing
+// assistant's.
+std::vector<std::pair<const char*, StoredValue>> SavedValues(const StationState& s)
+{
+    std::vector<std::pair<const char*, StoredValue>> values = StationValues(s);
+    for (const FramingValue& v : FRAMING_VALUES)
+        values.emplace_back(v.name, NumberValue(s.*(v.member)));
+    return values;
+}
+
 // Remembers what the station and the key hold now, for the next save.
 void Remember(SettingsMemory& memory, const StationState& s, RegistryKey* key)
 {
@@ -216,6 +267,12 @@ void Remember(SettingsMemory& memory, const StationState& s, RegistryKey* key)
 }
 
 }  // namespace
+
+void SetFramingDefaults(StationState& state)
+{
+    for (const FramingValue& v : FRAMING_VALUES)
+        state.*(v.member) = v.fallback;
+}
 
 std::string DefaultJpgFileName()
 {
@@ -336,6 +393,8 @@ void LoadSettings(StationState& s, int screenWidth, int screenHeight)
         s.m_CropHeight = 1;
         s.m_CropTop = (480 - 1) / 2;
     }
+
+    LoadFramingSettings(r, s);
 
     Remember(s.m_SettingsMemory, s, r.IsOpen() ? &r.Key() : nullptr);
     // Fail closed: a settings file that was damaged (or is not a file) must not open the settings

@@ -28,6 +28,9 @@ constexpr const char* DEFAULT_CAMERA_BACKEND = "virtual";
 std::string DefaultJpgFileName();
 std::string DefaultPath();
 
+// Sets the framing assistant's values to their defaults (what a first start loads).
+void SetFramingDefaults(StationState& state);
+
 // Loads every setting into `state`. The screen size comes from the platform (the caller).
 // When the key cannot be opened, every member takes its default and nothing is written. A value
 // the station cannot use (a text longer than the platform's path limit, a number longer than 4

@@ -94,8 +94,19 @@ struct StationState {
     int m_FlashDelay = 0;                 // saved, never loaded
     float m_AutoCorrectionFactor = 0.0f;  // saved as its "%g" text
     int m_RotationAngle = 0;              // set to 0 by the load, saved
-    SettingsMemory m_SettingsMemory;      // the settings as last loaded or saved
-    int m_SettingsLocked = 0;             // 1: the settings file was damaged; the sheet stays shut
+    // The framing assistant (framing_assistant/): its overlay on the live picture, "Capture when
+    // framed", and the framing rules: roll in degrees, the others in percent of the crop's
+    // height (eye line from the bottom, chin to crown) or width (centring).
+    int m_FramingOverlay = 0;
+    int m_CaptureWhenFramed = 0;
+    int m_FramingRollLimit = 0;
+    int m_FramingEyeLineLow = 0;
+    int m_FramingEyeLineHigh = 0;
+    int m_FramingFaceHeightLow = 0;
+    int m_FramingFaceHeightHigh = 0;
+    int m_FramingCentreTolerance = 0;
+    SettingsMemory m_SettingsMemory;  // the settings as last loaded or saved
+    int m_SettingsLocked = 0;         // 1: the settings file was damaged; the sheet stays shut
 
     // ---- Run-time state ----------------------------------------------------------------------
     int m_PreviewLive = 0;         // 1 while the live preview runs

@@ -87,13 +87,7 @@ bool CameraController::Ready(int64_t nowMs) const
 
 SceneView CameraController::ViewAt(int64_t nowMs) const
 {
-    SceneView view;
-    view.centreX = m_Pan.At(nowMs);
-    view.centreY = m_Tilt.At(nowMs);
-    view.fieldWidth = FieldWidth(m_Model, m_Zoom.At(nowMs));
-    view.grain = SENSOR_GRAIN;
-    view.grainSeed = 0;
-    return view;
+    return HeadView(m_Model, m_Pan.At(nowMs), m_Tilt.At(nowMs), m_Zoom.At(nowMs));
 }
 
 void CameraController::RunZoom(int64_t nowMs, int direction, int speedSet)

@@ -8,6 +8,7 @@
 #include "virtual_camera/camera_options.h"
 #include "virtual_camera/picture_pipeline.h"
 #include "virtual_camera/portrait_scene.h"
+#include "virtual_camera/ptz_optics.h"
 
 // Motion speeds, indexed by speed set (0 slow, 1 medium, 2 fast).
 constexpr double PAN_TILT_SPEEDS[3] = {25.0, 75.0, 200.0};   // motor steps per second
@@ -15,7 +16,6 @@ constexpr double ZOOM_SPEEDS[3] = {1500.0, 3000.0, 6000.0};  // zoom positions p
 constexpr double DRIVE_SPEED = 200.0;                        // steps per second of home and relative moves
 constexpr double ZOOM_TO_SPEED = 8000.0;                     // positions per second of an absolute zoom
 constexpr int64_t BOOT_MS = 300;                             // from the first open to "ready"
-constexpr float SENSOR_GRAIN = 3.0f;                         // noise amplitude of every frame, in levels
 
 // One motor axis: from `startMs` it runs freely at `speed` units per second, or drives toward
 // `target` at |speed|, and never leaves [low, high].

@@ -31,6 +31,12 @@ constexpr PortraitPoint PORTRAIT_MOUTH = {0.0, 0.24};
 constexpr double PORTRAIT_PUPIL_RADIUS = 0.013;
 constexpr double PORTRAIT_FACE_HALF_WIDTH = 0.4;  // the face oval's half axes
 constexpr double PORTRAIT_FACE_HALF_HEIGHT = 0.52;
+// The bottom of the chin: the lowest point of the face oval.
+constexpr PortraitPoint PORTRAIT_CHIN = {PORTRAIT_FACE_CENTRE.x, PORTRAIT_FACE_CENTRE.y + PORTRAIT_FACE_HALF_HEIGHT};
+// The crown, where a badge photograph's chin-to-crown height ends: the top of the skull under
+// the hair (the hair itself reaches 0.16 higher). As on a human head, the eye line lies half-way
+// between the chin and the crown.
+constexpr PortraitPoint PORTRAIT_CROWN = {PORTRAIT_CHIN.x, 2 * PORTRAIT_LEFT_EYE.y - PORTRAIT_CHIN.y};
 
 // The canvas the virtual camera renders and moves its view over (the portrait's own design
 // area with a margin of wall around it).

@@ -88,3 +88,21 @@ double MotorStep(int model)
     // A step moves the picture by 1 / f preview pixels of FieldWidth / PREVIEW_WIDTH units.
     return FieldWidth(model, 0) / (PREVIEW_WIDTH * SmoothCorrectionFactor(model, 0));
 }
+
+SceneView HeadView(int model, double pan, double tilt, double zoom)
+{
+    SceneView view;
+    view.centreX = pan;
+    view.centreY = tilt;
+    view.fieldWidth = FieldWidth(model, zoom);
+    view.grain = SENSOR_GRAIN;
+    view.grainSeed = 0;
+    return view;
+}
+
+PortraitPoint PortraitPointInPreview(int model, double pan, double tilt, double zoom, int frameWidth, int frameHeight,
+                                     int cropLeft, int cropTop, PortraitPoint p)
+{
+    const PortraitPoint inFrame = PortraitPointInPicture(HeadView(model, pan, tilt, zoom), frameWidth, frameHeight, p);
+    return {inFrame.x - cropLeft, inFrame.y - cropTop};
+}

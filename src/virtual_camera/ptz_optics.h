@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "virtual_camera/portrait_scene.h"
+
 // Lengths are canvas units of the portrait scene; "preview pixels" are pixels of a 640-wide
 // picture of the view.
 
@@ -11,6 +13,7 @@ constexpr int ZOOM_MIN = 0;
 constexpr int ZOOM_MAX = 17000;
 constexpr int PREVIEW_WIDTH = 640;             // the picture width the correction factors refer to
 constexpr double FIELD_WIDTH_AT_ZOOM_0 = 3.2;  // canvas units across the picture at zoom 0
+constexpr float SENSOR_GRAIN = 3.0f;           // noise amplitude of every frame, in levels
 
 // Which correction table a model code uses: the "type 4" table for model codes 8 and 13, the
 // "type 5" table for every other code (14 and the rest).
@@ -34,3 +37,15 @@ double FieldWidth(int model, double zoom);
 
 // Canvas units one motor step turns the view (constant per model).
 double MotorStep(int model);
+
+// ---- Ground truth of a head position ---------------------------------------------------------
+
+// What the head shows with the canvas point (pan, tilt) at the picture's centre at a zoom
+// position: the view of the picture, with the sensor's grain and seed 0.
+SceneView HeadView(int model, double pan, double tilt, double zoom);
+
+// Where canvas point `p` appears in the station's preview of that view: the frame is
+// frameWidth x frameHeight pixels and the preview shows its crop from (cropLeft, cropTop) at 1:1.
+// Preview pixels count from the crop's top-left pixel centre, x to the right and y down.
+PortraitPoint PortraitPointInPreview(int model, double pan, double tilt, double zoom, int frameWidth, int frameHeight,
+                                     int cropLeft, int cropTop, PortraitPoint p);

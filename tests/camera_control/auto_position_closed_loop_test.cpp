@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "support/frame_probes.h"
 #include "support/recording_controls.h"
+#include "support/virtual_camera_start.h"
 #include "virtual_camera/virtual_camera.h"
 
 namespace {
@@ -32,27 +33,13 @@ struct Point {
     double y;
 };
 
-class AutoPositionClosedLoop : public ::testing::Test {
+class AutoPositionClosedLoop : public ::testing::Test, protected VirtualCameraRig {
 protected:
-    void TearDown() override
-    {
-        CameraClose();
-        CameraInstallDriver(nullptr);
-        SetClock(nullptr);
-    }
+    void TearDown() override { StopCamera(); }
     // Brings a camera of `model` up at `zoom` as the station's start-up does.
     void Start(int model, int zoom)
     {
-        SetClock(&clock);
-        VirtualCameraOptions options;
-        options.model = model;
-        camera = std::make_unique<VirtualCamera>(options, clock);
-        CameraInstallDriver(camera.get());
-        ASSERT_EQ(CameraOpen(), 0);
-        CameraSetProperty(PROP_ENABLE, 1, 4);
-        clock.SleepMs(500);
-        SetVideoMode();
-        DetectCameraType(context);
+        ASSERT_NO_FATAL_FAILURE(StartCamera(model));
         state.m_CropWidth = CROP_WIDTH;
         state.m_CropHeight = CROP_HEIGHT;
         SetControllerParameter(PROP_PARAM1, zoom);
@@ -94,12 +81,6 @@ protected:
         EXPECT_NEAR(seen.y, target.y, 3.0);
     }
 
-    VirtualClock clock;
-    std::unique_ptr<VirtualCamera> camera;
-    StationState state;
-    RecordingControls controls;
-    RecordingNotifier notifier;
-    StationContext context{state, controls, notifier};
     PreviewPointer pointer;
 };
 

@@ -119,7 +119,15 @@ TEST_F(SettingsTest, FirstRunWritesTheCompleteSet)
                       "\"Compression Factor\"=dword:0000000a\n"
                       "\"Save File Type\"=dword:00000000\n"
                       "\"CropWidth\"=dword:00000270\n"
-                      "\"CropHeight\"=dword:000001d4\n");
+                      "\"CropHeight\"=dword:000001d4\n"
+                      "\"Framing Overlay\"=dword:00000001\n"
+                      "\"Capture When Framed\"=dword:00000000\n"
+                      "\"Framing Roll Limit\"=dword:00000008\n"
+                      "\"Framing Eye Line Low\"=dword:00000032\n"
+                      "\"Framing Eye Line High\"=dword:00000046\n"
+                      "\"Framing Face Height Low\"=dword:00000046\n"
+                      "\"Framing Face Height High\"=dword:00000050\n"
+                      "\"Framing Centre Tolerance\"=dword:00000005\n");
     EXPECT_EQ(s.m_Password, "Nada");
     EXPECT_FALSE(PasswordIsSet(s.m_Password));
     EXPECT_EQ(s.m_WindowLeft, 0);
@@ -420,6 +428,80 @@ TEST_F(SettingsTest, MinimisedPositionComesBackOnScreen)
     const StationState again = Load();
     EXPECT_EQ(again.m_WindowTop, 2);
     EXPECT_EQ(again.m_WindowLeft, 0);
+}
+
+// The framing assistant's values: the overlay switch, "Capture When Framed" and the framing
+// rules, each with its default and limits; a band whose ends cross takes both defaults.
+class FramingSettings : public SettingsTest {};
+
+TEST_F(FramingSettings, DefaultsAndLimitsAtLoad)
+{
+    struct Case {
+        std::string stored;
+        int StationState::*member;
+        int expected;
+    };
+    const Case cases[] = {
+        {"", &StationState::m_FramingOverlay, 1},
+        {"\"Framing Overlay\"=dword:00000000\n", &StationState::m_FramingOverlay, 0},
+        {"\"Framing Overlay\"=dword:00000002\n", &StationState::m_FramingOverlay, 1},
+        {"", &StationState::m_CaptureWhenFramed, 0},
+        {"\"Capture When Framed\"=dword:00000001\n", &StationState::m_CaptureWhenFramed, 1},
+        {"\"Capture When Framed\"=dword:ffffffff\n", &StationState::m_CaptureWhenFramed, 0},
+        {"", &StationState::m_FramingRollLimit, 8},
+        {"\"Framing Roll Limit\"=dword:0000002d\n", &StationState::m_FramingRollLimit, 45},
+        {"\"Framing Roll Limit\"=dword:0000002e\n", &StationState::m_FramingRollLimit, 8},
+        {"\"Framing Roll Limit\"=dword:00000000\n", &StationState::m_FramingRollLimit, 8},
+        {"", &StationState::m_FramingEyeLineLow, 50},
+        {"", &StationState::m_FramingEyeLineHigh, 70},
+        {"\"Framing Eye Line Low\"=dword:00000037\n", &StationState::m_FramingEyeLineLow, 55},
+        {"\"Framing Eye Line High\"=dword:00000065\n", &StationState::m_FramingEyeLineHigh, 70},  // 101
+        // 60 above 40: the band crosses, both ends take their defaults.
+        {"\"Framing Eye Line Low\"=dword:0000003c\n\"Framing Eye Line High\"=dword:00000028\n",
+         &StationState::m_FramingEyeLineLow, 50},
+        {"\"Framing Eye Line Low\"=dword:0000003c\n\"Framing Eye Line High\"=dword:00000028\n",
+         &StationState::m_FramingEyeLineHigh, 70},
+        {"", &StationState::m_FramingFaceHeightLow, 70},
+        {"", &StationState::m_FramingFaceHeightHigh, 80},
+        {"\"Framing Face Height Low\"=dword:00000000\n", &StationState::m_FramingFaceHeightLow, 70},
+        {"\"Framing Face Height High\"=dword:00000064\n", &StationState::m_FramingFaceHeightHigh, 100},
+        {"\"Framing Face Height Low\"=dword:00000055\n", &StationState::m_FramingFaceHeightLow, 70},  // 85 > 80
+        {"", &StationState::m_FramingCentreTolerance, 5},
+        {"\"Framing Centre Tolerance\"=dword:00000032\n", &StationState::m_FramingCentreTolerance, 50},
+        {"\"Framing Centre Tolerance\"=dword:00000033\n", &StationState::m_FramingCentreTolerance, 5},
+    };
+    for (const Case& c : cases) {
+        Stored(c.stored);
+        const StationState s = Load();
+        EXPECT_EQ(s.*(c.member), c.expected) << c.stored;
+    }
+    // A limited value stays in the file as the administrator wrote it.
+    Stored("\"Framing Roll Limit\"=dword:0000002e\n");
+    Load();
+    EXPECT_NE(File().find("\"Framing Roll Limit\"=dword:0000002e"), std::string::npos);
+}
+
+// The station's changes are saved; an administrator's change made while it ran is kept.
+TEST_F(FramingSettings, KeptAcrossSaves)
+{
+    StationState s = Load();
+    s.m_FramingOverlay = 0;
+    s.m_CaptureWhenFramed = 1;
+    ASSERT_TRUE(SaveSettings(s, 0, 0));
+    {
+        RegistryKey key;
+        ASSERT_EQ(key.Create(SETTINGS_KEY), REGISTRY_OK);
+        const int32_t tolerance = 7;
+        key.SetValue("Framing Centre Tolerance", REG_DWORD, reinterpret_cast<const uint8_t*>(&tolerance), 4);
+        ASSERT_EQ(key.Close(), REGISTRY_OK);
+    }
+    ASSERT_TRUE(SaveSettings(s, 0, 0));
+    const StationState again = Load();
+    EXPECT_EQ(again.m_FramingOverlay, 0);
+    EXPECT_EQ(again.m_CaptureWhenFramed, 1);
+    EXPECT_EQ(again.m_FramingCentreTolerance, 7);
+    EXPECT_EQ(again.m_FramingEyeLineLow, 50);
+    EXPECT_EQ(again.m_FramingFaceHeightHigh, 80);
 }
 
 TEST_F(SettingsTest, UnopenableKeyGivesDefaultsAndWritesNothing)

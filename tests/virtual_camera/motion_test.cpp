@@ -158,6 +158,60 @@ TEST(VirtualCameraMotion, MoveByCentresAPointedFeatureAndShiftsByStepsOverFactor
     }
 }
 
+// The ground truth that the framing assistant's tests use: for a head position, the portrait's
+// pupils and the outline of its jaw appear in the preview where PortraitPointInPreview says.
+TEST(VirtualCameraMotion, FeaturesInThePreviewOfAHeadPosition)
+{
+    struct Case {
+        int panSteps;
+        int tiltSteps;
+        int zoom;
+        int cropLeft;
+        int cropTop;
+    };
+    const Case cases[] = {{0, 0, 0, 8, 6}, {-120, 40, 0, 164, 6}, {90, -60, 3000, 8, 6}, {-40, -70, 5000, 142, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pan " << c.panSteps << " tilt " << c.tiltSteps << " zoom " << c.zoom);
+        Device d;
+        d.Stream(W, H);
+        d.Command(CMD_ZOOM_TO, c.zoom);
+        d.Command(CMD_MOVE_BY, c.panSteps & 0xFFFF, c.tiltSteps & 0xFFFF);
+        d.clock.Advance(10000);
+        const SceneView view = d.camera.CurrentView();
+        auto inPreview = [&](PortraitPoint p) {
+            return PortraitPointInPreview(14, view.centreX, view.centreY, c.zoom, W, H, c.cropLeft, c.cropTop, p);
+        };
+        const Picture picture = d.Frame();
+        const double radius = std::max(12.0, 3.0 * PORTRAIT_PUPIL_RADIUS * W / view.fieldWidth);
+        for (const PortraitPoint eye : {PORTRAIT_LEFT_EYE, PORTRAIT_RIGHT_EYE}) {
+            const PortraitPoint predicted = inPreview(eye);
+            const PortraitPoint seen = PupilNear(picture, {predicted.x + c.cropLeft, predicted.y + c.cropTop}, radius);
+            EXPECT_NEAR(seen.x - c.cropLeft, predicted.x, 0.6);
+            EXPECT_NEAR(seen.y - c.cropTop, predicted.y, 0.6);
+        }
+        // The jaw, a quarter unit either side of the chin: the face (bright) gives way to the wall
+        // (dark) half-way through the oval's soft edge (at 0.98 of its size), where the column's
+        // luma crosses the middle of the two.
+        for (const double x : {-0.25, 0.25}) {
+            const double jawY = PORTRAIT_FACE_CENTRE.y +
+                                PORTRAIT_FACE_HALF_HEIGHT * std::sqrt(0.98 - std::pow(x / PORTRAIT_FACE_HALF_WIDTH, 2));
+            const PortraitPoint predicted = inPreview({x, jawY});
+            const int column = static_cast<int>(std::lround(predicted.x)) + c.cropLeft;
+            const int row = static_cast<int>(std::lround(predicted.y)) + c.cropTop;
+            const int middle = (picture.Luma(column, row - 8) + picture.Luma(column, row + 8)) / 2;
+            double edge = NAN;
+            for (int y = row - 8; y < row + 8 && std::isnan(edge); ++y)
+                if (picture.Luma(column, y + 1) < middle)
+                    edge = y + 0.5 - c.cropTop;
+            EXPECT_NEAR(edge, predicted.y, 1.0) << "jaw at " << x;
+        }
+        // The chin is the oval's lowest point, and the crown lies as far above the eye line.
+        EXPECT_DOUBLE_EQ(PORTRAIT_CHIN.y, PORTRAIT_FACE_CENTRE.y + PORTRAIT_FACE_HALF_HEIGHT);
+        EXPECT_NEAR(inPreview(PORTRAIT_CHIN).y - inPreview(PORTRAIT_LEFT_EYE).y,
+                    inPreview(PORTRAIT_LEFT_EYE).y - inPreview(PORTRAIT_CROWN).y, 1e-9);
+    }
+}
+
 // Zooming in spreads the eyes apart by the ratio of the field widths.
 TEST(VirtualCameraMotion, ZoomNarrowsTheField)
 {

@@ -1,0 +1,315 @@
+// The "Frame" command: planning a move, sending it, waiting for the camera, checking, correcting.
+#include "framing_assistant/frame_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "camera_control/auto_position.h"
+#include "camera_control/bring_up.h"
+#include "camera_control/controller_io.h"
+#include "camera_link/camera_commands.h"
+#include "platform/clock.h"
+#include "station/station_constants.h"
+
+namespace {
+
+// Errors within this share of a rule's tolerance around its target move nothing.
+constexpr double DEAD_ZONE_SHARE = 0.5;
+
+// The correction table's entries with a value: 0 .. LAST_ENTRY, 200 zoom positions apart.
+constexpr int LAST_ENTRY = 75;
+constexpr int ZOOM_PER_ENTRY = 200;
+constexpr int ZOOM_LIMIT = LAST_ENTRY * ZOOM_PER_ENTRY;
+
+// How fast the camera drives a relative move and an absolute zoom, for the wait before the
+// check; a slower camera is waited for by the settling check after it.
+constexpr double MOVE_STEPS_PER_SECOND = 200.0;
+constexpr double ZOOM_POSITIONS_PER_SECOND = 8000.0;
+constexpr int SETTLE_MARGIN_MS = 250;
+// How long to wait for an analysis of a new frame, and for the picture to stop moving.
+constexpr int MEASURE_WAIT_MS = 3000;
+constexpr int SETTLE_WAIT_MS = 4000;
+// Two analyses agree (the picture stands still) when the eye line's middle and the face's
+// height differ by less than this, in preview pixels.
+constexpr double STILL_PIXELS = 2.0;
+
+// The relative move's parameters travel as 16-bit two's complement.
+constexpr int MAX_STEPS = 32767;
+
+FacePoint EyeMiddle(const FacePoint& left, const FacePoint& right)
+{
+    return {(left.x + right.x) / 2, (left.y + right.y) / 2};
+}
+
+double FaceHeightPixels(const FaceAnalysis& a)
+{
+    return std::hypot(a.chin.x - a.crown.x, a.chin.y - a.crown.y);
+}
+
+bool PictureStill(const FaceAnalysis& a, const FaceAnalysis& b)
+{
+    if (a.faceFound != b.faceFound)
+        return false;
+    if (!a.faceFound)
+        return true;
+    const FacePoint ea = EyeMiddle(a.leftEye, a.rightEye);
+    const FacePoint eb = EyeMiddle(b.leftEye, b.rightEye);
+    return std::hypot(ea.x - eb.x, ea.y - eb.y) < STILL_PIXELS &&
+           std::fabs(FaceHeightPixels(a) - FaceHeightPixels(b)) < STILL_PIXELS;
+}
+
+// The correction table entry i made non-increasing.
+double MonotoneEntry(int cameraType, int i)
+{
+    double value = AutoCorrectionFactor(cameraType, 0);
+    for (int k = 1; k <= i; ++k)
+        value = std::min(value, static_cast<double>(AutoCorrectionFactor(cameraType, k * ZOOM_PER_ENTRY)));
+    return value;
+}
+
+}  // namespace
+
+// ---- Planning ------------------------------------------------------------------------------
+
+double WantedScale(const FramingVerdict& v, const FramingRules& rules, bool zoomAllowed)
+{
+    if (!zoomAllowed || !v.faceFound || !(v.faceHeight > 0.0))
+        return 1.0;
+    const double target = rules.FaceHeightTarget();
+    const double deadZone = DEAD_ZONE_SHARE * (rules.faceHeightHigh - rules.faceHeightLow) / 2;
+    if (std::fabs(v.faceHeight - target) <= deadZone)
+        return 1.0;
+    return target / v.faceHeight;
+}
+
+FramingMove PlanFramingMove(const FramingVerdict& v, const CropRect& crop, const FramingRules& rules,
+                            FacePoint opticalCentre, double scale)
+{
+    FramingMove m;
+    if (!v.faceFound || crop.width <= 0 || crop.height <= 0 || !(scale > 0.0))
+        return m;
+    const FacePoint eyes = EyeMiddle(v.leftEye, v.rightEye);
+    // Where the eye line's middle belongs (pixel centres: the crop's centre column, the target
+    // height above the bottom edge).
+    const FacePoint target = {(crop.width - 1) / 2.0, crop.height - 0.5 - rules.EyeLineTarget() * crop.height};
+    // Magnifying about the optical centre o takes a point p to o + scale (p - o); so before the
+    // zoom the eyes must stand at o + (target - o) / scale.
+    const FacePoint before = {opticalCentre.x + (target.x - opticalCentre.x) / scale,
+                              opticalCentre.y + (target.y - opticalCentre.y) / scale};
+    m.scale = scale;
+    m.dx = before.x - eyes.x;
+    m.dy = before.y - eyes.y;
+    if (scale == 1.0) {
+        const double deadX = DEAD_ZONE_SHARE * rules.centreTolerance * crop.width;
+        const double deadY = DEAD_ZONE_SHARE * (rules.eyeLineHigh - rules.eyeLineLow) / 2 * crop.height;
+        if (std::fabs(m.dx) <= deadX)
+            m.dx = 0.0;
+        if (std::fabs(m.dy) <= deadY)
+            m.dy = 0.0;
+    }
+    m.move = m.dx != 0.0 || m.dy != 0.0 || scale != 1.0;
+    return m;
+}
+
+double CorrectionFactorCurve(int cameraType, double zoom)
+{
+    if (!(zoom > 0.0))  // also NaN
+        return MonotoneEntry(cameraType, 0);
+    const double position = std::min(zoom / ZOOM_PER_ENTRY, static_cast<double>(LAST_ENTRY));
+    const int i = std::min(static_cast<int>(position), LAST_ENTRY - 1);
+    const double a = MonotoneEntry(cameraType, i);
+    const double b = MonotoneEntry(cameraType, i + 1);
+    return a + (b - a) * (position - i);
+}
+
+int ZoomForCorrectionFactor(int cameraType, double factor)
+{
+    if (!(factor < MonotoneEntry(cameraType, 0)))  // also NaN
+        return 0;
+    double previous = MonotoneEntry(cameraType, 0);
+    for (int i = 1; i <= LAST_ENTRY; ++i) {
+        const double entry = MonotoneEntry(cameraType, i);
+        if (entry <= factor) {
+            const double t = previous > entry ? (previous - factor) / (previous - entry) : 1.0;
+            return static_cast<int>(std::lround((i - 1 + t) * ZOOM_PER_ENTRY));
+        }
+        previous = entry;
+    }
+    return ZOOM_LIMIT;
+}
+
+// ---- The command ---------------------------------------------------------------------------
+
+FrameController::FrameController(StationContext& context) : m_Context(context)
+{
+}
+
+bool FrameController::Start(int64_t nowMs, uint64_t lastOffered, AssistantStatus status)
+{
+    const StationState& s = m_Context.state;
+    m_NowMs = nowMs;
+    if (Active())
+        Cancel();
+    m_Framed = false;
+    if (s.m_CameraType < 4) {
+        Say(FRAME_NEEDS_AUTO_POSITIONING_TEXT);
+        return false;
+    }
+    if (s.m_ControlsHidden == 1) {
+        Say(FRAME_UNDER_REVIEW_TEXT);
+        return false;
+    }
+    if (s.m_CameraLost == 1) {
+        Say(CAMERA_DISCONNECTED_TEXT);
+        return false;
+    }
+    if (status != AssistantStatus::Ready) {
+        Say(status == AssistantStatus::Loading ? FRAME_LOADING_TEXT : "The framing assistant is off");
+        return false;
+    }
+    m_Rounds = 0;
+    m_Phase = FramePhase::Measuring;
+    m_NeedFrame = lastOffered + 1;
+    m_DeadlineMs = nowMs + MEASURE_WAIT_MS;
+    Say(FRAMING_TEXT);
+    return true;
+}
+
+void FrameController::Tick(int64_t nowMs, const FaceAnalysis& latest, uint64_t lastOffered)
+{
+    m_NowMs = nowMs;
+    if (!Active())
+        return;
+    const StationState& s = m_Context.state;
+    if (s.m_ControlsHidden == 1 || s.m_CameraLost == 1 || s.m_PreviewLive != 1) {
+        Cancel();
+        return;
+    }
+    switch (m_Phase) {
+    case FramePhase::Moving:
+        if (nowMs >= m_SettledAtMs) {
+            m_Phase = FramePhase::Settling;
+            m_NeedFrame = lastOffered + 1;
+            m_Previous = FaceAnalysis();
+            m_DeadlineMs = nowMs + SETTLE_WAIT_MS;
+        }
+        break;
+    case FramePhase::Measuring:
+        if (latest.frameNumber >= m_NeedFrame)
+            Measure(latest);
+        else if (nowMs > m_DeadlineMs)
+            Finish(FRAME_NO_PICTURE_TEXT, false);
+        break;
+    case FramePhase::Settling:
+        if (latest.frameNumber >= m_NeedFrame) {
+            if (m_Previous.frameNumber != 0 && PictureStill(m_Previous, latest)) {
+                Measure(latest);
+                break;
+            }
+            m_Previous = latest;
+            m_NeedFrame = latest.frameNumber + 1;
+        }
+        // A picture that never stands still (the subject moving) is measured as it is.
+        if (nowMs > m_DeadlineMs) {
+            if (m_Previous.frameNumber != 0)
+                Measure(m_Previous);
+            else
+                Finish(FRAME_NO_PICTURE_TEXT, false);
+        }
+        break;
+    case FramePhase::Idle:
+        break;
+    }
+}
+
+void FrameController::Cancel()
+{
+    if (!Active())
+        return;
+    if (Moving()) {
+        // The station's stop of every motion, as when a motion button is let go elsewhere.
+        SendControllerCommand(CMD_ZOOM_STOP);
+        WaitMs(100);
+        SendControllerCommand(CMD_PAN_TILT_STOP);
+    }
+    Finish(FRAME_STOPPED_TEXT, false);
+}
+
+void FrameController::Say(const std::string& text)
+{
+    m_Message = text;
+    m_MessageTimeMs = m_NowMs;
+}
+
+void FrameController::Finish(const std::string& text, bool framed)
+{
+    m_Phase = FramePhase::Idle;
+    m_Framed = framed;
+    Say(text);
+}
+
+void FrameController::Measure(const FaceAnalysis& analysis)
+{
+    StationState& s = m_Context.state;
+    const CropRect crop = CropOf(s);
+    const FramingRules rules = FramingRulesOf(s);
+    const FramingVerdict verdict = JudgeFraming(analysis, crop, rules);
+    if (!verdict.faceFound) {
+        Finish(FramingHintText(FramingHint::NoFace), false);
+        return;
+    }
+    // What is left when nothing more moves: "Framed", or the hint (a tilted head, a face the
+    // locked or exhausted zoom cannot bring to size).
+    const std::string result = verdict.within ? FRAMED_TEXT : FramingHintText(verdict.hint);
+    if (m_Rounds >= FRAME_ROUNDS) {
+        Finish(result, verdict.within);
+        return;
+    }
+    const FacePoint optical = {(FRAME_WIDTH - 1) / 2.0 - crop.left, (FRAME_HEIGHT - 1) / 2.0 - crop.top};
+    double scale = WantedScale(verdict, rules, s.m_LockZoom != 1);
+    FramingMove move = PlanFramingMove(verdict, crop, rules, optical, scale);
+    if (!move.move) {
+        Finish(result, verdict.within);
+        return;
+    }
+    ReadZoomPosition(m_Context);
+    const int zoomNow = s.m_ZoomAutoPosition;
+    int zoomTarget = zoomNow;
+    if (scale != 1.0) {
+        // The zoom reaches what its range allows; the pan and tilt are planned for that.
+        const double factorNow = CorrectionFactorCurve(s.m_CameraType, zoomNow);
+        zoomTarget = ZoomForCorrectionFactor(s.m_CameraType, factorNow / scale);
+        scale = factorNow / CorrectionFactorCurve(s.m_CameraType, zoomTarget);
+        if (zoomTarget == zoomNow || std::fabs(scale - 1.0) < 0.005) {
+            zoomTarget = zoomNow;
+            scale = 1.0;
+        }
+        move = PlanFramingMove(verdict, crop, rules, optical, scale);
+        if (!move.move) {
+            Finish(result, verdict.within);
+            return;
+        }
+    }
+    const float factor = AutoCorrectionFactor(s.m_CameraType, zoomNow);
+    s.m_AutoCorrectionFactor = factor;
+    // The steps as a double-click computes them: pan positive to bring a feature on the right
+    // leftward, tilt positive to bring a feature above down.
+    const int pan = std::clamp(CorrectionSteps(static_cast<int>(std::lround(-move.dx)), factor), -MAX_STEPS, MAX_STEPS);
+    const int tilt = std::clamp(CorrectionSteps(static_cast<int>(std::lround(move.dy)), factor), -MAX_STEPS, MAX_STEPS);
+    if (pan != 0 || tilt != 0) {
+        SetControllerParameter(PROP_PARAM1, pan);
+        SetControllerParameter(PROP_PARAM2, tilt);
+        SendControllerCommand(CMD_MOVE_BY);
+    }
+    if (zoomTarget != zoomNow) {
+        s.m_ZoomPosition = zoomTarget;
+        s.m_ZoomAutoPosition = zoomTarget;
+        RestoreZoomPosition(m_Context);
+    }
+    ++m_Rounds;
+    const double moveMs = std::max(std::abs(pan), std::abs(tilt)) * 1000.0 / MOVE_STEPS_PER_SECOND;
+    const double zoomMs = std::abs(zoomTarget - zoomNow) * 1000.0 / ZOOM_POSITIONS_PER_SECOND;
+    m_Phase = FramePhase::Moving;
+    m_SettledAtMs = GetClock().NowMs() + static_cast<int64_t>(std::max(moveMs, zoomMs)) + SETTLE_MARGIN_MS;
+    Say(FRAMING_TEXT);
+}

@@ -1,0 +1,100 @@
+// The framing assistant's face toward the main window.
+#include "framing_assistant/framing_assistant.h"
+
+#include "platform/clock.h"
+#include "station/station_constants.h"
+
+FramingAssistant::FramingAssistant(StationContext& context, const FramingAssistantOptions& options)
+    : m_Context(context),
+      m_Worker(options.detectorFactory ? options.detectorFactory
+                                       : DlibDetectorFactory(options.modulePath, options.modelPath)),
+      m_Controller(context)
+{
+}
+
+void FramingAssistant::Judge(int64_t nowMs)
+{
+    const FaceAnalysis latest = m_Worker.Latest();
+    m_VerdictFresh = latest.frameNumber != 0 && nowMs - latest.frameTimeMs <= FRAMING_ANALYSIS_STALE_MS;
+    m_Verdict = m_VerdictFresh ? JudgeFraming(latest, CropOf(m_Context.state), FramingRulesOf(m_Context.state))
+                               : FramingVerdict();
+}
+
+bool FramingAssistant::OnPreviewFrame(const uint8_t* frameBits)
+{
+    const int64_t now = GetClock().NowMs();
+    if (frameBits != nullptr)
+        m_Worker.OfferFrame(frameBits, FRAME_WIDTH, FRAME_HEIGHT, now);
+    const FaceAnalysis latest = m_Worker.Latest();
+    m_Controller.Tick(now, latest, m_Worker.LastOffered());
+    Judge(now);
+    const bool wasArmed = m_Countdown.Armed();
+    const bool capture =
+        m_Countdown.Update(now, latest.frameTimeMs, m_VerdictFresh && m_Verdict.within, m_Controller.Moving());
+    if (wasArmed && !m_Countdown.Armed() && !capture)
+        m_CountdownMessageMs = now;  // the window ran out
+    if (capture)
+        OnCaptureStarted();
+    return capture;
+}
+
+bool FramingAssistant::Frame()
+{
+    const int64_t now = GetClock().NowMs();
+    m_Countdown.Cancel();
+    const bool started = m_Controller.Start(now, m_Worker.LastOffered(), m_Worker.Status());
+    // Without auto positioning nothing moves, but the operator may still bring the subject into
+    // the guides and have the still taken.
+    const bool cannotMove = m_Controller.Message() == FRAME_NEEDS_AUTO_POSITIONING_TEXT;
+    if (m_Context.state.m_CaptureWhenFramed == 1 && m_Worker.Status() == AssistantStatus::Ready &&
+        (started || cannotMove))
+        m_Countdown.Arm(now);
+    return started;
+}
+
+void FramingAssistant::OnAimingAction()
+{
+    m_Controller.Cancel();
+    m_Countdown.Cancel();
+}
+
+void FramingAssistant::OnCaptureStarted()
+{
+    m_Controller.Cancel();
+    m_Countdown.Cancel();
+}
+
+bool FramingAssistant::ShouldPaintOverlay() const
+{
+    const StationState& s = m_Context.state;
+    return OverlayShown() && Status() == AssistantStatus::Ready && s.m_PreviewLive == 1 && s.m_CameraLost != 1;
+}
+
+FramingGuides FramingAssistant::Guides() const
+{
+    return GuidesFor(CropOf(m_Context.state), FramingRulesOf(m_Context.state));
+}
+
+std::string FramingAssistant::HintLine() const
+{
+    const int64_t now = GetClock().NowMs();
+    switch (Status()) {
+    case AssistantStatus::Off:
+        return FRAMING_OFF_PREFIX + m_Worker.OffReason();
+    case AssistantStatus::Loading:
+        return FRAME_LOADING_TEXT;
+    case AssistantStatus::Ready:
+        break;
+    }
+    if (m_Countdown.CountingDown())
+        return m_Countdown.CountdownText(now);
+    if (m_Controller.Active())
+        return m_Controller.Message();
+    if (!m_Controller.Message().empty() && now - m_Controller.MessageTimeMs() <= FRAME_MESSAGE_MS)
+        return m_Controller.Message();
+    if (!m_Countdown.Message().empty() && now - m_CountdownMessageMs <= FRAME_MESSAGE_MS)
+        return m_Countdown.Message();
+    if (!OverlayShown() || !m_VerdictFresh)
+        return "";
+    return FramingHintText(m_Verdict.hint);
+}

@@ -1,0 +1,112 @@
+// Framing rules, the verdict on an analysed frame and the overlay's guides.
+#include "framing_assistant/framing_rules.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+FacePoint InPreview(FacePoint p, const CropRect& crop)
+{
+    return {p.x - crop.left, p.y - crop.top};
+}
+
+}  // namespace
+
+FramingRules FramingRulesOf(const StationState& s)
+{
+    FramingRules r;
+    r.rollLimitDegrees = s.m_FramingRollLimit;
+    r.eyeLineLow = s.m_FramingEyeLineLow / 100.0;
+    r.eyeLineHigh = s.m_FramingEyeLineHigh / 100.0;
+    r.faceHeightLow = s.m_FramingFaceHeightLow / 100.0;
+    r.faceHeightHigh = s.m_FramingFaceHeightHigh / 100.0;
+    r.centreTolerance = s.m_FramingCentreTolerance / 100.0;
+    return r;
+}
+
+CropRect CropOf(const StationState& s)
+{
+    return {s.m_CropLeft, s.m_CropTop, s.m_CropWidth, s.m_CropHeight};
+}
+
+const char* FramingHintText(FramingHint hint)
+{
+    switch (hint) {
+    case FramingHint::NoFace:
+        return "No face found";
+    case FramingHint::MoveCloser:
+        return "Move closer";
+    case FramingHint::MoveBack:
+        return "Move back";
+    case FramingHint::CentreFace:
+        return "Centre the face";
+    case FramingHint::LevelHead:
+        return "Level the head";
+    case FramingHint::None:
+        break;
+    }
+    return "";
+}
+
+FramingVerdict JudgeFraming(const FaceAnalysis& a, const CropRect& crop, const FramingRules& rules)
+{
+    FramingVerdict v;
+    if (!a.faceFound || crop.width <= 0 || crop.height <= 0)
+        return v;
+    v.faceFound = true;
+    v.leftEye = InPreview(a.leftEye, crop);
+    v.rightEye = InPreview(a.rightEye, crop);
+    v.chin = InPreview(a.chin, crop);
+    v.crown = InPreview(a.crown, crop);
+
+    const FacePoint eyes = {(v.leftEye.x + v.rightEye.x) / 2, (v.leftEye.y + v.rightEye.y) / 2};
+    v.rollDegrees = std::atan2(v.rightEye.y - v.leftEye.y, v.rightEye.x - v.leftEye.x) * 180.0 / PI;
+    // The eye line's height above the crop's bottom edge (the bottom row's lower border).
+    v.eyeLine = (crop.height - 0.5 - eyes.y) / crop.height;
+    v.faceHeight = std::hypot(v.chin.x - v.crown.x, v.chin.y - v.crown.y) / crop.height;
+    // The chin-to-crown line passes through the eye line's middle (MeasureFace), so the face's
+    // centre line meets the eye line there.
+    v.centreOffset = (eyes.x - (crop.width - 1) / 2.0) / crop.width;
+
+    v.levelOk = std::fabs(v.rollDegrees) <= rules.rollLimitDegrees;
+    v.eyeLineOk = v.eyeLine >= rules.eyeLineLow && v.eyeLine <= rules.eyeLineHigh;
+    v.sizeOk = v.faceHeight >= rules.faceHeightLow && v.faceHeight <= rules.faceHeightHigh;
+    v.centredOk = std::fabs(v.centreOffset) <= rules.centreTolerance;
+    v.within = v.levelOk && v.eyeLineOk && v.sizeOk && v.centredOk;
+
+    if (v.faceHeight < rules.faceHeightLow)
+        v.hint = FramingHint::MoveCloser;
+    else if (v.faceHeight > rules.faceHeightHigh)
+        v.hint = FramingHint::MoveBack;
+    else if (!v.eyeLineOk || !v.centredOk)
+        v.hint = FramingHint::CentreFace;
+    else if (!v.levelOk)
+        v.hint = FramingHint::LevelHead;
+    else
+        v.hint = FramingHint::None;
+    return v;
+}
+
+FramingGuides GuidesFor(const CropRect& crop, const FramingRules& rules)
+{
+    FramingGuides g;
+    g.width = crop.width;
+    g.height = crop.height;
+    const double h = crop.height;
+    // Heights above the bottom edge become y of the preview (row 0 at the top).
+    auto yAt = [h](double fromBottom) { return h - fromBottom * h; };
+    g.eyeBandTop = yAt(rules.eyeLineHigh);
+    g.eyeBandBottom = yAt(rules.eyeLineLow);
+    // The crown and the chin each lie half the face's height from the eye line.
+    const double eye = rules.EyeLineTarget();
+    g.crownBandTop = yAt(eye + rules.faceHeightHigh / 2);
+    g.crownBandBottom = yAt(eye + rules.faceHeightLow / 2);
+    g.chinBandTop = yAt(eye - rules.faceHeightLow / 2);
+    g.chinBandBottom = yAt(eye - rules.faceHeightHigh / 2);
+    g.centreX = crop.width / 2.0;
+    g.centreBandLeft = g.centreX - rules.centreTolerance * crop.width;
+    g.centreBandRight = g.centreX + rules.centreTolerance * crop.width;
+    return g;
+}

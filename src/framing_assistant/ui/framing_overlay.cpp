@@ -1,0 +1,68 @@
+// Painting the framing overlay.
+#include "framing_assistant/ui/framing_overlay.h"
+
+#include <QPainter>
+#include <QPen>
+#include <QRectF>
+
+namespace {
+
+// Opacity of the bands' fill and of their edges (0..255): the picture stays visible through
+// them.
+constexpr int BAND_FILL_ALPHA = 45;
+constexpr int EDGE_ALPHA = 200;
+constexpr double EYE_MARK_RADIUS = 4.0;
+constexpr double CHIN_MARK_HALF_WIDTH = 10.0;
+
+QColor WithAlpha(QColor c, int alpha)
+{
+    c.setAlpha(alpha);
+    return c;
+}
+
+// A horizontal band across the crop with its two edges.
+void Band(QPainter& p, const FramingGuides& g, double top, double bottom, const QColor& colour, Qt::PenStyle edge)
+{
+    p.fillRect(QRectF(0.0, top, g.width, bottom - top), WithAlpha(colour, BAND_FILL_ALPHA));
+    p.setPen(QPen(WithAlpha(colour, EDGE_ALPHA), 1.0, edge));
+    p.drawLine(QPointF(0.0, top), QPointF(g.width, top));
+    p.drawLine(QPointF(0.0, bottom), QPointF(g.width, bottom));
+}
+
+// Face points count pixel centres from 0; the painter counts pixel edges.
+QPointF At(const FacePoint& f)
+{
+    return {f.x + 0.5, f.y + 0.5};
+}
+
+}  // namespace
+
+void PaintFramingOverlay(QPainter& p, const FramingGuides& g, const FramingVerdict& v)
+{
+    const QColor colour = v.within ? FramingInColour() : FramingOutColour();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    Band(p, g, g.eyeBandTop, g.eyeBandBottom, colour, Qt::SolidLine);
+    Band(p, g, g.crownBandTop, g.crownBandBottom, colour, Qt::DashLine);
+    Band(p, g, g.chinBandTop, g.chinBandBottom, colour, Qt::DashLine);
+    // The centre line, with the band of the face's centre between the bands above.
+    p.fillRect(QRectF(g.centreBandLeft, g.crownBandBottom, g.centreBandRight - g.centreBandLeft,
+                      g.chinBandTop - g.crownBandBottom),
+               WithAlpha(colour, BAND_FILL_ALPHA / 2));
+    p.setPen(QPen(WithAlpha(colour, EDGE_ALPHA), 1.0, Qt::DashDotLine));
+    p.drawLine(QPointF(g.centreX, 0.0), QPointF(g.centreX, g.height));
+    if (v.faceFound) {
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(colour, 2.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(At(v.leftEye), EYE_MARK_RADIUS, EYE_MARK_RADIUS);
+        p.drawEllipse(At(v.rightEye), EYE_MARK_RADIUS, EYE_MARK_RADIUS);
+        p.drawLine(At(v.leftEye), At(v.rightEye));
+        const QPointF chin = At(v.chin);
+        p.drawLine(chin - QPointF(CHIN_MARK_HALF_WIDTH, 0.0), chin + QPointF(CHIN_MARK_HALF_WIDTH, 0.0));
+        const QPointF crown = At(v.crown);
+        p.setPen(QPen(colour, 2.0, Qt::DotLine));
+        p.drawLine(crown - QPointF(CHIN_MARK_HALF_WIDTH, 0.0), crown + QPointF(CHIN_MARK_HALF_WIDTH, 0.0));
+    }
+    p.restore();
+}
