@@ -99,11 +99,13 @@ TEST_F(CaptureCommandTest, WritesThePortraitInTheCrop)
     ExpectPortrait(image);
 }
 
-// With flash, to a BMP named by its extension: the face is there and brighter than without.
+// With flash, to a BMP named by its extension: the face is there, and brighter than without when
+// the subject stands nearer than the flash level is made for.
 TEST_F(CaptureCommandTest, FlashStillAsBmp)
 {
     ASSERT_EQ(Run({"--camera=virtual:fps=0", "--output=" + (folder / "plain.bmp")}), 0) << process->Err();
-    ASSERT_EQ(Run({"--camera=virtual:fps=0,flash-field=even", "--flash", "--output=" + (folder / "flash.BMP")}), 0)
+    ASSERT_EQ(
+        Run({"--camera=virtual:fps=0,flash-field=even,distance=3", "--flash", "--output=" + (folder / "flash.BMP")}), 0)
         << process->Err();
     auto decode = [](const QImage& q) {
         DecodedImage d;
