@@ -114,6 +114,22 @@ TEST_F(FramingWindowTest, FrameButtonAndKeyFrameTheFaceAnArrowKeyStops)
     }
 }
 
+// "Capture When Framed": after "Frame" the window takes the still itself once the face stayed
+// framed, with the countdown on the line under the picture.
+TEST_F(FramingWindowTest, CaptureWhenFramedTakesTheStill)
+{
+    CKestrelDlg& d = StartLoaded("\"Capture When Framed\"=dword:00000001\n");
+    Aim(0.45, 0.2, 4300);
+    qobject_cast<QPushButton*>(d.Controls().Widget(IDC_FRAME))->click();
+    bool countdownShown = false;
+    for (int i = 0; i < MAX_TICKS && d.State().m_ControlsHidden == 0; ++i) {
+        Tick();
+        countdownShown = countdownShown || HintText().startsWith("Capture in");
+    }
+    EXPECT_TRUE(countdownShown);
+    EXPECT_EQ(d.State().m_ControlsHidden, 1);  // "Preview Capture" "Yes": the still is under review
+}
+
 // The check box and G switch the overlay; its state is the saved "Framing Overlay".
 TEST_F(FramingWindowTest, OverlayCheckBoxAndKeySwitchAndKeepTheSetting)
 {
