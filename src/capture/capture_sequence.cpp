@@ -28,7 +28,7 @@ constexpr int LIVE_CONTROLS[] = {
     IDC_TILT_DOWN,      IDC_BRIGHTNESS_GROUP, IDC_IRIS,      IDC_DARKER,
     IDC_DISTANCE_LABEL, IDC_DISTANCE,         IDC_CAPTURE,   IDC_USE_FLASH_GROUP,
     IDC_FLASH_OFF,      IDC_FLASH_ON,         IDC_ADJUST,    IDC_PREVIEW_CAPTURE_GROUP,
-    IDC_PREVIEW_NO,     IDC_PREVIEW_YES,
+    IDC_PREVIEW_NO,     IDC_PREVIEW_YES,      IDC_FRAME,     IDC_FRAMING_OVERLAY,
 };
 
 // The review panel, hidden and shown in this order. The window's layout places it in the

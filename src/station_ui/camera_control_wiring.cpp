@@ -146,6 +146,9 @@ private:
             m_ReleaseTimer.stop();
         }
         FlushRelease();
+        // An aiming key stops "Frame" first (Shift and Ctrl only change the speed).
+        if (key != PtzKey::Shift && key != PtzKey::Ctrl)
+            m_Dialog.OnAimingAction();
         if (OnPtzKeyDown(Context(), key))
             return true;
         return !ReachesFocusedControl(key);
@@ -187,6 +190,7 @@ private:
         }
         // A quick second click counts as a press too. A press refused by the zoom lock has shown
         // its message box; the button does not take the press, so it is not left held down.
+        m_Dialog.OnAimingAction();
         return !OnMotionButtonDown(Context(), id);
     }
 
@@ -196,8 +200,15 @@ private:
         if (preview == nullptr || preview == m_HookedPreview)
             return;
         m_HookedPreview = preview;
-        preview->onPress = [this](int x, int y) { OnPreviewButtonDown(Context(), m_Pointer, x, y); };
-        preview->onDoubleClick = [this](int x, int y) { OnPreviewDoubleClick(Context(), x, y); };
+        // A press (also the start of a drag) and a double-click stop "Frame" first.
+        preview->onPress = [this](int x, int y) {
+            m_Dialog.OnAimingAction();
+            OnPreviewButtonDown(Context(), m_Pointer, x, y);
+        };
+        preview->onDoubleClick = [this](int x, int y) {
+            m_Dialog.OnAimingAction();
+            OnPreviewDoubleClick(Context(), x, y);
+        };
         preview->onRelease = [this](int x, int y) {
             if (OnPreviewButtonUp(Context(), m_Pointer, x, y) == PreviewRelease::OffsetSet)
                 for (CAutoPosition* page : m_Dialog.Sheet().findChildren<CAutoPosition*>())
@@ -225,7 +236,11 @@ void OnClicked(CKestrelDlg& dialog, int id, void (*handler)(StationContext&))
 
 void WireCameraControls(CKestrelDlg& dialog)
 {
-    OnClicked(dialog, IDC_HOME, OnHome);
+    if (auto* home = qobject_cast<QAbstractButton*>(dialog.Controls().Widget(IDC_HOME)))
+        QObject::connect(home, &QAbstractButton::clicked, &dialog, [&dialog] {
+            dialog.OnAimingAction();
+            OnHome(dialog.Logic().Context());
+        });
     OnClicked(dialog, IDC_IRIS, OnIris);
     OnClicked(dialog, IDC_DARKER, OnDarker);
     OnClicked(dialog, IDC_FLASH_OFF, OnFlashOff);

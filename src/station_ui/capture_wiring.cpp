@@ -110,7 +110,11 @@ void WireCapture(CKestrelDlg& dialog)
     };
 
     if (QAbstractButton* b = Button(dialog, IDC_CAPTURE))
-        QObject::connect(b, &QAbstractButton::clicked, &dialog, run([sequence] { sequence->OnCapture(); }));
+        QObject::connect(b, &QAbstractButton::clicked, &dialog, run([&dialog, sequence] {
+                             // Enter presses "&CAPTURE" (the default button) and comes here too.
+                             dialog.OnCaptureStarted();
+                             sequence->OnCapture();
+                         }));
     if (QAbstractButton* b = Button(dialog, IDC_SAVE))
         QObject::connect(b, &QAbstractButton::clicked, &dialog, run([sequence] { sequence->OnSaveStill(); }));
     if (QAbstractButton* b = Button(dialog, IDC_DONT_SAVE))

@@ -43,6 +43,12 @@ void CDisplayWindow::paintEvent(QPaintEvent*)
     painter.scale(1, -1);
     painter.drawImage(QRect(0, 0, w, h), m_Frame, source);
     painter.restore();
+    if (paintOverLive) {
+        painter.save();
+        painter.setClipRect(QRect(0, 0, w, h));
+        paintOverLive(painter);
+        painter.restore();
+    }
     if (m_State.m_CameraLost == 1) {
         // The last picture stays, dimmed, with the reason across it; nothing blocks the window.
         painter.fillRect(QRect(0, 0, w, h), QColor(0, 0, 0, 150));

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QPainter;
+
 #include "station/station_state.h"
 
 class CDisplayWindow : public QWidget {
@@ -19,6 +21,9 @@ public:
     std::function<void(int x, int y)> onPress;
     std::function<void(int x, int y)> onDoubleClick;
     std::function<void(int x, int y)> onRelease;
+    // Paints over the live picture after the crop, in the crop's pixels (the framing overlay);
+    // only on the screen, never into a still.
+    std::function<void(QPainter& painter)> paintOverLive;
 
     // While the preview is stopped the child draws this image at its top-left instead (the
     // still under review); an empty image draws nothing.

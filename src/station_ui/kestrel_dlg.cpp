@@ -1,11 +1,14 @@
 // The main window's widgets and window services.
 #include "station_ui/kestrel_dlg.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
 #include <QShortcut>
 #include <QToolButton>
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "framing_assistant/ui/framing_overlay.h"
 #include "platform/messaging/client_messaging.h"
 #include "platform/qt/station_images.h"
 #include "platform/qt/widget_controls.h"
@@ -92,6 +96,7 @@ void CKestrelDlg::ArrangeWidgets()
     m_Ui->brightnessGroup->setMinimumWidth(std::max(brightnessWidth, m_Ui->brightnessGroup->minimumSizeHint().width()));
     // One line of text, even while it is empty.
     m_Ui->statusLine->setMinimumHeight(m_Ui->statusLine->fontMetrics().height() + 2);
+    m_Ui->framingHint->setMinimumHeight(m_Ui->framingHint->fontMetrics().height() + 2);
     auto* pictureLayout = new QVBoxLayout(m_Ui->pictureArea);
     pictureLayout->setContentsMargins(0, 0, 0, 0);
 }
@@ -130,7 +135,55 @@ void CKestrelDlg::WireSignals()
 
 bool CKestrelDlg::Initialize()
 {
-    return m_Logic->OnInitDialog();
+    if (!m_Logic->OnInitDialog())
+        return false;
+    // After the settings are loaded: the rules and the overlay's state come from them.
+    m_Framing = std::make_unique<FramingAssistant>(m_Logic->Context(), framingOptions);
+    WireFraming(*this);
+    ShowFramingHint();
+    return true;
+}
+
+// ---- Framing assistant -----------------------------------------------------------------------
+
+void CKestrelDlg::OnAimingAction()
+{
+    if (m_Framing)
+        m_Framing->OnAimingAction();
+}
+
+void CKestrelDlg::OnCaptureStarted()
+{
+    if (m_Framing)
+        m_Framing->OnCaptureStarted();
+}
+
+void CKestrelDlg::OnFramingTick()
+{
+    if (!m_Framing)
+        return;
+    const bool live = m_State.m_PreviewLive == 1 && m_State.m_CameraLost != 1 && m_Display != nullptr;
+    if (m_Framing->OnPreviewFrame(live ? m_FrameBits.data() : nullptr))
+        // "Capture when framed": the still is taken as "&CAPTURE" takes it, once this tick is over.
+        QTimer::singleShot(0, this, [this] {
+            auto* capture = qobject_cast<QAbstractButton*>(m_Controls->Widget(IDC_CAPTURE));
+            if (capture != nullptr && m_State.m_ControlsHidden == 0 && !m_Ended)
+                capture->click();
+        });
+    ShowFramingHint();
+}
+
+void CKestrelDlg::ShowFramingHint()
+{
+    auto* label = m_Ui->framingHint;
+    const QString text = m_Framing ? QString::fromStdString(m_Framing->HintLine()) : QString();
+    // One line: a text longer than the window is cut with an ellipsis; the tooltip has it whole.
+    const int room = label->contentsRect().width() - 2 * label->indent();
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, std::max(room, 0));
+    if (label->text() != shown)
+        label->setText(shown);
+    if (label->toolTip() != text)
+        label->setToolTip(text);
 }
 
 void CKestrelDlg::Run()
@@ -292,6 +345,10 @@ uint8_t* CKestrelDlg::CreatePreviewChild()
     m_Display->setObjectName("ChildPreviewWindow");
     m_Ui->pictureArea->layout()->addWidget(m_Display);
     m_Controls->Register(IDC_PREVIEW, m_Display);
+    m_Display->paintOverLive = [this](QPainter& painter) {
+        if (m_Framing && m_Framing->ShouldPaintOverlay())
+            PaintFramingOverlay(painter, m_Framing->Guides(), m_Framing->Verdict());
+    };
     m_Display->show();
     return m_FrameBits.data();
 }
@@ -304,6 +361,8 @@ uint8_t* CKestrelDlg::CreateCaptureBitmap()
 
 void CKestrelDlg::InvalidatePreview()
 {
+    // Called once each preview tick, after the frame was read.
+    OnFramingTick();
     if (m_Display != nullptr)
         m_Display->update();
 }

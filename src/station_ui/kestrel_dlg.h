@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "framing_assistant/framing_assistant.h"
 #include "main_window/main_window.h"
 #include "station/station_state.h"
 
@@ -42,10 +43,21 @@ public:
     WidgetControls& Controls() { return *m_Controls; }
     CDisplayWindow* Display() const { return m_Display; }
     CMyPropSheet& Sheet() { return *m_Sheet; }
+    // The framing assistant, from a successful start-up on (null before).
+    FramingAssistant* Framing() const { return m_Framing.get(); }
+    // Every aiming key, button and click on the picture calls this first: "Frame" and the
+    // countdown of "Capture when framed" stop at once.
+    void OnAimingAction();
+    // "&CAPTURE" (and Enter, which presses it) call this first: nothing moves during the capture.
+    void OnCaptureStarted();
+    // Shows the framing assistant's line under the picture (now; each preview tick does too).
+    void ShowFramingHint();
 
     // Hooks for tests: replace ending the process or the password prompt.
     std::function<void(int code)> exitHook;
     std::function<bool(std::string* entered)> passwordHook;
+    // Where the framing assistant finds its detector (tests; set before Initialize).
+    FramingAssistantOptions framingOptions;
 
     // MainWindowHost
     WindowRect OuterRect() const override;
@@ -91,6 +103,8 @@ private:
     void ArrangeWidgets();
     void WireSignals();
     void ShowAbout();
+    // The framing assistant's part of a preview tick, after the frame was read.
+    void OnFramingTick();
 
     std::unique_ptr<Ui::CKestrelDlg> m_Ui;
     StationState m_State;
@@ -100,6 +114,8 @@ private:
     std::unique_ptr<MainWindow> m_Logic;
     std::unique_ptr<CMyPropSheet> m_Sheet;
     std::unique_ptr<StatusLine> m_StatusLine;
+    // Uses the logic's context: declared after it, so it goes first.
+    std::unique_ptr<FramingAssistant> m_Framing;
     QTimer m_Timer;
     QTimer m_SaveTimer;  // the deferred save of hide messages
     CDisplayWindow* m_Display = nullptr;

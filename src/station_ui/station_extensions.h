@@ -12,6 +12,8 @@ class QWidget;
 void WireCameraControls(CKestrelDlg& dialog);
 // "&CAPTURE", the review panel and the client's show message.
 void WireCapture(CKestrelDlg& dialog);
+// The framing assistant: "Frame" and its key, the overlay's check box and its key.
+void WireFraming(CKestrelDlg& dialog);
 
 // The settings pages, in tab order.
 QWidget* CreateFleshTonesPage(MainWindow& mainWindow, QWidget* parent);

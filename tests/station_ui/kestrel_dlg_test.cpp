@@ -72,6 +72,8 @@ TEST_F(KestrelDlgTest, ControlsOfTheMainWindow)
         {1095, "QGroupBox", "Live Brightness", true},
         {1044, "QPushButton", "&Adjust", true},
         {1079, "QPushButton", "Home", true},
+        {1301, "QPushButton", "Frame", true},
+        {1302, "QCheckBox", "Framing guides", true},
         {1198, "QSlider", "Slider1", false},
         {1199, "QSlider", "Slider1", false},
         {1200, "QGroupBox", "Color Correction", false},
@@ -371,9 +373,10 @@ TEST_F(KestrelDlgTest, TabFollowsTheLayout)
             widgets.push_back(d.Controls().Widget(id));
         return widgets;
     };
-    // A radio group is one stop, at its checked button (the arrows choose within it).
-    const std::vector<QWidget*> live =
-        controls({IDC_HOME, IDC_DISTANCE, IDC_FLASH_OFF, IDC_PREVIEW_YES, IDC_ADJUST, IDC_CAPTURE});
+    // A radio group is one stop, at its checked button (the arrows choose within it). With the
+    // largest crop "&Adjust" lies lower than "&CAPTURE".
+    const std::vector<QWidget*> live = controls({IDC_HOME, IDC_FRAME, IDC_FRAMING_OVERLAY, IDC_DISTANCE, IDC_FLASH_OFF,
+                                                 IDC_PREVIEW_YES, IDC_CAPTURE, IDC_ADJUST});
     EXPECT_EQ(TabWalk(d, live.front()), live);
     std::vector<QWidget*> back(live.rbegin(), live.rend() - 1);
     back.insert(back.begin(), live.front());
