@@ -1,12 +1,14 @@
 // Frame reads through the camera link: CameraReadFrame (format 2, 640 x 480, compressed) on a
 // driver that replays one pre-made camera frame, so only the link's own cost (read copy,
 // decode, conversion) is measured; the virtual camera's frame making is measured on its own.
+// The heap allocations of the link's reads are counted (malloc is replaced in this executable).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
 #include "camera_link/camera_link.h"
+#include "counting_allocator.h"
 #include "virtual_camera/frame_encoder.h"
 #include "virtual_camera/portrait_scene.h"
 #include "virtual_camera/virtual_camera.h"
@@ -81,11 +83,15 @@ void BM_CameraReadFrameFormat2(benchmark::State& state)
     StartPreviewStream(driver);
     std::vector<uint8_t> picture(W * H * 3);
     int count = 0;
+    CameraReadFrame(picture.data(), static_cast<int>(picture.size()), &count);  // the first frame may allocate
+    const long before = AllocationCount();
     for (auto _ : state) {
         CameraReadFrame(picture.data(), static_cast<int>(picture.size()), &count);
         benchmark::DoNotOptimize(picture.data());
     }
     state.SetItemsProcessed(state.iterations());  // frames: items_per_second is the frame rate
+    state.counters["allocations_per_frame"] =
+        static_cast<double>(AllocationCount() - before) / static_cast<double>(state.iterations());
     CameraClose();
     CameraInstallDriver(nullptr);
 }
