@@ -40,12 +40,16 @@ install: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# Each benchmark adds its rows to one summary table, printed at the end.
+BENCH_TABLE = $(abspath $(BUILD))/bench/summary.tsv
 bench: build
-	$(BUILD)/bench/decoder_bench
-	$(BUILD)/bench/camera_link_bench
-	@if [ -x $(BUILD)/bench/capture/capture_bench ]; then $(BUILD)/bench/capture/capture_bench; fi
-	@if [ -x $(BUILD)/bench/v4l2_camera_bench ]; then $(BUILD)/bench/v4l2_camera_bench; fi
-	$(BUILD)/bench/framing_bench
+	@rm -f $(BENCH_TABLE)
+	ORBEL_BENCH_TABLE=$(BENCH_TABLE) $(BUILD)/bench/decoder_bench
+	ORBEL_BENCH_TABLE=$(BENCH_TABLE) $(BUILD)/bench/camera_link_bench
+	@if [ -x $(BUILD)/bench/capture/capture_bench ]; then ORBEL_BENCH_TABLE=$(BENCH_TABLE) $(BUILD)/bench/capture/capture_bench; fi
+	@if [ -x $(BUILD)/bench/v4l2_camera_bench ]; then ORBEL_BENCH_TABLE=$(BENCH_TABLE) $(BUILD)/bench/v4l2_camera_bench; fi
+	ORBEL_BENCH_TABLE=$(BENCH_TABLE) $(BUILD)/bench/framing_bench
+	@scripts/print-bench-table $(BENCH_TABLE)
 
 # Tests built with AddressSanitizer and UndefinedBehaviorSanitizer (slower; not part of test).
 asan: deps
