@@ -18,6 +18,11 @@
 
 namespace {
 
+// How long a closing station may take to end. Its framing assistant's worker loads the face
+// model at low priority and the close waits for that load to finish: seconds on a busy machine,
+// far more in a sanitizer build.
+constexpr int CLOSE_MS = 90000;
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path);
@@ -94,7 +99,7 @@ protected:
     }
     std::unique_ptr<Process> Client(const std::vector<std::string>& steps, const std::string& name)
     {
-        std::vector<std::string> argv = {CLIENT_EXE, "--socket=" + Socket()};
+        std::vector<std::string> argv = {CLIENT_EXE, "--socket=" + Socket(), "--timeout=" + std::to_string(CLOSE_MS)};
         argv.insert(argv.end(), steps.begin(), steps.end());
         return std::make_unique<Process>(argv, Env(), folder / name);
     }
@@ -206,7 +211,7 @@ TEST_F(StationEndToEnd, CameraUnpluggedAndBack)
     ASSERT_TRUE(station->Running());
     auto closer = Client({"close"}, "closer");
     EXPECT_EQ(closer->Wait(20000), 0) << closer->Out();
-    EXPECT_EQ(station->Wait(20000), 0) << station->Err();
+    EXPECT_EQ(station->Wait(CLOSE_MS), 0) << station->Err();
 }
 
 // A client registers, hides the station (settings saved), shows it again and is told when the
@@ -227,8 +232,8 @@ TEST_F(StationEndToEnd, ClientProtocolAndSecondStation)
     // A second station closes the first (which tells its client) before it opens the camera.
     std::remove(Registry().c_str());
     auto second = Station("virtual", "second");
-    EXPECT_EQ(first->Wait(20000), 0) << first->Err();
-    EXPECT_EQ(client->Wait(10000), 0) << client->Out();
+    EXPECT_EQ(first->Wait(CLOSE_MS), 0) << first->Err();
+    EXPECT_EQ(client->Wait(CLOSE_MS), 0) << client->Out();
     const std::string out = client->Out();
     EXPECT_NE(out.find("sent 0x4c8 -> 0"), std::string::npos) << out;
     EXPECT_NE(out.find("sent 0x4d2 -> 0"), std::string::npos) << out;
@@ -241,7 +246,7 @@ TEST_F(StationEndToEnd, ClientProtocolAndSecondStation)
     // An explicit close request ends the second one with code 0.
     auto closer = Client({"close"}, "closer");
     EXPECT_EQ(closer->Wait(20000), 0) << closer->Out();
-    EXPECT_EQ(second->Wait(20000), 0) << second->Err();
+    EXPECT_EQ(second->Wait(CLOSE_MS), 0) << second->Err();
 }
 
 // SIGTERM, SIGINT and SIGHUP (systemctl stop, Ctrl+C, a logout) run the close box's sequence:
@@ -257,8 +262,8 @@ TEST_F(StationEndToEnd, TerminationSignalsRunTheCloseSequence)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::remove(Registry().c_str());
         ASSERT_EQ(kill(station->Pid(), signalNumber), 0);
-        EXPECT_EQ(station->Wait(20000), 0) << station->Err();
-        EXPECT_EQ(client->Wait(10000), 0) << client->Out();
+        EXPECT_EQ(station->Wait(CLOSE_MS), 0) << station->Err();
+        EXPECT_EQ(client->Wait(CLOSE_MS), 0) << client->Out();
         EXPECT_NE(client->Out().find("received 0x52d"), std::string::npos) << client->Out();
         EXPECT_NE(ReadFile(Registry()).find("\"Zoom Position\"="), std::string::npos);
         std::remove(Socket().c_str());
@@ -286,7 +291,7 @@ TEST_F(StationEndToEnd, PasswordSetWhileRunningSurvivesTheClose)
 
     auto closer = Client({"close"}, "closer");
     EXPECT_EQ(closer->Wait(20000), 0) << closer->Out();
-    EXPECT_EQ(station->Wait(20000), 0) << station->Err();
+    EXPECT_EQ(station->Wait(CLOSE_MS), 0) << station->Err();
     EXPECT_EQ(passwordLine(), set);
 }
 
@@ -307,7 +312,7 @@ TEST_F(StationEndToEnd, FailedSaveAtCloseIsTold)
                                   Env(), folder / "full");
     ASSERT_TRUE(WaitForLive()) << station->Err();
     ASSERT_EQ(kill(station->Pid(), SIGTERM), 0);
-    EXPECT_EQ(station->Wait(20000), 0) << station->Err();
+    EXPECT_EQ(station->Wait(CLOSE_MS), 0) << station->Err();
     EXPECT_NE(station->Err().find("orbel-vistrel: The settings could not be saved."), std::string::npos)
         << station->Err();
 }

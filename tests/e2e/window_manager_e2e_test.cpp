@@ -24,6 +24,10 @@
 
 namespace {
 
+// How long a closing station may take to end: the close waits for the framing assistant's
+// worker to finish loading the face model at low priority (far slower in a sanitizer build).
+constexpr int CLOSE_MS = 90000;
+
 constexpr int SCREEN_WIDTH = 1280;
 constexpr int SCREEN_HEIGHT = 1024;
 
@@ -272,7 +276,7 @@ TEST_F(WindowManagerEndToEnd, DialogsOpenAboveTheWindowThatOpensThem)
     ASSERT_TRUE(WaitUntil(10000, [&] { return x->Level(notSaved) < 0; }));
 
     x->Keys(main, "Escape");  // live: Esc closes at once
-    EXPECT_EQ(station->Wait(20000), 0) << station->Err();
+    EXPECT_EQ(station->Wait(CLOSE_MS), 0) << station->Err();
 }
 
 // The settings sheet opens beside the main window with both frames on the screen (a window at
@@ -302,7 +306,7 @@ TEST_F(WindowManagerEndToEnd, SettingsSheetAndMainWindowStayOnTheScreen)
     EXPECT_GT(x->Level(sheet), x->Level(main));
 
     kill(station->Pid(), SIGTERM);
-    EXPECT_EQ(station->Wait(20000), 0) << station->Err();
+    EXPECT_EQ(station->Wait(CLOSE_MS), 0) << station->Err();
     const std::string saved = Settings();
     EXPECT_NE(saved.find("\"Left\"=dword:00000064"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"Top\"=dword:00000000"), std::string::npos) << saved;
@@ -329,7 +333,7 @@ TEST_F(WindowManagerEndToEnd, EscOnAReviewAsksFirst)
     const std::string again = x->WaitFor("orbel-vistrel");
     ASSERT_FALSE(again.empty()) << station->Err();
     x->Keys(again, "Tab space");  // the other answer: "Discard and Close"
-    EXPECT_EQ(station->Wait(20000), 0) << station->Err();
+    EXPECT_EQ(station->Wait(CLOSE_MS), 0) << station->Err();
 }
 
 }  // namespace
