@@ -8,6 +8,7 @@
 #include "camera_control/subject_distance.h"
 #include "camera_link/camera_link.h"
 #include "platform/clock.h"
+#include "platform/timing_trace.h"
 #include "station/main_window_ids.h"
 #include "station/password.h"
 #include "station/settings_store.h"
@@ -96,6 +97,7 @@ bool MainWindow::OnInitDialog()
     int screenHeight = 0;
     m_Host.GetScreenSize(&screenWidth, &screenHeight);
     LoadSettings(s, screenWidth, screenHeight);
+    TimingMark("settings loaded");
     m_Controls.SetText(IDC_BRIGHTNESS_GROUP, s.m_FlashCapture == 1 ? "Flash Brightness" : "Live Brightness");
     UpdateMainWindowControls(m_Context);
     m_Host.MoveWindowTo(s.m_WindowLeft, s.m_WindowTop);
@@ -120,6 +122,7 @@ bool MainWindow::OnInitDialog()
         m_Host.ExitProcess(2);
         return false;
     }
+    TimingMark("camera up");
     ComputeFlashBand(s);
     m_Host.SetTimer(20);
     s.m_PreviewInitPending = 1;
@@ -314,6 +317,10 @@ void MainWindow::OnTimer()
         int count = 0;
         const int result = CameraReadFrame(m_Display.m_pFrameBits, FRAME_BYTES, &count);
         m_FailedReads = result == CAMERA_FAILED ? m_FailedReads + 1 : 0;
+        if (result == CAMERA_OK && !m_FirstFrameRead) {
+            m_FirstFrameRead = true;
+            TimingMark("first frame read");
+        }
         if (m_FailedReads >= CAMERA_LOST_READS) {
             CameraGone();
             return;

@@ -100,6 +100,7 @@ private:
     bool SaveWithPosition();
 
     int m_FailedReads = 0;       // consecutive failed preview reads
+    bool m_FirstFrameRead = false;  // the timing trace's mark of the first whole frame is made
     bool m_SavePending = false;  // a hide asked for a save that has not run yet
     int m_OperatorLeft = 0;      // the window's outer top-left as the operator left it
     int m_OperatorTop = 0;

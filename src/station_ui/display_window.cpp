@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/timing_trace.h"
 #include "station/station_constants.h"
 #include "station/station_context.h"
 
@@ -38,11 +39,13 @@ void CDisplayWindow::paintEvent(QPaintEvent*)
     // The bitmap stores the picture's bottom row first: picture row y is memory row 479 - y.
     // Drawing the memory rows through a vertical flip puts the picture upright with no copy.
     const QRect source(m_State.m_CropLeft, FRAME_HEIGHT - m_State.m_CropTop - h, w, h);
-    painter.save();
-    painter.translate(0, h);
-    painter.scale(1, -1);
+    painter.setTransform(QTransform(1, 0, 0, -1, 0, h));
     painter.drawImage(QRect(0, 0, w, h), m_Frame, source);
-    painter.restore();
+    painter.resetTransform();
+    if (!m_LivePainted) {
+        m_LivePainted = true;
+        TimingMark("first live frame painted");
+    }
     if (paintOverLive) {
         painter.save();
         painter.setClipRect(QRect(0, 0, w, h));

@@ -39,4 +39,5 @@ private:
     const StationState& m_State;
     QImage m_Frame;  // wraps the frame bits, rows in memory order (so the picture upside down)
     QImage m_Still;
+    bool m_LivePainted = false;  // a live frame has been painted (the timing trace's mark)
 };
