@@ -23,6 +23,8 @@ std::atomic<long> g_Allocations{0};
 thread_local bool t_Trace = false;
 thread_local bool t_InTrace = false;
 thread_local long t_Allocations = 0;
+thread_local void (*t_Watcher)() = nullptr;
+thread_local bool t_InWatcher = false;
 
 void PrintStack()
 {
@@ -41,6 +43,11 @@ void Count()
     ++t_Allocations;
     if (t_Trace && !t_InTrace)
         PrintStack();
+    if (t_Watcher != nullptr && !t_InWatcher) {
+        t_InWatcher = true;
+        t_Watcher();
+        t_InWatcher = false;
+    }
 }
 
 }  // namespace
@@ -48,6 +55,11 @@ void Count()
 void TraceAllocations(bool on)
 {
     t_Trace = on;
+}
+
+void WatchAllocations(void (*watcher)())
+{
+    t_Watcher = watcher;
 }
 
 long AllocationCount()

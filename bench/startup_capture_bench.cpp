@@ -29,7 +29,7 @@ namespace {
 constexpr int RUNS = 5;
 constexpr int START_TIMEOUT_MS = 30000;
 
-const char* const START_UP_MARKS[] = {"main",      "application ready", "settings loaded",         "camera up",
+const char* const START_UP_MARKS[] = {"main",         "application ready", "settings loaded",         "camera up",
                                       "window ready", "first frame read",  "first live frame painted"};
 const char* const CAPTURE_MARKS[] = {"capture", "capture: frame read", "capture: still processed",
                                      "capture: still delivered"};
@@ -143,9 +143,12 @@ public:
     std::string operator/(const std::string& name) const { return m_Path + "/" + name; }
     std::vector<std::string> Env() const
     {
-        return {"QT_QPA_PLATFORM=offscreen", "ORBEL_VISTREL_REGISTRY=" + *this / "registry.reg",
-                "ORBEL_VISTREL_SOCKET=" + *this / "station.sock", "XDG_RUNTIME_DIR=" + m_Path,
-                "XDG_PICTURES_DIR=" + m_Path, "ORBEL_VISTREL_TIMING=" + *this / "trace.tsv"};
+        return {"QT_QPA_PLATFORM=offscreen",
+                "ORBEL_VISTREL_REGISTRY=" + *this / "registry.reg",
+                "ORBEL_VISTREL_SOCKET=" + *this / "station.sock",
+                "XDG_RUNTIME_DIR=" + m_Path,
+                "XDG_PICTURES_DIR=" + m_Path,
+                "ORBEL_VISTREL_TIMING=" + *this / "trace.tsv"};
     }
 
 private:
@@ -186,8 +189,7 @@ std::vector<Stretch> CaptureRun(const Folder& folder, bool flash)
     return Stretches(*capture, marks, {std::begin(CAPTURE_MARKS) + 1, std::end(CAPTURE_MARKS)});
 }
 
-template <typename RunOnce>
-bool Measure(const char* title, RunOnce run, double* ownMs)
+template <typename RunOnce> bool Measure(const char* title, RunOnce run, double* ownMs)
 {
     std::vector<std::vector<Stretch>> runs;
     for (int i = 0; i < RUNS; ++i) {
@@ -219,13 +221,16 @@ int main()
     double captureMs = 0;
     double flashMs = 0;
     StartUpRun(folder);  // the settings file made, the executables in the page cache
-    bool ok = Measure("Start-up to first live frame painted", [&] { return StartUpRun(folder); }, &startUpMs);
-    ok = Measure("CAPTURE to still delivered, without flash (JPEG file)", [&] { return CaptureRun(folder, false); },
-                 &captureMs) &&
+    bool ok = Measure(
+        "Start-up to first live frame painted", [&] { return StartUpRun(folder); }, &startUpMs);
+    ok = Measure(
+             "CAPTURE to still delivered, without flash (JPEG file)", [&] { return CaptureRun(folder, false); },
+             &captureMs) &&
          ok;
-    ok = Measure("CAPTURE to still delivered, with flash (JPEG file)", [&] { return CaptureRun(folder, true); },
-                 &flashMs) &&
-         ok;
+    ok =
+        Measure(
+            "CAPTURE to still delivered, with flash (JPEG file)", [&] { return CaptureRun(folder, true); }, &flashMs) &&
+        ok;
     if (!ok)
         return 1;
     AddBenchLimitRow("start-up to first live frame: station's own work", startUpMs, "ms", 50);

@@ -99,10 +99,10 @@ private:
     void NoteStationPosition();
     bool SaveWithPosition();
 
-    int m_FailedReads = 0;       // consecutive failed preview reads
+    int m_FailedReads = 0;          // consecutive failed preview reads
     bool m_FirstFrameRead = false;  // the timing trace's mark of the first whole frame is made
-    bool m_SavePending = false;  // a hide asked for a save that has not run yet
-    int m_OperatorLeft = 0;      // the window's outer top-left as the operator left it
+    bool m_SavePending = false;     // a hide asked for a save that has not run yet
+    int m_OperatorLeft = 0;         // the window's outer top-left as the operator left it
     int m_OperatorTop = 0;
     int m_StationLeft = 0;  // where the station last put the window
     int m_StationTop = 0;

@@ -355,6 +355,7 @@ uint8_t* CKestrelDlg::CreatePreviewChild()
     m_Display->setObjectName("ChildPreviewWindow");
     m_Ui->pictureArea->layout()->addWidget(m_Display);
     m_Controls->Register(IDC_PREVIEW, m_Display);
+    m_Display->overLiveShown = [this] { return m_Framing && m_Framing->ShouldPaintOverlay(); };
     m_Display->paintOverLive = [this](QPainter& painter) {
         if (m_Framing && m_Framing->ShouldPaintOverlay())
             PaintFramingOverlay(painter, m_Framing->Guides(), m_Framing->Verdict());

@@ -118,7 +118,7 @@ private:
     // Uses the logic's context: declared after it, so it goes first.
     std::unique_ptr<FramingAssistant> m_Framing;
     PreviewTimer m_Timer{[this] { m_Logic->OnTimer(); }};  // the preview pump
-    QTimer m_SaveTimer;  // the deferred save of hide messages
+    QTimer m_SaveTimer;                                    // the deferred save of hide messages
     CDisplayWindow* m_Display = nullptr;
     std::vector<uint8_t> m_FrameBits;
     std::vector<uint8_t> m_CaptureBits;

@@ -32,7 +32,7 @@ private:
 
     std::function<void()> m_OnTimeout;
     bool m_Active = false;
-    int m_Fd = -1;                       // the timerfd (Linux)
+    int m_Fd = -1;  // the timerfd (Linux)
     QSocketNotifier* m_Notifier = nullptr;
-    QTimer* m_Fallback = nullptr;        // without a timerfd
+    QTimer* m_Fallback = nullptr;  // without a timerfd
 };

@@ -37,14 +37,14 @@ TEST_F(TimingTraceTest, WaitsAndCameraTimeAreSplitFromOwnWork)
 {
     clock.Advance(1000);
     TimingMark("start");
-    clock.Advance(7);              // own work
-    GetClock().SleepMs(500);       // a protocol wait
+    clock.Advance(7);         // own work
+    GetClock().SleepMs(500);  // a protocol wait
     {
         const TimingWaitScope camera(TimingWait::Camera);
-        clock.Advance(30);         // the camera making a frame
-        GetClock().SleepMs(10);    // a camera pacing its frames: camera time, not a protocol wait
+        clock.Advance(30);       // the camera making a frame
+        GetClock().SleepMs(10);  // a camera pacing its frames: camera time, not a protocol wait
     }
-    clock.Advance(3);              // own work
+    clock.Advance(3);  // own work
     GetClock().SleepMs(0);
     TimingMark("end");
 
