@@ -29,8 +29,9 @@ namespace {
 constexpr int RUNS = 5;
 constexpr int START_TIMEOUT_MS = 30000;
 
-const char* const START_UP_MARKS[] = {"main",         "application ready", "settings loaded",         "camera up",
-                                      "window ready", "first frame read",  "first live frame painted"};
+const char* const START_UP_MARKS[] = {"main", "application ready", "running station closed", "window built",
+                                      "settings loaded", "camera up", "window ready", "preview child made",
+                                      "first frame read", "first live frame painted"};
 const char* const CAPTURE_MARKS[] = {"capture", "capture: frame read", "capture: still processed",
                                      "capture: still delivered"};
 
@@ -47,6 +48,7 @@ pid_t Start(const std::vector<std::string>& argv, const std::vector<std::string>
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::fflush(nullptr);  // or the child's freopen writes this process's pending output again
     const pid_t pid = fork();
     if (pid == 0) {
         for (const std::string& e : env)
@@ -102,6 +104,7 @@ TimingSplit Sum(const std::vector<Stretch>& stretches)
         sum.totalUs += s.split.totalUs;
         sum.protocolUs += s.split.protocolUs;
         sum.cameraUs += s.split.cameraUs;
+        sum.cpuUs += s.split.cpuUs;
     }
     return sum;
 }
@@ -116,14 +119,15 @@ const std::vector<Stretch>& MedianRun(std::vector<std::vector<Stretch>>& runs)
 void Print(const char* title, const std::vector<Stretch>& run, int runs)
 {
     auto ms = [](int64_t us) { return static_cast<double>(us) / 1000.0; };
+    auto row = [&ms](const std::string& name, const TimingSplit& s) {
+        std::printf("  %-52s %8.1f %9.1f %8.1f %8.1f %8.1f\n", name.c_str(), ms(s.totalUs), ms(s.protocolUs),
+                    ms(s.cameraUs), ms(s.OwnUs()), ms(s.cpuUs));
+    };
     std::printf("\n%s (median of %d runs by own work), ms:\n", title, runs);
-    std::printf("  %-52s %8s %9s %8s %8s\n", "stretch", "total", "protocol", "camera", "own");
+    std::printf("  %-52s %8s %9s %8s %8s %8s\n", "stretch", "total", "protocol", "camera", "own", "cpu");
     for (const Stretch& s : run)
-        std::printf("  %-52s %8.1f %9.1f %8.1f %8.1f\n", s.name.c_str(), ms(s.split.totalUs), ms(s.split.protocolUs),
-                    ms(s.split.cameraUs), ms(s.split.OwnUs()));
-    const TimingSplit sum = Sum(run);
-    std::printf("  %-52s %8.1f %9.1f %8.1f %8.1f\n", "whole", ms(sum.totalUs), ms(sum.protocolUs), ms(sum.cameraUs),
-                ms(sum.OwnUs()));
+        row(s.name, s.split);
+    row("whole", Sum(run));
 }
 
 class Folder {
@@ -216,7 +220,9 @@ int main()
         return 1;
     }
     std::printf("Start-up and capture on the virtual camera: protocol = Clock::SleepMs waits, camera = driver calls "
-                "(the virtual camera's rendering), own = the rest\n");
+                "(the virtual camera's rendering), own = the rest; cpu = the user-interface thread's processor "
+                "time (own work and the virtual camera's rendering; own - cpu is time spent waiting for a "
+                "processor or the disk)\n");
     double startUpMs = 0;
     double captureMs = 0;
     double flashMs = 0;

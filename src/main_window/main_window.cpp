@@ -124,7 +124,10 @@ bool MainWindow::OnInitDialog()
     }
     TimingMark("camera up");
     ComputeFlashBand(s);
-    m_Host.SetTimer(20);
+    // The first tick makes the preview and the next one reads the first frame. Both run as soon
+    // as the event loop is free: nothing needs the 20 and 25 ms in between, which only delayed
+    // the first live picture.
+    m_Host.SetTimer(PREVIEW_FIRST_TICKS_MS);
     s.m_PreviewInitPending = 1;
     return true;
 }
@@ -304,7 +307,8 @@ void MainWindow::OnTimer()
         FillFrameHeader(s.m_CaptureBitmapInfo, FRAME_BYTES, 3782);
         s.m_pCaptureBits = m_Host.CreateCaptureBitmap();
         s.m_PreviewInitPending = 0;
-        m_Host.SetTimer(25);
+        TimingMark("preview child made");
+        m_Host.SetTimer(PREVIEW_FIRST_TICKS_MS);
         return;
     }
     if (s.m_CameraLost == 1) {
@@ -328,7 +332,7 @@ void MainWindow::OnTimer()
     }
     s.m_PreviewLive = 1;
     m_Host.InvalidatePreview();
-    m_Host.SetTimer(25);
+    m_Host.SetTimer(PREVIEW_TICK_MS);
 }
 
 // ---- Camera gone and back --------------------------------------------------------------------
@@ -364,13 +368,13 @@ void MainWindow::TryReconnect()
     s.m_CameraLost = 0;
     m_FailedReads = 0;
     m_Host.InvalidatePreview();
-    m_Host.SetTimer(25);
+    m_Host.SetTimer(PREVIEW_TICK_MS);
 }
 
 int MainWindow::StartPreview()
 {
     CameraSetProperty(PROP_STREAM, 1, 4);
-    m_Host.SetTimer(25);
+    m_Host.SetTimer(PREVIEW_TICK_MS);
     m_State.m_PreviewLive = 1;
     return 1;
 }

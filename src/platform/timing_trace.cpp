@@ -1,6 +1,6 @@
 // The timing trace: marks written one line each ("mark", name, time, protocol waits, camera
-// time; tab-separated, microseconds) and flushed at once, so a process that ends abruptly keeps
-// every mark it made.
+// time, the thread's processor time; tab-separated, microseconds) and flushed at once, so a
+// process that ends abruptly keeps every mark it made.
 #include "platform/timing_trace.h"
 
 #include <cerrno>
@@ -12,6 +12,10 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#ifndef _WIN32
+#include <time.h>
+#endif
 
 namespace timing_detail {
 bool g_On = false;
@@ -35,6 +39,18 @@ int64_t SteadyNowUs()
 {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The processor time of the calling thread (for the main thread: since the process started, its
+// loading included); 0 where it cannot be read.
+int64_t ThreadCpuUs()
+{
+#ifndef _WIN32
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0)
+        return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+#endif
+    return 0;
 }
 
 bool OnTraceThread()
@@ -79,8 +95,8 @@ void timing_detail::Mark(const char* name)
 {
     if (!OnTraceThread())
         return;
-    std::fprintf(g_Trace.file, "mark\t%s\t%" PRId64 "\t%" PRId64 "\t%" PRId64 "\n", name, g_Trace.nowUs(),
-                 g_Trace.protocolUs, g_Trace.cameraUs);
+    std::fprintf(g_Trace.file, "mark\t%s\t%" PRId64 "\t%" PRId64 "\t%" PRId64 "\t%" PRId64 "\n", name,
+                 g_Trace.nowUs(), g_Trace.protocolUs, g_Trace.cameraUs, ThreadCpuUs());
     std::fflush(g_Trace.file);
 }
 
@@ -113,8 +129,11 @@ std::vector<TimingMarkRecord> ReadTimingTrace(const std::string& path)
         TimingMarkRecord m;
         if (!std::getline(fields, tag, '\t') || tag != "mark" || !std::getline(fields, m.name, '\t'))
             continue;
-        if (fields >> m.timeUs >> m.protocolUs >> m.cameraUs)
-            marks.push_back(m);
+        if (!(fields >> m.timeUs >> m.protocolUs >> m.cameraUs))
+            continue;
+        if (!(fields >> m.cpuUs))
+            m.cpuUs = 0;
+        marks.push_back(m);
     }
     return marks;
 }
@@ -129,5 +148,6 @@ const TimingMarkRecord* FindTimingMark(const std::vector<TimingMarkRecord>& mark
 
 TimingSplit TimingBetween(const TimingMarkRecord& from, const TimingMarkRecord& to)
 {
-    return {to.timeUs - from.timeUs, to.protocolUs - from.protocolUs, to.cameraUs - from.cameraUs};
+    return {to.timeUs - from.timeUs, to.protocolUs - from.protocolUs, to.cameraUs - from.cameraUs,
+            to.cpuUs - from.cpuUs};
 }

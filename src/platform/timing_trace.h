@@ -1,7 +1,8 @@
 // The station's timing trace: a process-wide timeline of named marks, switched on by the
 // environment variable ORBEL_VISTREL_TIMING=FILE and costing one test of a flag when off. Each
-// mark is one line in FILE, written at once, with the time and what the thread that started the
-// trace (the user-interface thread) has spent so far in two kinds of waiting:
+// mark is one line in FILE, written at once, with the time, the processor time of the thread
+// that started the trace (the user-interface thread) and what that thread has spent so far in
+// two kinds of waiting:
 // - protocol waits: every Clock::SleepMs (the pauses the camera protocol requires between
 //   commands, the flash and iris sequence);
 // - camera time: every call into the camera's driver (the device producing and sending a frame;
@@ -69,12 +70,14 @@ private:
     bool m_On;
 };
 
-// One mark read back: its time and the waits up to it, in microseconds.
+// One mark read back: its time, the waits up to it and the processor time of the trace's thread
+// up to it (0 when the file does not say), in microseconds.
 struct TimingMarkRecord {
     std::string name;
     int64_t timeUs = 0;
     int64_t protocolUs = 0;
     int64_t cameraUs = 0;
+    int64_t cpuUs = 0;
 };
 
 // The marks of a trace file in order; empty when it cannot be read. Lines that are not marks
@@ -83,11 +86,14 @@ std::vector<TimingMarkRecord> ReadTimingTrace(const std::string& path);
 // The first mark called `name`, or null.
 const TimingMarkRecord* FindTimingMark(const std::vector<TimingMarkRecord>& marks, const std::string& name);
 
-// A stretch of time split into its parts, in microseconds: own = total - protocol - camera.
+// A stretch of time split into its parts, in microseconds: own = total - protocol - camera. The
+// thread's processor time in it (its own work and the camera's rendering on it) tells how much
+// of the rest was spent waiting for a processor.
 struct TimingSplit {
     int64_t totalUs = 0;
     int64_t protocolUs = 0;
     int64_t cameraUs = 0;
+    int64_t cpuUs = 0;
     int64_t OwnUs() const { return totalUs - protocolUs - cameraUs; }
 };
 TimingSplit TimingBetween(const TimingMarkRecord& from, const TimingMarkRecord& to);

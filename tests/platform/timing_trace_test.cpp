@@ -95,7 +95,7 @@ TEST_F(TimingTraceTest, WaitsOfOtherThreadsDoNotCount)
 TEST(TimingTraceFile, LinesThatAreNotWholeMarksAreSkipped)
 {
     TempFolder folder;
-    std::ofstream(folder / "trace.tsv") << "mark\tfirst\t10\t2\t3\n"
+    std::ofstream(folder / "trace.tsv") << "mark\tfirst\t10\t2\t3\t7\n"
                                            "something else\n"
                                            "mark\tcut short\t10\n"
                                            "mark\tnot a number\tx\t1\t1\n"
@@ -104,7 +104,9 @@ TEST(TimingTraceFile, LinesThatAreNotWholeMarksAreSkipped)
     ASSERT_EQ(marks.size(), 2u);
     EXPECT_EQ(marks[0].name, "first");
     EXPECT_EQ(marks[1].name, "second");
+    EXPECT_EQ(marks[0].cpuUs, 7);
     EXPECT_EQ(marks[1].cameraUs, 5);
+    EXPECT_EQ(marks[1].cpuUs, 0);  // a file without processor times
     EXPECT_TRUE(ReadTimingTrace(folder / "missing.tsv").empty());
 }
 
