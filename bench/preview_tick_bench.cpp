@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -120,10 +121,12 @@ public:
     CDisplayWindow* display = nullptr;
     bool counting = false;
     bool trace = false;
+    bool sorting = true;  // sort the allocations (slow: off while timing)
     Count tick;
     Count paint;
     long ticks = 0;
     long paints = 0;
+    double paintUs = 0;  // the paint events' time
     int ticksWanted = 0;
     QEventLoop* loop = nullptr;
 
@@ -138,15 +141,18 @@ public:
         const Count paintBefore = paint;
         ++m_Depth;
         TraceAllocations(trace);
-        WatchAllocations(SortAllocation);
+        WatchAllocations(sorting ? SortAllocation : nullptr);
         const Count before = Now();
+        const auto start = std::chrono::steady_clock::now();
         const bool result = QApplication::notify(receiver, event);
+        const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
         const Count made = Now() - before;
         --m_Depth;
-        WatchAllocations(m_Depth > 0 ? SortAllocation : nullptr);
+        WatchAllocations(sorting && m_Depth > 0 ? SortAllocation : nullptr);
         TraceAllocations(trace && m_Depth > 0);
         if (isPaint) {
             paint += made;
+            paintUs += us;
             ++paints;
             return result;
         }
@@ -167,6 +173,7 @@ public:
         tick = {};
         paint = {};
         paints = 0;
+        paintUs = 0;
     }
 
 private:
@@ -225,9 +232,9 @@ Result Measure(CountingApplication& app, bool withAssistant, const char* title)
     app.trace = false;
     const long whole = ThreadAllocationCount() - before;
     app.counting = false;
-    app.display = nullptr;
     if (app.ticks < COUNTED_TICKS || app.paints == 0) {
         std::printf("%s: only %ld ticks and %ld paints ran\n", title, app.ticks, app.paints);
+        app.display = nullptr;
         dialog.CloseNow();
         return r;
     }
@@ -247,6 +254,18 @@ Result Measure(CountingApplication& app, bool withAssistant, const char* title)
                 "%.2f per tick + %.2f per paint\n",
                 app.tick.qt * perTick, app.paint.qt * perPaint);
     std::printf("  everything on the thread, Qt's event loop, repaint and flush included: %.2f per tick\n", r.whole);
+
+    // The paint's time, in another run without the sorting of allocations (which is slow).
+    app.sorting = false;
+    app.counting = true;
+    app.Reset();
+    RunLoop(app, COUNTED_TICKS);
+    app.counting = false;
+    app.sorting = true;
+    app.display = nullptr;
+    if (app.paints > 0)
+        std::printf("  preview paint event's time: %.0f us on average\n",
+                    app.paintUs / static_cast<double>(app.paints));
     dialog.CloseNow();
     return r;
 }

@@ -29,9 +29,9 @@ namespace {
 constexpr int RUNS = 5;
 constexpr int START_TIMEOUT_MS = 30000;
 
-const char* const START_UP_MARKS[] = {"main", "application ready", "running station closed", "window built",
-                                      "settings loaded", "camera up", "window ready", "preview child made",
-                                      "first frame read", "first live frame painted"};
+const char* const START_UP_MARKS[] = {
+    "main",      "application ready", "running station closed", "window built",     "settings loaded",
+    "camera up", "window ready",      "preview child made",     "first frame read", "first live frame painted"};
 const char* const CAPTURE_MARKS[] = {"capture", "capture: frame read", "capture: still processed",
                                      "capture: still delivered"};
 

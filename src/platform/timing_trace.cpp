@@ -95,8 +95,8 @@ void timing_detail::Mark(const char* name)
 {
     if (!OnTraceThread())
         return;
-    std::fprintf(g_Trace.file, "mark\t%s\t%" PRId64 "\t%" PRId64 "\t%" PRId64 "\t%" PRId64 "\n", name,
-                 g_Trace.nowUs(), g_Trace.protocolUs, g_Trace.cameraUs, ThreadCpuUs());
+    std::fprintf(g_Trace.file, "mark\t%s\t%" PRId64 "\t%" PRId64 "\t%" PRId64 "\t%" PRId64 "\n", name, g_Trace.nowUs(),
+                 g_Trace.protocolUs, g_Trace.cameraUs, ThreadCpuUs());
     std::fflush(g_Trace.file);
 }
 
