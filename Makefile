@@ -46,6 +46,8 @@ bench: build
 	@rm -f $(BENCH_TABLE)
 	ORBEL_BENCH_TABLE=$(BENCH_TABLE) $(BUILD)/bench/decoder_bench
 	ORBEL_BENCH_TABLE=$(BENCH_TABLE) $(BUILD)/bench/camera_link_bench
+	ORBEL_BENCH_TABLE=$(BENCH_TABLE) $(BUILD)/bench/preview_tick_bench
+	ORBEL_BENCH_TABLE=$(BENCH_TABLE) $(BUILD)/bench/startup_capture_bench
 	@if [ -x $(BUILD)/bench/capture/capture_bench ]; then ORBEL_BENCH_TABLE=$(BENCH_TABLE) $(BUILD)/bench/capture/capture_bench; fi
 	@if [ -x $(BUILD)/bench/v4l2_camera_bench ]; then ORBEL_BENCH_TABLE=$(BENCH_TABLE) $(BUILD)/bench/v4l2_camera_bench; fi
 	ORBEL_BENCH_TABLE=$(BENCH_TABLE) $(BUILD)/bench/framing_bench

@@ -10,6 +10,7 @@
 #include "camera_link/camera_driver.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
+#include "platform/timing_trace.h"
 #include "station/camera_choice.h"
 #include "station/command_line.h"
 #include "station/set_password.h"
@@ -23,6 +24,8 @@ constexpr int EXIT_USAGE = 64;
 
 int main(int argc, char** argv)
 {
+    StartTimingTraceFromEnvironment();
+    TimingMark("main");
     StationOptions options;
     std::string error;
     if (!ParseStationOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
@@ -61,6 +64,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(StationVersion());
     QGuiApplication::setDesktopFileName("orbel-vistrel");  // the installed desktop entry
     QApplication::setQuitOnLastWindowClosed(false);        // a client may hide the station
+    TimingMark("application ready");
     QtNotifier notifier(options.nonInteractive);
     const int code = CKestrelApp().InitInstance(notifier);
     CameraInstallDriver(nullptr);

@@ -21,6 +21,7 @@
 #include "headless_station.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
+#include "platform/timing_trace.h"
 #include "platform/usage_text.h"
 #include "platform/whole_file.h"
 #include "station/camera_choice.h"
@@ -173,6 +174,8 @@ int Fail(const std::string& text, int code = EXIT_FAILED)
 
 int main(int argc, char** argv)
 {
+    StartTimingTraceFromEnvironment();
+    TimingMark("main");
     CaptureOptions options;
     std::string error;
     if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {

@@ -10,6 +10,7 @@
 #include "capture/capture_type_page.h"
 #include "capture/still_processing.h"
 #include "platform/imaging/imaging_kernel.h"
+#include "platform/timing_trace.h"
 #include "station/main_window_ids.h"
 #include "station/station_constants.h"
 
@@ -163,6 +164,7 @@ void CaptureSequence::OnCapture()
     if (CameraGoneSaysSo(m_Context))
         return;
     m_Running = true;
+    TimingMark("capture");
     BusyScope busy(*this);
     StationState& s = m_State;
     ExchangeMainWindowData(m_Context, DataDirection::ToMembers);
@@ -202,6 +204,7 @@ void CaptureSequence::OnCapture()
     m_Window.StartPreview();
     WaitMs(200);
     const bool frame = ReadStillFrame();
+    TimingMark("capture: frame read");
     m_Window.StopPreview();
     WaitMs(100);
     if (!frame || CaptureStill() < 0) {
@@ -224,6 +227,7 @@ int CaptureSequence::CaptureStill()
         m_Context.notifier.Beep(100, 500);
     if (ProcessStill(s) < 0)
         return -1;
+    TimingMark("capture: still processed");
     if (s.m_PreviewCapture == 1) {
         const int red = RedCorrection(s);
         const int blue = BlueCorrection(s);
@@ -239,6 +243,7 @@ int CaptureSequence::CaptureStill()
         const bool delivered = Output();
         m_Window.StartPreview();
         ShowDeliveryStatus(delivered, delivered && SendStillReady());
+        TimingMark("capture: still delivered");
     }
     if (s.m_FlashCapture == 1 && s.m_PreviewCapture == 0) {
         RestoreAfterCapture();

@@ -77,24 +77,36 @@ FramingGuides FramingAssistant::Guides() const
 
 std::string FramingAssistant::HintLine() const
 {
+    std::string line;
+    HintLineInto(line);
+    return line;
+}
+
+void FramingAssistant::HintLineInto(std::string& line) const
+{
     const int64_t now = GetClock().NowMs();
     switch (Status()) {
     case AssistantStatus::Off:
-        return FRAMING_OFF_PREFIX + m_Worker.OffReason();
+        if (m_OffReason.empty())
+            m_OffReason = m_Worker.OffReason();
+        line.assign(FRAMING_OFF_PREFIX).append(m_OffReason);
+        return;
     case AssistantStatus::Loading:
-        return FRAME_LOADING_TEXT;
+        line.assign(FRAME_LOADING_TEXT);
+        return;
     case AssistantStatus::Ready:
         break;
     }
     if (m_Countdown.CountingDown())
-        return m_Countdown.CountdownText(now);
-    if (m_Controller.Active())
-        return m_Controller.Message();
-    if (!m_Controller.Message().empty() && now - m_Controller.MessageTimeMs() <= FRAME_MESSAGE_MS)
-        return m_Controller.Message();
-    if (!m_Countdown.Message().empty() && now - m_CountdownMessageMs <= FRAME_MESSAGE_MS)
-        return m_Countdown.Message();
-    if (!OverlayShown() || !m_VerdictFresh)
-        return "";
-    return FramingHintText(m_Verdict.hint);
+        line.assign(m_Countdown.CountdownText(now));
+    else if (m_Controller.Active())
+        line.assign(m_Controller.Message());
+    else if (!m_Controller.Message().empty() && now - m_Controller.MessageTimeMs() <= FRAME_MESSAGE_MS)
+        line.assign(m_Controller.Message());
+    else if (!m_Countdown.Message().empty() && now - m_CountdownMessageMs <= FRAME_MESSAGE_MS)
+        line.assign(m_Countdown.Message());
+    else if (!OverlayShown() || !m_VerdictFresh)
+        line.clear();
+    else
+        line.assign(FramingHintText(m_Verdict.hint));
 }

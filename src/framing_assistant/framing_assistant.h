@@ -77,6 +77,8 @@ public:
     // The one line under the picture: why the assistant is off, that it is loading, the
     // countdown, what "Frame" says, or (overlay on) the verdict's hint. Empty when all is well.
     std::string HintLine() const;
+    // The same line into `line`, reusing its storage: the preview's tick asks for it every frame.
+    void HintLineInto(std::string& line) const;
 
     FrameController& Controller() { return m_Controller; }
     FramedCapture& Countdown() { return m_Countdown; }
@@ -92,4 +94,5 @@ private:
     FramingVerdict m_Verdict;
     bool m_VerdictFresh = false;
     int64_t m_CountdownMessageMs = 0;
+    mutable std::string m_OffReason;  // the worker's reason, kept once it is off (it never changes then)
 };

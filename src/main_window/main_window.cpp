@@ -8,6 +8,7 @@
 #include "camera_control/subject_distance.h"
 #include "camera_link/camera_link.h"
 #include "platform/clock.h"
+#include "platform/timing_trace.h"
 #include "station/main_window_ids.h"
 #include "station/password.h"
 #include "station/settings_store.h"
@@ -96,6 +97,7 @@ bool MainWindow::OnInitDialog()
     int screenHeight = 0;
     m_Host.GetScreenSize(&screenWidth, &screenHeight);
     LoadSettings(s, screenWidth, screenHeight);
+    TimingMark("settings loaded");
     m_Controls.SetText(IDC_BRIGHTNESS_GROUP, s.m_FlashCapture == 1 ? "Flash Brightness" : "Live Brightness");
     UpdateMainWindowControls(m_Context);
     m_Host.MoveWindowTo(s.m_WindowLeft, s.m_WindowTop);
@@ -120,8 +122,12 @@ bool MainWindow::OnInitDialog()
         m_Host.ExitProcess(2);
         return false;
     }
+    TimingMark("camera up");
     ComputeFlashBand(s);
-    m_Host.SetTimer(20);
+    // The first tick makes the preview and the next one reads the first frame. Both run as soon
+    // as the event loop is free: nothing needs the 20 and 25 ms in between, which only delayed
+    // the first live picture.
+    m_Host.SetTimer(PREVIEW_FIRST_TICKS_MS);
     s.m_PreviewInitPending = 1;
     return true;
 }
@@ -301,7 +307,8 @@ void MainWindow::OnTimer()
         FillFrameHeader(s.m_CaptureBitmapInfo, FRAME_BYTES, 3782);
         s.m_pCaptureBits = m_Host.CreateCaptureBitmap();
         s.m_PreviewInitPending = 0;
-        m_Host.SetTimer(25);
+        TimingMark("preview child made");
+        m_Host.SetTimer(PREVIEW_FIRST_TICKS_MS);
         return;
     }
     if (s.m_CameraLost == 1) {
@@ -314,6 +321,10 @@ void MainWindow::OnTimer()
         int count = 0;
         const int result = CameraReadFrame(m_Display.m_pFrameBits, FRAME_BYTES, &count);
         m_FailedReads = result == CAMERA_FAILED ? m_FailedReads + 1 : 0;
+        if (result == CAMERA_OK && !m_FirstFrameRead) {
+            m_FirstFrameRead = true;
+            TimingMark("first frame read");
+        }
         if (m_FailedReads >= CAMERA_LOST_READS) {
             CameraGone();
             return;
@@ -321,7 +332,7 @@ void MainWindow::OnTimer()
     }
     s.m_PreviewLive = 1;
     m_Host.InvalidatePreview();
-    m_Host.SetTimer(25);
+    m_Host.SetTimer(PREVIEW_TICK_MS);
 }
 
 // ---- Camera gone and back --------------------------------------------------------------------
@@ -357,13 +368,13 @@ void MainWindow::TryReconnect()
     s.m_CameraLost = 0;
     m_FailedReads = 0;
     m_Host.InvalidatePreview();
-    m_Host.SetTimer(25);
+    m_Host.SetTimer(PREVIEW_TICK_MS);
 }
 
 int MainWindow::StartPreview()
 {
     CameraSetProperty(PROP_STREAM, 1, 4);
-    m_Host.SetTimer(25);
+    m_Host.SetTimer(PREVIEW_TICK_MS);
     m_State.m_PreviewLive = 1;
     return 1;
 }

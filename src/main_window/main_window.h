@@ -99,9 +99,10 @@ private:
     void NoteStationPosition();
     bool SaveWithPosition();
 
-    int m_FailedReads = 0;       // consecutive failed preview reads
-    bool m_SavePending = false;  // a hide asked for a save that has not run yet
-    int m_OperatorLeft = 0;      // the window's outer top-left as the operator left it
+    int m_FailedReads = 0;          // consecutive failed preview reads
+    bool m_FirstFrameRead = false;  // the timing trace's mark of the first whole frame is made
+    bool m_SavePending = false;     // a hide asked for a save that has not run yet
+    int m_OperatorLeft = 0;         // the window's outer top-left as the operator left it
     int m_OperatorTop = 0;
     int m_StationLeft = 0;  // where the station last put the window
     int m_StationTop = 0;
@@ -122,6 +123,10 @@ private:
 // station then looks for it again (the bring-up blocks the window for about half a second when
 // it finds a camera; looking for an absent one costs nothing).
 constexpr int CAMERA_LOST_READS = 5;
+// The preview's timer: the period of the live ticks (from the end of one tick to the next), and
+// the delay of the start-up's first two ticks (the preview child made, the first frame read).
+constexpr int PREVIEW_TICK_MS = 25;
+constexpr int PREVIEW_FIRST_TICKS_MS = 0;
 constexpr int CAMERA_RECONNECT_MS = 1000;
 
 // The status line when a badge application registers (the output switches to the clipboard).

@@ -4,8 +4,11 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/timing_trace.h"
+
 void RealClock::SleepMs(int ms)
 {
+    const TimingWaitScope wait(TimingWait::Protocol);
     if (ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -18,6 +21,7 @@ int64_t RealClock::NowMs() const
 
 void VirtualClock::SleepMs(int ms)
 {
+    const TimingWaitScope wait(TimingWait::Protocol);
     m_Sleeps.push_back(ms);
     m_Now += ms < 0 ? 0 : ms;
 }

@@ -1,7 +1,8 @@
 // The one clock every wait of the station goes through. The real clock blocks the calling
 // thread (the station's design sleeps on the user-interface thread between camera commands);
 // the virtual clock advances at once and records each wait, so tests can check the timing of a
-// command sequence without waiting, and the virtual camera reads the same time.
+// command sequence without waiting, and the virtual camera reads the same time. Every SleepMs
+// counts as a protocol wait in the timing trace (platform/timing_trace.h).
 #pragma once
 
 #include <cstdint>

@@ -17,6 +17,7 @@ struct CameraChoice {
 
 // `given` is the backend the command line or the environment named, empty when neither did.
 // The driver, or null with a one-line message in *error: a stored value that cannot be used is
-// named with the settings file it is in, and never replaced by the virtual camera.
+// named with the settings file it is in, and never replaced by the virtual camera. With the
+// timing trace on (platform/timing_trace.h) every call into the driver counts as camera time.
 std::unique_ptr<CameraDriver> CreateChosenCamera(const std::string& given, Clock& clock, CameraChoice* choice,
                                                  std::string* error);

@@ -16,6 +16,8 @@ std::vector<UsageRow> StationEnvironmentRows()
         {"ORBEL_VISTREL_SOCKET", "the socket badge applications connect to (default\n"
                                  "$XDG_RUNTIME_DIR/orbel-vistrel/station.sock, else\n"
                                  "~/.cache/orbel-vistrel/station.sock)"},
+        {"ORBEL_VISTREL_TIMING", "a file for the timing trace: start-up and capture marks, each\n"
+                                 "with the time so far in protocol waits and in the camera"},
         {"XDG_CONFIG_HOME", "the folder of the settings file (default ~/.config)"},
         {"XDG_RUNTIME_DIR", "the folder of the socket"},
         {"XDG_PICTURES_DIR", "the folder of stills unless the settings name one (default\n"

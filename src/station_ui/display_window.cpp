@@ -4,14 +4,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/timing_trace.h"
 #include "station/station_constants.h"
 #include "station/station_context.h"
 
 CDisplayWindow::CDisplayWindow(QWidget* parent, const StationState& state, uint8_t* frameBits)
     : QWidget(parent), m_State(state)
 {
-    if (frameBits != nullptr)
-        m_Frame = QImage(frameBits, FRAME_WIDTH, FRAME_HEIGHT, FRAME_WIDTH * 3, QImage::Format_BGR888);
+    m_FrameBits = frameBits;
     // Only the crop rectangle is painted; the rest of the child shows what lies beneath.
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAutoFillBackground(false);
@@ -31,19 +31,19 @@ void CDisplayWindow::paintEvent(QPaintEvent*)
             painter.drawImage(0, 0, m_Still);
         return;
     }
-    if (m_Frame.isNull())
+    if (m_FrameBits == nullptr)
         return;
     const int w = m_State.m_CropWidth;
     const int h = m_State.m_CropHeight;
-    // The bitmap stores the picture's bottom row first: picture row y is memory row 479 - y.
-    // Drawing the memory rows through a vertical flip puts the picture upright with no copy.
-    const QRect source(m_State.m_CropLeft, FRAME_HEIGHT - m_State.m_CropTop - h, w, h);
-    painter.save();
-    painter.translate(0, h);
-    painter.scale(1, -1);
-    painter.drawImage(QRect(0, 0, w, h), m_Frame, source);
-    painter.restore();
-    if (paintOverLive) {
+    if (!CopyCropUpright())
+        return;
+    painter.drawImage(0, 0, m_Crop);
+    if (!m_LivePainted) {
+        m_LivePainted = true;
+        TimingMark("first live frame painted");
+    }
+    // The painter's state is saved only for an overlay that paints: each save allocates.
+    if (paintOverLive && (!overLiveShown || overLiveShown())) {
         painter.save();
         painter.setClipRect(QRect(0, 0, w, h));
         paintOverLive(painter);
@@ -60,6 +60,30 @@ void CDisplayWindow::paintEvent(QPaintEvent*)
         painter.drawText(QRect(0, 0, w, h), Qt::AlignCenter | Qt::TextWordWrap,
                          QString::fromUtf8(CAMERA_DISCONNECTED_TEXT) + "\n" + tr("Waiting for it to come back"));
     }
+}
+
+bool CDisplayWindow::CopyCropUpright()
+{
+    const int left = m_State.m_CropLeft;
+    const int top = m_State.m_CropTop;
+    const int w = m_State.m_CropWidth;
+    const int h = m_State.m_CropHeight;
+    if (w < 1 || h < 1 || left < 0 || top < 0 || left + w > FRAME_WIDTH || top + h > FRAME_HEIGHT)
+        return false;
+    if (m_Crop.width() != w || m_Crop.height() != h)
+        m_Crop = QImage(w, h, QImage::Format_RGB32);
+    if (m_Crop.isNull())
+        return false;
+    // The bitmap stores the picture's bottom row first: picture row y is memory row 479 - y.
+    uchar* out = m_Crop.bits();
+    const qsizetype outStride = m_Crop.bytesPerLine();
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = m_FrameBits + (static_cast<size_t>(FRAME_HEIGHT - 1 - (top + y)) * FRAME_WIDTH + left) * 3;
+        auto* row = reinterpret_cast<QRgb*>(out + y * outStride);
+        for (int x = 0; x < w; ++x, in += 3)
+            row[x] = 0xFF000000u | (uint32_t{in[2]} << 16) | (uint32_t{in[1]} << 8) | in[0];
+    }
+    return true;
 }
 
 void CDisplayWindow::mousePressEvent(QMouseEvent* event)

@@ -1,6 +1,9 @@
 // The preview child window (control 76): shows the crop rectangle of its frame bitmap at 1:1 at
 // its top-left corner while the preview is live. The frame bitmap is the 640 x 480 24-bit
-// bottom-up buffer the camera link writes each frame into; painting wraps it, never converts it.
+// bottom-up buffer the camera link writes each frame into. Each paint copies the crop upright
+// into a 32-bit picture kept for the purpose and draws that unchanged: Qt draws such a picture
+// with a plain row copy, where a 24-bit or flipped one goes through its general blending path,
+// which hands rows to worker threads and allocates on every paint.
 #pragma once
 
 #include <QImage>
@@ -21,9 +24,11 @@ public:
     std::function<void(int x, int y)> onPress;
     std::function<void(int x, int y)> onDoubleClick;
     std::function<void(int x, int y)> onRelease;
-    // Paints over the live picture after the crop, in the crop's pixels (the framing overlay);
-    // only on the screen, never into a still.
+    // Paints over the live picture after the crop, in the crop's pixels and clipped to it (the
+    // framing overlay), when overLiveShown says there is something to paint (always when it is
+    // not set); only on the screen, never into a still.
     std::function<void(QPainter& painter)> paintOverLive;
+    std::function<bool()> overLiveShown;
 
     // While the preview is stopped the child draws this image at its top-left instead (the
     // still under review); an empty image draws nothing.
@@ -37,6 +42,12 @@ protected:
 
 private:
     const StationState& m_State;
-    QImage m_Frame;  // wraps the frame bits, rows in memory order (so the picture upside down)
+    // Copies the crop of the frame bits upright into m_Crop; false when the crop does not lie
+    // within the frame.
+    bool CopyCropUpright();
+
+    const uint8_t* m_FrameBits = nullptr;
+    QImage m_Crop;  // the crop, upright, 32-bit; made again only when the crop's size changes
     QImage m_Still;
+    bool m_LivePainted = false;  // a live frame has been painted (the timing trace's mark)
 };

@@ -6,6 +6,7 @@
 
 #include "platform/messaging/client_messaging.h"
 #include "platform/termination_signals.h"
+#include "platform/timing_trace.h"
 #include "station_ui/kestrel_dlg.h"
 #include "station_ui/qt_notifier.h"
 
@@ -14,12 +15,14 @@ int CKestrelApp::InitInstance(Notifier& notifier)
     // A running station closes itself (zoom read, camera closed, settings saved, client told)
     // before it answers, so the camera is free from here on.
     CloseRunningStation();
+    TimingMark("running station closed");
     StationServer server;
     std::string error;
     if (!server.Listen(&error))
         std::fprintf(stderr, "orbel-vistrel: client messaging is off: %s\n", error.c_str());
 
     CKestrelDlg dialog(notifier, &server);
+    TimingMark("window built");
     if (auto* qtNotifier = dynamic_cast<QtNotifier*>(&notifier))
         qtNotifier->SetParent(&dialog);
     // SIGTERM, SIGINT and SIGHUP run the close sequence (settings saved, client told) without

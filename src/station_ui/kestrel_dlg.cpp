@@ -23,6 +23,7 @@
 #include "platform/messaging/client_messaging.h"
 #include "platform/qt/station_images.h"
 #include "platform/qt/widget_controls.h"
+#include "platform/timing_trace.h"
 #include "station/main_window_ids.h"
 #include "station_ui/dialogs.h"
 #include "station_ui/display_window.h"
@@ -59,7 +60,6 @@ CKestrelDlg::CKestrelDlg(Notifier& notifier, StationServer* server)
     m_Logic = std::make_unique<MainWindow>(m_State, *m_Controls, m_Notifier, *this);
     m_Sheet = std::make_unique<CMyPropSheet>(*m_Logic);
     m_StatusLine = std::make_unique<StatusLine>(this);
-    m_Timer.setSingleShot(true);
     m_SaveTimer.setSingleShot(true);
     WireSignals();
 }
@@ -103,7 +103,6 @@ void CKestrelDlg::ArrangeWidgets()
 
 void CKestrelDlg::WireSignals()
 {
-    connect(&m_Timer, &QTimer::timeout, this, [this] { m_Logic->OnTimer(); });
     connect(&m_SaveTimer, &QTimer::timeout, this, [this] { m_Logic->OnDeferredSave(); });
     connect(m_Ui->adjustButton, &QPushButton::clicked, this, [this] { m_Logic->OnAdjust(); });
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, [this] { ShowAbout(); });
@@ -141,6 +140,7 @@ bool CKestrelDlg::Initialize()
     m_Framing = std::make_unique<FramingAssistant>(m_Logic->Context(), framingOptions);
     WireFraming(*this);
     ShowFramingHint();
+    TimingMark("window ready");
     return true;
 }
 
@@ -176,9 +176,19 @@ void CKestrelDlg::OnFramingTick()
 void CKestrelDlg::ShowFramingHint()
 {
     auto* label = m_Ui->framingHint;
-    const QString text = m_Framing ? QString::fromStdString(m_Framing->HintLine()) : QString();
+    if (m_Framing)
+        m_Framing->HintLineInto(m_HintLine);
+    else
+        m_HintLine.clear();
     // One line: a text longer than the window is cut with an ellipsis; the tooltip has it whole.
     const int room = label->contentsRect().width() - 2 * label->indent();
+    // Each preview tick asks again; the label changes only when the line or its room does.
+    if (m_HintShown && m_HintLine == m_ShownHintLine && room == m_ShownHintRoom)
+        return;
+    m_HintShown = true;
+    m_ShownHintLine = m_HintLine;
+    m_ShownHintRoom = room;
+    const QString text = QString::fromStdString(m_HintLine);
     const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, std::max(room, 0));
     if (label->text() != shown)
         label->setText(shown);
@@ -327,12 +337,12 @@ WindowRect CKestrelDlg::ScreenRect() const
 
 void CKestrelDlg::SetTimer(int periodMs)
 {
-    m_Timer.start(periodMs);
+    m_Timer.Start(periodMs);
 }
 
 void CKestrelDlg::KillTimer()
 {
-    m_Timer.stop();
+    m_Timer.Stop();
 }
 
 uint8_t* CKestrelDlg::CreatePreviewChild()
@@ -345,6 +355,7 @@ uint8_t* CKestrelDlg::CreatePreviewChild()
     m_Display->setObjectName("ChildPreviewWindow");
     m_Ui->pictureArea->layout()->addWidget(m_Display);
     m_Controls->Register(IDC_PREVIEW, m_Display);
+    m_Display->overLiveShown = [this] { return m_Framing && m_Framing->ShouldPaintOverlay(); };
     m_Display->paintOverLive = [this](QPainter& painter) {
         if (m_Framing && m_Framing->ShouldPaintOverlay())
             PaintFramingOverlay(painter, m_Framing->Guides(), m_Framing->Verdict());
@@ -433,7 +444,7 @@ void CKestrelDlg::ShowStatus(const std::string& text)
 void CKestrelDlg::EndDialog()
 {
     m_Ended = true;
-    m_Timer.stop();
+    m_Timer.Stop();
     m_SaveTimer.stop();
     m_Sheet->close();
     done(0);

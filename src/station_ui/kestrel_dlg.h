@@ -13,6 +13,7 @@
 #include "framing_assistant/framing_assistant.h"
 #include "main_window/main_window.h"
 #include "station/station_state.h"
+#include "station_ui/preview_timer.h"
 
 namespace Ui {
 class CKestrelDlg;
@@ -116,11 +117,16 @@ private:
     std::unique_ptr<StatusLine> m_StatusLine;
     // Uses the logic's context: declared after it, so it goes first.
     std::unique_ptr<FramingAssistant> m_Framing;
-    QTimer m_Timer;
-    QTimer m_SaveTimer;  // the deferred save of hide messages
+    PreviewTimer m_Timer{[this] { m_Logic->OnTimer(); }};  // the preview pump
+    QTimer m_SaveTimer;                                    // the deferred save of hide messages
     CDisplayWindow* m_Display = nullptr;
     std::vector<uint8_t> m_FrameBits;
     std::vector<uint8_t> m_CaptureBits;
     std::string m_AboutText;
+    // The framing hint: the line asked for this tick, and the line and room the label shows.
+    std::string m_HintLine;
+    std::string m_ShownHintLine;
+    int m_ShownHintRoom = 0;
+    bool m_HintShown = false;
     bool m_Ended = false;
 };

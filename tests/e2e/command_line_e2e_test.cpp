@@ -84,6 +84,7 @@ TEST(CommandLine, HelpIsAlignedAndComplete)
                                              "ORBEL_VISTREL_CAMERA",
                                              "ORBEL_VISTREL_REGISTRY",
                                              "ORBEL_VISTREL_SOCKET",
+                                             "ORBEL_VISTREL_TIMING",
                                              "XDG_CONFIG_HOME",
                                              "XDG_RUNTIME_DIR",
                                              "XDG_PICTURES_DIR",

@@ -162,7 +162,7 @@ TEST_F(MainWindowTest, StartUpReachesLive)
     EXPECT_EQ(host.aboutText, std::string("&Orbel Vistrel Tandor ") + StationVersion());
     EXPECT_TRUE(host.visible);
     EXPECT_TRUE(host.topmost);
-    EXPECT_EQ(host.timer, 20);
+    EXPECT_EQ(host.timer, 0);  // the first tick as soon as the event loop runs
     EXPECT_EQ(state.m_PreviewInitPending, 1);
     EXPECT_EQ(controls.Text(IDC_BRIGHTNESS_GROUP), "Live Brightness");
     EXPECT_TRUE(controls.IsChecked(IDC_FLASH_OFF));
@@ -176,7 +176,7 @@ TEST_F(MainWindowTest, StartUpReachesLive)
     EXPECT_GE(clock.Sleeps().size(), 2u);
     EXPECT_EQ(clock.Sleeps()[0], 500);  // after enabling the camera
 
-    // First tick: the child and both bitmaps, no frame read, re-armed at 25 ms.
+    // First tick: the child and both bitmaps, no frame read, re-armed at once for the first frame.
     const int framesBefore = camera->FramesDelivered();
     w.OnTimer();
     EXPECT_EQ(state.m_PreviewInitPending, 0);
@@ -186,7 +186,7 @@ TEST_F(MainWindowTest, StartUpReachesLive)
     EXPECT_EQ(state.m_CaptureBitmapInfo.xPelsPerMeter, 3782);
     EXPECT_EQ(w.Display().m_BitmapInfo.sizeImage, 0u);
     EXPECT_EQ(camera->FramesDelivered(), framesBefore);
-    EXPECT_EQ(host.timer, 25);
+    EXPECT_EQ(host.timer, 0);
     EXPECT_EQ(state.m_PreviewLive, 0);
 
     // Second tick: one frame into the child's bitmap, live, repainted.

@@ -20,11 +20,38 @@ QColor WithAlpha(QColor c, int alpha)
     return c;
 }
 
-// A horizontal band across the crop with its two edges.
-void Band(QPainter& p, const FramingGuides& g, double top, double bottom, const QColor& colour, Qt::PenStyle edge)
+// The pens and brushes of one colour, made once: the overlay is painted on every preview frame,
+// and each pen or brush made anew allocates.
+struct OverlayTools {
+    explicit OverlayTools(const QColor& colour)
+        : bandFill(WithAlpha(colour, BAND_FILL_ALPHA)), centreFill(WithAlpha(colour, BAND_FILL_ALPHA / 2)),
+          solidEdge(WithAlpha(colour, EDGE_ALPHA), 1.0, Qt::SolidLine),
+          dashEdge(WithAlpha(colour, EDGE_ALPHA), 1.0, Qt::DashLine),
+          centreLine(WithAlpha(colour, EDGE_ALPHA), 1.0, Qt::DashDotLine), mark(colour, 2.0),
+          crownMark(colour, 2.0, Qt::DotLine)
+    {
+    }
+    QBrush bandFill;
+    QBrush centreFill;
+    QPen solidEdge;
+    QPen dashEdge;
+    QPen centreLine;
+    QPen mark;
+    QPen crownMark;
+};
+
+const OverlayTools& ToolsFor(bool within)
 {
-    p.fillRect(QRectF(0.0, top, g.width, bottom - top), WithAlpha(colour, BAND_FILL_ALPHA));
-    p.setPen(QPen(WithAlpha(colour, EDGE_ALPHA), 1.0, edge));
+    static const OverlayTools in(FramingInColour());
+    static const OverlayTools out(FramingOutColour());
+    return within ? in : out;
+}
+
+// A horizontal band across the crop with its two edges.
+void Band(QPainter& p, const FramingGuides& g, double top, double bottom, const QBrush& fill, const QPen& edge)
+{
+    p.fillRect(QRectF(0.0, top, g.width, bottom - top), fill);
+    p.setPen(edge);
     p.drawLine(QPointF(0.0, top), QPointF(g.width, top));
     p.drawLine(QPointF(0.0, bottom), QPointF(g.width, bottom));
 }
@@ -39,21 +66,21 @@ QPointF At(const FacePoint& f)
 
 void PaintFramingOverlay(QPainter& p, const FramingGuides& g, const FramingVerdict& v)
 {
-    const QColor colour = v.within ? FramingInColour() : FramingOutColour();
+    const OverlayTools& t = ToolsFor(v.within);
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
-    Band(p, g, g.eyeBandTop, g.eyeBandBottom, colour, Qt::SolidLine);
-    Band(p, g, g.crownBandTop, g.crownBandBottom, colour, Qt::DashLine);
-    Band(p, g, g.chinBandTop, g.chinBandBottom, colour, Qt::DashLine);
+    Band(p, g, g.eyeBandTop, g.eyeBandBottom, t.bandFill, t.solidEdge);
+    Band(p, g, g.crownBandTop, g.crownBandBottom, t.bandFill, t.dashEdge);
+    Band(p, g, g.chinBandTop, g.chinBandBottom, t.bandFill, t.dashEdge);
     // The centre line, with the band of the face's centre between the bands above.
     p.fillRect(QRectF(g.centreBandLeft, g.crownBandBottom, g.centreBandRight - g.centreBandLeft,
                       g.chinBandTop - g.crownBandBottom),
-               WithAlpha(colour, BAND_FILL_ALPHA / 2));
-    p.setPen(QPen(WithAlpha(colour, EDGE_ALPHA), 1.0, Qt::DashDotLine));
+               t.centreFill);
+    p.setPen(t.centreLine);
     p.drawLine(QPointF(g.centreX, 0.0), QPointF(g.centreX, g.height));
     if (v.faceFound) {
         p.setRenderHint(QPainter::Antialiasing, true);
-        p.setPen(QPen(colour, 2.0));
+        p.setPen(t.mark);
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(At(v.leftEye), EYE_MARK_RADIUS, EYE_MARK_RADIUS);
         p.drawEllipse(At(v.rightEye), EYE_MARK_RADIUS, EYE_MARK_RADIUS);
@@ -61,7 +88,7 @@ void PaintFramingOverlay(QPainter& p, const FramingGuides& g, const FramingVerdi
         const QPointF chin = At(v.chin);
         p.drawLine(chin - QPointF(CHIN_MARK_HALF_WIDTH, 0.0), chin + QPointF(CHIN_MARK_HALF_WIDTH, 0.0));
         const QPointF crown = At(v.crown);
-        p.setPen(QPen(colour, 2.0, Qt::DotLine));
+        p.setPen(t.crownMark);
         p.drawLine(crown - QPointF(CHIN_MARK_HALF_WIDTH, 0.0), crown + QPointF(CHIN_MARK_HALF_WIDTH, 0.0));
     }
     p.restore();
