@@ -1,14 +1,23 @@
-// Preview frame decoding: the station's decoder (header, image, conversion to the 24-bit
-// bottom-up picture) against libjpeg-turbo's tjDecompress2 of the same bytes to bottom-up BGR
-// with the accurate DCT. Prints the ratio ours / libjpeg-turbo.
+// Camera-frame decoding: the station's decoder against libjpeg-turbo on the same bytes, for four
+// frames (the portrait at quality 50, 75 and 95, and a grainy, detail-rich scene at quality 95)
+// and four measures:
+//  - output type 1 (packed 4:2:2) against tjDecompressToYUV2 (planar 4:2:2);
+//  - output types 3 and 4 (24-bit, bottom-up) against tjDecompress2 to BGR / RGB bottom-up
+//    with the accurate DCT;
+//  - the preview read's decode and conversion to format 2 (what CameraReadFrame delivers)
+//    against tjDecompress2 to BGR bottom-up with the accurate DCT.
+// Each pair runs back to back; the ratio of the medians ours / libjpeg-turbo goes to the summary
+// table.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench_table.h"
 #include "frame_decoder/jpeg_decoder.h"
 #include "frame_decoder/pixel_convert.h"
 #include "virtual_camera/frame_encoder.h"
@@ -19,52 +28,83 @@ namespace {
 constexpr int W = 640;
 constexpr int H = 480;
 
-const std::vector<uint8_t>& Frame()
+struct BenchFrame {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<uint8_t> Render(float grain, int quality)
 {
-    static const std::vector<uint8_t> frame = [] {
-        std::vector<uint8_t> rgb(W * H * 3);
-        RenderPortrait(rgb.data(), W, H, SceneView{0.0, 0.0, 2.0, 10.0f, 0});
-        return EncodeCameraFrame(rgb.data(), W, H, 75);
-    }();
-    return frame;
+    std::vector<uint8_t> rgb(W * H * 3);
+    RenderPortrait(rgb.data(), W, H, SceneView{0.0, 0.0, 2.0, grain, 0});
+    return EncodeCameraFrame(rgb.data(), W, H, quality);
 }
 
-void BM_OursToFormat2(benchmark::State& state)
+const std::vector<BenchFrame>& Frames()
 {
-    const std::vector<uint8_t>& frame = Frame();
+    static const std::vector<BenchFrame> frames = {
+        {"portrait q50", Render(10.0f, 50)},
+        {"portrait q75", Render(10.0f, 75)},
+        {"portrait q95", Render(10.0f, 95)},
+        // Heavy sensor grain: nearly every block carries high-frequency coefficients.
+        {"grainy detail q95", Render(60.0f, 95)},
+    };
+    return frames;
+}
+
+struct Measure {
+    std::string name;       // for the table
+    std::string reference;  // what libjpeg-turbo does
+    int outputType;         // 1, 3, 4; 0 for the preview read
+};
+
+const Measure MEASURES[] = {
+    {"decode to 4:2:2 (type 1)", "tjDecompressToYUV2", 1},
+    {"decode to BGR (type 3)", "tjDecompress2 BGR", 3},
+    {"decode to RGB (type 4)", "tjDecompress2 RGB", 4},
+    {"preview read to format 2", "tjDecompress2 BGR", 0},
+};
+
+void RunOurs(benchmark::State& state, const Measure& m, const BenchFrame& f)
+{
     JpegDecoder* decoder = nullptr;
-    JpegDecoderCreate(&decoder, 1, 0);
-    std::vector<uint8_t> packed(W * H * 2);
-    std::vector<uint8_t> bgr(W * H * 3);
+    JpegDecoderCreate(&decoder, m.outputType == 0 ? JPEG_OUTPUT_YCBYCR : m.outputType, 0);
+    std::vector<uint8_t> out(W * H * 3);
+    std::vector<uint8_t> planar(W * H * 2);
+    const int length = static_cast<int>(f.bytes.size());
     for (auto _ : state) {
         int w = 0;
         int h = 0;
-        JpegDecodeHeader(decoder, frame.data(), static_cast<int>(frame.size()), &w, &h);
-        JpegDecodeImage(decoder, packed.data(), packed.size());
-        ConvertPackedToFormat2(bgr.data(), W, H, packed.data());
-        benchmark::DoNotOptimize(bgr.data());
+        JpegDecodeHeader(decoder, f.bytes.data(), length, &w, &h);
+        if (m.outputType == 0) {
+            // The preview read: planar frame, then the format-2 picture (frame_read.cpp).
+            JpegDecodeImagePlanar(decoder, planar.data(), planar.size());
+            ConvertPlanarToFormat2(out.data(), W, H, planar.data());
+        } else {
+            JpegDecodeImage(decoder, out.data(), out.size());
+        }
+        benchmark::DoNotOptimize(out.data());
     }
     JpegDecoderDestroy(&decoder);
-    state.counters["frame_bytes"] = static_cast<double>(frame.size());
 }
 
-void BM_LibjpegTurboToBgr(benchmark::State& state)
+void RunReference(benchmark::State& state, const Measure& m, const BenchFrame& f)
 {
-    const std::vector<uint8_t>& frame = Frame();
     tjhandle tj = tjInitDecompress();
-    std::vector<uint8_t> bgr(W * H * 3);
+    std::vector<uint8_t> out(W * H * 3);
+    const auto length = static_cast<unsigned long>(f.bytes.size());
     for (auto _ : state) {
-        tjDecompress2(tj, frame.data(), static_cast<unsigned long>(frame.size()), bgr.data(), W, W * 3, H, TJPF_BGR,
-                      TJFLAG_BOTTOMUP | TJFLAG_ACCURATEDCT);
-        benchmark::DoNotOptimize(bgr.data());
+        if (m.outputType == 1)
+            tjDecompressToYUV2(tj, f.bytes.data(), length, out.data(), W, 1, H, TJFLAG_ACCURATEDCT);
+        else
+            tjDecompress2(tj, f.bytes.data(), length, out.data(), W, W * 3, H, m.outputType == 4 ? TJPF_RGB : TJPF_BGR,
+                          TJFLAG_BOTTOMUP | TJFLAG_ACCURATEDCT);
+        benchmark::DoNotOptimize(out.data());
     }
     tjDestroy(tj);
 }
 
-BENCHMARK(BM_OursToFormat2)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_LibjpegTurboToBgr)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
-
-// Console output plus the median of each benchmark, for the ratio.
+// Console output plus the median of each benchmark, for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -82,15 +122,39 @@ public:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    for (const Measure& m : MEASURES)
+        for (const BenchFrame& f : Frames()) {
+            const std::string key = m.name + ", " + f.name;
+            benchmark::RegisterBenchmark((key + " / ours").c_str(), [&m, &f](benchmark::State& s) { RunOurs(s, m, f); })
+                ->Unit(benchmark::kMicrosecond)
+                ->MinTime(0.2)
+                ->Repetitions(7)
+                ->ReportAggregatesOnly();
+            benchmark::RegisterBenchmark((key + " / libjpeg-turbo").c_str(),
+                                         [&m, &f](benchmark::State& s) { RunReference(s, m, f); })
+                ->Unit(benchmark::kMicrosecond)
+                ->MinTime(0.2)
+                ->Repetitions(7)
+                ->ReportAggregatesOnly();
+        }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ours = reporter.medians.find("BM_OursToFormat2");
-    const auto ref = reporter.medians.find("BM_LibjpegTurboToBgr");
-    if (ours != reporter.medians.end() && ref != reporter.medians.end() && ref->second > 0) {
-        std::printf("\nframe: %zu bytes, 640 x 480, quality 75\n", Frame().size());
-        std::printf("ours %.1f us, libjpeg-turbo %.1f us, ratio ours / libjpeg-turbo = %.2f\n", ours->second,
-                    ref->second, ours->second / ref->second);
-    }
+
+    std::printf("\n640 x 480 frames:");
+    for (const BenchFrame& f : Frames())
+        std::printf(" %s %zu bytes;", f.name.c_str(), f.bytes.size());
+    std::printf("\nratio ours / libjpeg-turbo (medians):\n");
+    for (const Measure& m : MEASURES)
+        for (const BenchFrame& f : Frames()) {
+            const std::string key = m.name + ", " + f.name;
+            const auto ours = reporter.medians.find(key + " / ours");
+            const auto ref = reporter.medians.find(key + " / libjpeg-turbo");
+            if (ours == reporter.medians.end() || ref == reporter.medians.end() || ref->second <= 0)
+                continue;
+            std::printf("  %-52s ours %7.1f us, libjpeg-turbo %7.1f us, ratio %.2f\n", key.c_str(), ours->second,
+                        ref->second, ours->second / ref->second);
+            AddBenchRatioRow(key + " vs " + m.reference, ours->second, ref->second, "us", 0.85);
+        }
     benchmark::Shutdown();
     return 0;
 }
