@@ -104,7 +104,8 @@ void RunReference(benchmark::State& state, const Measure& m, const BenchFrame& f
     tjDestroy(tj);
 }
 
-// Console output plus the median of each benchmark, for the ratios.
+// Console output plus the median CPU time of each benchmark, for the ratios (CPU time: on a
+// machine shared with other work it leaves out the time the benchmark waited for a core).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -112,7 +113,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+                medians[run.run_name.function_name] = run.GetAdjustedCPUTime();
     }
     std::map<std::string, double> medians;
 };

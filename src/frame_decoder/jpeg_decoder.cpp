@@ -198,7 +198,8 @@ struct BitReader {
 
 // Decodes one block's coefficients into `block` (zeroed beforehand). Returns true when only the
 // DC coefficient can be non-zero, which lets the caller skip the inverse DCT's arithmetic.
-inline bool DecodeBlock(BitReader& br, int16_t* block, int& predictor, const HuffLookup& dc, const HuffLookup& ac)
+__attribute__((always_inline)) inline bool DecodeBlock(BitReader& br, int16_t* block, int& predictor,
+                                                       const HuffLookup& dc, const HuffLookup& ac)
 {
     br.Refill();
     const int s = br.DecodeSymbol(dc);
@@ -218,9 +219,9 @@ inline bool DecodeBlock(BitReader& br, int16_t* block, int& predictor, const Huf
             br.Skip(fast & 0xFF);
             k += (fast >> 8) & 0xFF;
             if (k > 63)
-                break;  // a run past the end of the block ends it
+                break;  // end of block, or a run past the end of the block
             block[ZIG_ZAG[k]] = static_cast<int16_t>(fast >> 16);
-            dcOnly = false;
+            dcOnly = false;  // (a 16-zero run may clear it too: the full transform gives the same bytes)
             ++k;
             continue;
         }
