@@ -20,7 +20,7 @@ void BuildRangeLimitTable();
 // Huffman lookup for one standard table. Codes of up to HUFF_FAST_BITS bits decode in one
 // lookup of the next HUFF_FAST_BITS bits of the stream; longer codes (up to 16 bits) go through
 // the canonical-code limits.
-constexpr int HUFF_FAST_BITS = 10;
+constexpr int HUFF_FAST_BITS = 11;
 
 struct HuffLookup {
     // (code length << 8) | symbol, or 0 when the code is longer than HUFF_FAST_BITS.
