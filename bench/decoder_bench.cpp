@@ -11,9 +11,9 @@
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <map>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -65,96 +65,150 @@ const Measure MEASURES[] = {
     {"preview read to format 2", "tjDecompress2 BGR", 0},
 };
 
-void RunOurs(benchmark::State& state, const Measure& m, const BenchFrame& f)
-{
-    JpegDecoder* decoder = nullptr;
-    JpegDecoderCreate(&decoder, m.outputType == 0 ? JPEG_OUTPUT_YCBYCR : m.outputType, 0);
-    std::vector<uint8_t> out(W * H * 3);
-    std::vector<uint8_t> planar(W * H * 2);
-    const int length = static_cast<int>(f.bytes.size());
-    for (auto _ : state) {
+// One decoder (or libjpeg-turbo handle) and its buffers; Run() decodes the frame once.
+class OursRunner {
+public:
+    OursRunner(const Measure& m, const BenchFrame& f) : m_Measure(m), m_Frame(f)
+    {
+        JpegDecoderCreate(&m_Decoder, m.outputType == 0 ? JPEG_OUTPUT_YCBYCR : m.outputType, 0);
+    }
+    ~OursRunner() { JpegDecoderDestroy(&m_Decoder); }
+    void Run()
+    {
         int w = 0;
         int h = 0;
-        JpegDecodeHeader(decoder, f.bytes.data(), length, &w, &h);
-        if (m.outputType == 0) {
+        JpegDecodeHeader(m_Decoder, m_Frame.bytes.data(), static_cast<int>(m_Frame.bytes.size()), &w, &h);
+        if (m_Measure.outputType == 0) {
             // The preview read: planar frame, then the format-2 picture (frame_read.cpp).
-            JpegDecodeImagePlanar(decoder, planar.data(), planar.size());
-            ConvertPlanarToFormat2(out.data(), W, H, planar.data());
+            JpegDecodeImagePlanar(m_Decoder, m_Planar.data(), m_Planar.size());
+            ConvertPlanarToFormat2(m_Out.data(), W, H, m_Planar.data());
         } else {
-            JpegDecodeImage(decoder, out.data(), out.size());
+            JpegDecodeImage(m_Decoder, m_Out.data(), m_Out.size());
         }
-        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(m_Out.data());
     }
-    JpegDecoderDestroy(&decoder);
+
+private:
+    const Measure& m_Measure;
+    const BenchFrame& m_Frame;
+    JpegDecoder* m_Decoder = nullptr;
+    std::vector<uint8_t> m_Out = std::vector<uint8_t>(W * H * 3);
+    std::vector<uint8_t> m_Planar = std::vector<uint8_t>(W * H * 2);
+};
+
+class ReferenceRunner {
+public:
+    ReferenceRunner(const Measure& m, const BenchFrame& f) : m_Measure(m), m_Frame(f), m_Tj(tjInitDecompress()) {}
+    ~ReferenceRunner() { tjDestroy(m_Tj); }
+    void Run()
+    {
+        const auto length = static_cast<unsigned long>(m_Frame.bytes.size());
+        if (m_Measure.outputType == 1)
+            tjDecompressToYUV2(m_Tj, m_Frame.bytes.data(), length, m_Out.data(), W, 1, H, TJFLAG_ACCURATEDCT);
+        else
+            tjDecompress2(m_Tj, m_Frame.bytes.data(), length, m_Out.data(), W, W * 3, H,
+                          m_Measure.outputType == 4 ? TJPF_RGB : TJPF_BGR, TJFLAG_BOTTOMUP | TJFLAG_ACCURATEDCT);
+        benchmark::DoNotOptimize(m_Out.data());
+    }
+
+private:
+    const Measure& m_Measure;
+    const BenchFrame& m_Frame;
+    tjhandle m_Tj;
+    std::vector<uint8_t> m_Out = std::vector<uint8_t>(W * H * 3);
+};
+
+void RunOurs(benchmark::State& state, const Measure& m, const BenchFrame& f)
+{
+    OursRunner ours(m, f);
+    for (auto _ : state)
+        ours.Run();
 }
 
 void RunReference(benchmark::State& state, const Measure& m, const BenchFrame& f)
 {
-    tjhandle tj = tjInitDecompress();
-    std::vector<uint8_t> out(W * H * 3);
-    const auto length = static_cast<unsigned long>(f.bytes.size());
-    for (auto _ : state) {
-        if (m.outputType == 1)
-            tjDecompressToYUV2(tj, f.bytes.data(), length, out.data(), W, 1, H, TJFLAG_ACCURATEDCT);
-        else
-            tjDecompress2(tj, f.bytes.data(), length, out.data(), W, W * 3, H, m.outputType == 4 ? TJPF_RGB : TJPF_BGR,
-                          TJFLAG_BOTTOMUP | TJFLAG_ACCURATEDCT);
-        benchmark::DoNotOptimize(out.data());
-    }
-    tjDestroy(tj);
+    ReferenceRunner reference(m, f);
+    for (auto _ : state)
+        reference.Run();
 }
 
-// Console output plus the median CPU time of each benchmark, for the ratios (CPU time: on a
-// machine shared with other work it leaves out the time the benchmark waited for a core).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedCPUTime();
-    }
-    std::map<std::string, double> medians;
+// CPU time of this thread in microseconds: on a machine shared with other work it leaves out
+// the time the benchmark waited for a core.
+double ThreadMicroseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct PairResult {
+    double ours, reference, ratio;  // medians over the rounds
 };
+
+// Ours and libjpeg-turbo in alternating rounds of `perRound` decodes each; the ratio is taken
+// per round, so a change in the machine's load affects both sides of it alike.
+PairResult MeasurePair(const Measure& m, const BenchFrame& f, int rounds, int perRound)
+{
+    OursRunner ours(m, f);
+    ReferenceRunner reference(m, f);
+    ours.Run();
+    reference.Run();
+    std::vector<double> a, b, ratio;
+    for (int r = 0; r < rounds; ++r) {
+        double t0 = ThreadMicroseconds();
+        for (int i = 0; i < perRound; ++i)
+            ours.Run();
+        double t1 = ThreadMicroseconds();
+        for (int i = 0; i < perRound; ++i)
+            reference.Run();
+        double t2 = ThreadMicroseconds();
+        a.push_back((t1 - t0) / perRound);
+        b.push_back((t2 - t1) / perRound);
+        ratio.push_back((t1 - t0) / (t2 - t1));
+    }
+    return {Median(a), Median(b), Median(ratio)};
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    // The Google Benchmark runs (each measure and frame, ours and libjpeg-turbo) only when a
+    // filter asks for them; by default the alternating rounds below give the table.
+    bool wanted = false;
+    for (int i = 1; i < argc; ++i)
+        wanted = wanted || std::string(argv[i]).rfind("--benchmark_filter", 0) == 0;
     for (const Measure& m : MEASURES)
         for (const BenchFrame& f : Frames()) {
             const std::string key = m.name + ", " + f.name;
-            benchmark::RegisterBenchmark((key + " / ours").c_str(), [&m, &f](benchmark::State& s) { RunOurs(s, m, f); })
-                ->Unit(benchmark::kMicrosecond)
-                ->MinTime(0.2)
-                ->Repetitions(7)
-                ->ReportAggregatesOnly();
-            benchmark::RegisterBenchmark((key + " / libjpeg-turbo").c_str(),
-                                         [&m, &f](benchmark::State& s) { RunReference(s, m, f); })
-                ->Unit(benchmark::kMicrosecond)
-                ->MinTime(0.2)
-                ->Repetitions(7)
-                ->ReportAggregatesOnly();
+            benchmark::RegisterBenchmark((key + " / ours").c_str(), [&m, &f](benchmark::State& s) {
+                RunOurs(s, m, f);
+            })->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark((key + " / libjpeg-turbo").c_str(), [&m, &f](benchmark::State& s) {
+                RunReference(s, m, f);
+            })->Unit(benchmark::kMicrosecond);
         }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (wanted)
+        benchmark::RunSpecifiedBenchmarks();
 
-    std::printf("\n640 x 480 frames:");
+    std::printf("640 x 480 frames:");
     for (const BenchFrame& f : Frames())
         std::printf(" %s %zu bytes;", f.name.c_str(), f.bytes.size());
-    std::printf("\nratio ours / libjpeg-turbo (medians):\n");
+    std::printf("\nratio ours / libjpeg-turbo, CPU time, medians of 15 alternating rounds:\n");
     for (const Measure& m : MEASURES)
         for (const BenchFrame& f : Frames()) {
             const std::string key = m.name + ", " + f.name;
-            const auto ours = reporter.medians.find(key + " / ours");
-            const auto ref = reporter.medians.find(key + " / libjpeg-turbo");
-            if (ours == reporter.medians.end() || ref == reporter.medians.end() || ref->second <= 0)
-                continue;
-            std::printf("  %-52s ours %7.1f us, libjpeg-turbo %7.1f us, ratio %.2f\n", key.c_str(), ours->second,
-                        ref->second, ours->second / ref->second);
-            AddBenchRatioRow(key + " vs " + m.reference, ours->second, ref->second, "us", 0.85);
+            const PairResult r = MeasurePair(m, f, 15, 20);
+            std::printf("  %-52s ours %7.1f us, libjpeg-turbo %7.1f us, ratio %.2f\n", key.c_str(), r.ours, r.reference,
+                        r.ratio);
+            AddBenchRatioRow(key + " vs " + m.reference, r.ours, r.reference, "us", 0.85);
         }
     benchmark::Shutdown();
     return 0;

@@ -454,7 +454,8 @@ inline void TransformPair(int16_t* coef, bool dcOnlyA, bool dcOnlyB, const uint1
         return;
     }
     if constexpr (avx2) {
-        IdctIslowAvx2Pair(coef, qA, qB, outA, outB, stride);
+        IdctIslowAvx2PairAndClear(coef, qA, qB, outA, outB, stride);
+        return;
     } else {
         if (dcOnlyA)
             FillBlock(outA, IdctDcValue(coef[0], qA[0]), stride);
@@ -464,8 +465,9 @@ inline void TransformPair(int16_t* coef, bool dcOnlyA, bool dcOnlyB, const uint1
             FillBlock(outB, IdctDcValue(coef[64], qB[0]), stride);
         else
             IdctIslowSse2ToRows(coef + 64, qB, outB, stride);
+        for (int i = 0; i < 128; i += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(coef + i), _mm_setzero_si128());
     }
-    std::memset(coef, 0, 128 * sizeof(int16_t));
 }
 
 // The SIMD levels: the four blocks of an MCU decoded into a small coefficient buffer (kept zero

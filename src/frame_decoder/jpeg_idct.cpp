@@ -138,13 +138,6 @@ void IdctIslowScalar(int16_t* block, const uint16_t* quantTable)
     }
 }
 
-uint8_t IdctDcValue(int16_t dc, uint16_t quant)
-{
-    const int64_t product = static_cast<int64_t>(dc) * static_cast<int16_t>(quant);
-    const int32_t ws = static_cast<int32_t>(product * (1 << PASS1_BITS));
-    return RANGE_LIMIT[RANGE_LIMIT_CENTRE + (((int64_t{ws} + 16) >> 5) & 1023)];
-}
-
 void IdctDcOnly(int16_t* block, const uint16_t* quantTable)
 {
     std::memset(block, IdctDcValue(block[0], quantTable[0]), 64);
@@ -438,10 +431,8 @@ IDCT_AVX2 inline __m256i RangeLimitx2(__m256i v)
     return _mm256_add_epi16(v, _mm256_set1_epi16(128));
 }
 
-}  // namespace
-
-IDCT_AVX2 void IdctIslowAvx2Pair(const int16_t* coef, const uint16_t* quantA, const uint16_t* quantB, uint8_t* outA,
-                                 uint8_t* outB, int stride)
+IDCT_AVX2 inline void IdctAvx2PairRows(const int16_t* coef, const uint16_t* quantA, const uint16_t* quantB,
+                                       uint8_t* outA, uint8_t* outB, int stride)
 {
     __m256i x[8];
     for (int r = 0; r < 8; ++r) {
@@ -474,6 +465,22 @@ IDCT_AVX2 void IdctIslowAvx2Pair(const int16_t* coef, const uint16_t* quantA, co
         _mm_storel_epi64(reinterpret_cast<__m128i*>(outB + r * stride), b);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(outB + (r + 1) * stride), _mm_unpackhi_epi64(b, b));
     }
+}
+
+}  // namespace
+
+IDCT_AVX2 void IdctIslowAvx2Pair(const int16_t* coef, const uint16_t* quantA, const uint16_t* quantB, uint8_t* outA,
+                                 uint8_t* outB, int stride)
+{
+    IdctAvx2PairRows(coef, quantA, quantB, outA, outB, stride);
+}
+
+IDCT_AVX2 void IdctIslowAvx2PairAndClear(int16_t* coef, const uint16_t* quantA, const uint16_t* quantB, uint8_t* outA,
+                                         uint8_t* outB, int stride)
+{
+    IdctAvx2PairRows(coef, quantA, quantB, outA, outB, stride);
+    for (int i = 0; i < 128; i += 16)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(coef + i), _mm256_setzero_si256());
 }
 
 bool IdctHasAvx2()

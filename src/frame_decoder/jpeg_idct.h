@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "frame_decoder/jpeg_tables.h"
+
 // Block: 64 signed 16-bit coefficients in natural order; the 8 x 8 output bytes overwrite its
 // first 64 bytes, row by row.
 void IdctIslowScalar(int16_t* block, const uint16_t* quantTable);
@@ -26,6 +28,9 @@ void IdctIslowSse2ToRows(const int16_t* coef, const uint16_t* quantTable, uint8_
 // bytes of the SSE2 routine for each block.
 void IdctIslowAvx2Pair(const int16_t* coef, const uint16_t* quantA, const uint16_t* quantB, uint8_t* outA,
                        uint8_t* outB, int stride);
+// The same, then the 128 coefficients set to zero (the decoder's buffer stays zero between MCUs).
+void IdctIslowAvx2PairAndClear(int16_t* coef, const uint16_t* quantA, const uint16_t* quantB, uint8_t* outA,
+                               uint8_t* outB, int stride);
 #endif
 // True when this CPU runs the AVX2 routine.
 bool IdctHasAvx2();
@@ -36,5 +41,11 @@ void IdctIslow(int16_t* block, const uint16_t* quantTable);
 // A block with only its DC coefficient set: both passes take their zero shortcuts and every
 // output byte is the same.
 void IdctDcOnly(int16_t* block, const uint16_t* quantTable);
-// That byte, for a DC coefficient and its quantisation table entry.
-uint8_t IdctDcValue(int16_t dc, uint16_t quant);
+// That byte, for a DC coefficient and its quantisation table entry: the column pass gives
+// dc x quant x 4 (kept to 32 bits), the row pass descales by 5 bits into the range-limit table.
+inline uint8_t IdctDcValue(int16_t dc, uint16_t quant)
+{
+    const int64_t product = static_cast<int64_t>(dc) * static_cast<int16_t>(quant);
+    const int32_t ws = static_cast<int32_t>(static_cast<uint32_t>(product * 4));
+    return RANGE_LIMIT[RANGE_LIMIT_CENTRE + (((int64_t{ws} + 16) >> 5) & 1023)];
+}
