@@ -195,8 +195,11 @@ int main(int argc, char** argv)
                 RunReference(s, m, f);
             })->Unit(benchmark::kMicrosecond);
         }
-    if (wanted)
+    if (wanted) {
         benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
+    }
 
     std::printf("640 x 480 frames:");
     for (const BenchFrame& f : Frames())
