@@ -179,12 +179,12 @@ PairResult MeasurePair(const Measure& m, const BenchFrame& f, int rounds, int pe
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     // The Google Benchmark runs (each measure and frame, ours and libjpeg-turbo) only when a
     // filter asks for them; by default the alternating rounds below give the table.
     bool wanted = false;
     for (int i = 1; i < argc; ++i)
         wanted = wanted || std::string(argv[i]).rfind("--benchmark_filter", 0) == 0;
+    benchmark::Initialize(&argc, argv);
     for (const Measure& m : MEASURES)
         for (const BenchFrame& f : Frames()) {
             const std::string key = m.name + ", " + f.name;

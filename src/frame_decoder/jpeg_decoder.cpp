@@ -216,7 +216,7 @@ __attribute__((always_inline)) inline bool DecodeBlock(BitReader& br, int16_t* b
             br.Refill();
         const int32_t fast = ac.fastAc[br.Peek(HUFF_FAST_BITS)];
         if (fast != 0) {
-            br.Skip(fast & 0xFF);
+            br.Skip(fast & 63);  // total bits (the shift takes its count modulo 64: no mask needed)
             k += (fast >> 8) & 0xFF;
             if (k > 63)
                 break;  // end of block, or a run past the end of the block
@@ -473,7 +473,7 @@ inline void TransformPair(int16_t* coef, bool dcOnlyA, bool dcOnlyB, const uint1
 // The SIMD levels: the four blocks of an MCU decoded into a small coefficient buffer (kept zero
 // between MCUs) and transformed straight into the band's planes.
 template <bool avx2>
-void DecodeBandToPlanes(JpegDecoder* d, BitReader& br, const ScanTables& t, int16_t* coef, const BandPlanes& p)
+inline void DecodeBandToPlanes(JpegDecoder* d, BitReader& br, const ScanTables& t, int16_t* coef, const BandPlanes& p)
 {
     int* pred = d->dcPredictor;
     for (int m = 0; m < d->mcusPerBand; ++m) {
@@ -485,6 +485,19 @@ void DecodeBandToPlanes(JpegDecoder* d, BitReader& br, const ScanTables& t, int1
         TransformPair<avx2>(coef, dc0, dc1, t.q[0], t.q[0], y, y + 8, p.yStride);
         TransformPair<avx2>(coef + 128, dc2, dc3, t.q[1], t.q[2], p.cb + 8 * m, p.cr + 8 * m, p.cStride);
     }
+}
+
+void DecodeBandSse2(JpegDecoder* d, BitReader& br, const ScanTables& t, int16_t* coef, const BandPlanes& p)
+{
+    DecodeBandToPlanes<false>(d, br, t, coef, p);
+}
+
+// The AVX2 level's band loop, compiled for AVX2 and BMI2 as a whole (flag-free shifts in the bit
+// reader).
+__attribute__((target("avx2,bmi2"))) void DecodeBandAvx2(JpegDecoder* d, BitReader& br, const ScanTables& t,
+                                                         int16_t* coef, const BandPlanes& p)
+{
+    DecodeBandToPlanes<true>(d, br, t, coef, p);
 }
 
 #endif
@@ -506,9 +519,9 @@ template <class Planes, class Emit> void DecodeScan(JpegDecoder* d, Planes plane
         for (int b = 0; b < bands; ++b) {
             const BandPlanes p = planes(b);
             if (avx2)
-                DecodeBandToPlanes<true>(d, br, t, coef, p);
+                DecodeBandAvx2(d, br, t, coef, p);
             else
-                DecodeBandToPlanes<false>(d, br, t, coef, p);
+                DecodeBandSse2(d, br, t, coef, p);
             emit(b, p, false);
         }
     } else
