@@ -96,7 +96,9 @@ HuffLookup MakeLookup(const HuffTableDefinition& definition, bool ac)
                     if (len + size > HUFF_FAST_BITS || (size == 0 && run != 15))
                         continue;  // long values (and symbols the standard does not use) take the slow path
                     const int bits = (index >> (shift - size)) & ((1 << size) - 1);
-                    const int value = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
+                    int value = 0;  // the 16-zero run has no extra bits
+                    if (size != 0)
+                        value = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
                     t.fastAc[index] =
                         static_cast<int32_t>(static_cast<uint32_t>(value) << 16) | (run << 8) | (len + size);
                 }
