@@ -387,14 +387,16 @@ IDCT_AVX2 inline void ButterflyAvx2(const __m256i x[8], Half2 out[8])
     out[4] = Sub2(tmp13, t0);
 }
 
+// (v + 2^(shift-1)) >> shift, keeping bits shift..shift+15 of each sum (all that any later step
+// reads) as 16-bit lanes. No pack: the low halves come from v.lo, the high halves from v.hi, so
+// lane j holds result INTERLEAVED[j] (0, 4, 1, 5, 2, 6, 3, 7); TransposeInterleaved undoes that.
 template <int shift> IDCT_AVX2 inline __m256i Descale16x2(Half2 v)
 {
     const __m256i round = _mm256_set1_epi32(1 << (shift - 1));
-    __m256i lo = _mm256_srai_epi32(_mm256_add_epi32(v.lo, round), shift);
-    __m256i hi = _mm256_srai_epi32(_mm256_add_epi32(v.hi, round), shift);
-    lo = _mm256_srai_epi32(_mm256_slli_epi32(lo, 16), 16);
-    hi = _mm256_srai_epi32(_mm256_slli_epi32(hi, 16), 16);
-    return _mm256_packs_epi32(lo, hi);
+    const __m256i lo = _mm256_srli_epi32(_mm256_add_epi32(v.lo, round), shift);
+    const __m256i hiSum = _mm256_add_epi32(v.hi, round);
+    const __m256i hi = shift >= 16 ? _mm256_srli_epi32(hiSum, shift - 16) : _mm256_slli_epi32(hiSum, 16 - shift);
+    return _mm256_blend_epi16(lo, hi, 0xAA);
 }
 
 IDCT_AVX2 inline void Transpose8x8x2(__m256i r[8])
@@ -436,28 +438,33 @@ IDCT_AVX2 inline void IdctAvx2PairRows(const int16_t* coef, const uint16_t* quan
 {
     __m256i x[8];
     for (int r = 0; r < 8; ++r) {
-        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coef + 8 * r));
-        const __m256i cb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coef + 64 + 8 * r));
-        // Rows r of A and B side by side: the low half of c and the low half of cb.
-        const __m256i rows = _mm256_permute2x128_si256(c, cb, 0x20);
+        // Rows r of A and B side by side.
+        const __m256i rows = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * r))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 64 + 8 * r)), 1);
         const __m256i q = _mm256_inserti128_si256(
             _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(quantA + 8 * r))),
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(quantB + 8 * r)), 1);
         x[r] = _mm256_mullo_epi16(rows, q);
     }
+    // After a descale, lane j holds column (pass 1) or row (pass 2) INTERLEAVED[j]; after the
+    // transpose that follows, vector j does. Vector AT[k] therefore holds column (row) k.
+    static constexpr int AT[8] = {0, 2, 4, 6, 1, 3, 5, 7};
     Half2 o[8];
     ButterflyAvx2(x, o);
     for (int r = 0; r < 8; ++r)
         x[r] = Descale16x2<CONST_BITS - PASS1_BITS>(o[r]);
 
     Transpose8x8x2(x);
-    ButterflyAvx2(x, o);
+    const __m256i columns[8] = {x[AT[0]], x[AT[1]], x[AT[2]], x[AT[3]], x[AT[4]], x[AT[5]], x[AT[6]], x[AT[7]]};
+    ButterflyAvx2(columns, o);
     __m256i rows[8];
     for (int r = 0; r < 8; ++r)
         rows[r] = RangeLimitx2(Descale16x2<CONST_BITS + PASS1_BITS + 3>(o[r]));
     Transpose8x8x2(rows);
     for (int r = 0; r < 8; r += 2) {
-        const __m256i bytes = _mm256_packus_epi16(rows[r], rows[r + 1]);  // A r, A r+1 | B r, B r+1
+        // A r, A r+1 | B r, B r+1
+        const __m256i bytes = _mm256_packus_epi16(rows[AT[r]], rows[AT[r + 1]]);
         const __m128i a = _mm256_castsi256_si128(bytes);
         const __m128i b = _mm256_extracti128_si256(bytes, 1);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(outA + r * stride), a);
