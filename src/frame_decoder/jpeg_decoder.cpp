@@ -473,8 +473,12 @@ inline void TransformPair(int16_t* coef, bool dcOnlyA, bool dcOnlyB, const uint1
 // The SIMD levels: the four blocks of an MCU decoded into a small coefficient buffer (kept zero
 // between MCUs) and transformed straight into the band's planes.
 template <bool avx2>
-inline void DecodeBandToPlanes(JpegDecoder* d, BitReader& br, const ScanTables& t, int16_t* coef, const BandPlanes& p)
+inline void DecodeBandToPlanes(JpegDecoder* d, BitReader& reader, const ScanTables& t, int16_t* coef,
+                               const BandPlanes& p)
 {
+    // A local copy the compiler can keep in registers: the caller's reader would be written back
+    // to memory after every symbol.
+    BitReader br = reader;
     int* pred = d->dcPredictor;
     for (int m = 0; m < d->mcusPerBand; ++m) {
         const bool dc0 = DecodeBlock(br, coef, pred[0], *t.dc[0], *t.ac[0]);
@@ -485,6 +489,7 @@ inline void DecodeBandToPlanes(JpegDecoder* d, BitReader& br, const ScanTables& 
         TransformPair<avx2>(coef, dc0, dc1, t.q[0], t.q[0], y, y + 8, p.yStride);
         TransformPair<avx2>(coef + 128, dc2, dc3, t.q[1], t.q[2], p.cb + 8 * m, p.cr + 8 * m, p.cStride);
     }
+    reader = br;
 }
 
 void DecodeBandSse2(JpegDecoder* d, BitReader& br, const ScanTables& t, int16_t* coef, const BandPlanes& p)
