@@ -479,15 +479,20 @@ inline void DecodeBandToPlanes(JpegDecoder* d, BitReader& reader, const ScanTabl
     // A local copy the compiler can keep in registers: the caller's reader would be written back
     // to memory after every symbol.
     BitReader br = reader;
-    int* pred = d->dcPredictor;
+    // Tables and predictor of each block of an MCU (Y, Y, Cb, Cr).
+    int* const pred = d->dcPredictor;
+    int* const blockPred[4] = {pred, pred, pred + 1, pred + 2};
+    const HuffLookup* const blockDc[4] = {t.dc[0], t.dc[0], t.dc[1], t.dc[2]};
+    const HuffLookup* const blockAc[4] = {t.ac[0], t.ac[0], t.ac[1], t.ac[2]};
     for (int m = 0; m < d->mcusPerBand; ++m) {
-        const bool dc0 = DecodeBlock(br, coef, pred[0], *t.dc[0], *t.ac[0]);
-        const bool dc1 = DecodeBlock(br, coef + 64, pred[0], *t.dc[0], *t.ac[0]);
-        const bool dc2 = DecodeBlock(br, coef + 128, pred[1], *t.dc[1], *t.ac[1]);
-        const bool dc3 = DecodeBlock(br, coef + 192, pred[2], *t.dc[2], *t.ac[2]);
+        // One copy of the block decoder for the four blocks keeps its loop in registers.
+        bool dcOnly[4];
+#pragma GCC unroll 1
+        for (int b = 0; b < 4; ++b)
+            dcOnly[b] = DecodeBlock(br, coef + 64 * b, *blockPred[b], *blockDc[b], *blockAc[b]);
         uint8_t* y = p.y + 16 * m;
-        TransformPair<avx2>(coef, dc0, dc1, t.q[0], t.q[0], y, y + 8, p.yStride);
-        TransformPair<avx2>(coef + 128, dc2, dc3, t.q[1], t.q[2], p.cb + 8 * m, p.cr + 8 * m, p.cStride);
+        TransformPair<avx2>(coef, dcOnly[0], dcOnly[1], t.q[0], t.q[0], y, y + 8, p.yStride);
+        TransformPair<avx2>(coef + 128, dcOnly[2], dcOnly[3], t.q[1], t.q[2], p.cb + 8 * m, p.cr + 8 * m, p.cStride);
     }
     reader = br;
 }
