@@ -1,7 +1,7 @@
 // Decoder for the camera's video frames: baseline JPEG, 8-bit, three components (ids 1..3),
 // Y sampled 2x1 and Cb, Cr 1x1, the standard Huffman tables of ITU-T T.81 Annex K (no DHT
-// segment), no restart interval. Anything else is refused. Each decoded 16 x 8 MCU goes to one
-// of four output packers (pixel_convert.h).
+// segment), no restart interval. Anything else is refused. The decoded image goes to one of four
+// output layouts (pixel_convert.h), or to Y, Cb and Cr planes (JpegDecodeImagePlanar).
 //
 // Per frame: JpegDecodeHeader, then JpegDecodeImage with the same data still valid. A decoder
 // keeps its work buffer, quantisation tables and component records between frames, so a frame
