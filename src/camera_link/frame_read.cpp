@@ -7,6 +7,7 @@
 #include <new>
 
 #include "frame_decoder/jpeg_decoder.h"
+#include "frame_decoder/pixel_convert.h"
 
 namespace {
 
@@ -18,10 +19,20 @@ uint8_t* Allocate(uint32_t size)
     return new (std::nothrow) uint8_t[size == 0 ? 1 : size]();
 }
 
-// Decodes the compressed frame in the read buffer into the decode buffer. False when the frame
-// does not decode, is not the configured output size, or its entropy data ends before its last
-// block (the decode buffer may then hold part of it).
-bool DecodeCompressed(uint32_t bytesRead)
+// The preview's picture (format 2) comes from a planar frame: the decoder writes its planes
+// straight from the inverse DCT and one pass turns them into the picture, which skips packing and
+// unpacking the 4:2:2 pairs. The picture is the one the packed frame converts to whenever every
+// pixel is decoded, that is for widths in whole MCUs (16) and heights in whole bands (8); other
+// sizes keep the packed frame.
+bool ConvertsFromPlanar()
+{
+    return g_Link.convertFrame == ConvertPackedToFormat2 && g_Link.mode.width % 16 == 0 && g_Link.mode.height % 8 == 0;
+}
+
+// Decodes the compressed frame in the read buffer into the decode buffer (packed, or planar
+// when `planar`). False when the frame does not decode, is not the configured output size, or
+// its entropy data ends before its last block (the decode buffer may then hold part of it).
+bool DecodeCompressed(uint32_t bytesRead, bool planar)
 {
     JpegDecoder* decoder = g_Link.decoder;
     const int width = g_Link.mode.width;
@@ -32,8 +43,9 @@ bool DecodeCompressed(uint32_t bytesRead)
         return false;
     if (frameWidth != width || frameHeight != height)
         return false;
-    return JpegDecodeImage(decoder, g_Link.decodeBuffer, g_Link.decodeBufferAllocated) == JPEG_OK &&
-           decoder->imageComplete;
+    const int result = planar ? JpegDecodeImagePlanar(decoder, g_Link.decodeBuffer, g_Link.decodeBufferAllocated)
+                              : JpegDecodeImage(decoder, g_Link.decodeBuffer, g_Link.decodeBufferAllocated);
+    return result == JPEG_OK && decoder->imageComplete;
 }
 
 }  // namespace
@@ -68,6 +80,7 @@ int CameraReadFrame(void* destination, int size, int* count)
     }
 
     uint32_t bytesRead = 0;
+    bool planar = false;
     if (m.compress == 1) {
         if (g_Link.readBuffer == nullptr || g_Link.readBufferAllocated != g_Link.readSize) {
             delete[] g_Link.readBuffer;
@@ -82,7 +95,8 @@ int CameraReadFrame(void* destination, int size, int* count)
         std::unique_lock<std::timed_mutex> lock(*g_Link.frameLock, std::defer_lock);
         if (!lock.try_lock_for(FRAME_LOCK_TIMEOUT))
             return CAMERA_FAILED;
-        if (!DecodeCompressed(bytesRead)) {
+        planar = ConvertsFromPlanar();
+        if (!DecodeCompressed(bytesRead, planar)) {
             g_Link.lastReadCount = bytesRead;
             return CAMERA_BAD_FRAME;
         }
@@ -102,7 +116,10 @@ int CameraReadFrame(void* destination, int size, int* count)
     }
 
     uint8_t* out = static_cast<uint8_t*>(destination);
-    g_Link.convertFrame(out, m.width, m.height, g_Link.decodeBuffer);
+    if (planar)
+        ConvertPlanarToFormat2(out, m.width, m.height, g_Link.decodeBuffer);
+    else
+        g_Link.convertFrame(out, m.width, m.height, g_Link.decodeBuffer);
     if (count != nullptr)
         *count = static_cast<int>(g_Link.outputFrameSize);
     g_Link.lastReadCount = bytesRead;

@@ -5,6 +5,10 @@
 #include <limits>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "frame_decoder/jpeg_idct.h"
 #include "frame_decoder/jpeg_tables.h"
 #include "frame_decoder/pixel_convert.h"
@@ -194,7 +198,8 @@ struct BitReader {
 
 // Decodes one block's coefficients into `block` (zeroed beforehand). Returns true when only the
 // DC coefficient can be non-zero, which lets the caller skip the inverse DCT's arithmetic.
-inline bool DecodeBlock(BitReader& br, int16_t* block, int& predictor, const HuffLookup& dc, const HuffLookup& ac)
+__attribute__((always_inline)) inline bool DecodeBlock(BitReader& br, int16_t* block, int& predictor,
+                                                       const HuffLookup& dc, const HuffLookup& ac)
 {
     br.Refill();
     const int s = br.DecodeSymbol(dc);
@@ -211,12 +216,12 @@ inline bool DecodeBlock(BitReader& br, int16_t* block, int& predictor, const Huf
             br.Refill();
         const int32_t fast = ac.fastAc[br.Peek(HUFF_FAST_BITS)];
         if (fast != 0) {
-            br.Skip(fast & 0xFF);
+            br.Skip(fast & 63);  // total bits (the shift takes its count modulo 64: no mask needed)
             k += (fast >> 8) & 0xFF;
             if (k > 63)
-                break;  // a run past the end of the block ends it
+                break;  // end of block, or a run past the end of the block
             block[ZIG_ZAG[k]] = static_cast<int16_t>(fast >> 16);
-            dcOnly = false;
+            dcOnly = false;  // (a 16-zero run may clear it too: the full transform gives the same bytes)
             ++k;
             continue;
         }
@@ -278,6 +283,7 @@ int JpegDecoderCreate(JpegDecoder** handle, int outputType, int reserved)
         return JPEG_BAD_OUTPUT_TYPE;
     }
     d->outputType = outputType;
+    JpegDecoderSetSimdLevel(d, JpegBestSimdLevel());
     *handle = d;
     return JPEG_OK;
 }
@@ -359,6 +365,193 @@ int JpegDecodeHeader(JpegDecoder* d, const unsigned char* data, int length, int*
     return JPEG_OK;
 }
 
+namespace {
+
+// ---- Scan decoding -------------------------------------------------------------------------
+
+// Tables of the three components for one scan.
+struct ScanTables {
+    const uint16_t* q[3];
+    const HuffLookup* dc[3];
+    const HuffLookup* ac[3];
+};
+
+ScanTables TablesOf(const JpegDecoder* d)
+{
+    ScanTables t{};
+    for (int c = 0; c < 3; ++c) {
+        t.q[c] = d->quant[d->components[c].quantTable];
+        t.dc[c] = &DC_TABLES[d->components[c].dcClass != 0];
+        t.ac[c] = &AC_TABLES[d->components[c].acClass != 0];
+    }
+    return t;
+}
+
+// Where one band's three planes go: the top-left sample of each and the row distances.
+struct BandPlanes {
+    uint8_t* y;
+    uint8_t* cb;
+    uint8_t* cr;
+    int yStride;
+    int cStride;
+};
+
+// The reference level: each MCU's four blocks decoded into their 128-byte slots of the work
+// buffer (zeroed first) and transformed in place.
+void DecodeBandToSlots(JpegDecoder* d, BitReader& br, const ScanTables& t, JpegIdctRoutine idct)
+{
+    std::memset(d->work, 0, static_cast<size_t>(d->mcusPerBand) * MCU_BYTES);
+    static constexpr int COMPONENT_OF_SLOT[4] = {0, 0, 1, 2};
+    for (int m = 0; m < d->mcusPerBand; ++m) {
+        uint8_t* mcu = d->work + static_cast<size_t>(m) * MCU_BYTES;
+        for (int slot = 0; slot < 4; ++slot) {
+            const int c = COMPONENT_OF_SLOT[slot];
+            int16_t* block = reinterpret_cast<int16_t*>(mcu + slot * SLOT_BYTES);
+            if (DecodeBlock(br, block, d->dcPredictor[c], *t.dc[c], *t.ac[c]))
+                IdctDcOnly(block, t.q[c]);
+            else
+                idct(block, t.q[c]);
+        }
+    }
+}
+
+// Copies the band's MCU slots to planes.
+void SlotsToPlanes(const JpegDecoder* d, const BandPlanes& p)
+{
+    for (int m = 0; m < d->mcusPerBand; ++m) {
+        const uint8_t* mcu = d->work + static_cast<size_t>(m) * MCU_BYTES;
+        for (int r = 0; r < 8; ++r) {
+            std::memcpy(p.y + r * p.yStride + 16 * m, mcu + 8 * r, 8);
+            std::memcpy(p.y + r * p.yStride + 16 * m + 8, mcu + SLOT_BYTES + 8 * r, 8);
+            std::memcpy(p.cb + r * p.cStride + 8 * m, mcu + 2 * SLOT_BYTES + 8 * r, 8);
+            std::memcpy(p.cr + r * p.cStride + 8 * m, mcu + 3 * SLOT_BYTES + 8 * r, 8);
+        }
+    }
+}
+
+#if defined(__SSE2__)
+
+// Eight rows of eight equal bytes.
+inline void FillBlock(uint8_t* out, uint8_t value, int stride)
+{
+    const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+    for (int r = 0; r < 8; ++r)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + r * stride), v);
+}
+
+// Transforms two decoded blocks (128 coefficients) into their output rows and zeroes the
+// coefficients again for the next pair. A block with only a DC coefficient is filled with its
+// one value; the full transform would give the same bytes.
+template <bool avx2>
+inline void TransformPair(int16_t* coef, bool dcOnlyA, bool dcOnlyB, const uint16_t* qA, const uint16_t* qB,
+                          uint8_t* outA, uint8_t* outB, int stride)
+{
+    if (dcOnlyA && dcOnlyB) {
+        FillBlock(outA, IdctDcValue(coef[0], qA[0]), stride);
+        FillBlock(outB, IdctDcValue(coef[64], qB[0]), stride);
+        coef[0] = 0;
+        coef[64] = 0;
+        return;
+    }
+    if constexpr (avx2) {
+        IdctIslowAvx2PairAndClear(coef, qA, qB, outA, outB, stride);
+        return;
+    } else {
+        if (dcOnlyA)
+            FillBlock(outA, IdctDcValue(coef[0], qA[0]), stride);
+        else
+            IdctIslowSse2ToRows(coef, qA, outA, stride);
+        if (dcOnlyB)
+            FillBlock(outB, IdctDcValue(coef[64], qB[0]), stride);
+        else
+            IdctIslowSse2ToRows(coef + 64, qB, outB, stride);
+        for (int i = 0; i < 128; i += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(coef + i), _mm_setzero_si128());
+    }
+}
+
+// The SIMD levels: the four blocks of an MCU decoded into a small coefficient buffer (kept zero
+// between MCUs) and transformed straight into the band's planes.
+template <bool avx2>
+inline void DecodeBandToPlanes(JpegDecoder* d, BitReader& reader, const ScanTables& t, int16_t* coef,
+                               const BandPlanes& p)
+{
+    // A local copy the compiler can keep in registers: the caller's reader would be written back
+    // to memory after every symbol.
+    BitReader br = reader;
+    // Tables and predictor of each block of an MCU (Y, Y, Cb, Cr).
+    int* const pred = d->dcPredictor;
+    int* const blockPred[4] = {pred, pred, pred + 1, pred + 2};
+    const HuffLookup* const blockDc[4] = {t.dc[0], t.dc[0], t.dc[1], t.dc[2]};
+    const HuffLookup* const blockAc[4] = {t.ac[0], t.ac[0], t.ac[1], t.ac[2]};
+    for (int m = 0; m < d->mcusPerBand; ++m) {
+        // One copy of the block decoder for the four blocks keeps its loop in registers.
+        bool dcOnly[4];
+#pragma GCC unroll 1
+        for (int b = 0; b < 4; ++b)
+            dcOnly[b] = DecodeBlock(br, coef + 64 * b, *blockPred[b], *blockDc[b], *blockAc[b]);
+        uint8_t* y = p.y + 16 * m;
+        TransformPair<avx2>(coef, dcOnly[0], dcOnly[1], t.q[0], t.q[0], y, y + 8, p.yStride);
+        TransformPair<avx2>(coef + 128, dcOnly[2], dcOnly[3], t.q[1], t.q[2], p.cb + 8 * m, p.cr + 8 * m, p.cStride);
+    }
+    reader = br;
+}
+
+void DecodeBandSse2(JpegDecoder* d, BitReader& br, const ScanTables& t, int16_t* coef, const BandPlanes& p)
+{
+    DecodeBandToPlanes<false>(d, br, t, coef, p);
+}
+
+// The AVX2 level's band loop, compiled for AVX2 and BMI2 as a whole (flag-free shifts in the bit
+// reader).
+__attribute__((target("avx2,bmi2"))) void DecodeBandAvx2(JpegDecoder* d, BitReader& br, const ScanTables& t,
+                                                         int16_t* coef, const BandPlanes& p)
+{
+    DecodeBandToPlanes<true>(d, br, t, coef, p);
+}
+
+#endif
+
+// Decodes the scan band by band. `planes(b)` gives band b's planes; `emit(b, planes)` runs after
+// each band (for the packed outputs: the band's rows into the image).
+template <class Planes, class Emit> void DecodeScan(JpegDecoder* d, Planes planes, Emit emit)
+{
+    BitReader br{d->data, d->dataLength, d->entropyStart, 0, 0, 0};
+    if (br.pos > br.length)
+        br.pos = br.length;
+    d->dcPredictor[0] = d->dcPredictor[1] = d->dcPredictor[2] = 0;
+    const ScanTables t = TablesOf(d);
+    const int bands = d->height / 8;
+#if defined(__SSE2__)
+    if (d->simdLevel >= JPEG_SIMD_SSE) {
+        alignas(32) int16_t coef[4 * 64] = {};
+        const bool avx2 = d->simdLevel >= JPEG_SIMD_AVX2;
+        for (int b = 0; b < bands; ++b) {
+            const BandPlanes p = planes(b);
+            if (avx2)
+                DecodeBandAvx2(d, br, t, coef, p);
+            else
+                DecodeBandSse2(d, br, t, coef, p);
+            emit(b, p, false);
+        }
+    } else
+#endif
+    {
+        for (int b = 0; b < bands; ++b) {
+            DecodeBandToSlots(d, br, t, IdctIslowScalar);
+            emit(b, planes(b), true);
+        }
+    }
+    d->bitPos = br.pos;
+    d->bitBuffer = br.buffer;
+    d->bitCount = br.count;
+    // The padding sits at the bottom of the buffer: unless more of it was consumed than is
+    // still unread, every block came from the frame's own bits.
+    d->imageComplete = br.padding <= br.count;
+}
+
+}  // namespace
+
 int JpegDecodeImage(JpegDecoder* d, unsigned char* output, size_t outputCapacity)
 {
     if (d == nullptr || output == nullptr || !d->headerReady)
@@ -367,50 +560,70 @@ int JpegDecodeImage(JpegDecoder* d, unsigned char* output, size_t outputCapacity
     if (static_cast<size_t>(d->imageSize) > outputCapacity)
         return JPEG_FAILED;
 
-    BitReader br{d->data, d->dataLength, d->entropyStart, 0, 0, 0};
-    if (br.pos > br.length)
-        br.pos = br.length;
-    d->dcPredictor[0] = d->dcPredictor[1] = d->dcPredictor[2] = 0;
-
-    const uint16_t* qY = d->quant[d->components[0].quantTable];
-    const uint16_t* qCb = d->quant[d->components[1].quantTable];
-    const uint16_t* qCr = d->quant[d->components[2].quantTable];
-    const HuffLookup& dcY = DC_TABLES[d->components[0].dcClass != 0];
-    const HuffLookup& acY = AC_TABLES[d->components[0].acClass != 0];
-    const HuffLookup& dcCb = DC_TABLES[d->components[1].dcClass != 0];
-    const HuffLookup& acCb = AC_TABLES[d->components[1].acClass != 0];
-    const HuffLookup& dcCr = DC_TABLES[d->components[2].dcClass != 0];
-    const HuffLookup& acCr = AC_TABLES[d->components[2].acClass != 0];
-    const JpegIdctRoutine idct = d->idct;
-
-    auto blockAt = [](uint8_t* mcu, int slot) { return reinterpret_cast<int16_t*>(mcu + slot * SLOT_BYTES); };
-    auto decode = [&](int16_t* block, int& pred, const HuffLookup& dc, const HuffLookup& ac, const uint16_t* q) {
-        if (DecodeBlock(br, block, pred, dc, ac))
-            IdctDcOnly(block, q);
-        else
-            idct(block, q);
-    };
-
-    const int bands = d->height / 8;
-    for (int b = 0; b < bands; ++b) {
-        std::memset(d->work, 0, static_cast<size_t>(d->mcusPerBand) * MCU_BYTES);
-        for (int m = 0; m < d->mcusPerBand; ++m) {
-            uint8_t* mcu = d->work + static_cast<size_t>(m) * MCU_BYTES;
-            decode(blockAt(mcu, 0), d->dcPredictor[0], dcY, acY, qY);
-            decode(blockAt(mcu, 1), d->dcPredictor[0], dcY, acY, qY);
-            decode(blockAt(mcu, 2), d->dcPredictor[1], dcCb, acCb, qCb);
-            decode(blockAt(mcu, 3), d->dcPredictor[2], dcCr, acCr, qCr);
-        }
-        d->bandWriter(d, b, output);
-    }
-
-    d->bitPos = br.pos;
-    d->bitBuffer = br.buffer;
-    d->bitCount = br.count;
-    // The padding sits at the bottom of the buffer: unless more of it was consumed than is
-    // still unread, every block came from the frame's own bits.
-    d->imageComplete = br.padding <= br.count;
+    // The SIMD levels keep one band's planes in the work buffer: Y, then Cb, then Cr.
+    const int m = d->mcusPerBand;
+    const BandPlanes band{d->work, d->work + 128 * m, d->work + 192 * m, 16 * m, 8 * m};
+    const bool topDown = d->bitsPerPixel == 16;
+    const int stride = d->rowStride;
+    DecodeScan(
+        d, [&](int) { return band; },
+        [&](int b, const BandPlanes& p, bool inSlots) {
+            if (inSlots) {
+                d->bandWriter(d, b, output);
+                return;
+            }
+            for (int r = 0; r < 8; ++r) {
+                const int row = topDown ? 8 * b + r : d->height - 1 - 8 * b - r;
+                d->rowWriter(output + static_cast<size_t>(row) * stride, p.y + r * p.yStride, p.cb + r * p.cStride,
+                             p.cr + r * p.cStride, 8 * m);
+            }
+        });
     return JPEG_OK;
+}
+
+int JpegDecodeImagePlanar(JpegDecoder* d, unsigned char* output, size_t outputCapacity)
+{
+    if (d == nullptr || output == nullptr || !d->headerReady)
+        return JPEG_FAILED;
+    d->imageComplete = false;
+    const int w = d->width;
+    const int cw = d->width / 2;
+    const size_t lumaSize = static_cast<size_t>(w) * d->height;
+    const size_t chromaSize = static_cast<size_t>(cw) * d->height;
+    if (lumaSize + 2 * chromaSize > outputCapacity)
+        return JPEG_FAILED;
+    DecodeScan(
+        d,
+        [&](int b) {
+            return BandPlanes{output + static_cast<size_t>(8 * b) * w,
+                              output + lumaSize + static_cast<size_t>(8 * b) * cw,
+                              output + lumaSize + chromaSize + static_cast<size_t>(8 * b) * cw, w, cw};
+        },
+        [&](int, const BandPlanes& p, bool inSlots) {
+            if (inSlots)
+                SlotsToPlanes(d, p);
+        });
+    return JPEG_OK;
+}
+
+int JpegDecoderSetSimdLevel(JpegDecoder* d, int level)
+{
+    if (d == nullptr)
+        return -1;
+    const int best = JpegBestSimdLevel();
+    d->simdLevel = level < JPEG_SIMD_SCALAR ? JPEG_SIMD_SCALAR : (level > best ? best : level);
+    d->rowWriter = PlanarRowForOutputType(d->outputType, d->simdLevel);
+    return d->simdLevel;
+}
+
+int JpegBestSimdLevel()
+{
+#if defined(__SSE2__)
+    static const int best = IdctHasAvx2() ? JPEG_SIMD_AVX2 : JPEG_SIMD_SSE;
+    return best;
+#else
+    return JPEG_SIMD_SCALAR;
+#endif
 }
 
 int JpegDecoderDestroy(JpegDecoder** handle)

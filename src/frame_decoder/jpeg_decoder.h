@@ -1,7 +1,7 @@
 // Decoder for the camera's video frames: baseline JPEG, 8-bit, three components (ids 1..3),
 // Y sampled 2x1 and Cb, Cr 1x1, the standard Huffman tables of ITU-T T.81 Annex K (no DHT
-// segment), no restart interval. Anything else is refused. Each decoded 16 x 8 MCU goes to one
-// of four output packers (pixel_convert.h).
+// segment), no restart interval. Anything else is refused. The decoded image goes to one of four
+// output layouts (pixel_convert.h), or to Y, Cb and Cr planes (JpegDecodeImagePlanar).
 //
 // Per frame: JpegDecodeHeader, then JpegDecodeImage with the same data still valid. A decoder
 // keeps its work buffer, quantisation tables and component records between frames, so a frame
@@ -24,6 +24,18 @@ using JpegIdctRoutine = void (*)(int16_t* block, const uint16_t* quantTable);
 using JpegBlockPacker = void (*)(const uint8_t* mcu, uint8_t* out, int stride);
 // Packs every MCU of band `band` (8 image rows) from the work buffer into the output image.
 using JpegBandWriter = void (*)(const JpegDecoder* decoder, int band, uint8_t* output);
+// Writes one output row from planar rows: 2 x pairs luma samples, `pairs` Cb and Cr samples.
+using JpegRowWriter = void (*)(uint8_t* out, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int pairs);
+
+// Routine levels. The scalar level decodes each MCU into the work buffer and packs it with the
+// MCU packers (the reference); the SIMD levels write every band as planes with the SSE2 (or AVX2,
+// two blocks at once) inverse DCT and turn them into output rows with SIMD row writers. Every
+// level gives the same bytes.
+constexpr int JPEG_SIMD_SCALAR = 0;
+constexpr int JPEG_SIMD_SSE = 1;
+constexpr int JPEG_SIMD_AVX2 = 2;
+// The highest level this CPU runs (chosen at run time from its features).
+int JpegBestSimdLevel();
 
 // One component entry of the frame header with the table classes of the scan header.
 struct JpegComponent {
@@ -41,6 +53,8 @@ struct JpegDecoder {
     JpegIdctRoutine idct = nullptr;
     JpegBlockPacker packer = nullptr;
     JpegBandWriter bandWriter = nullptr;
+    JpegRowWriter rowWriter = nullptr;  // the output type's row writer at simdLevel
+    int simdLevel = 0;
     int outputType = 0;             // 1..4, see pixel_convert.h
     int bitsPerPixel = 0;           // 16 for types 1 and 2, 24 for types 3 and 4
     int imageSize = 0;              // bytes: bitsPerPixel x width x height / 8
@@ -92,6 +106,16 @@ int JpegDecodeHeader(JpegDecoder* decoder, const unsigned char* data, int length
 // entropy data decode as zero bits. Only whole bands of 8 rows are written. Returns 0 when the
 // image was decoded.
 int JpegDecodeImage(JpegDecoder* decoder, unsigned char* output, size_t outputCapacity);
+
+// Decodes like JpegDecodeImage, but into a planar 4:2:2 frame whatever the output type: the Y
+// plane (width x height bytes), then the Cb and the Cr plane ((width / 2) x height bytes each),
+// rows top first. `outputCapacity` must hold the three planes.
+int JpegDecodeImagePlanar(JpegDecoder* decoder, unsigned char* output, size_t outputCapacity);
+
+// Limits the decoder to routine level `level` (JPEG_SIMD_*), or to JpegBestSimdLevel() when that
+// is lower; a new decoder runs at the best level. Returns the level now in use, -1 without a
+// decoder. Tests and the fuzz harness use it to run each level.
+int JpegDecoderSetSimdLevel(JpegDecoder* decoder, int level);
 
 // Frees the decoder and clears the handle. Returns 1 when the handle holds no decoder.
 int JpegDecoderDestroy(JpegDecoder** handle);

@@ -6,7 +6,7 @@
 #include "frame_decoder/jpeg_tables.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -140,10 +140,7 @@ void IdctIslowScalar(int16_t* block, const uint16_t* quantTable)
 
 void IdctDcOnly(int16_t* block, const uint16_t* quantTable)
 {
-    const int64_t dc = static_cast<int64_t>(block[0]) * static_cast<int16_t>(quantTable[0]);
-    const int32_t ws = static_cast<int32_t>(dc * (1 << PASS1_BITS));
-    const uint8_t v = RANGE_LIMIT[RANGE_LIMIT_CENTRE + (((int64_t{ws} + 16) >> 5) & 1023)];
-    std::memset(block, v, 64);
+    std::memset(block, IdctDcValue(block[0], quantTable[0]), 64);
 }
 
 #if defined(__SSE2__)
@@ -277,9 +274,15 @@ inline __m128i RangeLimit(__m128i v)
 
 void IdctIslowSse2(int16_t* block, const uint16_t* quantTable)
 {
+    // Every coefficient is loaded before the first output byte is stored.
+    IdctIslowSse2ToRows(block, quantTable, reinterpret_cast<uint8_t*>(block), 8);
+}
+
+void IdctIslowSse2ToRows(const int16_t* coef, const uint16_t* quantTable, uint8_t* out, int stride)
+{
     __m128i x[8];
     for (int r = 0; r < 8; ++r) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * r));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * r));
         const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(quantTable + 8 * r));
         x[r] = _mm_mullo_epi16(c, q);  // low 16 bits of the dequantised coefficient
     }
@@ -295,10 +298,10 @@ void IdctIslowSse2(int16_t* block, const uint16_t* quantTable)
         rows[r] = RangeLimit(Descale16<CONST_BITS + PASS1_BITS + 3>(o[r]));
     // Lane j of rows[k] is output row j, column k: transpose back, then pack to bytes.
     Transpose8x8(rows);
-    uint8_t* out = reinterpret_cast<uint8_t*>(block);
     for (int r = 0; r < 8; r += 2) {
         const __m128i bytes = _mm_packus_epi16(rows[r], rows[r + 1]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * r), bytes);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + r * stride), bytes);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (r + 1) * stride), _mm_unpackhi_epi64(bytes, bytes));
     }
 }
 
@@ -307,11 +310,202 @@ void IdctIslow(int16_t* block, const uint16_t* quantTable)
     IdctIslowSse2(block, quantTable);
 }
 
+// ---- AVX2 ------------------------------------------------------------------------------------
+// The SSE2 arithmetic on two blocks at once: block A in the low 128-bit half of every register,
+// block B in the high half. Every step (madd, unpack, pack, shift) works within halves, so each
+// half computes exactly what the SSE2 routine computes for its block.
+
+namespace {
+
+#define IDCT_AVX2 __attribute__((target("avx2")))
+
+struct Half2 {
+    __m256i lo, hi;
+};
+
+IDCT_AVX2 inline __m256i Pair2(int16_t a, int16_t b)
+{
+    return _mm256_set1_epi32(
+        static_cast<int>(static_cast<uint16_t>(a) | (static_cast<uint32_t>(static_cast<uint16_t>(b)) << 16)));
+}
+
+IDCT_AVX2 inline Half2 MulAdd2(__m256i a, __m256i b, __m256i constants)
+{
+    return {_mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), constants),
+            _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), constants)};
+}
+
+IDCT_AVX2 inline Half2 Add2(Half2 a, Half2 b)
+{
+    return {_mm256_add_epi32(a.lo, b.lo), _mm256_add_epi32(a.hi, b.hi)};
+}
+
+IDCT_AVX2 inline Half2 Sub2(Half2 a, Half2 b)
+{
+    return {_mm256_sub_epi32(a.lo, b.lo), _mm256_sub_epi32(a.hi, b.hi)};
+}
+
+IDCT_AVX2 inline Half2 Scale13x2(__m256i v)
+{
+    return {_mm256_srai_epi32(_mm256_unpacklo_epi16(_mm256_setzero_si256(), v), 16 - CONST_BITS),
+            _mm256_srai_epi32(_mm256_unpackhi_epi16(_mm256_setzero_si256(), v), 16 - CONST_BITS)};
+}
+
+IDCT_AVX2 inline void ButterflyAvx2(const __m256i x[8], Half2 out[8])
+{
+    // Even part.
+    const __m256i s26 = _mm256_add_epi16(x[2], x[6]);
+    const Half2 tmp3e = MulAdd2(s26, x[2], Pair2(FIX_0_541196100, FIX_0_765366865));
+    const Half2 tmp2e = MulAdd2(s26, x[6], Pair2(FIX_0_541196100, -FIX_1_847759065));
+    const Half2 tmp0e = Scale13x2(_mm256_add_epi16(x[0], x[4]));
+    const Half2 tmp1e = Scale13x2(_mm256_sub_epi16(x[0], x[4]));
+    const Half2 tmp10 = Add2(tmp0e, tmp3e);
+    const Half2 tmp13 = Sub2(tmp0e, tmp3e);
+    const Half2 tmp11 = Add2(tmp1e, tmp2e);
+    const Half2 tmp12 = Sub2(tmp1e, tmp2e);
+
+    // Odd part.
+    const __m256i z1 = _mm256_add_epi16(x[7], x[1]);
+    const __m256i z2 = _mm256_add_epi16(x[5], x[3]);
+    const __m256i z3 = _mm256_add_epi16(x[7], x[3]);
+    const __m256i z4 = _mm256_add_epi16(x[5], x[1]);
+    const __m256i z34 = _mm256_add_epi16(z3, z4);
+    const Half2 z3z5 = MulAdd2(z3, z34, Pair2(-FIX_1_961570560, FIX_1_175875602));
+    const Half2 z4z5 = MulAdd2(z4, z34, Pair2(-FIX_0_390180644, FIX_1_175875602));
+    const Half2 t0 = Add2(MulAdd2(x[7], z1, Pair2(FIX_0_298631336, -FIX_0_899976223)), z3z5);
+    const Half2 t1 = Add2(MulAdd2(x[5], z2, Pair2(FIX_2_053119869, -FIX_2_562915447)), z4z5);
+    const Half2 t2 = Add2(MulAdd2(x[3], z2, Pair2(FIX_3_072711026, -FIX_2_562915447)), z3z5);
+    const Half2 t3 = Add2(MulAdd2(x[1], z1, Pair2(FIX_1_501321110, -FIX_0_899976223)), z4z5);
+
+    out[0] = Add2(tmp10, t3);
+    out[7] = Sub2(tmp10, t3);
+    out[1] = Add2(tmp11, t2);
+    out[6] = Sub2(tmp11, t2);
+    out[2] = Add2(tmp12, t1);
+    out[5] = Sub2(tmp12, t1);
+    out[3] = Add2(tmp13, t0);
+    out[4] = Sub2(tmp13, t0);
+}
+
+// (v + 2^(shift-1)) >> shift, keeping bits shift..shift+15 of each sum (all that any later step
+// reads) as 16-bit lanes. No pack: the low halves come from v.lo, the high halves from v.hi, so
+// lane j holds result INTERLEAVED[j] (0, 4, 1, 5, 2, 6, 3, 7); TransposeInterleaved undoes that.
+template <int shift> IDCT_AVX2 inline __m256i Descale16x2(Half2 v)
+{
+    const __m256i round = _mm256_set1_epi32(1 << (shift - 1));
+    const __m256i lo = _mm256_srli_epi32(_mm256_add_epi32(v.lo, round), shift);
+    const __m256i hiSum = _mm256_add_epi32(v.hi, round);
+    const __m256i hi = shift >= 16 ? _mm256_srli_epi32(hiSum, shift - 16) : _mm256_slli_epi32(hiSum, 16 - shift);
+    return _mm256_blend_epi16(lo, hi, 0xAA);
+}
+
+IDCT_AVX2 inline void Transpose8x8x2(__m256i r[8])
+{
+    const __m256i a0 = _mm256_unpacklo_epi16(r[0], r[1]);
+    const __m256i a1 = _mm256_unpackhi_epi16(r[0], r[1]);
+    const __m256i a2 = _mm256_unpacklo_epi16(r[2], r[3]);
+    const __m256i a3 = _mm256_unpackhi_epi16(r[2], r[3]);
+    const __m256i a4 = _mm256_unpacklo_epi16(r[4], r[5]);
+    const __m256i a5 = _mm256_unpackhi_epi16(r[4], r[5]);
+    const __m256i a6 = _mm256_unpacklo_epi16(r[6], r[7]);
+    const __m256i a7 = _mm256_unpackhi_epi16(r[6], r[7]);
+    const __m256i b0 = _mm256_unpacklo_epi32(a0, a2);
+    const __m256i b1 = _mm256_unpackhi_epi32(a0, a2);
+    const __m256i b2 = _mm256_unpacklo_epi32(a1, a3);
+    const __m256i b3 = _mm256_unpackhi_epi32(a1, a3);
+    const __m256i b4 = _mm256_unpacklo_epi32(a4, a6);
+    const __m256i b5 = _mm256_unpackhi_epi32(a4, a6);
+    const __m256i b6 = _mm256_unpacklo_epi32(a5, a7);
+    const __m256i b7 = _mm256_unpackhi_epi32(a5, a7);
+    r[0] = _mm256_unpacklo_epi64(b0, b4);
+    r[1] = _mm256_unpackhi_epi64(b0, b4);
+    r[2] = _mm256_unpacklo_epi64(b1, b5);
+    r[3] = _mm256_unpackhi_epi64(b1, b5);
+    r[4] = _mm256_unpacklo_epi64(b2, b6);
+    r[5] = _mm256_unpackhi_epi64(b2, b6);
+    r[6] = _mm256_unpacklo_epi64(b3, b7);
+    r[7] = _mm256_unpackhi_epi64(b3, b7);
+}
+
+IDCT_AVX2 inline __m256i RangeLimitx2(__m256i v)
+{
+    v = _mm256_srai_epi16(_mm256_slli_epi16(v, 6), 6);
+    return _mm256_add_epi16(v, _mm256_set1_epi16(128));
+}
+
+IDCT_AVX2 inline void IdctAvx2PairRows(const int16_t* coef, const uint16_t* quantA, const uint16_t* quantB,
+                                       uint8_t* outA, uint8_t* outB, int stride)
+{
+    __m256i x[8];
+    for (int r = 0; r < 8; ++r) {
+        // Rows r of A and B side by side.
+        const __m256i rows = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * r))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 64 + 8 * r)), 1);
+        const __m256i q = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(quantA + 8 * r))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(quantB + 8 * r)), 1);
+        x[r] = _mm256_mullo_epi16(rows, q);
+    }
+    // After a descale, lane j holds column (pass 1) or row (pass 2) INTERLEAVED[j]; after the
+    // transpose that follows, vector j does. Vector AT[k] therefore holds column (row) k.
+    static constexpr int AT[8] = {0, 2, 4, 6, 1, 3, 5, 7};
+    Half2 o[8];
+    ButterflyAvx2(x, o);
+    for (int r = 0; r < 8; ++r)
+        x[r] = Descale16x2<CONST_BITS - PASS1_BITS>(o[r]);
+
+    Transpose8x8x2(x);
+    const __m256i columns[8] = {x[AT[0]], x[AT[1]], x[AT[2]], x[AT[3]], x[AT[4]], x[AT[5]], x[AT[6]], x[AT[7]]};
+    ButterflyAvx2(columns, o);
+    __m256i rows[8];
+    for (int r = 0; r < 8; ++r)
+        rows[r] = RangeLimitx2(Descale16x2<CONST_BITS + PASS1_BITS + 3>(o[r]));
+    Transpose8x8x2(rows);
+    for (int r = 0; r < 8; r += 2) {
+        // A r, A r+1 | B r, B r+1
+        const __m256i bytes = _mm256_packus_epi16(rows[AT[r]], rows[AT[r + 1]]);
+        const __m128i a = _mm256_castsi256_si128(bytes);
+        const __m128i b = _mm256_extracti128_si256(bytes, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outA + r * stride), a);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outA + (r + 1) * stride), _mm_unpackhi_epi64(a, a));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outB + r * stride), b);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outB + (r + 1) * stride), _mm_unpackhi_epi64(b, b));
+    }
+}
+
+}  // namespace
+
+IDCT_AVX2 void IdctIslowAvx2Pair(const int16_t* coef, const uint16_t* quantA, const uint16_t* quantB, uint8_t* outA,
+                                 uint8_t* outB, int stride)
+{
+    IdctAvx2PairRows(coef, quantA, quantB, outA, outB, stride);
+}
+
+IDCT_AVX2 void IdctIslowAvx2PairAndClear(int16_t* coef, const uint16_t* quantA, const uint16_t* quantB, uint8_t* outA,
+                                         uint8_t* outB, int stride)
+{
+    IdctAvx2PairRows(coef, quantA, quantB, outA, outB, stride);
+    for (int i = 0; i < 128; i += 16)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(coef + i), _mm256_setzero_si256());
+}
+
+bool IdctHasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
 #else
 
 void IdctIslow(int16_t* block, const uint16_t* quantTable)
 {
     IdctIslowScalar(block, quantTable);
+}
+
+bool IdctHasAvx2()
+{
+    return false;
 }
 
 #endif

@@ -88,10 +88,17 @@ HuffLookup MakeLookup(const HuffTableDefinition& definition, bool ac)
                         continue;
                     const int run = symbol >> 4;
                     const int size = symbol & 15;
-                    if (size == 0 || len + size > HUFF_FAST_BITS)
-                        continue;  // end of block, 16-zero run and long values use the slow path
+                    if (symbol == 0x00) {
+                        // End of block: a run of 64 takes the position past the block's end.
+                        t.fastAc[index] = (64 << 8) | len;
+                        continue;
+                    }
+                    if (len + size > HUFF_FAST_BITS || (size == 0 && run != 15))
+                        continue;  // long values (and symbols the standard does not use) take the slow path
                     const int bits = (index >> (shift - size)) & ((1 << size) - 1);
-                    const int value = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
+                    int value = 0;  // the 16-zero run has no extra bits
+                    if (size != 0)
+                        value = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
                     t.fastAc[index] =
                         static_cast<int32_t>(static_cast<uint32_t>(value) << 16) | (run << 8) | (len + size);
                 }

@@ -20,13 +20,14 @@ void BuildRangeLimitTable();
 // Huffman lookup for one standard table. Codes of up to HUFF_FAST_BITS bits decode in one
 // lookup of the next HUFF_FAST_BITS bits of the stream; longer codes (up to 16 bits) go through
 // the canonical-code limits.
-constexpr int HUFF_FAST_BITS = 10;
+constexpr int HUFF_FAST_BITS = 11;
 
 struct HuffLookup {
     // (code length << 8) | symbol, or 0 when the code is longer than HUFF_FAST_BITS.
     uint16_t fast[1 << HUFF_FAST_BITS];
     // AC tables only: when a code and its extra bits fit in HUFF_FAST_BITS bits together,
-    // (value << 16) | (run << 8) | total bits; the value is the extended coefficient. 0 otherwise.
+    // (value << 16) | (run << 8) | total bits; the value is the extended coefficient (0 for the
+    // 16-zero run). End of block reads as a run of 64. 0 for codes that need the slow path.
     int32_t fastAc[1 << HUFF_FAST_BITS];
     // Codes of length l, left-aligned to 16 bits, are below limit[l]; limit[17] is a sentinel.
     uint32_t limit[18];

@@ -31,6 +31,23 @@ void PackMcuRgb(const uint8_t* mcu, uint8_t* out, int stride);
 void WriteBandTopDown(const JpegDecoder* decoder, int band, uint8_t* output);
 void WriteBandBottomUp(const JpegDecoder* decoder, int band, uint8_t* output);
 
+// ---- Planar rows ---------------------------------------------------------------------------
+// The decoder's fast routines first write each band as three planes (Y, Cb, Cr), then turn
+// each image row into its output row. A row routine takes `pairs` pixel pairs: 2 x pairs luma
+// samples and `pairs` samples of each chroma plane (pair j uses chroma j), and writes the
+// row as the output type (or format 2) would hold those pixels. The SIMD levels give the bytes
+// of the scalar level (the formulas above) for every input.
+// Levels: JPEG_SIMD_* (jpeg_decoder.h); the SSE level uses SSSE3 for the 24-bit rows and falls
+// back to scalar rows on a CPU without it.
+using PlanarRowRoutine = JpegRowWriter;
+// Row routine for decoder output type 1..4 at `level` (capped to JpegBestSimdLevel()).
+PlanarRowRoutine PlanarRowForOutputType(int outputType, int level);
+
+// Planar 4:2:2 frame: Y (width x height), then Cb and Cr ((width / 2) x height each), rows top
+// first. Converted to format 2 exactly as ConvertPackedToFormat2 converts the packed frame with
+// the same samples.
+void ConvertPlanarToFormat2(uint8_t* dest, int width, int height, const uint8_t* planar, int level = JPEG_SIMD_AVX2);
+
 // ---- Frame-read conversions ----------------------------------------------------------------
 // Source: packed Y0 Cb Y1 Cr rows of width x 2 bytes, top row first, full-range samples.
 // Destination rows are bottom-up (source row r lands in destination row height - 1 - r) and

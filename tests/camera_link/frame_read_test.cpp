@@ -1,10 +1,13 @@
 // Frame reads on the recording driver: buffers, formats, transfer modes and failures.
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "frame_decoder/jpeg_decoder.h"
 #include "frame_decoder/pixel_convert.h"
 #include "link_fixture.h"
 #include "virtual_camera/frame_encoder.h"
+#include "virtual_camera/portrait_scene.h"
 
 namespace {
 
@@ -196,6 +199,43 @@ TEST_F(FrameReadTest, StreamReadFailure)
     EXPECT_EQ(Read(out, &count), 1);
     EXPECT_EQ(count, -1);
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t v) { return v == 3; }));
+}
+
+// The preview's picture of a compressed frame (format 2) is, byte for byte, the frame decoded to
+// packed 4:2:2 and converted by the plain per-pixel format-2 loop, for sizes in whole MCUs and for
+// sizes that are not (whose edge pixels the decoder leaves as they were).
+TEST_F(FrameReadTest, CompressedFormat2PictureIsThePackedFrameConverted)
+{
+    struct Size {
+        int w, h;
+    };
+    for (const Size size : {Size{96, 32}, Size{64, 24}, Size{40, 16}, Size{48, 20}}) {
+        SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
+        std::vector<uint8_t> rgb(static_cast<size_t>(size.w) * size.h * 3);
+        RenderPortrait(rgb.data(), size.w, size.h, SceneView{0.1, 0.0, 1.5, 40.0f, 2});
+        const std::vector<uint8_t> frame = EncodeCameraFrame(rgb.data(), size.w, size.h, 92);
+        driver.frames = {frame, frame};
+        Start(size.w, size.h, 2, 1);
+        std::vector<uint8_t> out(static_cast<size_t>(size.w) * size.h * 3, 0x11);
+        ASSERT_EQ(Read(out, nullptr), 0);
+
+        // The reference: a fresh decoder's packed frame in a zeroed buffer (the link's first
+        // decode buffer is zeroed too), converted by the scalar loop.
+        JpegDecoder* d = nullptr;
+        ASSERT_EQ(JpegDecoderCreate(&d, 1, 0), 0);
+        std::vector<uint8_t> packed(static_cast<size_t>(size.w) * size.h * 2, 0);
+        ASSERT_EQ(JpegDecodeHeader(d, frame.data(), static_cast<int>(frame.size()), nullptr, nullptr), 0);
+        ASSERT_EQ(JpegDecodeImage(d, packed.data(), packed.size()), 0);
+        JpegDecoderDestroy(&d);
+        std::vector<uint8_t> expected(out.size(), 0);
+        ConvertPackedToFormat2Scalar(expected.data(), size.w, size.h, packed.data());
+        EXPECT_EQ(out, expected);
+        // A second read gives the same picture.
+        std::vector<uint8_t> again(out.size(), 0x22);
+        ASSERT_EQ(Read(again, nullptr), 0);
+        EXPECT_EQ(again, expected);
+        CameraClose();
+    }
 }
 
 }  // namespace
