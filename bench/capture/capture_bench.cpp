@@ -135,10 +135,11 @@ void BM_ProcessStillOnly(benchmark::State& bench)
     }
 }
 
-// The reference: libjpeg-turbo compressing the same 624 x 468 crop with the same settings.
+// The reference: libjpeg-turbo compressing the same 624 x 468 crop with the same settings, the
+// crop as the sharpness level in the argument leaves it (a sharper picture takes longer to code).
 void BM_LibjpegTurboEncodeCrop(benchmark::State& bench)
 {
-    Station station;
+    Station station(MemoryFolder(), static_cast<int>(bench.range(0)));
     ProcessStill(station.s);
     const ImageBitmap& still = station.s.m_StillBitmap;
     tjhandle tj = tjInitCompress();
@@ -169,8 +170,15 @@ void BM_ApplyStillCorrection(benchmark::State& bench)
     bench.SetItemsProcessed(bench.iterations() * 624 * 468);
 }
 
-BENCHMARK(BM_LibjpegTurboEncodeCrop)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_StillToJpegFile)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+// Each level's still and its reference one after the other, so that both meet the same load.
+BENCHMARK(BM_LibjpegTurboEncodeCrop)->Arg(0)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_StillToJpegFile)->Arg(0)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_LibjpegTurboEncodeCrop)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_StillToJpegFile)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_LibjpegTurboEncodeCrop)->Arg(2)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_StillToJpegFile)->Arg(2)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_LibjpegTurboEncodeCrop)->Arg(3)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_StillToJpegFile)->Arg(3)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_StillToJpegFileOnDisk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_ProcessStillOnly)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_ApplyStillCorrection)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
@@ -200,20 +208,18 @@ int main(int argc, char** argv)
         const auto found = reporter.medians.find(name);
         return found != reporter.medians.end() ? found->second : 0.0;
     };
-    const double ref = median("BM_LibjpegTurboEncodeCrop");
-    if (ref > 0) {
-        std::printf("\nstill 624 x 468, compression factor 10 (quality %d), file on %s (tmpfs)\n"
-                    "libjpeg-turbo encode alone %.1f us\n",
-                    JpegQualityFromFactor(10), MemoryFolder().c_str(), ref);
-        for (int level = 0; level <= 3; ++level) {
-            const double ours = median("BM_StillToJpegFile/" + std::to_string(level));
-            if (ours <= 0)
-                continue;
-            std::printf("sharpness %d: process + JPEG file %.1f us, ratio = %.2f\n", level, ours, ours / ref);
-            AddBenchRatioRow("still: process + JPEG file, sharpness " + std::to_string(level) +
-                                 " vs libjpeg-turbo encode",
-                             ours, ref, "us", 2.0);
-        }
+    std::printf("\nstill 624 x 468, compression factor 10 (quality %d), file written to %s (tmpfs)\n",
+                JpegQualityFromFactor(10), MemoryFolder().c_str());
+    for (int level = 0; level <= 3; ++level) {
+        const std::string arg = "/" + std::to_string(level);
+        const double ours = median("BM_StillToJpegFile" + arg);
+        const double ref = median("BM_LibjpegTurboEncodeCrop" + arg);
+        if (ours <= 0 || ref <= 0)
+            continue;
+        std::printf("sharpness %d: process + JPEG file %.1f us, libjpeg-turbo encode alone %.1f us, ratio = %.2f\n",
+                    level, ours, ref, ours / ref);
+        AddBenchRatioRow("still: process + JPEG file, sharpness " + std::to_string(level) + " vs libjpeg-turbo encode",
+                         ours, ref, "us", 2.0);
     }
     const double memory = median("BM_StillToJpegFile/2");
     const double disk = median("BM_StillToJpegFileOnDisk");
@@ -221,6 +227,9 @@ int main(int argc, char** argv)
         std::printf("sharpness 2 with the file on disk (%s): %.1f us, of which about %.1f us is the wait for the "
                     "disk's sync (not in the ratios)\n",
                     DiskFolder().c_str(), disk, disk - memory);
+    const double process = median("BM_ProcessStillOnly");
+    if (process > 0)
+        std::printf("ProcessStill alone, sharpness 2: %.1f us\n", process);
     const double correction = median("BM_ApplyStillCorrection");
     if (correction > 0)
         std::printf("review correction pass %.1f us per slider notification (%.2f ns per pixel)\n", correction,

@@ -314,12 +314,21 @@ int ImageCreateSharpenedFromDib(ImageBitmap* bitmap, const BitmapInfoHeader& hea
         const bool hasLeft = left > 0;
         const bool hasRight = left + width < source.width;
         const size_t offset = static_cast<size_t>(left) * 3;
+        const size_t readValues = rowValues + (hasLeft ? 3 : 0) + (hasRight ? 3 : 0);
         for (int y = 0; y < height; ++y) {
             const int row = top + y;
             // Rows beyond the picture's top and bottom are its edge rows repeated.
             const uint8_t* above = source.Row(row > 0 ? row - 1 : row) + offset;
             const uint8_t* here = source.Row(row) + offset;
             const uint8_t* below = source.Row(row + 1 < source.height ? row + 1 : row) + offset;
+            // The capture bitmap is usually out of the cache, and a bottom-up one is read backwards
+            // row by row, which the processor's own prefetching does not follow: ask for the row
+            // after `below` while this one is worked on.
+            if (row + 2 < source.height) {
+                const uint8_t* next = source.Row(row + 2) + offset - (hasLeft ? 3 : 0);
+                for (size_t i = 0; i < readValues; i += 64)
+                    _mm_prefetch(reinterpret_cast<const char*>(next + i), _MM_HINT_T0);
+            }
             RowSums(r, above, here, below, width, hasLeft, hasRight, sums.data());
             r.mask(sums.data(), here, static_cast<int>(rowValues), amount, ImageRow(result, y));
         }
