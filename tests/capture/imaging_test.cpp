@@ -299,7 +299,7 @@ TEST(ImagingFiles, JpegFilesOfChangingSizes)
         ASSERT_TRUE(DecodeJpegFile(path, &decoded)) << width;
         EXPECT_EQ(decoded.width, width);
         EXPECT_EQ(decoded.height, height);
-        EXPECT_LT(MeanDifference(decoded, o.bitmap), 3.0) << width;
+        EXPECT_LT(MeanDifference(decoded, o.bitmap), 8.0) << width;  // 4:2:0 on a whole face in 8 x 8
         EXPECT_EQ(ReadWholeFile(path), ImageEncodeJpeg(o.bitmap, 10)) << width;
     }
 }
