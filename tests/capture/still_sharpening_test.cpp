@@ -151,6 +151,9 @@ Difference Compare(const ImageBitmap& got, const ImageBitmap& want)
 
 struct Owned {
     ImageBitmap bitmap;
+    Owned() = default;
+    Owned(Owned&& other) noexcept : bitmap(other.bitmap) { other.bitmap = ImageBitmap{}; }
+    Owned& operator=(Owned&&) = delete;
     ~Owned() { ImageFree(&bitmap); }
 };
 
@@ -168,23 +171,57 @@ TEST(StillSharpening, ProcessStillMatchesTheReference)
     };
     const Crop crops[] = {{624, 468}, {640, 480}, {639, 479}, {375, 401}, {1, 1},
                           {1, 480},   {640, 1},   {3, 2},     {17, 478}};
+    // The reference pipeline's frames, made once: each level's sharpened frame (no flash), and
+    // the flash frame's kept field stretched back over the whole frame (sharpened after the crop).
+    struct Reference {
+        Picture picture;
+        Dib dib;
+        std::vector<Owned> sharpened = std::vector<Owned>(4);
+        Owned field;
+    };
+    std::vector<Reference> references;
+    for (const Picture picture : {Picture::Portrait, Picture::Checkers, Picture::Noise}) {
+        Reference& r = references.emplace_back(Reference{picture, MakeDib(picture, FRAME_WIDTH, FRAME_HEIGHT)});
+        for (int level = 0; level < 4; ++level) {
+            ASSERT_EQ(
+                ImageCreateFromDib(&r.sharpened[level].bitmap, r.dib.header, r.dib.bits.data(), r.dib.bits.size()),
+                IMAGE_SUCCESS);
+            ReferenceSharpen(&r.sharpened[level].bitmap, SharpenStrength(level));
+        }
+        // The field choice itself is unchanged: the reference uses it as it is, uncropped.
+        StationState field;
+        field.m_CropWidth = FRAME_WIDTH;
+        field.m_CropHeight = FRAME_HEIGHT;
+        ASSERT_EQ(ImageCreateFromDib(&field.m_StillBitmap, r.dib.header, r.dib.bits.data(), r.dib.bits.size()),
+                  IMAGE_SUCCESS);
+        const int chosen = SelectFlashField(field);
+        std::swap(field.m_StillBitmap, r.field.bitmap);
+        ASSERT_EQ(chosen, IMAGE_SUCCESS);
+    }
+    // A copy of `from` cut to the crop.
+    auto cut = [](const ImageBitmap& from, const Crop& crop, Owned* to) {
+        ImageAllocate(&to->bitmap, from.width, from.height);
+        for (int y = 0; y < from.height; ++y)
+            std::copy_n(ImageRow(from, y), from.width * 3, ImageRow(to->bitmap, y));
+        ImageTrim(&to->bitmap, CropLeftFor(crop.width), CropTopFor(crop.height), crop.width, crop.height);
+    };
+
     long differing = 0;
     long compared = 0;
     ForEachVectorSet([&](const char* set) {
-        for (const Picture picture : {Picture::Portrait, Picture::Checkers, Picture::Noise}) {
-            Dib dib = MakeDib(picture, FRAME_WIDTH, FRAME_HEIGHT);
+        for (Reference& r : references)
             for (const int flash : {0, 1})
                 for (const Crop crop : crops)
                     for (const int level : {0, 1, 2, 3}) {
                         // The still takes a portrait with every crop, the other pictures with a few.
-                        if (picture != Picture::Portrait && crop.width != 624 && crop.width != 639 && crop.width != 1)
+                        if (r.picture != Picture::Portrait && crop.width != 624 && crop.width != 639 && crop.width != 1)
                             continue;
-                        const std::string what = std::string(set) + " " + Name(picture) + " flash " +
+                        const std::string what = std::string(set) + " " + Name(r.picture) + " flash " +
                                                  std::to_string(flash) + " " + std::to_string(crop.width) + "x" +
                                                  std::to_string(crop.height) + " level " + std::to_string(level);
                         StationState s;
-                        s.m_pCaptureBits = dib.bits.data();
-                        s.m_CaptureBitmapInfo = dib.header;
+                        s.m_pCaptureBits = r.dib.bits.data();
+                        s.m_CaptureBitmapInfo = r.dib.header;
                         s.m_FlashCapture = flash;
                         s.m_CameraHasFlash = 1;
                         s.m_Sharpness = level;
@@ -193,23 +230,11 @@ TEST(StillSharpening, ProcessStillMatchesTheReference)
                         ASSERT_EQ(ProcessStill(s), IMAGE_SUCCESS) << what;
 
                         Owned want;
-                        ASSERT_EQ(ImageCreateFromDib(&want.bitmap, dib.header, dib.bits.data(), dib.bits.size()),
-                                  IMAGE_SUCCESS);
                         if (flash == 1) {
-                            // The field choice itself is unchanged: the reference uses it as it is.
-                            StationState field;
-                            field.m_CropWidth = crop.width;
-                            field.m_CropHeight = crop.height;
-                            std::swap(field.m_StillBitmap, want.bitmap);
-                            const int chosen = SelectFlashField(field);
-                            std::swap(field.m_StillBitmap, want.bitmap);
-                            ASSERT_EQ(chosen, IMAGE_SUCCESS) << what;
+                            cut(r.field.bitmap, crop, &want);
                             ReferenceSharpen(&want.bitmap, SharpenStrength(level));
                         } else {
-                            ReferenceSharpen(&want.bitmap, SharpenStrength(level));
-                            ASSERT_EQ(ImageTrim(&want.bitmap, CropLeftFor(crop.width), CropTopFor(crop.height),
-                                                crop.width, crop.height),
-                                      IMAGE_SUCCESS);
+                            cut(r.sharpened[level].bitmap, crop, &want);
                         }
                         const Difference d = Compare(s.m_StillBitmap, want.bitmap);
                         ASSERT_TRUE(d.sameSize) << what;
@@ -218,15 +243,16 @@ TEST(StillSharpening, ProcessStillMatchesTheReference)
                         compared += static_cast<long>(crop.width) * crop.height * 3;
                         // The uncorrected copy holds the still's own pixels.
                         bool copyMatches = true;
-                        for (int y = 0; y < crop.height && copyMatches; ++y)
-                            for (int x = 0; x < crop.width; ++x)
+                        for (int y = 0; y < crop.height; ++y) {
+                            const uint8_t* p = ImageRow(s.m_StillBitmap, y);
+                            for (int x = 0; x < crop.width; ++x, p += 3)
                                 copyMatches &= s.m_pStillPixels[static_cast<size_t>(y) * crop.width + x] ==
-                                               ImageGetPixel(s.m_StillBitmap, y, x);
+                                               MakeColour(p[2], p[1], p[0]);
+                        }
                         EXPECT_TRUE(copyMatches) << what;
                         ReleaseStillPixels(s);
                         FreeStill(s);
                     }
-        }
     });
     std::printf("sharpened still bytes differing from the reference routine: %ld of %ld\n", differing, compared);
 }
