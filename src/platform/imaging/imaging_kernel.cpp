@@ -41,6 +41,17 @@ void Adopt(ImageBitmap* bitmap, uint8_t* pixels, int width, int height)
     bitmap->flags |= IMAGE_ALLOCATED;
 }
 
+int AllocateImage(ImageBitmap* bitmap, int width, int height, bool zeroed)
+{
+    if (bitmap == nullptr || !ValidSize(width, height))
+        return IMAGE_INVALID;
+    uint8_t* pixels = NewPixels(width, height, zeroed);
+    if (pixels == nullptr)
+        return IMAGE_NO_MEMORY;
+    Adopt(bitmap, pixels, width, height);
+    return IMAGE_SUCCESS;
+}
+
 bool InsideImage(const ImageBitmap& bitmap, int row, int column)
 {
     return ImageIsAllocated(bitmap) && row >= 0 && row < bitmap.height && column >= 0 && column < bitmap.width;
@@ -50,24 +61,12 @@ bool InsideImage(const ImageBitmap& bitmap, int row, int column)
 
 int ImageAllocate(ImageBitmap* bitmap, int width, int height)
 {
-    if (bitmap == nullptr || !ValidSize(width, height))
-        return IMAGE_INVALID;
-    uint8_t* pixels = NewPixels(width, height, true);
-    if (pixels == nullptr)
-        return IMAGE_NO_MEMORY;
-    Adopt(bitmap, pixels, width, height);
-    return IMAGE_SUCCESS;
+    return AllocateImage(bitmap, width, height, true);
 }
 
 int ImageAllocateUnfilled(ImageBitmap* bitmap, int width, int height)
 {
-    if (bitmap == nullptr || !ValidSize(width, height))
-        return IMAGE_INVALID;
-    uint8_t* pixels = NewPixels(width, height, false);
-    if (pixels == nullptr)
-        return IMAGE_NO_MEMORY;
-    Adopt(bitmap, pixels, width, height);
-    return IMAGE_SUCCESS;
+    return AllocateImage(bitmap, width, height, false);
 }
 
 bool ImageDibRows(const BitmapInfoHeader& header, const uint8_t* bits, size_t bitsLength, DibRows* rows)
