@@ -19,6 +19,7 @@
 #include "capture/still_output.h"
 #include "capture/still_processing.h"
 #include "platform/imaging/imaging_file.h"
+#include "platform/imaging/imaging_filters.h"
 #include "platform/imaging/imaging_kernel.h"
 #include "station/station_constants.h"
 #include "virtual_camera/portrait_scene.h"
@@ -126,13 +127,20 @@ void BM_StillToJpegFileOnDisk(benchmark::State& bench)
     StillToJpegFile(bench, DiskFolder(), 2);
 }
 
+// ProcessStill alone at sharpness 2, on SSE2 (argument 0) or AVX2 (1), to show what AVX2 gives.
 void BM_ProcessStillOnly(benchmark::State& bench)
 {
+    const ImageVectorSet set = bench.range(0) == 0 ? ImageVectorSet::Sse2 : ImageVectorSet::Avx2;
+    if (!ImageSelectVectorSet(set)) {
+        bench.SkipWithError("the processor has no AVX2");
+        return;
+    }
     Station station;
     for (auto _ : bench) {
         benchmark::DoNotOptimize(ProcessStill(station.s));
         FreeStill(station.s);
     }
+    ImageSelectVectorSet(ImageVectorSet::Avx2);  // the best the processor has, as before
 }
 
 // The reference: libjpeg-turbo compressing the same 624 x 468 crop with the same settings, the
@@ -180,7 +188,7 @@ BENCHMARK(BM_StillToJpegFile)->Arg(2)->Unit(benchmark::kMicrosecond)->Repetition
 BENCHMARK(BM_LibjpegTurboEncodeCrop)->Arg(3)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_StillToJpegFile)->Arg(3)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_StillToJpegFileOnDisk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_ProcessStillOnly)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_ProcessStillOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_ApplyStillCorrection)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 
 // Console output plus the median of each benchmark, for the ratio.
@@ -227,9 +235,10 @@ int main(int argc, char** argv)
         std::printf("sharpness 2 with the file on disk (%s): %.1f us, of which about %.1f us is the wait for the "
                     "disk's sync (not in the ratios)\n",
                     DiskFolder().c_str(), disk, disk - memory);
-    const double process = median("BM_ProcessStillOnly");
-    if (process > 0)
-        std::printf("ProcessStill alone, sharpness 2: %.1f us\n", process);
+    const double sse2 = median("BM_ProcessStillOnly/0");
+    const double avx2 = median("BM_ProcessStillOnly/1");
+    if (sse2 > 0)
+        std::printf("ProcessStill alone, sharpness 2: %.1f us on SSE2, %.1f us on AVX2\n", sse2, avx2);
     const double correction = median("BM_ApplyStillCorrection");
     if (correction > 0)
         std::printf("review correction pass %.1f us per slider notification (%.2f ns per pixel)\n", correction,
