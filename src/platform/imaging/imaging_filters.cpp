@@ -347,9 +347,18 @@ struct ColourRoutines {
     void (*toRow)(const ColourValue* colours, int count, int redOffset, int blueOffset, uint8_t* bgr);
 };
 
+// A pixel read as four bytes (B, G, R and the next pixel's blue), byte-swapped and shifted, is its
+// colour value: one load instead of three. The last pixel is read byte by byte, as the row may end
+// with it.
 void ToColoursScalar(const uint8_t* bgr, int from, int count, ColourValue* colours)
 {
-    for (int j = from; j < count; ++j) {
+    int j = from;
+    for (; j + 1 < count; ++j) {
+        uint32_t v;
+        std::memcpy(&v, bgr + static_cast<size_t>(j) * 3, sizeof v);
+        colours[j] = __builtin_bswap32(v) >> 8;
+    }
+    for (; j < count; ++j) {
         const uint8_t* p = bgr + static_cast<size_t>(j) * 3;
         colours[j] = MakeColour(p[2], p[1], p[0]);
     }
