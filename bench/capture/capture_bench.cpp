@@ -178,7 +178,7 @@ void BM_ApplyStillCorrection(benchmark::State& bench)
     bench.SetItemsProcessed(bench.iterations() * 624 * 468);
 }
 
-// Each level's still and its reference one after the other, so that both meet the same load.
+// Each level's still beside its reference (main shuffles the repetitions of all cases).
 BENCHMARK(BM_LibjpegTurboEncodeCrop)->Arg(0)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_StillToJpegFile)->Arg(0)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_LibjpegTurboEncodeCrop)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
@@ -209,7 +209,14 @@ public:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    // The repetitions of all cases are run in a shuffled order, so that a level and its reference
+    // meet the same load on a busy machine; a flag given on the command line comes later and wins.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);  // argv[argc], as for main
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto median = [&reporter](const std::string& name) {
