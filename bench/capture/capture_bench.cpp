@@ -1,11 +1,12 @@
 // ProcessStill + JPEG file of the default crop (624 x 468, no flash) at each "Sharpness" level
-// against libjpeg-turbo's encode alone of the same crop, with their ratios, and the review's
+// against libjpeg-turbo's encode alone of the same crop, timed side by side, with their ratios, and the review's
 // correction pass that runs on every slider notification. The file goes to a folder on tmpfs, so
 // the figures are the station's own work; the same write to the temp folder on disk is measured
 // apart, as the wait for the disk's sync is not the station's work.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -115,7 +116,47 @@ void StillToJpegFile(benchmark::State& bench, const std::string& folder, int sha
     }
 }
 
-// The file on tmpfs, the sharpness level as the argument.
+// The still with its file on tmpfs, the sharpness level as the argument, side by side with the
+// reference: each iteration times the still (process, correction, JPEG file) and then
+// libjpeg-turbo's encode alone of the same crop with one compressor kept throughout, so that both
+// meet the same load on a busy machine. The counters hold the two times; the iteration's time is
+// their sum.
+void BM_StillBesideReference(benchmark::State& bench)
+{
+    using Clock = std::chrono::steady_clock;
+    const int level = static_cast<int>(bench.range(0));
+    Station station(MemoryFolder(), level);
+    Station reference(MemoryFolder(), level);
+    ProcessStill(reference.s);
+    const ImageBitmap& crop = reference.s.m_StillBitmap;
+    NoDialog dialog;
+    QuietNotifier notifier;
+    tjhandle tj = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    double ours = 0;
+    double encode = 0;
+    for (auto _ : bench) {
+        const Clock::time_point start = Clock::now();
+        ProcessStill(station.s);
+        ApplyStillCorrection(station.s);
+        benchmark::DoNotOptimize(OutputStill(station.s, notifier, dialog));
+        const Clock::time_point between = Clock::now();
+        tjCompress2(tj, crop.pixels, crop.width, crop.bytesPerLine, crop.height, TJPF_BGR, &jpeg, &size, TJSAMP_420,
+                    JpegQualityFromFactor(10), 0);
+        benchmark::DoNotOptimize(size);
+        const Clock::time_point end = Clock::now();
+        ours += std::chrono::duration<double, std::micro>(between - start).count();
+        encode += std::chrono::duration<double, std::micro>(end - between).count();
+        bench.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    tjFree(jpeg);
+    tjDestroy(tj);
+    bench.counters["ours_us"] = benchmark::Counter(ours, benchmark::Counter::kAvgIterations);
+    bench.counters["reference_us"] = benchmark::Counter(encode, benchmark::Counter::kAvgIterations);
+}
+
+// The still alone with its file on tmpfs, beside the same on disk.
 void BM_StillToJpegFile(benchmark::State& bench)
 {
     StillToJpegFile(bench, MemoryFolder(), static_cast<int>(bench.range(0)));
@@ -143,25 +184,6 @@ void BM_ProcessStillOnly(benchmark::State& bench)
     ImageSelectVectorSet(ImageVectorSet::Avx2);  // the best the processor has, as before
 }
 
-// The reference: libjpeg-turbo compressing the same 624 x 468 crop with the same settings, the
-// crop as the sharpness level in the argument leaves it (a sharper picture takes longer to code).
-void BM_LibjpegTurboEncodeCrop(benchmark::State& bench)
-{
-    Station station(MemoryFolder(), static_cast<int>(bench.range(0)));
-    ProcessStill(station.s);
-    const ImageBitmap& still = station.s.m_StillBitmap;
-    tjhandle tj = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    for (auto _ : bench) {
-        tjCompress2(tj, still.pixels, still.width, still.bytesPerLine, still.height, TJPF_BGR, &jpeg, &size, TJSAMP_420,
-                    JpegQualityFromFactor(10), 0);
-        benchmark::DoNotOptimize(size);
-    }
-    tjFree(jpeg);
-    tjDestroy(tj);
-}
-
 // One slider notification's pass over a 624 x 468 still.
 void BM_ApplyStillCorrection(benchmark::State& bench)
 {
@@ -178,15 +200,13 @@ void BM_ApplyStillCorrection(benchmark::State& bench)
     bench.SetItemsProcessed(bench.iterations() * 624 * 468);
 }
 
-// Each level's still beside its reference (main shuffles the repetitions of all cases).
-BENCHMARK(BM_LibjpegTurboEncodeCrop)->Arg(0)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_StillToJpegFile)->Arg(0)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_LibjpegTurboEncodeCrop)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_StillToJpegFile)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_LibjpegTurboEncodeCrop)->Arg(2)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_StillBesideReference)
+    ->DenseRange(0, 3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly();
 BENCHMARK(BM_StillToJpegFile)->Arg(2)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_LibjpegTurboEncodeCrop)->Arg(3)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_StillToJpegFile)->Arg(3)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_StillToJpegFileOnDisk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_ProcessStillOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_ApplyStillCorrection)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
@@ -198,9 +218,13 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
-                    run.GetAdjustedRealTime();
+            if (run.aggregate_name == "median") {
+                const std::string name =
+                    run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+                medians[name] = run.GetAdjustedRealTime();
+                for (const auto& [counter, value] : run.counters)
+                    medians[name + ":" + counter] = value.value;
+            }
     }
     std::map<std::string, double> medians;
 };
@@ -209,14 +233,7 @@ public:
 
 int main(int argc, char** argv)
 {
-    // The repetitions of all cases are run in a shuffled order, so that a level and its reference
-    // meet the same load on a busy machine; a flag given on the command line comes later and wins.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);  // argv[argc], as for main
-    benchmark::Initialize(&count, args.data());
+    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto median = [&reporter](const std::string& name) {
@@ -227,8 +244,8 @@ int main(int argc, char** argv)
                 JpegQualityFromFactor(10), MemoryFolder().c_str());
     for (int level = 0; level <= 3; ++level) {
         const std::string arg = "/" + std::to_string(level);
-        const double ours = median("BM_StillToJpegFile" + arg);
-        const double ref = median("BM_LibjpegTurboEncodeCrop" + arg);
+        const double ours = median("BM_StillBesideReference" + arg + ":ours_us");
+        const double ref = median("BM_StillBesideReference" + arg + ":reference_us");
         if (ours <= 0 || ref <= 0)
             continue;
         std::printf("sharpness %d: process + JPEG file %.1f us, libjpeg-turbo encode alone %.1f us, ratio = %.2f\n",
