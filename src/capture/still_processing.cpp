@@ -25,11 +25,6 @@ bool CropFitsFrame(const StationState& s)
     return s.m_CropWidth >= 1 && s.m_CropWidth <= FRAME_WIDTH && s.m_CropHeight >= 1 && s.m_CropHeight <= FRAME_HEIGHT;
 }
 
-uint8_t ClampByte(int v)
-{
-    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
-
 }  // namespace
 
 int8_t& RedCorrection(StationState& s)
@@ -45,18 +40,25 @@ int8_t& BlueCorrection(StationState& s)
 int ProcessStill(StationState& s)
 {
     int result = IMAGE_INVALID;
-    if (s.m_pCaptureBits != nullptr)
+    if (s.m_pCaptureBits == nullptr) {
+        result = IMAGE_INVALID;
+    } else if (s.m_FlashCapture == 1 && s.m_CameraHasFlash != 0) {
+        // Only a flash lights one field of the frame; the field is stretched over the whole frame
+        // before the crop, and the crop is sharpened.
         result = ImageCreateFromDib(&s.m_StillBitmap, s.m_CaptureBitmapInfo, s.m_pCaptureBits, FRAME_BYTES);
-    if (result == IMAGE_SUCCESS) {
-        // Only a flash lights one field of the frame; a camera without one gives a whole frame.
-        if (s.m_FlashCapture == 1 && s.m_CameraHasFlash != 0) {
+        if (result == IMAGE_SUCCESS)
             result = SelectFlashField(s);
-            if (result == IMAGE_SUCCESS)
-                SharpenStill(s);
-        } else {
+        if (result == IMAGE_SUCCESS)
             SharpenStill(s);
-            result = CropStill(s);
-        }
+    } else {
+        // A whole frame: the crop is read straight from the capture bitmap and sharpened with the
+        // frame's pixels around it, the same as sharpening the frame and then cropping it.
+        const BitmapInfoHeader& h = s.m_CaptureBitmapInfo;
+        const bool frameSize = h.width == FRAME_WIDTH && (h.height == FRAME_HEIGHT || h.height == -FRAME_HEIGHT);
+        if (CropFitsFrame(s) && frameSize)
+            result = ImageCreateSharpenedFromDib(&s.m_StillBitmap, h, s.m_pCaptureBits, FRAME_BYTES,
+                                                 CropLeftFor(s.m_CropWidth), CropTopFor(s.m_CropHeight), s.m_CropWidth,
+                                                 s.m_CropHeight, SharpenStrength(s.m_Sharpness));
     }
     if (result == IMAGE_SUCCESS)
         result = CopyStillPixels(s);
@@ -139,12 +141,8 @@ int CopyStillPixels(StationState& s)
     uint32_t* copy = new (std::nothrow) uint32_t[static_cast<size_t>(width) * static_cast<size_t>(height)];
     if (copy == nullptr)
         return IMAGE_NO_MEMORY;
-    for (int i = 0; i < height; ++i) {
-        const uint8_t* p = ImageRow(still, i);
-        uint32_t* out = copy + static_cast<size_t>(i) * static_cast<size_t>(width);
-        for (int j = 0; j < width; ++j, p += 3)
-            out[j] = MakeColour(p[2], p[1], p[0]);
-    }
+    for (int i = 0; i < height; ++i)
+        ImageRowToColours(ImageRow(still, i), width, copy + static_cast<size_t>(i) * static_cast<size_t>(width));
     s.m_pStillPixels = copy;
     return IMAGE_SUCCESS;
 }
@@ -156,24 +154,10 @@ void ApplyStillCorrection(StationState& s)
         return;
     const int red = RedCorrection(s);
     const int blue = BlueCorrection(s);
-    // Lookup tables turn the per-pixel work into three loads and stores.
-    uint8_t redTable[256];
-    uint8_t blueTable[256];
-    for (int v = 0; v < 256; ++v) {
-        redTable[v] = ClampByte(v + red);
-        blueTable[v] = ClampByte(v + blue);
-    }
     const int width = still.width;
-    for (int i = 0; i < still.height; ++i) {
-        const uint32_t* in = s.m_pStillPixels + static_cast<size_t>(i) * static_cast<size_t>(width);
-        uint8_t* out = ImageRow(still, i);
-        for (int j = 0; j < width; ++j, out += 3) {
-            const uint32_t v = in[j];
-            out[0] = blueTable[v >> 16 & 0xFF];
-            out[1] = static_cast<uint8_t>(v >> 8 & 0xFF);
-            out[2] = redTable[v & 0xFF];
-        }
-    }
+    for (int i = 0; i < still.height; ++i)
+        ImageColoursToRow(s.m_pStillPixels + static_cast<size_t>(i) * static_cast<size_t>(width), width, red, blue,
+                          ImageRow(still, i));
 }
 
 void ReleaseStillPixels(StationState& s)

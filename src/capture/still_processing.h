@@ -5,9 +5,10 @@
 
 #include "station/station_state.h"
 
-// Builds the still from m_pCaptureBits: without flash (or on a camera without one) sharpen then
-// crop; with flash keep the brighter field (which ends with the crop) then sharpen; then copy the
-// pixels. IMAGE_SUCCESS, or a negative result when the still cannot be made (no capture bitmap,
+// Builds the still from m_pCaptureBits: without flash (or on a camera without one) the crop,
+// sharpened as part of the whole frame (its border blurred with the frame's pixels around it) but
+// read and sharpened alone; with flash keep the brighter field (which ends with the crop) then
+// sharpen; then copy the pixels. IMAGE_SUCCESS, or a negative result when the still cannot be made (no capture bitmap,
 // no memory, a crop outside the frame); the still and its copy are then both released.
 int ProcessStill(StationState& state);
 

@@ -59,7 +59,7 @@ std::string TempSuffix()
     return out;
 }
 
-bool WriteAll(int fd, const std::string& bytes)
+bool WriteAll(int fd, std::string_view bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -78,7 +78,7 @@ bool WriteAll(int fd, const std::string& bytes)
 
 }  // namespace
 
-bool ReplaceFileWhole(const std::string& path, const std::string& bytes, FileMode mode, int* errorNumber,
+bool ReplaceFileWhole(const std::string& path, std::string_view bytes, FileMode mode, int* errorNumber,
                       void (*beforeRename)())
 {
     auto fail = [errorNumber](int number) {

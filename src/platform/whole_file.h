@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // How the new file's permissions are set.
 enum class FileMode {
@@ -17,7 +18,7 @@ enum class FileMode {
 // file could not be written completely; then no temporary file is left behind and the old file,
 // if any, is untouched. `beforeRename`, when given, runs after the temporary file is written and
 // synced, just before the rename (tests end the process there).
-bool ReplaceFileWhole(const std::string& path, const std::string& bytes, FileMode mode, int* errorNumber = nullptr,
+bool ReplaceFileWhole(const std::string& path, std::string_view bytes, FileMode mode, int* errorNumber = nullptr,
                       void (*beforeRename)() = nullptr);
 
 // Removes the temporary files that an interrupted ReplaceFileWhole of `path` left in its folder

@@ -284,6 +284,26 @@ TEST(ImagingFiles, JpegReadsBackWithIndependentDecoders)
     EXPECT_NEAR(qBlue(centre), ColourBlue(want), 6);
 }
 
+// One compressor serves every still: pictures growing and shrinking between writes each read back
+// whole, and the encoded bytes match the file.
+TEST(ImagingFiles, JpegFilesOfChangingSizes)
+{
+    TempFolder folder;
+    for (const auto& [width, height] : {std::pair{8, 8}, std::pair{640, 480}, std::pair{13, 7}, std::pair{1, 1},
+                                        std::pair{1024, 768}, std::pair{376, 468}}) {
+        Owned o;
+        MakePortrait(&o.bitmap, width, height);
+        const std::string path = folder / ("still" + std::to_string(width) + ".jpg");
+        ASSERT_EQ(ImageWriteFile(path, o.bitmap, FILE_FORMAT_JPEG, 24, 10), IMAGE_SUCCESS) << width;
+        DecodedImage decoded;
+        ASSERT_TRUE(DecodeJpegFile(path, &decoded)) << width;
+        EXPECT_EQ(decoded.width, width);
+        EXPECT_EQ(decoded.height, height);
+        EXPECT_LT(MeanDifference(decoded, o.bitmap), 8.0) << width;  // 4:2:0 on a whole face in 8 x 8
+        EXPECT_EQ(ReadWholeFile(path), ImageEncodeJpeg(o.bitmap, 10)) << width;
+    }
+}
+
 // A BMP file: a standard 24-bit bottom-up Windows bitmap whose pixels are exactly the still's,
 // odd widths padded.
 TEST(ImagingFiles, BmpReadsBackExactly)

@@ -3,6 +3,8 @@
 #include "platform/imaging/imaging_file.h"
 
 #include <cerrno>
+#include <climits>
+#include <string_view>
 
 #include <turbojpeg.h>
 
@@ -27,13 +29,63 @@ void Put32(std::string& out, uint32_t v)
 // Writes `bytes` to `fileName` whole, through a temporary file renamed over the name: the old
 // file stays as it was when the write fails, and a symbolic link at the name is replaced rather
 // than followed. Stills get the user's usual permissions (the umask), like any new document.
-int WriteWholeFile(const std::string& fileName, const std::string& bytes, int* errorNumber)
+int WriteWholeFile(const std::string& fileName, std::string_view bytes, int* errorNumber)
 {
     if (fileName.empty() || bytes.empty()) {
         *errorNumber = ENOENT;  // what the system says of an empty name
         return IMAGE_INVALID;
     }
     return ReplaceFileWhole(fileName, bytes, FileMode::UserUmask, errorNumber) ? IMAGE_SUCCESS : IMAGE_FILE_ERROR;
+}
+
+// A JPEG compressor kept from one still to the next: making one allocates its tables and work
+// memory each time. Its output buffer is sized once for the largest image so far (tjBufSize, the
+// most any image of that size can take), so compressing never reallocates it. One per thread, as
+// a compressor must not be shared; the station uses only its user-interface thread.
+class JpegCompressor {
+public:
+    JpegCompressor() = default;
+    JpegCompressor(const JpegCompressor&) = delete;
+    JpegCompressor& operator=(const JpegCompressor&) = delete;
+    ~JpegCompressor()
+    {
+        tjFree(m_pBuffer);
+        if (m_hCompressor != nullptr)
+            tjDestroy(m_hCompressor);
+    }
+
+    // The JPEG file of `bitmap` at `quality`, valid until the next call; empty on failure.
+    std::string_view Compress(const ImageBitmap& bitmap, int quality)
+    {
+        if (m_hCompressor == nullptr)
+            m_hCompressor = tjInitCompress();
+        const unsigned long needed = tjBufSize(bitmap.width, bitmap.height, TJSAMP_420);
+        if (m_hCompressor == nullptr || needed == static_cast<unsigned long>(-1) || needed > INT_MAX)
+            return {};
+        if (needed > m_Capacity) {
+            tjFree(m_pBuffer);
+            m_pBuffer = tjAlloc(static_cast<int>(needed));
+            m_Capacity = m_pBuffer != nullptr ? needed : 0;
+            if (m_pBuffer == nullptr)
+                return {};
+        }
+        unsigned long size = m_Capacity;
+        if (tjCompress2(m_hCompressor, bitmap.pixels, bitmap.width, bitmap.bytesPerLine, bitmap.height, TJPF_BGR,
+                        &m_pBuffer, &size, TJSAMP_420, quality, TJFLAG_NOREALLOC) != 0)
+            return {};
+        return {reinterpret_cast<const char*>(m_pBuffer), size};
+    }
+
+private:
+    tjhandle m_hCompressor = nullptr;
+    unsigned char* m_pBuffer = nullptr;
+    unsigned long m_Capacity = 0;
+};
+
+std::string_view CompressJpeg(const ImageBitmap& bitmap, int qualityFactor)
+{
+    thread_local JpegCompressor compressor;
+    return compressor.Compress(bitmap, JpegQualityFromFactor(qualityFactor));
 }
 
 }  // namespace
@@ -83,19 +135,7 @@ std::string ImageEncodeJpeg(const ImageBitmap& bitmap, int qualityFactor)
 {
     if (!ImageIsAllocated(bitmap))
         return {};
-    tjhandle handle = tjInitCompress();
-    if (handle == nullptr)
-        return {};
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    const int failed = tjCompress2(handle, bitmap.pixels, bitmap.width, bitmap.bytesPerLine, bitmap.height, TJPF_BGR,
-                                   &jpeg, &size, TJSAMP_420, JpegQualityFromFactor(qualityFactor), 0);
-    std::string out;
-    if (failed == 0 && jpeg != nullptr)
-        out.assign(reinterpret_cast<const char*>(jpeg), size);
-    tjFree(jpeg);
-    tjDestroy(handle);
-    return out;
+    return std::string(CompressJpeg(bitmap, qualityFactor));
 }
 
 int ImageWriteFile(const std::string& fileName, const ImageBitmap& bitmap, int format, int bitsPerPixel,
@@ -108,8 +148,15 @@ int ImageWriteFile(const std::string& fileName, const ImageBitmap& bitmap, int f
         error = EINVAL;
         return IMAGE_INVALID;
     }
-    const std::string bytes =
-        format == FILE_FORMAT_JPEG ? ImageEncodeJpeg(bitmap, qualityFactor) : ImageEncodeBmp(bitmap);
+    // A JPEG file is written straight from the compressor's buffer.
+    std::string bmp;
+    std::string_view bytes;
+    if (format == FILE_FORMAT_JPEG) {
+        bytes = CompressJpeg(bitmap, qualityFactor);
+    } else {
+        bmp = ImageEncodeBmp(bitmap);
+        bytes = bmp;
+    }
     if (bytes.empty()) {
         error = ENOMEM;
         return IMAGE_NO_MEMORY;

@@ -41,6 +41,17 @@ void Adopt(ImageBitmap* bitmap, uint8_t* pixels, int width, int height)
     bitmap->flags |= IMAGE_ALLOCATED;
 }
 
+int AllocateImage(ImageBitmap* bitmap, int width, int height, bool zeroed)
+{
+    if (bitmap == nullptr || !ValidSize(width, height))
+        return IMAGE_INVALID;
+    uint8_t* pixels = NewPixels(width, height, zeroed);
+    if (pixels == nullptr)
+        return IMAGE_NO_MEMORY;
+    Adopt(bitmap, pixels, width, height);
+    return IMAGE_SUCCESS;
+}
+
 bool InsideImage(const ImageBitmap& bitmap, int row, int column)
 {
     return ImageIsAllocated(bitmap) && row >= 0 && row < bitmap.height && column >= 0 && column < bitmap.width;
@@ -50,39 +61,49 @@ bool InsideImage(const ImageBitmap& bitmap, int row, int column)
 
 int ImageAllocate(ImageBitmap* bitmap, int width, int height)
 {
-    if (bitmap == nullptr || !ValidSize(width, height))
-        return IMAGE_INVALID;
-    uint8_t* pixels = NewPixels(width, height, true);
-    if (pixels == nullptr)
-        return IMAGE_NO_MEMORY;
-    Adopt(bitmap, pixels, width, height);
-    return IMAGE_SUCCESS;
+    return AllocateImage(bitmap, width, height, true);
 }
 
-int ImageCreateFromDib(ImageBitmap* bitmap, const BitmapInfoHeader& header, const uint8_t* bits, size_t bitsLength)
+int ImageAllocateUnfilled(ImageBitmap* bitmap, int width, int height)
 {
-    if (bitmap == nullptr || bits == nullptr)
-        return IMAGE_INVALID;
+    return AllocateImage(bitmap, width, height, false);
+}
+
+bool ImageDibRows(const BitmapInfoHeader& header, const uint8_t* bits, size_t bitsLength, DibRows* rows)
+{
+    if (bits == nullptr || rows == nullptr)
+        return false;
     const int width = header.width;
     const bool bottomUp = header.height > 0;
     // Negating INT32_MIN is undefined; ValidSize rejects it through the first comparison.
     const int height = header.height == INT32_MIN ? 0 : (bottomUp ? header.height : -header.height);
     if (header.size < 40 || header.planes != 1 || header.bitCount != 24 || header.compression != 0 ||
         !ValidSize(width, height))
+        return false;
+    const size_t stride = static_cast<size_t>(ImageRowBytes(width));
+    if (bitsLength / stride < static_cast<size_t>(height))
+        return false;
+    // Row 0 is the top of the picture, which a bottom-up bitmap stores last.
+    rows->top = bottomUp ? bits + static_cast<size_t>(height - 1) * stride : bits;
+    rows->step = bottomUp ? -static_cast<ptrdiff_t>(stride) : static_cast<ptrdiff_t>(stride);
+    rows->width = width;
+    rows->height = height;
+    return true;
+}
+
+int ImageCreateFromDib(ImageBitmap* bitmap, const BitmapInfoHeader& header, const uint8_t* bits, size_t bitsLength)
+{
+    DibRows rows;
+    if (bitmap == nullptr || !ImageDibRows(header, bits, bitsLength, &rows))
         return IMAGE_INVALID;
-    const size_t sourceStride = static_cast<size_t>(ImageRowBytes(width));
-    if (bitsLength / sourceStride < static_cast<size_t>(height))
-        return IMAGE_INVALID;
-    uint8_t* pixels = NewPixels(width, height, false);
+    uint8_t* pixels = NewPixels(rows.width, rows.height, false);
     if (pixels == nullptr)
         return IMAGE_NO_MEMORY;
-    // Row 0 of the record is the top of the picture, which a bottom-up bitmap stores last.
-    const size_t rowBytes = static_cast<size_t>(width) * 3;
-    for (int row = 0; row < height; ++row) {
-        const int sourceRow = bottomUp ? height - 1 - row : row;
-        std::memcpy(pixels + row * sourceStride, bits + sourceRow * sourceStride, rowBytes);
-    }
-    Adopt(bitmap, pixels, width, height);
+    const size_t stride = static_cast<size_t>(ImageRowBytes(rows.width));
+    const size_t rowBytes = static_cast<size_t>(rows.width) * 3;
+    for (int row = 0; row < rows.height; ++row)
+        std::memcpy(pixels + row * stride, rows.Row(row), rowBytes);
+    Adopt(bitmap, pixels, rows.width, rows.height);
     return IMAGE_SUCCESS;
 }
 

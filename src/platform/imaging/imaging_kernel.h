@@ -51,8 +51,25 @@ constexpr int IMAGE_MAX_SIDE = 16384;
 // bitmaps are taken.
 int ImageCreateFromDib(ImageBitmap* bitmap, const BitmapInfoHeader& header, const uint8_t* bits, size_t bitsLength);
 
+// Where the picture of a device-independent bitmap lies in `bits`: row r (0 at the top) starts at
+// top + r x step, a negative step for a bottom-up bitmap. Lets a filter read only the rows it
+// needs instead of copying the whole picture first.
+struct DibRows {
+    const uint8_t* top = nullptr;
+    ptrdiff_t step = 0;
+    int width = 0;
+    int height = 0;
+    const uint8_t* Row(int row) const { return top + row * step; }
+};
+
+// The rows of a bitmap ImageCreateFromDib takes; false for any bitmap it refuses.
+bool ImageDibRows(const BitmapInfoHeader& header, const uint8_t* bits, size_t bitsLength, DibRows* rows);
+
 // Allocates an image of `width` x `height` 24-bit pixels, all black, freeing any earlier image.
 int ImageAllocate(ImageBitmap* bitmap, int width, int height);
+// The same without blackening the pixels, for a caller that writes every row itself (the row
+// padding is zeroed all the same).
+int ImageAllocateUnfilled(ImageBitmap* bitmap, int width, int height);
 
 // The image becomes the rectangle (left, top, width, height) of itself; the rectangle must lie
 // inside the image.
