@@ -59,6 +59,8 @@ int main(int argc, char** argv)
     }
     CameraInstallDriver(camera.get());
 
+    CKestrelApp station;
+    station.StartCamera();
     QApplication application(argc, argv);
     QApplication::setApplicationName("orbel-vistrel");
     QApplication::setApplicationVersion(StationVersion());
@@ -66,7 +68,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);        // a client may hide the station
     TimingMark("application ready");
     QtNotifier notifier(options.nonInteractive);
-    const int code = CKestrelApp().InitInstance(notifier);
+    const int code = station.InitInstance(notifier);
     CameraInstallDriver(nullptr);
     return code;
 }

@@ -1,12 +1,13 @@
 // Where the time goes from starting the station to its first live frame on the screen, and from
 // CAPTURE to the still delivered: the built executables are started a few times on the virtual
 // camera (offscreen) with the timing trace on (ORBEL_VISTREL_TIMING), and each stretch between
-// two marks of the trace is split into the waits the camera protocol requires (Clock::SleepMs),
-// the camera's own time (every driver call; on the virtual camera its rendering, which stands
-// for the device) and the station's own work (the rest). The start-up is measured from just
-// before the process is started, so the program's loading counts as the station's own work.
-// The capture is the station's non-interactive capture, orbel-vistrel-capture (its own start-up
-// is not counted), without and with flash, written to a JPEG file. The median run is shown.
+// two marks of the trace is split into the waits the camera protocol requires (Clock::SleepMs,
+// and the pauses the station fills with other work: ProtocolPause), the camera's own time
+// (every driver call; on the virtual camera its rendering, which stands for the device) and the
+// station's own work (the rest). The start-up is measured from just before the process is
+// started, so the program's loading counts as the station's own work. The capture is the
+// station's non-interactive capture, orbel-vistrel-capture (its own start-up is not counted),
+// without and with flash, written to a JPEG file. The median run is shown.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,9 +30,15 @@ namespace {
 constexpr int RUNS = 5;
 constexpr int START_TIMEOUT_MS = 30000;
 
+// The start-up's critical path. The camera is switched on first; the 500 ms it then needs
+// before its video mode is set is a protocol pause, and the application object, the window and
+// the settings are made inside it (PAUSE_MARKS, shown apart: their time is hidden by the pause
+// unless they outlast it, and then the excess is own work of the pause's stretch). The camera's
+// later waits paint the window.
 const char* const START_UP_MARKS[] = {
-    "main",      "application ready", "running station closed", "window built",     "settings loaded",
-    "camera up", "window ready",      "preview child made",     "first frame read", "first live frame painted"};
+    "main",         "running station closed", "camera switched on", "camera settled",          "camera up",
+    "window ready", "preview child made",     "first frame read",   "first live frame painted"};
+const char* const PAUSE_MARKS[] = {"camera switched on", "application ready", "window built", "settings loaded"};
 const char* const CAPTURE_MARKS[] = {"capture", "capture: frame read", "capture: still processed",
                                      "capture: still delivered"};
 
@@ -78,6 +85,7 @@ int WaitFor(pid_t pid, int timeoutMs)
 struct Stretch {
     std::string name;
     TimingSplit split;
+    bool insidePause = false;  // shown, not summed: another stretch covers its time
 };
 
 // The stretches between consecutive marks of `names` (the first from `start`), or empty when a
@@ -101,6 +109,8 @@ TimingSplit Sum(const std::vector<Stretch>& stretches)
 {
     TimingSplit sum;
     for (const Stretch& s : stretches) {
+        if (s.insidePause)
+            continue;
         sum.totalUs += s.split.totalUs;
         sum.protocolUs += s.split.protocolUs;
         sum.cameraUs += s.split.cameraUs;
@@ -126,7 +136,7 @@ void Print(const char* title, const std::vector<Stretch>& run, int runs)
     std::printf("\n%s (median of %d runs by own work), ms:\n", title, runs);
     std::printf("  %-52s %8s %9s %8s %8s %8s\n", "stretch", "total", "protocol", "camera", "own", "cpu");
     for (const Stretch& s : run)
-        row(s.name, s.split);
+        row(s.insidePause ? "  (inside the pause) " + s.name : s.name, s.split);
     row("whole", Sum(run));
 }
 
@@ -174,7 +184,20 @@ std::vector<Stretch> StartUpRun(const Folder& folder)
     }
     kill(pid, SIGTERM);  // the close sequence
     WaitFor(pid, START_TIMEOUT_MS);
-    return Stretches(exec, marks, {std::begin(START_UP_MARKS), std::end(START_UP_MARKS)});
+    std::vector<Stretch> run = Stretches(exec, marks, {std::begin(START_UP_MARKS), std::end(START_UP_MARKS)});
+    const TimingMarkRecord* switchedOn = FindTimingMark(marks, PAUSE_MARKS[0]);
+    if (run.empty() || switchedOn == nullptr)
+        return {};
+    std::vector<Stretch> inside = Stretches(*switchedOn, marks, {std::begin(PAUSE_MARKS) + 1, std::end(PAUSE_MARKS)});
+    if (inside.empty())
+        return {};
+    // Shown under the pause's stretch.
+    auto pause = std::find_if(run.begin(), run.end(),
+                              [](const Stretch& s) { return s.name.find(" -> camera settled") != std::string::npos; });
+    for (Stretch& s : inside)
+        s.insidePause = true;
+    run.insert(pause + 1, inside.begin(), inside.end());
+    return run;
 }
 
 std::vector<Stretch> CaptureRun(const Folder& folder, bool flash)

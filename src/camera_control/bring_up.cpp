@@ -91,6 +91,24 @@ void ForceAutoFocus(Notifier& notifier)
 
 // ---- Video mode and bring-up ---------------------------------------------------------------
 
+namespace {
+
+constexpr int SWITCH_ON_SETTLE_MS = 500;
+
+int OpenAndSwitchOn()
+{
+    const int result = CameraOpen();
+    if (result == 0)
+        CameraSetProperty(PROP_ENABLE, 1, 4);
+    return result;
+}
+
+}  // namespace
+
+CameraSwitchOn::CameraSwitchOn() : m_OpenResult(OpenAndSwitchOn()), m_Settle(SWITCH_ON_SETTLE_MS)
+{
+}
+
 void SetVideoMode()
 {
     CameraSetProperty(PROP_WIDTH, 640, 4);

@@ -1,9 +1,27 @@
 // Camera bring-up after the link is open: video mode, readiness and auto-focus waits, the live
 // colour and picture settings, the zoom restore and read-back, and the model detection that sets
-// m_CameraType. Everything runs on the user-interface thread and blocks it for its waits.
+// m_CameraType. Everything runs on the user-interface thread and blocks it for its waits (at
+// start-up the waits paint the window: clock.h's wait filler).
 #pragma once
 
+#include "platform/clock.h"
 #include "station/station_context.h"
+
+// The first step of the bring-up: the link opened and the camera switched on, which then needs
+// 500 ms before its video mode is set. The pause starts here, so the station may take this step
+// early and build its window meanwhile.
+class CameraSwitchOn {
+public:
+    CameraSwitchOn();
+    // CameraOpen's result: 0 when the link is open (and the camera switched on).
+    int OpenResult() const { return m_OpenResult; }
+    // Waits what is left of the pause after switching on.
+    void WaitSettled() { m_Settle.Finish(); }
+
+private:
+    int m_OpenResult;
+    ProtocolPause m_Settle;
+};
 
 // 640 by 480 compressed streaming at quality 75 into 24-bit frames; streaming is on afterwards.
 void SetVideoMode();

@@ -2,6 +2,7 @@
 // camera's registers, the information block and raw register requests.
 #include "camera_link/link_internal.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "frame_decoder/pixel_convert.h"
@@ -412,10 +413,10 @@ int SetPropertyById(unsigned id, uint16_t value)
 
 void FreeFrameBuffers()
 {
-    delete[] g_Link.decodeBuffer;
+    std::free(g_Link.decodeBuffer);
     g_Link.decodeBuffer = nullptr;
     g_Link.decodeBufferAllocated = 0;
-    delete[] g_Link.readBuffer;
+    std::free(g_Link.readBuffer);
     g_Link.readBuffer = nullptr;
     g_Link.readBufferAllocated = 0;
 }

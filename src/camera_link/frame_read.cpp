@@ -4,7 +4,7 @@
 #include "camera_link/link_internal.h"
 
 #include <chrono>
-#include <new>
+#include <cstdlib>
 
 #include "frame_decoder/jpeg_decoder.h"
 #include "frame_decoder/pixel_convert.h"
@@ -14,9 +14,12 @@ namespace {
 // How long a frame read waits for the frame lock before giving the frame up.
 constexpr auto FRAME_LOCK_TIMEOUT = std::chrono::milliseconds(3000);
 
+// A zeroed buffer from calloc, which takes fresh pages from the system already zeroed instead of
+// writing them: a page is then first touched when a frame is written into it (the compressed
+// frame fills only the start of the read buffer), not all at once here.
 uint8_t* Allocate(uint32_t size)
 {
-    return new (std::nothrow) uint8_t[size == 0 ? 1 : size]();
+    return static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
 }
 
 // The preview's picture (format 2) comes from a planar frame: the decoder writes its planes
@@ -83,7 +86,7 @@ int CameraReadFrame(void* destination, int size, int* count)
     bool planar = false;
     if (m.compress == 1) {
         if (g_Link.readBuffer == nullptr || g_Link.readBufferAllocated != g_Link.readSize) {
-            delete[] g_Link.readBuffer;
+            std::free(g_Link.readBuffer);
             g_Link.readBufferAllocated = 0;
             g_Link.readBuffer = Allocate(g_Link.readSize);
             if (g_Link.readBuffer == nullptr)

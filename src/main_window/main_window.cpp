@@ -136,10 +136,13 @@ int MainWindow::BringUpCamera(bool layout)
 {
     StationState& s = m_State;
     s.m_CameraType = 0;
-    if (CameraOpen() != 0)
+    std::unique_ptr<CameraSwitchOn> on = std::move(m_SwitchedOn);
+    if (!on)
+        on = std::make_unique<CameraSwitchOn>();
+    if (on->OpenResult() != 0)
         return 1;
-    CameraSetProperty(PROP_ENABLE, 1, 4);
-    GetClock().SleepMs(500);
+    on->WaitSettled();
+    TimingMark("camera settled");
     SetVideoMode();
     s.m_ButtonMoveActive = 0;
     Init_Camera(m_Context);

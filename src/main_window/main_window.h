@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "camera_control/bring_up.h"
 #include "platform/dialog_controls.h"
 #include "platform/imaging_bitmap.h"
 #include "station/station_constants.h"
@@ -42,6 +43,9 @@ public:
     // Start-up (the dialog's initialisation). Returns false when the process is to end (the host
     // has been told to exit with code 1 or 2).
     bool OnInitDialog();
+    // The camera switched on early (before the window was built); the start-up's bring-up goes on
+    // from there instead of switching it on itself.
+    void UseCameraSwitchedOn(std::unique_ptr<CameraSwitchOn> on) { m_SwitchedOn = std::move(on); }
     void LayoutForCrop() override;
 
     // The close sequence: zoom read, camera closed, settings saved, client told, dialog ended.
@@ -99,10 +103,11 @@ private:
     void NoteStationPosition();
     bool SaveWithPosition();
 
-    int m_FailedReads = 0;          // consecutive failed preview reads
-    bool m_FirstFrameRead = false;  // the timing trace's mark of the first whole frame is made
-    bool m_SavePending = false;     // a hide asked for a save that has not run yet
-    int m_OperatorLeft = 0;         // the window's outer top-left as the operator left it
+    int m_FailedReads = 0;                         // consecutive failed preview reads
+    std::unique_ptr<CameraSwitchOn> m_SwitchedOn;  // taken by the next bring-up
+    bool m_FirstFrameRead = false;                 // the timing trace's mark of the first whole frame is made
+    bool m_SavePending = false;                    // a hide asked for a save that has not run yet
+    int m_OperatorLeft = 0;                        // the window's outer top-left as the operator left it
     int m_OperatorTop = 0;
     int m_StationLeft = 0;  // where the station last put the window
     int m_StationTop = 0;

@@ -6,8 +6,32 @@
 
 #include "platform/timing_trace.h"
 
+namespace {
+
+// The wait filler and the thread it belongs to; `t_Filling` is set while it runs (its own waits,
+// and the rest of its pause, are plain sleeps).
+std::function<void(int64_t)> g_Filler;
+std::thread::id g_FillerThread;
+thread_local bool t_Filling = false;
+
+}  // namespace
+
+void SetWaitFiller(std::function<void(int64_t deadlineUs)> fill)
+{
+    g_Filler = std::move(fill);
+    g_FillerThread = std::this_thread::get_id();
+}
+
 void RealClock::SleepMs(int ms)
 {
+    if (ms > 0 && g_Filler && !t_Filling && std::this_thread::get_id() == g_FillerThread) {
+        t_Filling = true;
+        ProtocolPause pause(ms);
+        g_Filler(NowUs() + ms * int64_t{1000});
+        pause.Finish();
+        t_Filling = false;
+        return;
+    }
     const TimingWaitScope wait(TimingWait::Protocol);
     if (ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -19,11 +43,34 @@ int64_t RealClock::NowMs() const
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+int64_t RealClock::NowUs() const
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 void VirtualClock::SleepMs(int ms)
 {
     const TimingWaitScope wait(TimingWait::Protocol);
     m_Sleeps.push_back(ms);
     m_Now += ms < 0 ? 0 : ms;
+}
+
+ProtocolPause::ProtocolPause(int ms)
+    : m_EndUs(GetClock().NowUs() + (ms > 0 ? ms : 0) * int64_t{1000}), m_Trace(ms > 0 ? ms * int64_t{1000} : 0)
+{
+}
+
+void ProtocolPause::Finish()
+{
+    if (m_Finished)
+        return;
+    m_Finished = true;
+    m_Trace.Close();
+    Clock& clock = GetClock();
+    const int64_t leftUs = m_EndUs - clock.NowUs();
+    if (leftUs > 0)
+        clock.SleepMs(static_cast<int>((leftUs + 999) / 1000));  // never shorter than the pause
 }
 
 namespace {

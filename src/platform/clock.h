@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+#include "platform/timing_trace.h"
 
 class Clock {
 public:
@@ -15,6 +18,8 @@ public:
     virtual void SleepMs(int ms) = 0;
     // Milliseconds since an arbitrary start; never decreases.
     virtual int64_t NowMs() const = 0;
+    // The same time in microseconds.
+    virtual int64_t NowUs() const { return NowMs() * 1000; }
 };
 
 // Wall-clock time, steady.
@@ -22,6 +27,7 @@ class RealClock : public Clock {
 public:
     void SleepMs(int ms) override;
     int64_t NowMs() const override;
+    int64_t NowUs() const override;
 };
 
 // Time that moves only when someone sleeps or advances it. Not thread-safe: one thread.
@@ -44,3 +50,35 @@ private:
 // VirtualClock). The clock must outlive its use; SetClock(nullptr) restores the real clock.
 Clock& GetClock();
 void SetClock(Clock* clock);
+
+// A pause the camera protocol requires (at least `ms` from its start) that the caller fills with
+// other work before Finish waits whatever is left on the process-wide clock. On the virtual
+// clock no time passes during the work, so Finish records the whole pause as one wait. In the
+// timing trace the pause counts as a protocol wait (the work inside it is hidden by it).
+class ProtocolPause {
+public:
+    explicit ProtocolPause(int ms);
+    // Waits the rest of the pause; once.
+    void Finish();
+
+private:
+    int64_t m_EndUs;
+    bool m_Finished = false;
+    TimingPause m_Trace;
+};
+
+// Work that fills the real clock's waits on the calling thread instead of a plain sleep (the
+// station's window keeps painting during the camera's start-up waits): `fill(deadlineUs)` is
+// called with the wait's end on the real clock (NowUs) and should return by then; the clock
+// sleeps whatever is left. Waits inside `fill` are plain sleeps. An empty function ends it; the
+// virtual clock never calls it.
+void SetWaitFiller(std::function<void(int64_t deadlineUs)> fill);
+
+// Sets a wait filler for its lifetime.
+class WaitFillerScope {
+public:
+    explicit WaitFillerScope(std::function<void(int64_t deadlineUs)> fill) { SetWaitFiller(std::move(fill)); }
+    ~WaitFillerScope() { SetWaitFiller({}); }
+    WaitFillerScope(const WaitFillerScope&) = delete;
+    WaitFillerScope& operator=(const WaitFillerScope&) = delete;
+};

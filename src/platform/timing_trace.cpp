@@ -3,6 +3,7 @@
 // process that ends abruptly keeps every mark it made.
 #include "platform/timing_trace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -116,6 +117,41 @@ void timing_detail::EndWait(TimingWait kind)
         return;
     const int64_t waited = g_Trace.nowUs() - g_Trace.waitStartUs;
     (kind == TimingWait::Protocol ? g_Trace.protocolUs : g_Trace.cameraUs) += waited;
+}
+
+int64_t timing_detail::NowUs()
+{
+    return g_Trace.nowUs();
+}
+
+int64_t timing_detail::WaitedUs()
+{
+    return g_Trace.protocolUs + g_Trace.cameraUs;
+}
+
+void timing_detail::AddWait(TimingWait kind, int64_t us)
+{
+    if (!OnTraceThread() || g_Trace.depth > 0 || us <= 0)
+        return;  // inside a wait, the outer one counts the time already
+    (kind == TimingWait::Protocol ? g_Trace.protocolUs : g_Trace.cameraUs) += us;
+}
+
+TimingPause::TimingPause(int64_t requiredUs) : m_RequiredUs(requiredUs), m_On(timing_detail::g_On && OnTraceThread())
+{
+    if (m_On) {
+        m_StartUs = timing_detail::NowUs();
+        m_WaitedAtStartUs = timing_detail::WaitedUs();
+    }
+}
+
+void TimingPause::Close()
+{
+    if (!m_On || !timing_detail::g_On)
+        return;
+    m_On = false;
+    const int64_t elapsed = timing_detail::NowUs() - m_StartUs;
+    const int64_t waited = timing_detail::WaitedUs() - m_WaitedAtStartUs;
+    timing_detail::AddWait(TimingWait::Protocol, std::min(elapsed, m_RequiredUs) - waited);
 }
 
 std::vector<TimingMarkRecord> ReadTimingTrace(const std::string& path)

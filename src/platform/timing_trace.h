@@ -35,6 +35,9 @@ extern bool g_On;
 void Mark(const char* name);
 void BeginWait();
 void EndWait(TimingWait kind);
+int64_t NowUs();
+int64_t WaitedUs();
+void AddWait(TimingWait kind, int64_t us);
 }  // namespace timing_detail
 
 inline bool TimingTraceOn()
@@ -68,6 +71,25 @@ public:
 private:
     TimingWait m_Kind;
     bool m_On;
+};
+
+// A pause the camera protocol requires that the station fills with other work before it waits
+// whatever is left (clock.h's ProtocolPause). From its start until Close, the time counts as a
+// protocol wait up to `requiredUs`, less the waits counted meanwhile: the work is hidden by the
+// pause as long as it ends within it, and only what runs past the pause is the station's own.
+class TimingPause {
+public:
+    explicit TimingPause(int64_t requiredUs);
+    // Once, when the work is done (before the rest of the pause is slept as a normal wait).
+    void Close();
+    TimingPause(const TimingPause&) = delete;
+    TimingPause& operator=(const TimingPause&) = delete;
+
+private:
+    int64_t m_RequiredUs;
+    bool m_On;
+    int64_t m_StartUs = 0;
+    int64_t m_WaitedAtStartUs = 0;
 };
 
 // One mark read back: its time, the waits up to it and the processor time of the trace's thread

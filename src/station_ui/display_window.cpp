@@ -8,10 +8,9 @@
 #include "station/station_constants.h"
 #include "station/station_context.h"
 
-CDisplayWindow::CDisplayWindow(QWidget* parent, const StationState& state, uint8_t* frameBits)
-    : QWidget(parent), m_State(state)
+CDisplayWindow::CDisplayWindow(QWidget* parent, const StationState& state, uint8_t* frameBits, uint32_t* cropPixels)
+    : QWidget(parent), m_State(state), m_FrameBits(frameBits), m_CropPixels(cropPixels)
 {
-    m_FrameBits = frameBits;
     // Only the crop rectangle is painted; the rest of the child shows what lies beneath.
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAutoFillBackground(false);
@@ -71,9 +70,7 @@ bool CDisplayWindow::CopyCropUpright()
     if (w < 1 || h < 1 || left < 0 || top < 0 || left + w > FRAME_WIDTH || top + h > FRAME_HEIGHT)
         return false;
     if (m_Crop.width() != w || m_Crop.height() != h)
-        m_Crop = QImage(w, h, QImage::Format_RGB32);
-    if (m_Crop.isNull())
-        return false;
+        m_Crop = QImage(reinterpret_cast<uchar*>(m_CropPixels), w, h, w * 4, QImage::Format_RGB32);
     // The bitmap stores the picture's bottom row first: picture row y is memory row 479 - y.
     uchar* out = m_Crop.bits();
     const qsizetype outStride = m_Crop.bytesPerLine();

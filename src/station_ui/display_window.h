@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 
 class QPainter;
@@ -18,7 +19,9 @@ class QPainter;
 class CDisplayWindow : public QWidget {
     Q_OBJECT
 public:
-    CDisplayWindow(QWidget* parent, const StationState& state, uint8_t* frameBits);
+    // `cropPixels` holds the upright crop: room for a whole frame (FRAME_WIDTH x FRAME_HEIGHT),
+    // owned by the caller and kept while the child lives, so no crop size allocates on a paint.
+    CDisplayWindow(QWidget* parent, const StationState& state, uint8_t* frameBits, uint32_t* cropPixels);
 
     // Mouse gestures on the picture, in child pixels; set by the main window.
     std::function<void(int x, int y)> onPress;
@@ -47,7 +50,8 @@ private:
     bool CopyCropUpright();
 
     const uint8_t* m_FrameBits = nullptr;
-    QImage m_Crop;  // the crop, upright, 32-bit; made again only when the crop's size changes
+    uint32_t* m_CropPixels = nullptr;
+    QImage m_Crop;  // the crop, upright, 32-bit, over m_CropPixels; made again when its size changes
     QImage m_Still;
     bool m_LivePainted = false;  // a live frame has been painted (the timing trace's mark)
 };

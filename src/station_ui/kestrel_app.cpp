@@ -4,18 +4,32 @@
 #include <cstdio>
 #include <string>
 
+#include "camera_control/bring_up.h"
 #include "platform/messaging/client_messaging.h"
 #include "platform/termination_signals.h"
 #include "platform/timing_trace.h"
 #include "station_ui/kestrel_dlg.h"
 #include "station_ui/qt_notifier.h"
 
-int CKestrelApp::InitInstance(Notifier& notifier)
+CKestrelApp::CKestrelApp() = default;
+CKestrelApp::~CKestrelApp() = default;
+
+void CKestrelApp::StartCamera()
 {
     // A running station closes itself (zoom read, camera closed, settings saved, client told)
     // before it answers, so the camera is free from here on.
     CloseRunningStation();
     TimingMark("running station closed");
+    m_SwitchedOn = std::make_unique<CameraSwitchOn>();
+    TimingMark("camera switched on");
+}
+
+int CKestrelApp::InitInstance(Notifier& notifier)
+{
+    if (!m_SwitchedOn) {  // StartCamera not taken: the bring-up switches the camera on itself
+        CloseRunningStation();
+        TimingMark("running station closed");
+    }
     StationServer server;
     std::string error;
     if (!server.Listen(&error))
@@ -28,7 +42,7 @@ int CKestrelApp::InitInstance(Notifier& notifier)
     // SIGTERM, SIGINT and SIGHUP run the close sequence (settings saved, client told) without
     // asking anything: a logout or a service stop does not wait for an answer.
     WatchTerminationSignals(&dialog, [&dialog](int) { dialog.CloseNow(); });
-    if (!dialog.Initialize())
+    if (!dialog.Initialize(std::move(m_SwitchedOn)))
         return 1;
     dialog.Run();
     return 0;

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
@@ -15,11 +16,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 
 #include <cstdio>
 #include <unistd.h>
 
 #include "framing_assistant/ui/framing_overlay.h"
+#include "platform/clock.h"
 #include "platform/messaging/client_messaging.h"
 #include "platform/qt/station_images.h"
 #include "platform/qt/widget_controls.h"
@@ -45,11 +48,34 @@ constexpr ButtonIcon BUTTON_ICONS[] = {
     {IDC_IRIS, ":/images/iris.png"},       {IDC_DARKER, ":/images/darker.png"},
 };
 
+// Runs the event loop until just before the real clock's `deadlineUs` for window-system events,
+// timers and posted events only: the window paints and lays itself out, nothing the operator or
+// a client asks for runs. The loop's timer is woken a millisecond early; the clock sleeps the
+// rest exactly.
+void PaintUntil(int64_t deadlineUs)
+{
+    constexpr auto FLAGS = QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers;
+    const int64_t leftMs = (deadlineUs - RealClock().NowUs()) / 1000 - 1;
+    if (leftMs <= 0) {
+        QCoreApplication::processEvents(FLAGS);
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::milliseconds(leftMs), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec(FLAGS);
+}
+
 }  // namespace
 
 CKestrelDlg::CKestrelDlg(Notifier& notifier, StationServer* server)
     : QDialog(nullptr), m_Ui(std::make_unique<Ui::CKestrelDlg>()), m_Notifier(notifier), m_Server(server)
 {
+    // The frame bitmaps and the preview's upright crop are made, and their pages touched, now
+    // (the window is built during the camera's switch-on pause) rather than on the first
+    // preview ticks, where a memory page's first touch would delay the first live picture.
+    m_FrameBits.assign(FRAME_BYTES, 0);
+    m_CaptureBits.assign(FRAME_BYTES, 0);
+    m_CropPixels.assign(static_cast<size_t>(FRAME_WIDTH) * FRAME_HEIGHT, 0);
     RegisterStationImages();
     m_Ui->setupUi(this);
     setWindowIcon(QIcon(":/images/icon.png"));
@@ -132,10 +158,26 @@ void CKestrelDlg::WireSignals()
     WireCapture(*this);
 }
 
-bool CKestrelDlg::Initialize()
+bool CKestrelDlg::Initialize(std::unique_ptr<CameraSwitchOn> switchedOn)
 {
-    if (!m_Logic->OnInitDialog())
+    m_Logic->UseCameraSwitchedOn(std::move(switchedOn));
+    bool up = false;
+    {
+        // The camera's start-up waits (about 2 s) keep the window painting, so it appears while
+        // the camera is still being programmed. Input, client messages and signals wait for the
+        // event loop, as they would during a plain sleep; a close asked meanwhile too.
+        m_StartingUp = true;
+        const WaitFillerScope paintDuringWaits(PaintUntil);
+        up = m_Logic->OnInitDialog();
+        m_StartingUp = false;
+    }
+    if (!up)
         return false;
+    if (m_CloseAskedInStartUp)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_Ended)
+                m_Logic->OnCloseRequest();
+        });
     // After the settings are loaded: the rules and the overlay's state come from them.
     m_Framing = std::make_unique<FramingAssistant>(m_Logic->Context(), framingOptions);
     WireFraming(*this);
@@ -221,7 +263,9 @@ void CKestrelDlg::reject()
 void CKestrelDlg::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    if (!m_Ended)
+    if (m_StartingUp)
+        m_CloseAskedInStartUp = true;
+    else if (!m_Ended)
         m_Logic->OnCloseRequest();
 }
 
@@ -351,7 +395,7 @@ uint8_t* CKestrelDlg::CreatePreviewChild()
     delete m_Display;
     // The child fills the picture area at the client origin, which is as large as the crop: it
     // paints the crop rectangle there at 1:1.
-    m_Display = new CDisplayWindow(m_Ui->pictureArea, m_State, m_FrameBits.data());
+    m_Display = new CDisplayWindow(m_Ui->pictureArea, m_State, m_FrameBits.data(), m_CropPixels.data());
     m_Display->setObjectName("ChildPreviewWindow");
     m_Ui->pictureArea->layout()->addWidget(m_Display);
     m_Controls->Register(IDC_PREVIEW, m_Display);

@@ -34,7 +34,8 @@ public:
     ~CKestrelDlg() override;
 
     // The start-up; false when the process is to end (it then exits before this returns).
-    bool Initialize();
+    // `switchedOn` is the camera when main switched it on before building the window.
+    bool Initialize(std::unique_ptr<CameraSwitchOn> switchedOn = nullptr);
     // The station's run: until the close sequence ends the dialog. (QDialog::exec would also end
     // when a client hides the window.)
     void Run();
@@ -122,6 +123,7 @@ private:
     CDisplayWindow* m_Display = nullptr;
     std::vector<uint8_t> m_FrameBits;
     std::vector<uint8_t> m_CaptureBits;
+    std::vector<uint32_t> m_CropPixels;  // the preview's upright crop (CDisplayWindow)
     std::string m_AboutText;
     // The framing hint: the line asked for this tick, and the line and room the label shows.
     std::string m_HintLine;
@@ -129,4 +131,7 @@ private:
     int m_ShownHintRoom = 0;
     bool m_HintShown = false;
     bool m_Ended = false;
+    // The start-up runs (its waits paint the window); a close asked meanwhile waits for its end.
+    bool m_StartingUp = false;
+    bool m_CloseAskedInStartUp = false;
 };

@@ -1,6 +1,7 @@
 // The timing trace on the virtual clock: time in Clock::SleepMs counts as protocol waits, time
 // inside a camera scope (a sleep in it included) as camera time, the rest as the station's own
-// work; waits on other threads do not count; each mark is in the file as soon as it is made.
+// work; a protocol pause hides the work done inside it; waits on other threads do not count;
+// each mark is in the file as soon as it is made.
 #include "platform/timing_trace.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,48 @@ TEST_F(TimingTraceTest, WaitsOfOtherThreadsDoNotCount)
     const TimingSplit split = TimingBetween(marks[0], marks[1]);
     EXPECT_EQ(split.protocolUs, 0);
     EXPECT_EQ(split.OwnUs(), 20 * 1000);
+}
+
+// A protocol pause filled with other work: the pause's length counts as a protocol wait, the work
+// inside it is hidden, only the work that outlasts it is own; waits inside it are not counted twice.
+TEST_F(TimingTraceTest, WorkInsideAProtocolPauseIsHiddenUpToThePausesLength)
+{
+    struct Case {
+        const char* what;
+        int workMs;         // own work inside the pause
+        int innerSleepMs;   // a protocol wait inside it
+        int innerCameraMs;  // camera time inside it
+        int64_t totalMs, protocolMs, cameraMs, ownMs;
+    };
+    const Case cases[] = {
+        {"work within the pause", 120, 0, 0, 500, 500, 0, 0},
+        {"work outlasting the pause", 650, 0, 0, 650, 500, 0, 150},
+        {"a wait inside the pause", 50, 100, 0, 500, 500, 0, 0},
+        {"camera time inside the pause", 60, 0, 40, 500, 460, 40, 0},
+        {"waits longer than the pause", 30, 400, 200, 630, 400, 200, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TimingMark("before");
+        ProtocolPause pause(500);
+        clock.Advance(c.workMs);
+        if (c.innerSleepMs > 0)
+            GetClock().SleepMs(c.innerSleepMs);
+        if (c.innerCameraMs > 0) {
+            const TimingWaitScope camera(TimingWait::Camera);
+            clock.Advance(c.innerCameraMs);
+        }
+        pause.Finish();
+        pause.Finish();  // once only
+        TimingMark("after");
+        const std::vector<TimingMarkRecord> marks = ReadTimingTrace(Path());
+        ASSERT_GE(marks.size(), 2u);
+        const TimingSplit split = TimingBetween(marks[marks.size() - 2], marks.back());
+        EXPECT_EQ(split.totalUs, c.totalMs * 1000);
+        EXPECT_EQ(split.protocolUs, c.protocolMs * 1000);
+        EXPECT_EQ(split.cameraUs, c.cameraMs * 1000);
+        EXPECT_EQ(split.OwnUs(), c.ownMs * 1000);
+    }
 }
 
 TEST(TimingTraceFile, LinesThatAreNotWholeMarksAreSkipped)

@@ -18,8 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "camera_link/camera_link.h"
@@ -232,6 +234,56 @@ TEST_F(KestrelDlgTest, CloseBoxRunsTheCloseSequence)
     EXPECT_FALSE(d.isVisible());
     EXPECT_FALSE(CameraIsOpen());
     EXPECT_NE(Registry().find("\"CropWidth\"="), std::string::npos);
+}
+
+// The window shows (and paints) while the camera is still being started, so its close box can be
+// used then: the close waits until the camera is up, then runs the whole close sequence.
+TEST_F(KestrelDlgTest, CloseAskedWhileTheCameraStartsRunsOnceItIsUp)
+{
+    // Closes the window in the first of the start-up's waits after the window has shown.
+    struct CloseInAWait : VirtualClock {
+        std::function<void()> close;
+        std::function<bool()> shown;
+        int waitsAfter = 0;  // waits of the start-up after the close
+        void SleepMs(int ms) override
+        {
+            VirtualClock::SleepMs(ms);
+            if (close && shown()) {
+                std::exchange(close, nullptr)();
+                return;
+            }
+            if (!close)
+                ++waitsAfter;
+        }
+    } startUpClock;
+    SetClock(&startUpClock);
+    VirtualCameraOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseVirtualCameraOptions("", &options, &error));
+    camera = std::make_unique<VirtualCamera>(options, startUpClock);
+    CameraInstallDriver(camera.get());
+    dialog = std::make_unique<CKestrelDlg>(notifier, nullptr);
+    dialog->exitHook = [this](int code) { exitCode = code; };
+    startUpClock.close = [this] { dialog->close(); };
+    startUpClock.shown = [this] { return dialog->isVisible(); };
+
+    ASSERT_TRUE(dialog->Initialize());
+    ASSERT_EQ(startUpClock.close, nullptr) << "the window never showed during the start-up";
+    EXPECT_GT(startUpClock.waitsAfter, 0);  // the close came while the camera was being started
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(CameraIsOpen());
+    EXPECT_NE(dialog->State().m_CameraType, 0);
+    EXPECT_EQ(exitCode, -1);
+
+    std::remove((folder / "registry.reg").c_str());
+    QApplication::processEvents();  // the event loop runs the close that waited
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(CameraIsOpen());
+    EXPECT_NE(Registry().find("\"CropWidth\"="), std::string::npos);
+
+    dialog.reset();
+    CameraInstallDriver(nullptr);
+    camera.reset();  // before its clock goes
 }
 
 TEST_F(KestrelDlgTest, SettingsSheetTabsAndPlacement)
