@@ -1,10 +1,11 @@
 // The station's socket server and the single-instance close request.
 //
-// The listening socket and each accepted connection are raw descriptors with a QSocketNotifier
-// (no Qt Network, whose libraries cost the station's start-up more than this file). That keeps every buffer bounded by
-// this file (12 bytes of reassembly per connection, a bounded request queue, nothing buffered for writing: an answer
-// that does not fit into the socket at once cuts the connection), lets SendToClient wait on exactly one descriptor with
-// poll() without running the event loop or any signal, and makes "the answer is flushed" simply "send() returned".
+// The listening socket and each accepted connection are raw descriptors, each with a
+// QSocketNotifier: no Qt Network, whose libraries would add to every start-up of the station. That
+// keeps every buffer bounded by this file (12 bytes of reassembly per connection, a bounded
+// request queue, nothing buffered for writing: an answer that does not fit into the socket at
+// once cuts the connection), lets SendToClient wait on exactly one descriptor with poll() without
+// running the event loop or any signal, and makes "the answer is flushed" simply "send() returned".
 #include "platform/messaging/client_messaging.h"
 
 #include <QMetaObject>
@@ -212,7 +213,7 @@ StationServer::~StationServer()
         delete connection->pNotifier;
         ::close(connection->fd);
     }
-    // The listener's destructor closes it and removes the socket file.
+    // The listener's destructor closes it and removes the socket file while it is still its own.
 }
 
 void StationServer::SetHandler(Handler handler)
