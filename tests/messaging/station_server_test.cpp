@@ -1,7 +1,10 @@
 // The station server against raw in-process peers: framing, answers, bad input, the blocking
-// send, floods, listening over old socket files, and peers of another user.
+// send, floods, bursts of connections, running out of descriptors, listening over old socket
+// files, the socket file at the end, and peers of another user.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -242,6 +245,107 @@ TEST_F(StationServerTest, PeerOfAnotherUserIsCutAtOnce)
     EXPECT_TRUE(m_Handled.empty());
 }
 
+// More processes connect at once than one turn of the event loop accepts: every one of them is
+// queued and served.
+TEST_F(StationServerTest, BurstOfConnectionsBeyondOneTurnIsServedWhole)
+{
+    constexpr int PEERS = 3 * StationServer::MAX_ACCEPTS_PER_WAKE;
+    static_assert(PEERS <= StationServer::MAX_CONNECTIONS, "a full house would replace silent peers");
+    const std::string path = SocketPath();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    std::vector<pid_t> peers;
+    struct Reaper {
+        std::vector<pid_t>& pids;
+        int pipeEnds[2];
+        ~Reaper()
+        {
+            for (pid_t pid : pids) {
+                if (pid > 0) {
+                    kill(pid, SIGKILL);
+                    waitpid(pid, nullptr, 0);
+                }
+            }
+            close(pipeEnds[0]);
+            close(pipeEnds[1]);
+        }
+    } reaper{peers, {ready[0], ready[1]}};
+    for (int p = 0; p < PEERS; ++p) {
+        const pid_t child = fork();
+        if (child == 0) {
+            // Plain system calls only in the child of a Qt process. One process per connection:
+            // the server limits connections per process.
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+                _exit(4);
+            uint8_t bytes[WIRE_MESSAGE_BYTES]{0xC8, 0x04};
+            if (send(fd, bytes, sizeof(bytes), MSG_NOSIGNAL) != WIRE_MESSAGE_BYTES || write(ready[1], "c", 1) != 1)
+                _exit(5);
+            pollfd waitFor{fd, POLLIN, 0};
+            if (poll(&waitFor, 1, 5000) != 1)
+                _exit(2);
+            ssize_t n = recv(fd, bytes, sizeof(bytes), MSG_WAITALL);
+            _exit(n == WIRE_MESSAGE_BYTES && bytes[0] == 0xC8 && bytes[1] == 0x04 ? 0 : 1);
+        }
+        ASSERT_GT(child, 0);
+        peers.push_back(child);
+    }
+    // All connected, their requests sent, before the server accepts anything.
+    int connected = 0;
+    for (pollfd waitFor{ready[0], POLLIN, 0}; connected < PEERS && poll(&waitFor, 1, 5000) == 1;) {
+        char flag[PEERS];
+        ssize_t n = read(ready[0], flag, sizeof(flag));
+        if (n <= 0)
+            break;
+        connected += static_cast<int>(n);
+    }
+    EXPECT_EQ(connected, PEERS) << "the listen queue did not take them all";
+
+    EXPECT_TRUE(PumpUntil([this] { return m_Handled.size() == PEERS; }, 10000)) << m_Handled.size();
+    while (!peers.empty()) {
+        const pid_t pid = peers.back();
+        int status = 0;
+        // One still running after this is left to the reaper.
+        ASSERT_TRUE(PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
+        peers.pop_back();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "4: no connection, 5: send failed, 2: no answer, 1: wrong answer";
+    }
+}
+
+// A connection that comes while the process has no descriptor left waits in the queue (the
+// server neither spins nor gives up listening) and is served once descriptors are free again.
+TEST_F(StationServerTest, ConnectionWaitingWhileDescriptorsRunOutIsServedAfterwards)
+{
+    RawPeer peer(SocketPath());
+    ASSERT_TRUE(peer.Connected());
+    ASSERT_TRUE(peer.Write(WireMessage{UM_CLIENT_REGISTER, 1, 0}));
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    {
+        // Every descriptor below the lowest free one is taken: the limit there leaves none.
+        int lowestFree = dup(0);
+        ASSERT_GE(lowestFree, 0);
+        close(lowestFree);
+        rlimit none = old;
+        none.rlim_cur = static_cast<rlim_t>(lowestFree);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+        struct Restore {
+            const rlimit& limit;
+            ~Restore() { setrlimit(RLIMIT_NOFILE, &limit); }
+        } restore{old};
+        PumpFor(300);
+        EXPECT_TRUE(m_Handled.empty()) << "accepted without a free descriptor";
+    }
+    std::optional<WireMessage> answer = peer.Read();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, WireAnswer(UM_CLIENT_REGISTER, 0));
+    EXPECT_EQ(m_Handled.size(), 1u);
+}
+
 TEST(StationServerListen, TakesOverOnlyAStaleSocketFile)
 {
     struct Case {
@@ -304,6 +408,57 @@ TEST(StationServerListen, TakesOverOnlyAStaleSocketFile)
             std::string text;
             file >> text;
             EXPECT_EQ(text, "keep");
+        }
+    }
+}
+
+// At its end a server removes its socket file, but not a file that has taken its place since,
+// such as the socket of the station started after it.
+TEST(StationServerListen, RemovesItsSocketFileOnlyWhileItIsStillThere)
+{
+    struct Case {
+        const char* name;
+        std::function<int(const std::string& path)> replace;  // returns a descriptor to close after
+        bool kept;
+    };
+    const Case cases[] = {
+        {"its own socket file", [](const std::string&) { return -1; }, false},
+        {"another station's socket",
+         [](const std::string& path) {
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+             int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             EXPECT_EQ(unlink(path.c_str()), 0);
+             EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+             EXPECT_EQ(listen(fd, 4), 0);
+             return fd;
+         },
+         true},
+        {"a plain file",
+         [](const std::string& path) {
+             EXPECT_EQ(unlink(path.c_str()), 0);
+             std::ofstream(path) << "keep";
+             return -1;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShortTempFolder temp;
+        std::string path = temp / "station.sock";
+        ScopedEnv env("ORBEL_VISTREL_SOCKET", path.c_str());
+        int fd = -1;
+        {
+            StationServer server;
+            std::string error;
+            ASSERT_TRUE(server.Listen(&error)) << error;
+            fd = c.replace(path);
+        }
+        EXPECT_EQ(std::filesystem::exists(path), c.kept);
+        if (fd >= 0) {
+            EXPECT_TRUE(RawPeer(path).Connected());
+            close(fd);
         }
     }
 }

@@ -1,22 +1,22 @@
 // The station's socket server and the single-instance close request.
 //
-// The listening socket is a QLocalServer; each accepted connection is kept as its raw descriptor
-// with a QSocketNotifier instead of a QLocalSocket. That keeps every buffer bounded by this file
-// (12 bytes of reassembly per connection, a bounded request queue, nothing buffered for writing:
-// an answer that does not fit into the socket at once cuts the connection), lets SendToClient
-// wait on exactly one descriptor with poll() without running the event loop or any signal, and
-// makes "the answer is flushed" simply "send() returned".
+// The listening socket and each accepted connection are raw descriptors, each with a
+// QSocketNotifier: no Qt Network, whose libraries would add to every start-up of the station. That
+// keeps every buffer bounded by this file (12 bytes of reassembly per connection, a bounded
+// request queue, nothing buffered for writing: an answer that does not fit into the socket at
+// once cuts the connection), lets SendToClient wait on exactly one descriptor with poll() without
+// running the event loop or any signal, and makes "the answer is flushed" simply "send() returned".
 #include "platform/messaging/client_messaging.h"
 
-#include <QFile>
-#include <QLocalServer>
 #include <QMetaObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,22 +31,160 @@ namespace {
 // interface: the rest waits for the next turn of the event loop.
 constexpr int MAX_MESSAGES_PER_WAKE = 64;
 
+// How long accepting rests after accept() failed for want of descriptors or memory.
+constexpr int ACCEPT_PAUSE_MS = 100;
+
 }  // namespace
 
 // ---- listener ----------------------------------------------------------------------------------
 
-// A QLocalServer that hands each accepted descriptor to the station server instead of wrapping
-// it in a QLocalSocket.
-class StationListener : public QLocalServer {
+// The listening socket. It only accepts: each accepted descriptor goes to the station server.
+class StationListener {
 public:
-    explicit StationListener(std::function<void(int)> accept) : m_Accept(std::move(accept)) {}
+    StationListener(QObject* owner, std::function<void(int)> accept) : m_pOwner(owner), m_Accept(std::move(accept)) {}
+    ~StationListener() { Close(); }
+    StationListener(const StationListener&) = delete;
+    StationListener& operator=(const StationListener&) = delete;
 
-protected:
-    void incomingConnection(quintptr socketDescriptor) override { m_Accept(static_cast<int>(socketDescriptor)); }
+    bool IsListening() const { return m_Fd >= 0; }
+
+    // Binds a new socket file at `path` and listens. bind() fails when anything is at the path,
+    // which is what keeps two stations that start together from both listening. On failure,
+    // *error is the path and the system's reason.
+    bool Listen(const std::string& path, std::string* error);
+
+    // Stops listening and removes the socket file, but only while it is still the one this
+    // listener bound: a file put there since (another station's socket) stays.
+    void Close();
 
 private:
+    void AcceptPending();
+    void PauseAccepting();
+
+    QObject* m_pOwner;
     std::function<void(int)> m_Accept;
+    int m_Fd = -1;
+    std::string m_Path;
+    struct stat m_Bound {};  // the socket file as bound
+    std::unique_ptr<QSocketNotifier> m_pNotifier;
+    std::unique_ptr<QTimer> m_pResume;  // switches the notifier back on after a pause
 };
+
+namespace {
+
+// The same file as when it was looked at before: inode numbers are reused once a file is gone,
+// its modification time (set when a socket file is bound, never changed after) tells them apart.
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Removes the file at `path` only when it is still `bound`.
+void RemoveIfSame(const std::string& path, const struct stat& bound)
+{
+    struct stat current {};
+    if (lstat(path.c_str(), &current) == 0 && SameFile(current, bound))
+        unlink(path.c_str());
+}
+
+}  // namespace
+
+bool StationListener::Listen(const std::string& path, std::string* error)
+{
+    auto fail = [&path, error](int errorNumber) {
+        *error = path + ": " + std::strerror(errorNumber);
+        return false;
+    };
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof(address.sun_path))
+        return fail(ENAMETOOLONG);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return fail(errno);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        int failure = errno;
+        ::close(fd);
+        return fail(failure);
+    }
+    // Owner only, set before listen(): until then every connection is refused, so nobody ever
+    // connects through wider permissions. The peer check on every connection is the real gate;
+    // this is a second one.
+    chmod(path.c_str(), 0600);
+    struct stat bound {};
+    if (lstat(path.c_str(), &bound) != 0) {
+        int failure = errno;
+        ::close(fd);
+        return fail(failure);
+    }
+    // The backlog holds a full house of clients connecting at once.
+    if (listen(fd, StationServer::MAX_CONNECTIONS) != 0) {
+        int failure = errno;
+        ::close(fd);
+        RemoveIfSame(path, bound);
+        return fail(failure);
+    }
+    m_Fd = fd;
+    m_Path = path;
+    m_Bound = bound;
+    m_pNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(m_pNotifier.get(), &QSocketNotifier::activated, m_pOwner, [this] { AcceptPending(); });
+    return true;
+}
+
+void StationListener::Close()
+{
+    if (m_Fd < 0)
+        return;
+    m_pResume.reset();
+    m_pNotifier.reset();  // before its descriptor is closed
+    RemoveIfSame(m_Path, m_Bound);
+    ::close(m_Fd);
+    m_Fd = -1;
+}
+
+// Accepts what is queued, at most MAX_ACCEPTS_PER_WAKE connections per wake-up so a flood of
+// connections cannot starve the user interface: the notifier fires again for the rest.
+void StationListener::AcceptPending()
+{
+    int accepted = 0;
+    while (accepted < StationServer::MAX_ACCEPTS_PER_WAKE && m_Fd >= 0) {
+        int fd = accept4(m_Fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) {
+            ++accepted;
+            m_Accept(fd);
+            continue;
+        }
+        int failure = errno;
+        if (failure == EINTR || failure == ECONNABORTED)  // a signal; a peer that left while queued
+            continue;
+        if (failure == EAGAIN || failure == EWOULDBLOCK)
+            return;
+        // Out of descriptors or memory (EMFILE, ENFILE, ENOBUFS, ENOMEM) or worse: the connection
+        // stays queued and the socket readable, so the notifier would fire again at once and spin.
+        // It rests for a while instead; the queued clients are served once it resumes.
+        PauseAccepting();
+        return;
+    }
+}
+
+void StationListener::PauseAccepting()
+{
+    m_pNotifier->setEnabled(false);
+    if (!m_pResume) {
+        m_pResume = std::make_unique<QTimer>();
+        m_pResume->setSingleShot(true);
+        m_pResume->setInterval(ACCEPT_PAUSE_MS);
+        QObject::connect(m_pResume.get(), &QTimer::timeout, m_pOwner, [this] {
+            if (m_pNotifier)
+                m_pNotifier->setEnabled(true);
+        });
+    }
+    m_pResume->start();
+}
 
 // One accepted connection.
 struct StationServer::Connection {
@@ -62,7 +200,7 @@ struct StationServer::Connection {
 };
 
 StationServer::StationServer(QObject* parent)
-    : QObject(parent), m_pListener(std::make_unique<StationListener>([this](int fd) { Accept(fd); })),
+    : QObject(parent), m_pListener(std::make_unique<StationListener>(this, [this](int fd) { Accept(fd); })),
       m_pIdleTimer(new QTimer(this))
 {
     m_pIdleTimer->setInterval(IDLE_LIMIT_MS / 5);
@@ -75,7 +213,7 @@ StationServer::~StationServer()
         delete connection->pNotifier;
         ::close(connection->fd);
     }
-    // The listener's destructor closes it and removes the socket file.
+    // The listener's destructor closes it and removes the socket file while it is still its own.
 }
 
 void StationServer::SetHandler(Handler handler)
@@ -98,7 +236,7 @@ StationServer::ConnectionPtr StationServer::Find(ClientId client) const
 
 bool StationServer::Listen(std::string* error)
 {
-    if (m_pListener->isListening()) {
+    if (m_pListener->IsListening()) {
         *error = "already listening at " + m_Path;
         return false;
     }
@@ -134,15 +272,8 @@ bool StationServer::Listen(std::string* error)
         }
     }
 
-    // No QLocalServer socket options: with them Qt replaces whatever file is at the path, even a
-    // live socket; without them bind() fails when the path is taken, which is what keeps two
-    // stations that start together from both listening.
-    if (!m_pListener->listen(QFile::decodeName(path.c_str()))) {
-        *error = path + ": " + m_pListener->errorString().toStdString();
+    if (!m_pListener->Listen(path, error))
         return false;
-    }
-    // Owner only. The peer check on every connection is the real gate; this is a second one.
-    chmod(path.c_str(), 0600);
     m_Path = path;
     return true;
 }
@@ -314,7 +445,7 @@ void StationServer::Dispatch(const ConnectionPtr& connection, const WireMessage&
     if (closing) {
         // Stop listening before answering: closing removes the socket file, and the new station
         // listens at the same path as soon as it has the answer.
-        m_pListener->close();
+        m_pListener->Close();
     }
     Answer(connection, message.message, result);
     if (closing)

@@ -52,6 +52,9 @@ public:
     // A connection that has not sent a whole message this long after connecting, or that has
     // left a message unfinished this long, is closed: it holds a place and does nothing.
     static constexpr int IDLE_LIMIT_MS = 5000;
+    // New connections accepted per turn of the event loop; more wait for the next turn, so a
+    // flood of connections cannot starve the user interface.
+    static constexpr int MAX_ACCEPTS_PER_WAKE = 8;
 
     explicit StationServer(QObject* parent = nullptr);
     ~StationServer() override;
@@ -59,6 +62,8 @@ public:
     // Listens at StationSocketPath() (socket file mode 0600). A socket file left by a crashed
     // station is removed first; a live listener there, or a file that is not a socket, makes
     // this fail with *error set. Call CloseRunningStation() before, so a running copy is gone.
+    // The socket file is removed when the server stops listening (a handled close request, or
+    // its end), unless another file has taken its place meanwhile.
     bool Listen(std::string* error);
     // The path Listen used ("" before).
     const std::string& Path() const { return m_Path; }
