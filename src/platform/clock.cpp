@@ -24,17 +24,29 @@ void SetWaitFiller(std::function<void(int64_t deadlineUs)> fill)
 
 void RealClock::SleepMs(int ms)
 {
-    if (ms > 0 && g_Filler && !t_Filling && std::this_thread::get_id() == g_FillerThread) {
+    SleepUs(ms * int64_t{1000});
+}
+
+void RealClock::SleepUs(int64_t us)
+{
+    if (us > 0 && g_Filler && !t_Filling && std::this_thread::get_id() == g_FillerThread) {
+        // The whole wait counts as a protocol wait, the filler's work inside it included.
         t_Filling = true;
-        ProtocolPause pause(ms);
-        g_Filler(NowUs() + ms * int64_t{1000});
-        pause.Finish();
+        const int64_t end = NowUs() + us;
+        TimingPause pause(us);
+        g_Filler(end);
+        pause.Close();
+        const int64_t left = end - NowUs();
+        if (left > 0) {
+            const TimingWaitScope wait(TimingWait::Protocol);
+            std::this_thread::sleep_for(std::chrono::microseconds(left));
+        }
         t_Filling = false;
         return;
     }
     const TimingWaitScope wait(TimingWait::Protocol);
-    if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (us > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
 }
 
 int64_t RealClock::NowMs() const
@@ -70,7 +82,7 @@ void ProtocolPause::Finish()
     Clock& clock = GetClock();
     const int64_t leftUs = m_EndUs - clock.NowUs();
     if (leftUs > 0)
-        clock.SleepMs(static_cast<int>((leftUs + 999) / 1000));  // never shorter than the pause
+        clock.SleepUs(leftUs);
 }
 
 namespace {

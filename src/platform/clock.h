@@ -16,6 +16,8 @@ public:
     virtual ~Clock() = default;
     // Blocks for `ms` milliseconds (a negative value counts as 0).
     virtual void SleepMs(int ms) = 0;
+    // Blocks for `us` microseconds; where the clock counts whole milliseconds, rounded up.
+    virtual void SleepUs(int64_t us) { SleepMs(static_cast<int>((us + 999) / 1000)); }
     // Milliseconds since an arbitrary start; never decreases.
     virtual int64_t NowMs() const = 0;
     // The same time in microseconds.
@@ -26,6 +28,7 @@ public:
 class RealClock : public Clock {
 public:
     void SleepMs(int ms) override;
+    void SleepUs(int64_t us) override;
     int64_t NowMs() const override;
     int64_t NowUs() const override;
 };
