@@ -36,6 +36,12 @@ constexpr int ACCEPT_PAUSE_MS = 100;
 
 }  // namespace
 
+#if defined(__GNUC__)
+#define NO_DYNAMIC_TYPE_CHECK __attribute__((no_sanitize("vptr")))
+#else
+#define NO_DYNAMIC_TYPE_CHECK
+#endif
+
 // ---- listener ----------------------------------------------------------------------------------
 
 // The listening socket. It only accepts: each accepted descriptor goes to the station server.
@@ -59,7 +65,11 @@ public:
 
 private:
     void AcceptPending();
-    void PauseAccepting();
+    // Both run while the process may be out of descriptors. UndefinedBehaviorSanitizer's check of
+    // an object's dynamic type probes memory through a pipe, which cannot be opened then, and
+    // would report these valid objects as invalid: the check is left out of them.
+    NO_DYNAMIC_TYPE_CHECK void PauseAccepting();
+    NO_DYNAMIC_TYPE_CHECK void ResumeAccepting();
 
     QObject* m_pOwner;
     std::function<void(int)> m_Accept;
@@ -178,12 +188,15 @@ void StationListener::PauseAccepting()
         m_pResume = std::make_unique<QTimer>();
         m_pResume->setSingleShot(true);
         m_pResume->setInterval(ACCEPT_PAUSE_MS);
-        QObject::connect(m_pResume.get(), &QTimer::timeout, m_pOwner, [this] {
-            if (m_pNotifier)
-                m_pNotifier->setEnabled(true);
-        });
+        QObject::connect(m_pResume.get(), &QTimer::timeout, m_pOwner, [this] { ResumeAccepting(); });
     }
     m_pResume->start();
+}
+
+void StationListener::ResumeAccepting()
+{
+    if (m_pNotifier)
+        m_pNotifier->setEnabled(true);
 }
 
 // One accepted connection.
