@@ -119,28 +119,28 @@ void timing_detail::EndWait(TimingWait kind)
     (kind == TimingWait::Protocol ? g_Trace.protocolUs : g_Trace.cameraUs) += waited;
 }
 
-int64_t timing_detail::NowUs()
-{
-    return g_Trace.nowUs();
-}
+namespace {
 
-int64_t timing_detail::WaitedUs()
+int64_t WaitedUs()
 {
     return g_Trace.protocolUs + g_Trace.cameraUs;
 }
 
-void timing_detail::AddWait(TimingWait kind, int64_t us)
+// Adds to the waits counted; inside a wait, the outer one counts the time already.
+void AddWait(TimingWait kind, int64_t us)
 {
     if (!OnTraceThread() || g_Trace.depth > 0 || us <= 0)
-        return;  // inside a wait, the outer one counts the time already
+        return;
     (kind == TimingWait::Protocol ? g_Trace.protocolUs : g_Trace.cameraUs) += us;
 }
+
+}  // namespace
 
 TimingPause::TimingPause(int64_t requiredUs) : m_RequiredUs(requiredUs), m_On(timing_detail::g_On && OnTraceThread())
 {
     if (m_On) {
-        m_StartUs = timing_detail::NowUs();
-        m_WaitedAtStartUs = timing_detail::WaitedUs();
+        m_StartUs = g_Trace.nowUs();
+        m_WaitedAtStartUs = WaitedUs();
     }
 }
 
@@ -149,9 +149,9 @@ void TimingPause::Close()
     if (!m_On || !timing_detail::g_On)
         return;
     m_On = false;
-    const int64_t elapsed = timing_detail::NowUs() - m_StartUs;
-    const int64_t waited = timing_detail::WaitedUs() - m_WaitedAtStartUs;
-    timing_detail::AddWait(TimingWait::Protocol, std::min(elapsed, m_RequiredUs) - waited);
+    const int64_t elapsed = g_Trace.nowUs() - m_StartUs;
+    const int64_t waited = WaitedUs() - m_WaitedAtStartUs;
+    AddWait(TimingWait::Protocol, std::min(elapsed, m_RequiredUs) - waited);
 }
 
 std::vector<TimingMarkRecord> ReadTimingTrace(const std::string& path)

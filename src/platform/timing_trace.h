@@ -35,9 +35,6 @@ extern bool g_On;
 void Mark(const char* name);
 void BeginWait();
 void EndWait(TimingWait kind);
-int64_t NowUs();
-int64_t WaitedUs();
-void AddWait(TimingWait kind, int64_t us);
 }  // namespace timing_detail
 
 inline bool TimingTraceOn()

@@ -26,10 +26,8 @@ void CKestrelApp::StartCamera()
 
 int CKestrelApp::InitInstance(Notifier& notifier)
 {
-    if (!m_SwitchedOn) {  // StartCamera not taken: the bring-up switches the camera on itself
-        CloseRunningStation();
-        TimingMark("running station closed");
-    }
+    if (!m_SwitchedOn)
+        StartCamera();
     StationServer server;
     std::string error;
     if (!server.Listen(&error))
