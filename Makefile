@@ -71,8 +71,9 @@ fuzz: deps
 # The Windows side: the libraries that need neither Qt nor a library missing for mingw-w64, with
 # the Windows registry and driver bindings, cross-built with mingw-w64 and tested under Wine in a
 # private prefix.
+# Wine's 64-bit loader is looked for when the recipe runs, after install-deps has installed it
+# (a make variable would be expanded when the Makefile is read, before anything is installed).
 WINDOWS_BUILD ?= build-windows
-WINE = $(firstword $(wildcard /usr/lib/wine/wine64 /usr/bin/wine64 /usr/bin/wine))
 WINE_ENV = WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 windows-check:
 	@scripts/install-deps windows
@@ -80,7 +81,12 @@ windows-check:
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	@echo "windows-check: left out, with the reason:"
 	@sed 's/^/    /' $(WINDOWS_BUILD)/skipped-tests.txt
-	$(WINE_ENV) $(WINE) wineboot --init
+	@wine=""; for w in /usr/lib/wine/wine64 /usr/bin/wine64 /usr/bin/wine; do \
+		if [ -x "$$w" ]; then wine=$$w; break; fi; \
+	done; \
+	if [ -z "$$wine" ]; then echo "windows-check: no Wine 64-bit loader after install-deps windows" >&2; exit 1; fi; \
+	echo "$(WINE_ENV) $$wine wineboot --init"; \
+	$(WINE_ENV) "$$wine" wineboot --init
 	cd $(WINDOWS_BUILD) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
 
 clean:
