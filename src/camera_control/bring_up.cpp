@@ -19,16 +19,19 @@ constexpr int APERTURE_CODES[] = {0x90, 0x97, 0x96, 0x95, 0x93, 0x91};
 // so the camera always gets a defined aperture and the bring-up's timing does not change.
 constexpr int FALLBACK_APERTURE_LEVEL = 3;
 
-// Camera model codes and the camera type each maps to; a code not listed gives type 0.
+// Camera model codes, the camera type each maps to and whether that model has a flash; a code
+// not listed gives type 0. The model code alone says what the camera is.
 struct ModelEntry {
     int modelCode;
     int cameraType;
+    bool hasFlash;
 };
 constexpr ModelEntry MODEL_TYPES[] = {
-    {2, 1},                     // PTZ Rev1
-    {26, 3}, {27, 3}, {62, 3},  // Zoom Rev 2
-    {8, 4},  {13, 4},           // PTZ Rev 2
-    {14, 5},                    // PTZ Rev 3
+    {2, 1, true},                                 // PTZ Rev1
+    {26, 3, true},  {27, 3, true}, {62, 3, true},  // Zoom Rev 2
+    {8, 4, true},   {13, 4, true},                 // PTZ Rev 2
+    {14, 5, true},                                 // PTZ Rev 3
+    {UVC_CAMERA_MODEL_CODE, 5, false},             // a USB Video Class camera (V4L2): no flash
 };
 // A camera that needs other station software: unsupported here, and the operator is told why.
 constexpr int ENHANCED_ZOOM_MODEL_CODE = 64;
@@ -220,14 +223,12 @@ void DetectCameraType(StationContext& context)
     const int modelCode = ReadControllerReply(PROP_PARAM1);
 
     s.m_CameraType = 0;
+    s.m_CameraHasFlash = 1;
     for (const ModelEntry& entry : MODEL_TYPES)
-        if (entry.modelCode == modelCode)
+        if (entry.modelCode == modelCode) {
             s.m_CameraType = entry.cameraType;
-    // Whether the camera has a flash is in its information block, read by the link at open.
-    uint16_t infoWord = 0;
-    const bool noFlash = CameraGetProperty(PROP_INFO_WORD_1, &infoWord, sizeof infoWord, nullptr) == CAMERA_OK &&
-                         (infoWord & INFO_NO_FLASH) != 0;
-    s.m_CameraHasFlash = noFlash ? 0 : 1;
+            s.m_CameraHasFlash = entry.hasFlash ? 1 : 0;
+        }
     if (modelCode == ENHANCED_ZOOM_MODEL_CODE)
         context.notifier.MessageBox("Enhanced Zoom Camera detected, Install Enhanced Zoom Software",
                                     "Software Version Probelem");

@@ -59,15 +59,17 @@ constexpr unsigned PROP_INFO_TEXT_3 = 39;
 constexpr unsigned PROP_INFO_TEXT_3_W = 40;
 constexpr unsigned PROP_R36 = 41;
 constexpr unsigned PROP_R37 = 42;
-constexpr unsigned PROP_INFO_WORD_1 = 43;  // bit INFO_NO_FLASH set: the camera has no flash
+constexpr unsigned PROP_INFO_WORD_1 = 43;
 constexpr unsigned PROP_R08 = 44;
 constexpr unsigned PROP_R16 = 45;
 constexpr unsigned PROP_R02 = 46;
 constexpr unsigned PROP_SCALE = 47;
 constexpr unsigned PROP_FRAME_BYTES = 48;
 
-// Information word 1: a camera without a flash answers this bit; its flash frames are whole.
-constexpr uint16_t INFO_NO_FLASH = 0x8000;
+// The model code a USB Video Class camera answers through the V4L2 backend: it speaks the
+// "PTZ Rev 3" protocol and has no flash. The cameras of the family answer codes below 256, so it
+// never stands for one of them.
+constexpr int UVC_CAMERA_MODEL_CODE = 0x10E;
 
 constexpr unsigned PROP_RAW_FIRST = 256;  // raw register requests: 256..511
 constexpr unsigned PROP_RAW_LAST = 511;

@@ -123,7 +123,7 @@ struct StationState {
     int m_PasswordOk = 0;
     WindowHandle m_hClientWnd = nullptr;  // the registered client
     int m_CameraType = 0;                 // 0 none or unsupported; 1, 3, 4 or 5
-    int m_CameraHasFlash = 1;             // 0 when the camera's information block says it has no flash
+    int m_CameraHasFlash = 1;             // 0 when the model code answered is of a model without a flash
     int m_NoFlashTold = 0;                // 1 once the operator was told that the camera has no flash
     int m_ControlsHidden = 0;
     int m_KeyRepeatCount = 0;

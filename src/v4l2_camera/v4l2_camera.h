@@ -25,8 +25,9 @@ struct V4l2CameraOptions {
 // Parses "v4l2", "v4l2:device=PATH" (settings may also be given alone). False with a message.
 bool ParseV4l2CameraOptions(const std::string& text, V4l2CameraOptions* options, std::string* error);
 
-// The model code answered: the "PTZ Rev 3" class, whose auto positioning the head serves.
-constexpr int V4L2_CAMERA_MODEL = 14;
+// The model whose optics (correction factors) the head's zoom follows: the "PTZ Rev 3" class,
+// whose auto positioning the head serves. The camera answers UVC_CAMERA_MODEL_CODE.
+constexpr int V4L2_OPTICS_MODEL = 14;
 // How long a frame read waits for the device before failing: below the link's frame wait.
 constexpr int V4L2_FRAME_WAIT_MS = 2000;
 
@@ -120,7 +121,7 @@ private:
     // exactly the standard ones) into *frame without its DHT segments. False, *frame
     // untouched, for any other frame.
     bool PassThrough(const uint8_t* data, size_t size, const FrameRequest& request, std::vector<uint8_t>* frame) const;
-    void ReportError() const;
+    void ReportError();
     friend std::unique_ptr<V4l2Camera> CreateV4l2Camera(const std::string&, V4l2Seam&, Clock&, std::string*);
 
     V4l2CameraOptions m_Options;
@@ -130,6 +131,7 @@ private:
     V4l2Device m_Device;
     bool m_Lost = false;
     std::string m_LastError;
+    std::string m_ReportedError;  // the last reason written, so a camera polled while away is told once
     bool m_ReportErrors = false;  // on the real kernel only, so tests stay quiet
 
     V4l2AxisKind m_PanKind = V4l2AxisKind::Digital;

@@ -291,7 +291,7 @@ int CameraFront::ReadDeviceInfo(void* output, uint32_t outputLength, uint32_t* b
     const CameraIdentity& id = m_Back.Identity();
     uint8_t* block = static_cast<uint8_t*>(output);
     std::memset(block, 0, INFO_BLOCK_BYTES);
-    PutLe16(block + INFO_WORD_1_OFFSET, static_cast<uint16_t>(INFO_BLOCK_REVISION | (id.hasFlash ? 0 : INFO_NO_FLASH)));
+    PutLe16(block + INFO_WORD_1_OFFSET, INFO_BLOCK_REVISION);
     PutLe16(block + INFO_WORD_2_OFFSET, static_cast<uint16_t>(id.model));
     PutInfoText(block + INFO_TEXT_1_OFFSET, id.name);
     PutLe16(block + INFO_WORD_3_OFFSET, id.firmwareWord);

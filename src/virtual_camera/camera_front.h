@@ -23,7 +23,6 @@ struct CameraIdentity {
     std::string serial;              // information text 2
     std::string firmware;            // information text 3
     uint16_t firmwareWord = 0x0100;  // information word 3
-    bool hasFlash = true;            // false: information word 1 carries INFO_NO_FLASH
 };
 
 // The head behind the controller's motion codes. Directions: pan +1 turns the camera right,

@@ -50,7 +50,6 @@ constexpr int INFO_TEXT_1_OFFSET = 4;
 constexpr int INFO_WORD_3_OFFSET = 516;
 constexpr int INFO_TEXT_2_OFFSET = 518;
 constexpr int INFO_TEXT_3_OFFSET = 1030;
-constexpr uint16_t INFO_NO_FLASH = 0x8000;  // information word 1: the camera has no flash
 
 // ---- Controller codes (written to REG_COMMAND) ---------------------------------------------
 constexpr uint16_t CMD_ZOOM_IN = 0x01;

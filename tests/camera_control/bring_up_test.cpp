@@ -267,7 +267,7 @@ TEST_F(BringUpTest, DetectCameraTypeAsksTwiceAndTakesTheSecondAnswer)
     EXPECT_EQ(state.m_CameraType, 4);
 }
 
-TEST_F(BringUpTest, ModelCodesMapToCameraTypes)
+TEST_F(BringUpTest, ModelCodesMapToCameraTypesAndFlash)
 {
     const std::string enhanced =
         MessageLine("Enhanced Zoom Camera detected, Install Enhanced Zoom Software", "Software Version Probelem");
@@ -275,20 +275,27 @@ TEST_F(BringUpTest, ModelCodesMapToCameraTypes)
         std::vector<int> answers;  // first and second model answer
         int cameraType;
         bool enhancedMessage;
+        int hasFlash;
     };
     const Case cases[] = {
-        {{0, 2}, 1, false},  {{0, 26}, 3, false}, {{0, 27}, 3, false}, {{0, 62}, 3, false}, {{0, 8}, 4, false},
-        {{0, 13}, 4, false}, {{0, 14}, 5, false}, {{0, 3}, 0, false},  {{0, 0}, 0, false},  {{0, 1}, 0, false},
-        {{0, 15}, 0, false}, {{14, 64}, 0, true}, {{14, 0}, 0, false},  // only the second answer counts
+        {{0, 2}, 1, false, 1},  {{0, 26}, 3, false, 1}, {{0, 27}, 3, false, 1}, {{0, 62}, 3, false, 1},
+        {{0, 8}, 4, false, 1},  {{0, 13}, 4, false, 1}, {{0, 14}, 5, false, 1}, {{0, 3}, 0, false, 1},
+        {{0, 0}, 0, false, 1},  {{0, 1}, 0, false, 1},  {{0, 15}, 0, false, 1}, {{14, 64}, 0, true, 1},
+        {{14, 0}, 0, false, 1},  // only the second answer counts
+        // The V4L2 backend's USB Video Class camera: the Rev 3 protocol, no flash; its low byte
+        // alone is no camera of the family.
+        {{0, 0x10E}, 5, false, 0}, {{0x10E, 14}, 5, false, 1}, {{0, 0x0E}, 5, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("model answers " + std::to_string(c.answers[0]) + ", " + std::to_string(c.answers[1]));
         driver.modelAnswers = c.answers;
         state.m_CameraType = 99;
+        state.m_CameraHasFlash = 7;
         state.m_FlashCapture = 0;
         Forget();
         DetectCameraType(context);
         EXPECT_EQ(state.m_CameraType, c.cameraType);
+        EXPECT_EQ(state.m_CameraHasFlash, c.hasFlash);
         EXPECT_EQ(CountLines(enhanced), c.enhancedMessage ? 1 : 0);
         EXPECT_EQ(notifier.messages.size(), c.enhancedMessage ? 1u : 0u);
     }
