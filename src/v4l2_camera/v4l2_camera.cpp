@@ -6,10 +6,12 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "camera_link/camera_commands.h"
 #include "virtual_camera/frame_encoder.h"
 #include "virtual_camera/picture_pipeline.h"
 #include "virtual_camera/ptz_optics.h"
@@ -157,14 +159,12 @@ V4l2Camera::V4l2Camera(const V4l2CameraOptions& options, V4l2Seam& seam, Clock& 
     : m_Options(options), m_Seam(seam), m_Clock(clock), m_Device(seam), m_Front(*this, clock)
 {
     m_Identity.path = PATH_PREFIX + Widen(options.device);
-    m_Identity.model = V4L2_CAMERA_MODEL;
+    m_Identity.model = UVC_CAMERA_MODEL_CODE;
     m_Identity.sensorWidth = PREVIEW_WIDTH;
     m_Identity.sensorHeight = PREVIEW_WIDTH * 3 / 4;
     m_Identity.name = "USB Video Class camera";
     m_Identity.serial = options.device;
     m_Identity.firmware = "V4L2";
-    // A USB Video Class camera has no flash: the station takes its flash stills as whole frames.
-    m_Identity.hasFlash = false;
     m_Zoom.low = ZOOM_MIN;
     m_Zoom.high = ZOOM_MAX;
 }
@@ -178,7 +178,13 @@ V4l2Camera::~V4l2Camera()
 
 bool V4l2Camera::Present()
 {
-    return m_Seam.IsCharDevice(m_Options.device);
+    if (m_Seam.IsCharDevice(m_Options.device))
+        return true;
+    const int e = errno;
+    m_LastError = e == ENODEV ? m_Options.device + " is not a video device (not a character device)"
+                              : m_Options.device + " cannot be reached: " + std::strerror(e);
+    ReportError();
+    return false;
 }
 
 bool V4l2Camera::Attach()
@@ -200,6 +206,7 @@ bool V4l2Camera::Attach()
         m_StandardTables = StandardHuffmanTables();
     m_Rgb.assign(static_cast<size_t>(m_Mode.width) * m_Mode.height * 3, 0);
     m_Lost = false;
+    m_ReportedError.clear();
     m_SentPan = m_SentTilt = m_SentZoom = INT32_MIN;
     Follow(m_Clock.NowMs());
     // A device that comes back (replugged, powered on) has its own defaults again: the picture
@@ -209,11 +216,13 @@ bool V4l2Camera::Attach()
 }
 
 // The station shows only its own fixed text when the camera does not start; the reason goes
-// to standard error, once per failure, for the administrator.
-void V4l2Camera::ReportError() const
+// to standard error for the administrator, once for as long as it stays the same (the station
+// looks for a missing camera again every second).
+void V4l2Camera::ReportError()
 {
-    if (m_ReportErrors && !m_LastError.empty())
+    if (m_ReportErrors && !m_LastError.empty() && m_LastError != m_ReportedError)
         std::fprintf(stderr, "orbel-vistrel: camera: %s\n", m_LastError.c_str());
+    m_ReportedError = m_LastError;
 }
 
 void V4l2Camera::Detach()
@@ -603,7 +612,7 @@ void V4l2Camera::Home(int64_t nowMs)
 // for the model answered; dividing by the same f gives back the preview pixels meant.
 void V4l2Camera::MoveBy(int64_t nowMs, int panSteps, int tiltSteps)
 {
-    const double factor = CorrectionFactor(V4L2_CAMERA_MODEL, ZoomPosition(nowMs));
+    const double factor = CorrectionFactor(V4L2_OPTICS_MODEL, ZoomPosition(nowMs));
     if (!(factor > 0.0))
         return;
     const double panPixels = panSteps / factor;

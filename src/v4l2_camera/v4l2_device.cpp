@@ -71,11 +71,19 @@ std::string FourccText(uint32_t fourcc)
     return text;
 }
 
+std::string V4l2Device::Failure(const std::string& what) const
+{
+    const int e = errno;
+    return m_Path + " " + what + (e != 0 ? std::string(": ") + std::strerror(e) : std::string());
+}
+
 bool V4l2Device::Open(const std::string& path, std::string* error)
 {
     Close();
+    m_Path = path;
     if (!m_Seam.IsCharDevice(path)) {
-        *error = path + " is not a video device";
+        *error = errno == ENODEV ? path + " is not a video device (not a character device)"
+                                 : Failure("cannot be reached");
         return false;
     }
     m_Fd = m_Seam.Open(path, O_RDWR | O_NONBLOCK);
@@ -86,12 +94,12 @@ bool V4l2Device::Open(const std::string& path, std::string* error)
         else if (e == EACCES || e == EPERM)
             *error = path + ": permission denied (is the user in the video group?)";
         else
-            *error = path + ": " + std::strerror(e);
+            *error = Failure("cannot be opened");
         return false;
     }
     v4l2_capability cap{};
     if (m_Seam.Ioctl(m_Fd, VIDIOC_QUERYCAP, &cap) < 0) {
-        *error = path + " is not a V4L2 device";
+        *error = Failure("is not a V4L2 device");
         Close();
         return false;
     }
@@ -227,11 +235,12 @@ bool V4l2Device::StartStream(const V4l2Mode& mode, std::string* error)
     fmt.fmt.pix.height = static_cast<uint32_t>(mode.height);
     fmt.fmt.pix.pixelformat = mode.fourcc;
     fmt.fmt.pix.field = V4L2_FIELD_NONE;
+    errno = 0;  // a refusal without a failed call has no system reason
     if (m_Seam.Ioctl(m_Fd, VIDIOC_S_FMT, &fmt) < 0 || fmt.fmt.pix.pixelformat != mode.fourcc ||
         fmt.fmt.pix.width != static_cast<uint32_t>(mode.width) ||
         fmt.fmt.pix.height != static_cast<uint32_t>(mode.height)) {
-        *error = "the device does not stream " + FourccText(mode.fourcc) + " " + std::to_string(mode.width) + "x" +
-                 std::to_string(mode.height);
+        *error = Failure("does not stream " + FourccText(mode.fourcc) + " " + std::to_string(mode.width) + "x" +
+                         std::to_string(mode.height));
         return false;
     }
     // Up to 30 frames per second: the preview never needs more.
@@ -245,8 +254,9 @@ bool V4l2Device::StartStream(const V4l2Mode& mode, std::string* error)
     req.count = BUFFER_COUNT;
     req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     req.memory = V4L2_MEMORY_MMAP;
+    errno = 0;  // a refusal without a failed call has no system reason
     if (m_Seam.Ioctl(m_Fd, VIDIOC_REQBUFS, &req) < 0 || req.count < 2 || req.count > 32) {
-        *error = "the device gives no streaming buffers";
+        *error = Failure("gives no streaming buffers");
         return false;
     }
     m_Buffers.assign(req.count, Buffer{});
@@ -255,27 +265,28 @@ bool V4l2Device::StartStream(const V4l2Mode& mode, std::string* error)
         buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         buf.memory = V4L2_MEMORY_MMAP;
         buf.index = i;
+        errno = 0;  // a refusal without a failed call has no system reason
         if (m_Seam.Ioctl(m_Fd, VIDIOC_QUERYBUF, &buf) < 0 || buf.length == 0) {
-            *error = "the device's streaming buffers cannot be queried";
+            *error = Failure("streaming buffers cannot be queried");
             StopStream();
             return false;
         }
         void* address = m_Seam.Mmap(buf.length, m_Fd, static_cast<long>(buf.m.offset));
         if (address == MAP_FAILED) {
-            *error = "the device's streaming buffers cannot be mapped";
+            *error = Failure("streaming buffers cannot be mapped");
             StopStream();
             return false;
         }
         m_Buffers[i] = {address, buf.length};
         if (m_Seam.Ioctl(m_Fd, VIDIOC_QBUF, &buf) < 0) {
-            *error = "the device's streaming buffers cannot be queued";
+            *error = Failure("streaming buffers cannot be queued");
             StopStream();
             return false;
         }
     }
     int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     if (m_Seam.Ioctl(m_Fd, VIDIOC_STREAMON, &type) < 0) {
-        *error = "the device does not start streaming";
+        *error = Failure("does not start streaming");
         StopStream();
         return false;
     }

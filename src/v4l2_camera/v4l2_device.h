@@ -45,7 +45,7 @@ public:
     V4l2Device& operator=(const V4l2Device&) = delete;
 
     // Opens `path` (a character device) and reads its capabilities, formats and controls.
-    // False with a one-line message in *error.
+    // False with a one-line message in *error that names the path and the system's reason.
     bool Open(const std::string& path, std::string* error);
     void Close();
     bool IsOpen() const { return m_Fd >= 0; }
@@ -58,7 +58,7 @@ public:
     bool GetControl(uint32_t id, int32_t* value);
 
     // Negotiates `mode` and starts memory-mapped streaming; the mode the device took is in
-    // StreamMode(). False with a message.
+    // StreamMode(). False with a message that names the device's path and the system's reason.
     bool StartStream(const V4l2Mode& mode, std::string* error);
     void StopStream();
     bool Streaming() const { return m_Streaming; }
@@ -79,7 +79,11 @@ private:
         size_t length = 0;
     };
 
+    // "PATH: what failed: the system's reason" of the errno a failed call left.
+    std::string Failure(const std::string& what) const;
+
     V4l2Seam& m_Seam;
+    std::string m_Path;
     int m_Fd = -1;
     V4l2Description m_Description;
     std::vector<V4l2Control> m_Controls;

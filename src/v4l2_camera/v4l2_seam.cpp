@@ -31,7 +31,13 @@ public:
     bool IsCharDevice(const std::string& path) override
     {
         struct stat st {};
-        return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+        if (::stat(path.c_str(), &st) != 0)
+            return false;
+        if (!S_ISCHR(st.st_mode)) {
+            errno = ENODEV;
+            return false;
+        }
+        return true;
     }
     int Open(const std::string& path, int flags) override
     {

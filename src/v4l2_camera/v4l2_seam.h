@@ -12,7 +12,8 @@ public:
     virtual ~V4l2Seam() = default;
     // The device files that may be video devices (/dev/video*), sorted.
     virtual std::vector<std::string> ListDevices() = 0;
-    // True when `path` names a character device.
+    // True when `path` names a character device; false with errno set (ENODEV when it names
+    // something else).
     virtual bool IsCharDevice(const std::string& path) = 0;
     virtual int Open(const std::string& path, int flags) = 0;
     virtual int Ioctl(int fd, unsigned long request, void* arg) = 0;

@@ -100,7 +100,9 @@ std::vector<std::string> FakeV4l2Device::ListDevices()
 
 bool FakeV4l2Device::IsCharDevice(const std::string& path)
 {
-    return !m_Config.absent && !m_Gone && path == m_Config.path;
+    if (m_Config.absent || m_Gone || path != m_Config.path)
+        return Fail(ENOENT) == 0;
+    return true;
 }
 
 int FakeV4l2Device::Open(const std::string& path, int)
@@ -287,6 +289,8 @@ int FakeV4l2Device::Ioctl(int fd, unsigned long request, void* arg)
     case VIDIOC_STREAMON:
         if (m_Buffers.empty())
             return Fail(EINVAL);
+        if (m_Config.streamOnError != 0)
+            return Fail(m_Config.streamOnError);
         m_Streaming = true;
         return 0;
     case VIDIOC_STREAMOFF:

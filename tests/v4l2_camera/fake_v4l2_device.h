@@ -39,6 +39,7 @@ struct FakeConfig {
     bool busy = false;          // open fails with EBUSY
     int goneAfter = 0;          // the device disappears after this many frames; 0 = never
     bool stalled = false;       // streams but never fills a buffer
+    int streamOnError = 0;      // VIDIOC_STREAMON fails with this errno (ENOSPC: no USB bandwidth)
     double fieldOfView = 60.0;  // degrees across the full frame at the widest zoom
     // The picture controls: brightness, automatic white balance with a colour temperature,
     // automatic and absolute exposure and sharpness, unless these say otherwise.

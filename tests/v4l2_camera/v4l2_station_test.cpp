@@ -6,7 +6,9 @@
 
 #include <linux/videodev2.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -377,10 +379,23 @@ TEST_F(V4l2Station, DragBringsTheEyeToTheReleasePointOnEachHead)
 
 TEST_F(V4l2Station, FaultsFailCleanlyAndSayWhy)
 {
+    // Each reason names the device and what the system said.
+    auto expectReason = [&](const std::string& path, int errorNumber) {
+        EXPECT_NE(camera->LastError().find(path), std::string::npos) << camera->LastError();
+        EXPECT_NE(camera->LastError().find(std::strerror(errorNumber)), std::string::npos) << camera->LastError();
+    };
+
     // No device: the link does not open.
     FakeConfig absent = Motorised();
     absent.absent = true;
     EXPECT_FALSE(Open(absent));
+    expectReason(absent.path, ENOENT);
+
+    // Streaming refused by the kernel (a USB bus without the bandwidth left).
+    FakeConfig noBandwidth = Motorised();
+    noBandwidth.streamOnError = ENOSPC;
+    EXPECT_FALSE(Open(noBandwidth));
+    expectReason(noBandwidth.path, ENOSPC);
 
     // In use by another program: the message names the device.
     FakeConfig busy = Motorised();
