@@ -9,12 +9,28 @@
 #include "camera_link/camera_link.h"
 #include "platform/clock.h"
 #include "platform/timing_trace.h"
+#include "platform/whole_file.h"
 #include "station/main_window_ids.h"
 #include "station/password.h"
 #include "station/settings_store.h"
 #include "station/station_version.h"
 
 namespace {
+
+// A temporary file this old (seconds) belongs to no save still under way.
+constexpr int STALE_TEMPORARY_SECONDS = 60;
+
+// Removes what a killed or interrupted still write left behind (the temporary files of the
+// station's own naming) in the folders stills are written to: that of the fixed file name and the
+// folder of the names the operator types.
+void RemoveStaleStillTemporaries(const StationState& s)
+{
+    const size_t slash = s.m_JpgFileName.rfind('/');
+    const std::string fixedFolder = slash == std::string::npos ? "." : s.m_JpgFileName.substr(0, slash + 1);
+    RemoveStaleTemporaries(fixedFolder, STALE_TEMPORARY_SECONDS);
+    if (!s.m_Path.empty() && s.m_Path != fixedFolder)
+        RemoveStaleTemporaries(s.m_Path, STALE_TEMPORARY_SECONDS);
+}
 
 // Button images (resource ids) and the buttons that show them, in loading order.
 struct ButtonImage {
@@ -97,6 +113,7 @@ bool MainWindow::OnInitDialog()
     int screenHeight = 0;
     m_Host.GetScreenSize(&screenWidth, &screenHeight);
     LoadSettings(s, screenWidth, screenHeight);
+    RemoveStaleStillTemporaries(s);
     TimingMark("settings loaded");
     m_Controls.SetText(IDC_BRIGHTNESS_GROUP, s.m_FlashCapture == 1 ? "Flash Brightness" : "Live Brightness");
     UpdateMainWindowControls(m_Context);

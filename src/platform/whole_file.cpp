@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -148,6 +150,43 @@ int RemoveLeftoverTemporaries(const std::string& path)
         // Only our own regular files, and only when no live writer holds them.
         if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
             flock(fd, LOCK_EX | LOCK_NB) == 0 && unlink(full.c_str()) == 0)
+            ++removed;
+        close(fd);
+    }
+    closedir(dir);
+    return removed;
+}
+
+int RemoveStaleTemporaries(const std::string& folder, int minAgeSeconds)
+{
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr)
+        return 0;
+    const time_t now = time(nullptr);
+    const size_t infix = std::char_traits<char>::length(TEMP_INFIX);
+    int removed = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        // "<name>.tmp-" and six letters or digits, with at least one character of the name.
+        if (name.size() < 1 + infix + TEMP_SUFFIX_LETTERS)
+            continue;
+        const size_t suffix = name.size() - TEMP_SUFFIX_LETTERS;
+        if (name.compare(suffix - infix, infix, TEMP_INFIX) != 0)
+            continue;
+        bool letters = true;
+        for (size_t i = suffix; i < name.size(); ++i)
+            letters = letters && std::isalnum(static_cast<unsigned char>(name[i])) != 0;
+        if (!letters)
+            continue;
+        const std::string full = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        const int fd = open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info {};
+        // Only our own regular files that nobody has touched for a while, and only when no live
+        // writer holds them.
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+            now - info.st_mtime >= minAgeSeconds && flock(fd, LOCK_EX | LOCK_NB) == 0 && unlink(full.c_str()) == 0)
             ++removed;
         close(fd);
     }

@@ -25,3 +25,9 @@ bool ReplaceFileWhole(const std::string& path, std::string_view bytes, FileMode 
 // (a crash or a kill between creating and renaming them). A temporary file still being written by
 // a live process is locked by it and kept. Returns how many were removed.
 int RemoveLeftoverTemporaries(const std::string& path);
+
+// Removes the temporary files of ReplaceFileWhole ("<name>.tmp-" and six letters or digits) that
+// an interrupted replacement of any file in `folder` left behind: only this user's regular files,
+// unchanged for at least `minAgeSeconds` and not locked by a live writer. Returns how many were
+// removed.
+int RemoveStaleTemporaries(const std::string& folder, int minAgeSeconds);

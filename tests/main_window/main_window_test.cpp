@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -150,6 +156,53 @@ protected:
     FakeHost host;
     std::unique_ptr<MainWindow> window;
 };
+
+// A still write killed before its rename leaves "<name>.tmp-" and six letters beside the still.
+// The next start removes those that are old and unlocked in both folders stills go to, and
+// nothing else.
+TEST_F(MainWindowTest, StartUpRemovesStaleStillTemporaries)
+{
+    const std::string fixed = folder / "fixed";
+    const std::string named = folder / "named";
+    std::filesystem::create_directories(fixed);
+    std::filesystem::create_directories(named);
+    struct Case {
+        std::string path;
+        int ageSeconds;
+        bool removed;
+    };
+    const Case cases[] = {
+        {fixed + "/Orbel Vistrel.JPG.tmp-a1B2c3", 120, true},
+        {fixed + "/Orbel Vistrel.BMP.tmp-zzzzzz", 3600, true},
+        {named + "/Smith.JPG.tmp-Q9q9Q9", 120, true},
+        {fixed + "/Orbel Vistrel.JPG.tmp-d4e5f6", 5, false},    // a save may still be under way
+        {fixed + "/Orbel Vistrel.JPG.tmp-abc12", 120, false},    // not of the station's naming
+        {fixed + "/Orbel Vistrel.JPG.tmp-abc12!", 120, false},
+        {fixed + "/holiday.tmp-abcdef.jpg", 120, false},
+        {named + "/Smith.JPG", 120, false},
+        {folder / "Orbel Vistrel.JPG.tmp-a1B2c3", 120, false},  // another folder
+    };
+    for (const Case& c : cases) {
+        std::ofstream(c.path) << "partial still";
+        const timespec old[2] = {{time(nullptr) - c.ageSeconds, 0}, {time(nullptr) - c.ageSeconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, c.path.c_str(), old, 0), 0) << c.path;
+    }
+    // One whose writer is alive: it holds the lock until its rename.
+    const std::string held = fixed + "/Orbel Vistrel.JPG.tmp-HELD00";
+    std::ofstream(held) << "being written";
+    const timespec old[2] = {{time(nullptr) - 600, 0}, {time(nullptr) - 600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, held.c_str(), old, 0), 0);
+    const int writer = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(flock(writer, LOCK_EX), 0);
+
+    MainWindow& w = Station("", "\"JPG File Name\"=\"" + fixed + "/Orbel Vistrel\"\n\"Path\"=\"" + named + "/\"\n");
+    ASSERT_TRUE(w.OnInitDialog());
+    for (const Case& c : cases)
+        EXPECT_EQ(!std::filesystem::exists(c.path), c.removed) << c.path;
+    EXPECT_TRUE(std::filesystem::exists(held));
+    close(writer);
+}
 
 TEST_F(MainWindowTest, StartUpReachesLive)
 {
