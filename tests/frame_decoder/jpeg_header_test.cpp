@@ -120,6 +120,23 @@ TEST(JpegHeader, AcceptedAndRefusedFrames)
     }
 }
 
+// The length given is the frame's end, whatever lies in memory past it: a camera buffer holds
+// the previous, longer frame's bytes beyond a short one. Each segment must end within the
+// length, or the parser would read the scan header from the stale bytes.
+TEST(JpegHeader, SegmentsEndWithinTheGivenLength)
+{
+    const std::vector<uint8_t> good = BuildFrame(DefaultFrameRecipe(32, 16));
+    const int scanEnd = static_cast<int>(EntropyStart(good));
+    DecoderGuard whole;
+    ASSERT_EQ(JpegDecodeHeader(whole.d, good.data(), scanEnd, nullptr, nullptr), 0);
+    // Cut inside the scan header (12 bytes before the entropy data), and inside the frame header.
+    for (const int length : {scanEnd - 1, scanEnd - 6, scanEnd - 11, 30}) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        DecoderGuard g;
+        EXPECT_EQ(JpegDecodeHeader(g.d, good.data(), length, nullptr, nullptr), 1);
+    }
+}
+
 TEST(JpegHeader, SixteenBitQuantTablesAreStoredInNaturalOrder)
 {
     FrameRecipe recipe = DefaultFrameRecipe(16, 8);
