@@ -22,6 +22,7 @@ constexpr long REGISTRY_NOT_FOUND = 2;      // no such value
 constexpr long REGISTRY_ACCESS_DENIED = 5;  // the key or its file cannot be opened
 constexpr long REGISTRY_INVALID = 87;       // a bad argument, or the key is not open
 constexpr long REGISTRY_MORE_DATA = 234;    // the value is larger than the caller's buffer
+constexpr long REGISTRY_NO_ROOM = 1450;     // no room for the value (the file stand-in: file too large)
 
 // What the file stand-in found wrong with the settings file at the last Create (the registry
 // itself reports None). Each is said once on standard error where it is found.
@@ -33,6 +34,7 @@ enum class RegistryProblem {
     Unreadable,     // it exists but cannot be read; the key cannot be opened
     ReadOnly,       // it has no write permission: the key opens, but Close writes nothing
     Damaged,        // OpenToRead only: it could not be parsed (Create would move it aside)
+    Busy,           // another process kept the key open for longer than Create waits; not opened
 };
 
 class RegistryKey {
@@ -42,7 +44,11 @@ public:
     RegistryKey(const RegistryKey&) = delete;
     RegistryKey& operator=(const RegistryKey&) = delete;
 
-    // Opens HKEY_CURRENT_USER\<subKey> with full access, creating it if missing.
+    // Opens HKEY_CURRENT_USER\<subKey> with full access, creating it if missing. The file
+    // stand-in holds the settings file's lock from here to Close, so that one process's
+    // read-change-write never overwrites another's: a second Create (another process, or another
+    // key object in this one) waits until the first key is closed, at most 10 seconds, and then
+    // fails with Problem() Busy.
     long Create(const std::string& subKey);
     // Opens HKEY_CURRENT_USER\<subKey> to read only, for a look before the settings are loaded:
     // nothing is created, moved aside or written, and nothing is said. REGISTRY_NOT_FOUND when
@@ -54,8 +60,12 @@ public:
     // come with their terminating zero.
     long QueryValue(const std::string& name, uint32_t* type, uint8_t* data, uint32_t* size);
     // Writes a value of `type` (REG_DWORD: 4 bytes; REG_SZ: the text and its terminating zero).
+    // The file stand-in refuses a value that would make the file larger than Create reads back
+    // (1 MiB), with REGISTRY_NO_ROOM and a line on standard error; the key then writes nothing at
+    // Close (which fails), so the file stays as it was.
     long SetValue(const std::string& name, uint32_t type, const uint8_t* data, uint32_t size);
-    // Closes the key; the file stand-in writes its changes here, atomically.
+    // Closes the key; the file stand-in writes its changes here, atomically, and releases the
+    // lock.
     long Close();
     bool IsOpen() const;
     // The finding of the last Create.

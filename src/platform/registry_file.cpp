@@ -3,11 +3,16 @@
 // (owner-only), flushed, then renamed over the old one, so a crash never leaves half a file.
 // A file that cannot be parsed is moved aside with a dated suffix (owner-only, as it may hold a
 // plain-text password), never overwritten. Anything but a regular file in its place is refused
-// without being read; a file without write permission is read but never rewritten.
+// without being read; a file without write permission is read but never rewritten. A key opened
+// with Create holds an exclusive lock on "<file>.lock" until it is closed, so two processes (the
+// station's save and --set-password) never read the same file and then overwrite each other's
+// change; the lock is on a file of its own because the settings file is replaced by a rename, and
+// that file lives only while the lock is held.
 #include "platform/registry.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,8 +29,15 @@
 
 namespace {
 
-// Larger files are not settings files.
+// Larger files are not settings files: Create refuses to read them, and SetValue refuses to make
+// one, so that the station never writes a file it would refuse at the next start.
 constexpr off_t MAX_FILE_BYTES = 1 << 20;
+
+// The longest wait for the lock of a key that another key object holds open, and the step of the
+// wait. A save or --set-password holds it for milliseconds, so only a hung process makes the wait
+// reach its end.
+constexpr int LOCK_WAIT_MS = 10000;
+constexpr int LOCK_POLL_MS = 5;
 
 std::string g_PathOverride;
 void (*g_BeforeRenameHook)() = nullptr;
@@ -147,6 +159,68 @@ bool MovedAsideCopyExists(const std::string& path)
     return found;
 }
 
+enum class LockResult { Held, Unavailable, Busy };
+
+long long ElapsedMs(const timespec& since)
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - since.tv_sec) * 1000LL + (now.tv_nsec - since.tv_nsec) / 1000000;
+}
+
+// Takes the exclusive lock on "<path>.lock", waiting at most LOCK_WAIT_MS. The lock file lives
+// only while it is held: the holder removes it before it lets go (ReleaseLock), so a waiter that
+// then gets the lock of a removed file sees that the name no longer leads to its file and tries
+// again; only the holder of the file that the name leads to holds the lock.
+// The wait is for another process (or another open key), so it is real time, not the process-wide
+// clock's (a test's virtual clock would end it at once). Unavailable when the lock file cannot be
+// made at all (a folder that is missing and cannot be made, or is not writable: no save can
+// replace the file there either, so the key opens without the lock) or the file system has no
+// locks.
+LockResult TakeLock(const std::string& path, int* lockFd)
+{
+    *lockFd = -1;
+    const std::string lockPath = path + ".lock";
+    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (true) {
+        int fd = open(lockPath.c_str(), flags, 0600);
+        if (fd < 0 && errno == ENOENT && MakeFolders(Folder(path)))
+            fd = open(lockPath.c_str(), flags, 0600);
+        if (fd < 0)
+            return LockResult::Unavailable;
+        while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const bool taken = errno == EWOULDBLOCK || errno == EINTR;  // by someone else
+            if (!taken || ElapsedMs(start) >= LOCK_WAIT_MS) {
+                close(fd);
+                return taken ? LockResult::Busy : LockResult::Unavailable;
+            }
+            const timespec step{0, LOCK_POLL_MS * 1000000L};
+            nanosleep(&step, nullptr);
+        }
+        struct stat held {};
+        struct stat named {};
+        if (fstat(fd, &held) == 0 && lstat(lockPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            *lockFd = fd;
+            return LockResult::Held;
+        }
+        close(fd);  // the previous holder removed it: the lock of the file the name leads to
+        if (ElapsedMs(start) >= LOCK_WAIT_MS)
+            return LockResult::Busy;
+    }
+}
+
+// Removes the lock file, then lets go of the lock (in this order, see TakeLock).
+void ReleaseLock(const std::string& path, int lockFd)
+{
+    if (lockFd < 0)
+        return;
+    unlink((path + ".lock").c_str());
+    close(lockFd);
+}
+
 // Temporary file in the same folder, flushed to disk, renamed over the target.
 bool WriteAtomically(const std::string& path, const std::string& text)
 {
@@ -158,12 +232,15 @@ bool WriteAtomically(const std::string& path, const std::string& text)
 }  // namespace
 
 struct RegistryKey::Impl {
+    ~Impl() { ReleaseLock(path, lockFd); }
     std::string path;
     std::string section;
     RegEditFile file;
     bool dirty = false;
     bool readOnly = false;  // never written back
     bool lookOnly = false;  // opened by OpenToRead: values cannot be set
+    bool refused = false;   // a value was refused for the file's size: nothing is written
+    int lockFd = -1;        // "<path>.lock", locked from Create to Close
 };
 
 RegistryKey::RegistryKey() = default;
@@ -180,6 +257,14 @@ long RegistryKey::Create(const std::string& subKey)
     auto impl = std::make_unique<Impl>();
     impl->path = RegistryFilePath();
     impl->section = "HKEY_CURRENT_USER\\" + subKey;
+    // Held from before the file is read until it is written at Close.
+    if (TakeLock(impl->path, &impl->lockFd) == LockResult::Busy) {
+        SayOnce(impl->path, "busy",
+                "is kept open by another process (a station's save or --set-password) for more than " +
+                    std::to_string(LOCK_WAIT_MS / 1000) + " s; it is not used now");
+        m_Problem = RegistryProblem::Busy;
+        return REGISTRY_ACCESS_DENIED;
+    }
     // What an interrupted save left behind goes first.
     RemoveLeftoverTemporaries(impl->path);
     std::string text;
@@ -294,7 +379,17 @@ long RegistryKey::SetValue(const std::string& name, uint32_t type, const uint8_t
     RegValue value;
     value.type = type;
     value.data.assign(data, data + size);
-    m_Impl->file.Set(m_Impl->section, name, value);
+    RegEditFile changed = m_Impl->file;
+    changed.Set(m_Impl->section, name, value);
+    // Measured as it would be written (encoding and line ends included).
+    if (changed.Serialize().size() > static_cast<size_t>(MAX_FILE_BYTES)) {
+        SayOnce(m_Impl->path, "no room for " + name,
+                "would grow past 1 MiB with the value \"" + name +
+                    "\", more than a settings file may hold; the value is refused and the file kept as it was");
+        m_Impl->refused = true;
+        return REGISTRY_NO_ROOM;
+    }
+    m_Impl->file = std::move(changed);
     m_Impl->dirty = true;
     return REGISTRY_OK;
 }
@@ -304,8 +399,11 @@ long RegistryKey::Close()
     if (!m_Impl)
         return REGISTRY_OK;
     long result = REGISTRY_OK;
-    // A read-only file is never rewritten; a change to it fails like a failed write.
-    if (m_Impl->dirty && (m_Impl->readOnly || !WriteAtomically(m_Impl->path, m_Impl->file.Serialize())))
+    // A read-only file is never rewritten; a change to it fails like a failed write. After a
+    // refused value nothing is written, so the file never holds part of a change.
+    if (m_Impl->refused)
+        result = REGISTRY_NO_ROOM;
+    else if (m_Impl->dirty && (m_Impl->readOnly || !WriteAtomically(m_Impl->path, m_Impl->file.Serialize())))
         result = REGISTRY_ACCESS_DENIED;
     m_Impl.reset();
     return result;

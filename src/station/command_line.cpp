@@ -92,7 +92,7 @@ std::string StationUsage(const std::vector<UsageRow>& cameraBackends)
                               "count as OK (kiosks, scripts)"},
         {"--list-cameras", "list the video capture devices and exit"},
         {"--set-password", "read a new settings password from standard input, store its\n"
-                           "hash and exit (an empty line removes the password)"},
+                           "hash and exit (an empty line twice removes the password)"},
     };
     return "Usage: orbel-vistrel [OPTION]...\n"
            "The badge photo station: the camera's live picture, stills with or without flash,\n"
@@ -101,5 +101,6 @@ std::string StationUsage(const std::vector<UsageRow>& cameraBackends)
            "Options:\n" +
            UsageTable(OptionRows(own)) + HelpReferenceSections(cameraBackends) +
            "\nExit codes: 0 closed; 1 \"Failure to start device\" or \"Failure in Capture\"; 2 \"Camera\n"
-           "not found\" (no supported model answers); 64 a usage error.\n";
+           "not found\" (no supported model answers); 64 a usage error; 65 --set-password got no\n"
+           "answer (standard input ended first), nothing changed.\n";
 }

@@ -8,12 +8,14 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/default_paths.h"
 #include "platform/registry.h"
 #include "station/password.h"
+#include "station/station_constants.h"
 
 namespace {
 
@@ -69,9 +71,193 @@ StoredValue ReadStored(RegistryKey& key, const std::string& name)
     return value;
 }
 
+// ---- The settings read at load ------------------------------------------------------------
+
+// What a setting holds in the key.
+enum class SettingType {
+    Text,    // REG_SZ or REG_EXPAND_SZ; its range counts bytes, terminator excluded
+    Number,  // REG_DWORD: a signed 32-bit number
+    Byte,    // REG_DWORD whose lowest byte carries a signed 8-bit number (the upper bytes mean nothing)
+};
+
+// One setting read at load: its value name, its type, its default and its range. A missing value
+// takes the default, which is written back. A value of another type or outside the range also
+// takes the default, but stays in the key as it is (said once on standard error) until the
+// station sets its own value.
+struct SettingRow {
+    const char* key;
+    SettingType type;
+    int fallback;  // Number, Byte: the default
+    int lowest;    // the range, both ends included
+    int highest;
+    // Number: when the value is missing, the loaded value of this (administrator's) setting is
+    // the default instead; a value outside the range still takes `fallback`.
+    const char* fallbackFrom;
+    std::string (*text)();  // Text: the default
+};
+
+constexpr SettingRow Number(const char* key, int fallback, int lowest, int highest, const char* from = nullptr)
+{
+    return {key, SettingType::Number, fallback, lowest, highest, from, nullptr};
+}
+// A number nothing in the station limits (not used further, or placed by its own rule).
+constexpr SettingRow AnyNumber(const char* key, int fallback)
+{
+    return Number(key, fallback, INT_MIN, INT_MAX);
+}
+constexpr SettingRow Byte(const char* key, int lowest, int highest)
+{
+    return {key, SettingType::Byte, 0, lowest, highest, nullptr, nullptr};
+}
+constexpr SettingRow Text(const char* key, std::string (*fallback)())
+{
+    return {key, SettingType::Text, 0, 0, static_cast<int>(MAX_TEXT - 1), nullptr, fallback};
+}
+
+std::string NoPassword()
+{
+    return "Nada";
+}
+std::string DefaultCamera()
+{
+    return DEFAULT_CAMERA_BACKEND;
+}
+
+// Every setting the load reads, in the load's order (an administrator's value before the values
+// whose default it is). The ranges are what the station's controls and the camera can use: the
+// camera's controller takes 16-bit parameters (zoom positions), the pages' spins and radio
+// groups bound the colour, sharpness, aperture, speed and choice values, the frame bounds the
+// crop, the review panel's sliders the correction bytes.
+// clang-format off
+constexpr SettingRow SETTINGS[] = {
+    // Number(key, default, lowest, highest[, setting whose value is the default when missing]),
+    // AnyNumber(key, default), Byte(key, lowest, highest), Text(key, default).
+    Text("JPG File Name", DefaultJpgFileName),
+    Text("Path", DefaultPath),
+    Text("PassWord", NoPassword),
+    Text(CAMERA_VALUE, DefaultCamera),  // read by ReadStoredCamera before the camera opens
+    Number("Zoom Position",                0,    0,              0xFFFF),
+    Number("AutoFocus",                    1,    0,              1),
+    Number("DefaultSharpness",             2,    0,              3),
+    Number("DefaultRedPreviewOffset",      0,    -25,            25),
+    Number("DefaultBluePreviewOffset",     0,    -25,            25),
+    Number("DefaultRedFlashOffset",        0,    -25,            25),
+    Number("DefaultBlueFlashOffset",       0,    -25,            50),
+    Number("DefaultChromaPreviewLevel",    72,   20,             100),
+    Number("DefaultChromaFlashLevel",      80,   20,             100),
+    Number("DefaultAperature",             3,    0,              4),
+    AnyNumber("DefaultFlashDelay",         500),
+    Number("ChromaLevel",                  72,   20,             100,            "DefaultChromaPreviewLevel"),
+    Number("FlashChromaLevel",             80,   20,             100,            "DefaultChromaFlashLevel"),
+    AnyNumber("Top",                       0),  // brought onto the screen after the load
+    AnyNumber("Left",                      0),  // likewise
+    Number("FlashIrisLevel",               17,   0,              32),
+    Number("PreviewCapture",               1,    0,              1),
+    Number("FlashCapture",                 0,    0,              1),
+    Number("Sharpness",                    2,    0,              3,              "DefaultSharpness"),
+    Number("RedPreviewOffset",             0,    -25,            25,             "DefaultRedPreviewOffset"),
+    Number("RedFlashOffset",               0,    -25,            25,             "DefaultRedFlashOffset"),
+    Number("BluePreviewOffset",            0,    -25,            25,             "DefaultBluePreviewOffset"),
+    Number("BlueFlashOffset",              0,    -25,            50,             "DefaultBlueFlashOffset"),
+    Number("Brightness",                   124,  0,              255),
+    Number("Contrast",                     64,   0,              255),
+    Number("Aperature",                    3,    0,              4,              "DefaultAperature"),
+    Number("PTZSpeed",                     1,    0,              2),
+    AnyNumber("CompressionLevel",          75),
+    Number("CropSelect",                   0,    0,              4),
+    Number("LiveCapture",                  1,    0,              2),
+    Number("ZoomAutoPosition",             0,    0,              0xFFFF),
+    AnyNumber("AutoPositionEnabled",       0),
+    AnyNumber("CalibrationError",          60),
+    Number("Pan Reverse",                  0,    0,              1),
+    Number("Tilt Reverse",                 0,    0,              1),
+    Number("XCenterOffset",                0,    -FRAME_WIDTH / 2,  FRAME_WIDTH / 2),
+    Number("YCenterOffset",                0,    -FRAME_HEIGHT / 2, FRAME_HEIGHT / 2),
+    Number("Lock Zoom",                    0,    0,              1),
+    Number("Lock Iris",                    0,    0,              1),
+    Number("Auto White",                   0,    0,              1),
+    // A camera gain (a byte) less a live offset.
+    Number("Red Lock Gain",                0,    -25,            255 + 25),
+    Number("Blue Lock Gain",               0,    -25,            255 + 25),
+    Number("Flash Color Correction",       1,    0,              1),
+    Byte("RedFlashCorrection",                   -50,            50),
+    Byte("BlueFlashCorrection",                  -50,            50),
+    Byte("RedLiveCorrection",                    -50,            50),
+    Byte("BlueLiveCorrection",                   -50,            50),
+    Number("ColorCorrectionLock",          0,    0,              INT_MAX),  // 1 or more locks
+    Number("Capture Type",                 0,    0,              2),
+    Number("Compression Factor",           10,   0,              255),
+    Number("Save File Type",               0,    0,              1),
+    Number("CropWidth",                    624,  100,            FRAME_WIDTH),
+    Number("CropHeight",                   468,  1,              FRAME_HEIGHT),
+    // The framing assistant's.
+    Number("Framing Overlay",              1,    0,              1),
+    Number("Capture When Framed",          0,    0,              1),
+    Number("Framing Roll Limit",           8,    1,              45),   // degrees
+    Number("Framing Eye Line Low",         50,   0,              100),  // percent of the crop's height
+    Number("Framing Eye Line High",        70,   0,              100),
+    Number("Framing Face Height Low",      70,   1,              100),
+    Number("Framing Face Height High",     80,   1,              100),
+    Number("Framing Centre Tolerance",     5,    1,              50),   // percent of the crop's width
+};
+// clang-format on
+
+// Every default taken from another setting comes from a number read before it.
+consteval bool FallbacksReadFirst()
+{
+    for (size_t i = 0; i < std::size(SETTINGS); ++i) {
+        bool found = SETTINGS[i].fallbackFrom == nullptr;
+        for (size_t j = 0; j < i && !found; ++j)
+            found = SETTINGS[j].type == SettingType::Number &&
+                    std::string_view(SETTINGS[j].key) == std::string_view(SETTINGS[i].fallbackFrom);
+        if (!found)
+            return false;
+    }
+    return true;
+}
+static_assert(FallbacksReadFirst());
+
+// The row of `key`; a name without a row does not compile.
+consteval const SettingRow& Row(std::string_view key)
+{
+    for (const SettingRow& row : SETTINGS)
+        if (std::string_view(row.key) == key)
+            return row;
+    throw "no settings row of this name";
+}
+
+// Why `value` cannot be the value of `row` (empty when it can); the number (Number, Byte) or the
+// text (Text) in `number` or `text`.
+std::string CheckValue(const SettingRow& row, const StoredValue& value, int* number, std::string* text)
+{
+    const uint32_t size = static_cast<uint32_t>(value.data.size());
+    if (row.type == SettingType::Text) {
+        if (value.type != REG_SZ && value.type != REG_EXPAND_SZ)
+            return value.type == REG_DWORD ? "it is not a text but a number" : "it is not a text";
+        if (size > static_cast<uint32_t>(row.highest) + 1)
+            return "it is longer than " + std::to_string(row.highest) + " bytes";
+        *text = TextOf(value);
+        return {};
+    }
+    // A text, or hexadecimal bytes, are not read as a number ("12" would be 0x003231).
+    if (value.type != REG_DWORD)
+        return value.type == REG_SZ || value.type == REG_EXPAND_SZ ? "it is not a number (dword:) but a text"
+                                                                   : "it is not a number (dword:)";
+    if (size != 4)
+        return "it is not a 4-byte number";
+    const uint32_t bits =
+        value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) | (static_cast<uint32_t>(value.data[3]) << 24);
+    const int read = row.type == SettingType::Byte ? static_cast<int8_t>(bits & 0xFF) : static_cast<int32_t>(bits);
+    if (read < row.lowest || read > row.highest)
+        return "it is " + std::to_string(read) + ", outside " + std::to_string(row.lowest) + " to " +
+               std::to_string(row.highest);
+    *number = read;
+    return {};
+}
+
 // One open key for the duration of a load. When the key could not be opened every read gives
-// its default and nothing is written. A value the station cannot use (too long) is left in the
-// key as it is, said once on standard error, and the member takes the default.
+// its default and nothing is written. A value the station cannot use is left in the key as it
+// is, said once on standard error, and the member takes the default.
 class SettingsReader {
 public:
     explicit SettingsReader(SettingsMemory& memory) : m_Memory(memory)
@@ -83,84 +269,77 @@ public:
     RegistryKey& Key() { return m_Key; }
     bool IsOpen() const { return m_Open; }
 
-    // A text value; missing: the default, written back.
-    std::string Text(const char* name, const std::string& fallback)
+    // A text setting; missing: the default, written back.
+    std::string Text(const SettingRow& row)
     {
-        if (m_Open) {
-            std::vector<uint8_t> data(MAX_TEXT);
-            uint32_t size = MAX_TEXT;
-            uint32_t type = 0;
-            const long result = m_Key.QueryValue(name, &type, data.data(), &size);
-            if (result == REGISTRY_OK) {
-                const void* zero = std::memchr(data.data(), 0, size);
-                const size_t length = zero != nullptr ? static_cast<const uint8_t*>(zero) - data.data() : size;
-                return std::string(reinterpret_cast<const char*>(data.data()), length);
-            }
-            if (result == REGISTRY_MORE_DATA)
-                return Unusable(name, "it is longer than " + std::to_string(MAX_TEXT - 1) + " bytes", fallback);
-            Write(m_Key, name, TextValue(fallback));
+        const std::string fallback = row.text();
+        if (!m_Open)
+            return fallback;
+        const StoredValue stored = ReadStored(m_Key, row.key);
+        if (!stored.present) {
+            Write(m_Key, row.key, TextValue(fallback));
+            return fallback;
         }
-        return fallback;
+        int unused = 0;
+        std::string text;
+        const std::string why = CheckValue(row, stored, &unused, &text);
+        if (!why.empty()) {
+            Unusable(row.key, why, "\"" + fallback + "\"");
+            return fallback;
+        }
+        return text;
     }
 
-    // A 4-byte number, whatever its stored type; missing: the default, written back.
-    int Number(const char* name, int fallback)
+    // A number or byte setting; missing: the default, written back (a byte's as a 4-byte zero).
+    int Number(const SettingRow& row)
     {
+        int value = row.fallback;
         if (m_Open) {
-            uint8_t data[4] = {0, 0, 0, 0};
-            uint32_t size = 4;
-            uint32_t type = 0;
-            const long result = m_Key.QueryValue(name, &type, data, &size);
-            if (result == REGISTRY_OK)
-                return static_cast<int>(data[0] | (data[1] << 8) | (data[2] << 16) |
-                                        (static_cast<uint32_t>(data[3]) << 24));
-            if (result == REGISTRY_MORE_DATA) {
-                Unusable(name, "it is not a 4-byte number", "");
-                return fallback;
+            const StoredValue stored = ReadStored(m_Key, row.key);
+            std::string unused;
+            if (!stored.present) {
+                if (row.fallbackFrom != nullptr)
+                    value = m_Numbers.at(row.fallbackFrom);
+                Write(m_Key, row.key, NumberValue(value));
+            } else if (const std::string why = CheckValue(row, stored, &value, &unused); !why.empty()) {
+                value = row.fallback;
+                Unusable(row.key, why, std::to_string(value));
             }
-            Write(m_Key, name, NumberValue(fallback));
         }
-        return fallback;
+        m_Numbers[row.key] = value;
+        return value;
     }
-
-    // A signed byte carried in the lowest byte of a 4-byte value; missing: 0, written back.
-    int8_t Byte(const char* name) { return static_cast<int8_t>(Number(name, 0) & 0xFF); }
 
 private:
-    std::string Unusable(const char* name, const std::string& why, const std::string& fallback)
+    void Unusable(const char* name, const std::string& why, const std::string& used)
     {
         m_Memory.unusable.insert(name);
         std::fprintf(stderr,
-                     "orbel-vistrel: settings value \"%s\" in %s cannot be used (%s); it is kept in the file%s\n", name,
-                     RegistryFilePath().c_str(), why.c_str(),
-                     fallback.empty() ? ", and the station uses its default"
-                                      : (", and the station uses \"" + fallback + "\"").c_str());
-        return fallback;
+                     "orbel-vistrel: settings value \"%s\" in %s cannot be used (%s); it is kept in the file, "
+                     "and the station uses %s\n",
+                     name, RegistryFilePath().c_str(), why.c_str(), used.c_str());
     }
 
     SettingsMemory& m_Memory;
     RegistryKey m_Key;
     bool m_Open = false;
+    std::map<std::string, int> m_Numbers;  // every number read so far, for the defaults that name one
 };
 
-// The framing assistant's values: name, member, default and limits. A value outside its limits
-// takes its default.
+// The framing assistant's members, by their rows.
 struct FramingValue {
-    const char* name;
+    const SettingRow* row;
     int StationState::*member;
-    int fallback;
-    int lowest;
-    int highest;
 };
 constexpr FramingValue FRAMING_VALUES[] = {
-    {"Framing Overlay", &StationState::m_FramingOverlay, 1, 0, 1},
-    {"Capture When Framed", &StationState::m_CaptureWhenFramed, 0, 0, 1},
-    {"Framing Roll Limit", &StationState::m_FramingRollLimit, 8, 1, 45},
-    {"Framing Eye Line Low", &StationState::m_FramingEyeLineLow, 50, 0, 100},
-    {"Framing Eye Line High", &StationState::m_FramingEyeLineHigh, 70, 0, 100},
-    {"Framing Face Height Low", &StationState::m_FramingFaceHeightLow, 70, 1, 100},
-    {"Framing Face Height High", &StationState::m_FramingFaceHeightHigh, 80, 1, 100},
-    {"Framing Centre Tolerance", &StationState::m_FramingCentreTolerance, 5, 1, 50},
+    {&Row("Framing Overlay"), &StationState::m_FramingOverlay},
+    {&Row("Capture When Framed"), &StationState::m_CaptureWhenFramed},
+    {&Row("Framing Roll Limit"), &StationState::m_FramingRollLimit},
+    {&Row("Framing Eye Line Low"), &StationState::m_FramingEyeLineLow},
+    {&Row("Framing Eye Line High"), &StationState::m_FramingEyeLineHigh},
+    {&Row("Framing Face Height Low"), &StationState::m_FramingFaceHeightLow},
+    {&Row("Framing Face Height High"), &StationState::m_FramingFaceHeightHigh},
+    {&Row("Framing Centre Tolerance"), &StationState::m_FramingCentreTolerance},
 };
 
 // A band whose low end lies above its high end takes both defaults.
@@ -170,16 +349,14 @@ void KeepBand(StationState& s, int StationState::*low, int StationState::*high)
         return;
     for (const FramingValue& v : FRAMING_VALUES)
         if (v.member == low || v.member == high)
-            s.*(v.member) = v.fallback;
+            s.*(v.member) = v.row->fallback;
 }
 
 // The framing assistant's values, after the station's own.
 void LoadFramingSettings(SettingsReader& r, StationState& s)
 {
-    for (const FramingValue& v : FRAMING_VALUES) {
-        const int value = r.Number(v.name, v.fallback);
-        s.*(v.member) = value < v.lowest || value > v.highest ? v.fallback : value;
-    }
+    for (const FramingValue& v : FRAMING_VALUES)
+        s.*(v.member) = r.Number(*v.row);
     KeepBand(s, &StationState::m_FramingEyeLineLow, &StationState::m_FramingEyeLineHigh);
     KeepBand(s, &StationState::m_FramingFaceHeightLow, &StationState::m_FramingFaceHeightHigh);
 }
@@ -250,7 +427,7 @@ std::vector<std::pair<const char*, StoredValue>> SavedValues(const StationState&
 {
     std::vector<std::pair<const char*, StoredValue>> values = StationValues(s);
     for (const FramingValue& v : FRAMING_VALUES)
-        values.emplace_back(v.name, NumberValue(s.*(v.member)));
+        values.emplace_back(v.row->key, NumberValue(s.*(v.member)));
     return values;
 }
 
@@ -271,7 +448,7 @@ void Remember(SettingsMemory& memory, const StationState& s, RegistryKey* key)
 void SetFramingDefaults(StationState& state)
 {
     for (const FramingValue& v : FRAMING_VALUES)
-        state.*(v.member) = v.fallback;
+        state.*(v.member) = v.row->fallback;
 }
 
 std::string DefaultJpgFileName()
@@ -291,108 +468,82 @@ void LoadSettings(StationState& s, int screenWidth, int screenHeight)
     s.m_SettingsMemory = SettingsMemory();
     SettingsReader r(s.m_SettingsMemory);
 
-    s.m_JpgFileName = r.Text("JPG File Name", DefaultJpgFileName());
-    s.m_Path = r.Text("Path", DefaultPath());
-    s.m_Password = r.Text("PassWord", "Nada");
-    r.Text(CAMERA_VALUE, DEFAULT_CAMERA_BACKEND);  // read by ReadStoredCamera before the camera opens
+    s.m_JpgFileName = r.Text(Row("JPG File Name"));
+    s.m_Path = r.Text(Row("Path"));
+    s.m_Password = r.Text(Row("PassWord"));
+    r.Text(Row(CAMERA_VALUE));  // read by ReadStoredCamera before the camera opens
 
-    s.m_ZoomPosition = r.Number("Zoom Position", 0);
-    s.m_AutoFocus = r.Number("AutoFocus", 1);
-    s.m_DefaultSharpness = r.Number("DefaultSharpness", 2);
-    s.m_DefaultRedPreviewOffset = r.Number("DefaultRedPreviewOffset", 0);
-    s.m_DefaultBluePreviewOffset = r.Number("DefaultBluePreviewOffset", 0);
-    s.m_DefaultRedFlashOffset = r.Number("DefaultRedFlashOffset", 0);
-    s.m_DefaultBlueFlashOffset = r.Number("DefaultBlueFlashOffset", 0);
-    s.m_DefaultChromaPreviewLevel = r.Number("DefaultChromaPreviewLevel", 72);
-    s.m_DefaultChromaFlashLevel = r.Number("DefaultChromaFlashLevel", 80);
-    s.m_DefaultAperature = r.Number("DefaultAperature", 3);
-    s.m_DefaultFlashDelay = r.Number("DefaultFlashDelay", 500);
-    s.m_ChromaLevel = r.Number("ChromaLevel", s.m_DefaultChromaPreviewLevel);
-    s.m_FlashChromaLevel = r.Number("FlashChromaLevel", s.m_DefaultChromaFlashLevel);
+    s.m_ZoomPosition = r.Number(Row("Zoom Position"));
+    s.m_AutoFocus = r.Number(Row("AutoFocus"));
+    s.m_DefaultSharpness = r.Number(Row("DefaultSharpness"));
+    s.m_DefaultRedPreviewOffset = r.Number(Row("DefaultRedPreviewOffset"));
+    s.m_DefaultBluePreviewOffset = r.Number(Row("DefaultBluePreviewOffset"));
+    s.m_DefaultRedFlashOffset = r.Number(Row("DefaultRedFlashOffset"));
+    s.m_DefaultBlueFlashOffset = r.Number(Row("DefaultBlueFlashOffset"));
+    s.m_DefaultChromaPreviewLevel = r.Number(Row("DefaultChromaPreviewLevel"));
+    s.m_DefaultChromaFlashLevel = r.Number(Row("DefaultChromaFlashLevel"));
+    s.m_DefaultAperature = r.Number(Row("DefaultAperature"));
+    s.m_DefaultFlashDelay = r.Number(Row("DefaultFlashDelay"));
+    s.m_ChromaLevel = r.Number(Row("ChromaLevel"));
+    s.m_FlashChromaLevel = r.Number(Row("FlashChromaLevel"));
 
-    s.m_WindowTop = r.Number("Top", 0);
+    // The window comes back on the screen (a minimised window saved a position far off it).
+    s.m_WindowTop = r.Number(Row("Top"));
     if (s.m_WindowTop < 0)
         s.m_WindowTop = 2;
     else if (s.m_WindowTop > s.m_ScreenHeight)
         s.m_WindowTop = s.m_ScreenHeight - 2;
-    s.m_WindowLeft = r.Number("Left", 0);
+    s.m_WindowLeft = r.Number(Row("Left"));
     if (s.m_WindowLeft < 0)
         s.m_WindowLeft = 0;
     else if (s.m_WindowLeft > s.m_ScreenWidth)
         s.m_WindowLeft = s.m_ScreenWidth - 10;
 
-    s.m_FlashIrisLevel = r.Number("FlashIrisLevel", 17);
-    s.m_PreviewCapture = r.Number("PreviewCapture", 1);
-    if (s.m_PreviewCapture != 0 && s.m_PreviewCapture != 1)
-        s.m_PreviewCapture = 1;
-    s.m_FlashCapture = r.Number("FlashCapture", 0);
-    if (s.m_FlashCapture != 0 && s.m_FlashCapture != 1)
-        s.m_FlashCapture = 1;
+    s.m_FlashIrisLevel = r.Number(Row("FlashIrisLevel"));
+    s.m_PreviewCapture = r.Number(Row("PreviewCapture"));
+    s.m_FlashCapture = r.Number(Row("FlashCapture"));
     if (s.m_FlashCapture == 0)
         s.m_SubjectDistance = "NA";  // with the flash on, the bring-up fills it in
-    s.m_Sharpness = r.Number("Sharpness", s.m_DefaultSharpness);
-    if (s.m_Sharpness < 0 || s.m_Sharpness > 3)
-        s.m_Sharpness = 2;
-    s.m_RedPreviewOffset = r.Number("RedPreviewOffset", s.m_DefaultRedPreviewOffset);
-    s.m_RedFlashOffset = r.Number("RedFlashOffset", s.m_DefaultRedFlashOffset);
-    s.m_BluePreviewOffset = r.Number("BluePreviewOffset", s.m_DefaultBluePreviewOffset);
-    s.m_BlueFlashOffset = r.Number("BlueFlashOffset", s.m_DefaultBlueFlashOffset);
-    s.m_Brightness = r.Number("Brightness", 124);
-    s.m_Contrast = r.Number("Contrast", 64);
-    s.m_Aperature = r.Number("Aperature", s.m_DefaultAperature);
-    if (s.m_Aperature < 0 || s.m_Aperature > 4)
-        s.m_Aperature = 3;
-    s.m_PTZSpeed = r.Number("PTZSpeed", 1);
-    s.m_CompressionLevel = r.Number("CompressionLevel", 75);
-    s.m_CropSelect = r.Number("CropSelect", 0);
-    s.m_LiveCapture = r.Number("LiveCapture", 1);
-    if (s.m_LiveCapture < 0 || s.m_LiveCapture > 2)
-        s.m_LiveCapture = 1;
-    s.m_ZoomAutoPosition = r.Number("ZoomAutoPosition", 0);
-    s.m_AutoPositionEnabled = r.Number("AutoPositionEnabled", 0);
-    s.m_CalibrationError = r.Number("CalibrationError", 60);
-    s.m_PanReverse = r.Number("Pan Reverse", 0);
-    s.m_TiltReverse = r.Number("Tilt Reverse", 0);
-    s.m_XCenterOffset = r.Number("XCenterOffset", 0);
-    s.m_YCenterOffset = r.Number("YCenterOffset", 0);
-    s.m_LockZoom = r.Number("Lock Zoom", 0);
-    s.m_LockIris = r.Number("Lock Iris", 0);
-    s.m_AutoWhite = r.Number("Auto White", 0);
-    s.m_RedLockGain = r.Number("Red Lock Gain", 0);
-    s.m_BlueLockGain = r.Number("Blue Lock Gain", 0);
-    s.m_FlashColorCorrection = r.Number("Flash Color Correction", 1);
-    s.m_RedFlashCorrection = r.Byte("RedFlashCorrection");
-    s.m_BlueFlashCorrection = r.Byte("BlueFlashCorrection");
-    s.m_RedLiveCorrection = r.Byte("RedLiveCorrection");
-    s.m_BlueLiveCorrection = r.Byte("BlueLiveCorrection");
-    s.m_ColorCorrectionLock = r.Number("ColorCorrectionLock", 0);
-    s.m_CaptureType = r.Number("Capture Type", 0);
-    if (s.m_CaptureType < 0 || s.m_CaptureType > 2)
-        s.m_CaptureType = 0;
-    s.m_CompressionFactor = r.Number("Compression Factor", 10);
-    s.m_SaveFileType = r.Number("Save File Type", 0);
+    s.m_Sharpness = r.Number(Row("Sharpness"));
+    s.m_RedPreviewOffset = r.Number(Row("RedPreviewOffset"));
+    s.m_RedFlashOffset = r.Number(Row("RedFlashOffset"));
+    s.m_BluePreviewOffset = r.Number(Row("BluePreviewOffset"));
+    s.m_BlueFlashOffset = r.Number(Row("BlueFlashOffset"));
+    s.m_Brightness = r.Number(Row("Brightness"));
+    s.m_Contrast = r.Number(Row("Contrast"));
+    s.m_Aperature = r.Number(Row("Aperature"));
+    s.m_PTZSpeed = r.Number(Row("PTZSpeed"));
+    s.m_CompressionLevel = r.Number(Row("CompressionLevel"));
+    s.m_CropSelect = r.Number(Row("CropSelect"));
+    s.m_LiveCapture = r.Number(Row("LiveCapture"));
+    s.m_ZoomAutoPosition = r.Number(Row("ZoomAutoPosition"));
+    s.m_AutoPositionEnabled = r.Number(Row("AutoPositionEnabled"));
+    s.m_CalibrationError = r.Number(Row("CalibrationError"));
+    s.m_PanReverse = r.Number(Row("Pan Reverse"));
+    s.m_TiltReverse = r.Number(Row("Tilt Reverse"));
+    s.m_XCenterOffset = r.Number(Row("XCenterOffset"));
+    s.m_YCenterOffset = r.Number(Row("YCenterOffset"));
+    s.m_LockZoom = r.Number(Row("Lock Zoom"));
+    s.m_LockIris = r.Number(Row("Lock Iris"));
+    s.m_AutoWhite = r.Number(Row("Auto White"));
+    s.m_RedLockGain = r.Number(Row("Red Lock Gain"));
+    s.m_BlueLockGain = r.Number(Row("Blue Lock Gain"));
+    s.m_FlashColorCorrection = r.Number(Row("Flash Color Correction"));
+    s.m_RedFlashCorrection = static_cast<int8_t>(r.Number(Row("RedFlashCorrection")));
+    s.m_BlueFlashCorrection = static_cast<int8_t>(r.Number(Row("BlueFlashCorrection")));
+    s.m_RedLiveCorrection = static_cast<int8_t>(r.Number(Row("RedLiveCorrection")));
+    s.m_BlueLiveCorrection = static_cast<int8_t>(r.Number(Row("BlueLiveCorrection")));
+    s.m_ColorCorrectionLock = r.Number(Row("ColorCorrectionLock"));
+    s.m_CaptureType = r.Number(Row("Capture Type"));
+    s.m_CompressionFactor = r.Number(Row("Compression Factor"));
+    s.m_SaveFileType = r.Number(Row("Save File Type"));
     s.m_RotationAngle = 0;
 
-    // The crop: centred in the 640 x 480 frame, corner truncated toward zero.
-    s.m_CropWidth = r.Number("CropWidth", 624);
-    s.m_CropLeft = (640 - s.m_CropWidth) / 2;
-    s.m_CropHeight = r.Number("CropHeight", 468);
-    s.m_CropTop = (480 - s.m_CropHeight) / 2;
-    if (s.m_CropWidth > 640) {
-        s.m_CropWidth = 640;
-        s.m_CropLeft = 0;
-    }
-    if (s.m_CropHeight > 480) {
-        s.m_CropHeight = 480;
-        s.m_CropTop = 0;
-    }
-    if (s.m_CropWidth < 100)
-        s.m_CropWidth = 100;  // the corner keeps the value computed from the stored width
-    if (s.m_CropHeight < 1) {
-        // The preview, the layout and the still need at least one row.
-        s.m_CropHeight = 1;
-        s.m_CropTop = (480 - 1) / 2;
-    }
+    // The crop, centred in the frame.
+    s.m_CropWidth = r.Number(Row("CropWidth"));
+    s.m_CropLeft = CropLeftFor(s.m_CropWidth);
+    s.m_CropHeight = r.Number(Row("CropHeight"));
+    s.m_CropTop = CropTopFor(s.m_CropHeight);
 
     LoadFramingSettings(r, s);
 
@@ -402,7 +553,7 @@ void LoadSettings(StationState& s, int screenWidth, int screenHeight)
     // in later runs while the damaged copy lies beside the file and no password is set.
     const RegistryProblem problem = r.Key().Problem();
     s.m_SettingsLocked = problem == RegistryProblem::MovedAside || problem == RegistryProblem::NotAFile ||
-                                 problem == RegistryProblem::Unreadable ||
+                                 problem == RegistryProblem::Unreadable || problem == RegistryProblem::Busy ||
                                  (problem == RegistryProblem::DamagedBefore && !PasswordIsSet(s.m_Password)) ||
                                  s.m_SettingsMemory.unusable.count("PassWord") != 0
                              ? 1
@@ -415,24 +566,16 @@ bool ReadStoredCamera(std::string* backend, std::string* error)
     RegistryKey key;
     if (key.OpenToRead(SETTINGS_KEY) != REGISTRY_OK)
         return true;
-    uint32_t type = 0;
-    uint32_t size = 0;
-    if (key.QueryValue(CAMERA_VALUE, &type, nullptr, &size) != REGISTRY_OK)
+    const StoredValue stored = ReadStored(key, CAMERA_VALUE);
+    if (!stored.present)
         return true;
-    const std::string where = std::string("settings value \"") + CAMERA_VALUE + "\" in " + RegistryFilePath();
-    if (type != REG_SZ && type != REG_EXPAND_SZ) {
-        *error = where + " is not a text; it names the camera backend as --camera does";
+    int unused = 0;
+    const std::string why = CheckValue(Row(CAMERA_VALUE), stored, &unused, backend);
+    if (!why.empty()) {
+        *error = std::string("settings value \"") + CAMERA_VALUE + "\" in " + RegistryFilePath() + " cannot be used (" +
+                 why + "); it names the camera backend as --camera does";
         return false;
     }
-    if (size > MAX_TEXT) {
-        *error = where + " is longer than " + std::to_string(MAX_TEXT - 1) + " bytes";
-        return false;
-    }
-    std::vector<uint8_t> data(size);
-    if (key.QueryValue(CAMERA_VALUE, &type, data.data(), &size) != REGISTRY_OK)
-        return true;
-    data.resize(size);
-    *backend = TextOf({true, type, std::move(data)});
     return true;
 }
 

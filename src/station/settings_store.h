@@ -1,7 +1,8 @@
 // Loading and saving the station's settings: every value of the key
 // HKEY_CURRENT_USER\Software\Orbel Tandor, in a fixed order, with the defaults written back at
 // load for every value that is missing (so after the first run the key holds the complete set
-// for an administrator to edit) and the limits applied right after each read.
+// for an administrator to edit), and each value read checked against its type and range (one
+// table, in settings_store.cpp).
 #pragma once
 
 #include <string>
@@ -33,9 +34,10 @@ void SetFramingDefaults(StationState& state);
 
 // Loads every setting into `state`. The screen size comes from the platform (the caller).
 // When the key cannot be opened, every member takes its default and nothing is written. A value
-// the station cannot use (a text longer than the platform's path limit, a number longer than 4
-// bytes) gives its member the default but stays in the key as it was (said once on standard
-// error). A damaged settings file sets m_SettingsLocked (the settings sheet stays shut).
+// the station cannot use (of another type, outside its range, a text longer than the platform's
+// path limit) gives its member the default but stays in the key as it was (said on standard
+// error). A damaged settings file, one kept open elsewhere for too long, or a password that
+// cannot be used sets m_SettingsLocked (the settings sheet stays shut).
 void LoadSettings(StationState& state, int screenWidth, int screenHeight);
 
 // Reads the "Camera" value before the settings are loaded, without changing anything: the key
@@ -49,6 +51,8 @@ bool ReadStoredCamera(std::string* backend, std::string* error);
 // first: a value that someone else changed since the last load or save and that the station did
 // not change keeps their value (a new "PassWord" also becomes the station's), and so does a
 // value the station could not use. A plain-text password is replaced by its hash before it is
-// written. False when the settings could not be written (a read-only settings file, left alone
-// on purpose and said once, counts as saved).
+// written. The key stays locked against other writers (--set-password) from that read to the
+// write. False when the settings could not be written, the file then left as it was (also when
+// they would make it larger than a settings file may be); a read-only settings file, left alone
+// on purpose and said once, counts as saved.
 bool SaveSettings(StationState& state, int windowLeft, int windowTop);

@@ -266,6 +266,93 @@ TEST_F(RegistryFileTest, LeftoverTemporaryFilesAreRemoved)
                                                "registry.reg.tmp-toolong"}));
 }
 
+// The file never grows past what Create reads back, 1 MiB: a file of exactly that size is read,
+// and a value that would push it past is refused at SetValue; the key then writes nothing, so the
+// file stays as it was. A change that fits is written.
+TEST_F(RegistryFileTest, NoValuePushesTheFilePastOneMiB)
+{
+    constexpr size_t ONE_MIB = 1 << 20;  // the promised limit
+    std::filesystem::create_directories(folder / "cfg/orbel-tandor");
+    std::string full = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n\"PassWord\"=\"secret\"\n; ";
+    full += std::string(ONE_MIB - full.size() - 1, 'n') + "\n";
+    ASSERT_EQ(full.size(), ONE_MIB);
+    WriteFile(Path(), full);
+    const uint8_t same[] = "terces";
+    const uint8_t longer[] = "secret, and longer";
+    {
+        RegistryKey key;
+        ASSERT_EQ(key.Create("Software\\Orbel Tandor"), REGISTRY_OK);
+        EXPECT_EQ(key.Problem(), RegistryProblem::None);
+        uint8_t data[16] = {};
+        uint32_t size = sizeof data;
+        ASSERT_EQ(key.QueryValue("PassWord", nullptr, data, &size), REGISTRY_OK);
+        EXPECT_STREQ(reinterpret_cast<const char*>(data), "secret");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(key.SetValue("PassWord", REG_SZ, same, sizeof same), REGISTRY_OK);
+        EXPECT_EQ(key.SetValue("PassWord", REG_SZ, longer, sizeof longer), REGISTRY_NO_ROOM);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("1 MiB"), std::string::npos);
+        EXPECT_NE(key.Close(), REGISTRY_OK);
+    }
+    EXPECT_EQ(ReadFile(Path()), full);
+    {
+        RegistryKey key;
+        ASSERT_EQ(key.Create("Software\\Orbel Tandor"), REGISTRY_OK);
+        EXPECT_EQ(key.SetValue("PassWord", REG_SZ, same, sizeof same), REGISTRY_OK);
+        EXPECT_EQ(key.Close(), REGISTRY_OK);
+    }
+    const std::string written = ReadFile(Path());
+    EXPECT_EQ(written.size(), ONE_MIB);
+    EXPECT_NE(written.find("\"PassWord\"=\"terces\"\n"), std::string::npos);
+}
+
+// Two processes never change the file at once: a key opened with Create holds the file's lock
+// until it is closed, and a Create in another process waits for it, then reads what the first
+// wrote. No lock file is left once no key is open.
+TEST_F(RegistryFileTest, CreateWaitsForAKeyOpenElsewhere)
+{
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        RegistryKey key;
+        key.Create("Software\\Orbel Tandor");
+        const uint8_t one[4] = {1, 0, 0, 0};
+        key.SetValue("Top", REG_DWORD, one, 4);
+        (void)!write(ready[1], "k", 1);
+        usleep(300000);  // time for a Create that does not wait to read the file first
+        _exit(key.Close() == REGISTRY_OK ? 0 : 1);
+    }
+    close(ready[1]);
+    char signal = 0;
+    ASSERT_EQ(read(ready[0], &signal, 1), 1);  // the child's key is open
+    close(ready[0]);
+    {
+        RegistryKey key;
+        ASSERT_EQ(key.Create("Software\\Orbel Tandor"), REGISTRY_OK);
+        uint8_t data[4] = {};
+        uint32_t size = 4;
+        EXPECT_EQ(key.QueryValue("Top", nullptr, data, &size), REGISTRY_OK) << "read before the other key closed";
+        const uint8_t two[4] = {2, 0, 0, 0};
+        key.SetValue("Left", REG_DWORD, two, 4);
+        EXPECT_EQ(key.Close(), REGISTRY_OK);
+    }
+    int status = -1;
+    for (int waited = 0; waited < 10000 && waitpid(child, &status, WNOHANG) == 0; waited += 10)
+        usleep(10000);
+    if (status == -1) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string text = ReadFile(Path());
+    EXPECT_NE(text.find("\"Top\"=dword:00000001\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Left\"=dword:00000002\n"), std::string::npos) << text;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "cfg/orbel-tandor"))
+        EXPECT_EQ(entry.path().filename().string(), "registry.reg");
+}
+
 TEST_F(RegistryFileTest, UnreachableFileGivesAccessDenied)
 {
     WriteFile(folder / "plain", "x");

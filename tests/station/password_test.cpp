@@ -61,32 +61,74 @@ TEST(Password, PlainTextIsHashedAtSave)
 }  // namespace
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "station/set_password.h"
 
 namespace {
 
+// Only an answer changes the password: a whole line sets it, an empty line given twice removes
+// it. The end of standard input (nothing at all, a line without its end, one empty line and no
+// second), two entries that differ, or an entry too long to keep whole change nothing and give
+// the data error's exit code.
 TEST(Password, SetFromStandardInput)
 {
     TempFolder folder;
     SetRegistryFilePath(folder / "registry.reg");
-    std::FILE* err = std::tmpfile();
-    for (const char* entry : {"Kiosk pass 7\n", "\n"}) {
+    auto run = [](const std::string& input, std::string* said) {
         std::FILE* in = std::tmpfile();
-        std::fputs(entry, in);
+        std::FILE* err = std::tmpfile();
+        std::fwrite(input.data(), 1, input.size(), in);
         std::rewind(in);
-        EXPECT_EQ(RunSetPassword(in, err), 0);
+        const int code = RunSetPassword(in, err);
+        std::rewind(err);
+        said->clear();
+        for (int c; (c = std::fgetc(err)) != EOF;)
+            said->push_back(static_cast<char>(c));
         std::fclose(in);
+        std::fclose(err);
+        return code;
+    };
+    auto file = [&folder] {
+        std::ifstream in(folder / "registry.reg", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Case {
+        const char* name;
+        std::string input;
+        int code;
+        const char* password;  // what matches afterwards; nullptr: no password
+    };
+    const Case cases[] = {
+        {"nothing", "", 65, "Before-1"},
+        {"a line without its end", "Kiosk7", 65, "Before-1"},
+        {"one empty line", "\n", 65, "Before-1"},
+        {"an empty line, then another entry", "\nKiosk7\n", 65, "Before-1"},
+        {"too long to keep whole", std::string(5000, 'k') + "\n", 65, "Before-1"},
+        {"a password", "Kiosk pass 7\n", 0, "Kiosk pass 7"},
+        {"a password with a CR LF line end", "Kiosk8\r\n", 0, "Kiosk8"},
+        {"an empty line twice", "\n\n", 0, nullptr},
+    };
+    std::string said;
+    ASSERT_EQ(run("Before-1\n", &said), 0) << said;
+    const std::string before = file();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(folder / "registry.reg", std::ios::binary) << before;
+        EXPECT_EQ(run(c.input, &said), c.code) << said;
+        if (c.code != 0) {
+            EXPECT_EQ(file(), before);
+            EXPECT_NE(said.find("unchanged"), std::string::npos) << said;
+        }
         StationState s;
         LoadSettings(s, 800, 600);
-        if (entry[0] == '\n') {
+        if (c.password == nullptr) {
             EXPECT_EQ(s.m_Password, "Nada");
         } else {
-            EXPECT_TRUE(PasswordIsHashed(s.m_Password));
-            EXPECT_TRUE(PasswordMatches(s.m_Password, "Kiosk pass 7"));
+            EXPECT_TRUE(PasswordMatches(s.m_Password, c.password));
         }
     }
-    std::fclose(err);
     SetRegistryFilePath("");
 }
 

@@ -8,16 +8,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "../platform/temp_folder.h"
 #include "platform/registry.h"
 #include "station/password.h"
+#include "station/set_password.h"
 
 namespace {
 
@@ -138,7 +144,9 @@ TEST_F(SettingsTest, FirstRunWritesTheCompleteSet)
     EXPECT_EQ(s.m_ScreenWidth, 1280);
 }
 
-TEST_F(SettingsTest, LimitsAppliedAtLoad)
+// The window comes back on the screen, missing values take their defaults (an administrator's
+// value where one is named), and values within their ranges are taken as stored.
+TEST_F(SettingsTest, PlacementAndDefaultsAtLoad)
 {
     struct Case {
         std::string stored;
@@ -150,38 +158,117 @@ TEST_F(SettingsTest, LimitsAppliedAtLoad)
         {"\"Top\"=dword:00000500\n", &StationState::m_WindowTop, 1022},
         {"\"Left\"=dword:fffffffb\n", &StationState::m_WindowLeft, 0},
         {"\"Left\"=dword:00000600\n", &StationState::m_WindowLeft, 1270},
-        {"\"FlashCapture\"=dword:00000007\n", &StationState::m_FlashCapture, 1},
         {"", &StationState::m_FlashCapture, 0},
-        {"\"PreviewCapture\"=dword:00000002\n", &StationState::m_PreviewCapture, 1},
         {"\"PreviewCapture\"=dword:00000000\n", &StationState::m_PreviewCapture, 0},
-        {"\"Sharpness\"=dword:00000009\n\"DefaultSharpness\"=dword:00000003\n", &StationState::m_Sharpness, 2},
         {"\"DefaultSharpness\"=dword:00000003\n", &StationState::m_Sharpness, 3},
-        {"\"DefaultChromaPreviewLevel\"=dword:00000010\n", &StationState::m_ChromaLevel, 16},
-        {"\"Aperature\"=dword:00000005\n", &StationState::m_Aperature, 3},
-        {"\"LiveCapture\"=dword:00000003\n", &StationState::m_LiveCapture, 1},
-        {"\"Capture Type\"=dword:ffffffff\n", &StationState::m_CaptureType, 0},
-        {"\"CropWidth\"=dword:000002bc\n", &StationState::m_CropWidth, 640},  // 700
-        {"\"CropWidth\"=dword:000002bc\n", &StationState::m_CropLeft, 0},
-        {"\"CropWidth\"=dword:00000032\n", &StationState::m_CropWidth, 100},  // 50
-        {"\"CropWidth\"=dword:00000032\n", &StationState::m_CropLeft, 295},
-        {"\"CropHeight\"=dword:000001f4\n", &StationState::m_CropHeight, 480},  // 500
-        {"\"CropHeight\"=dword:000001f4\n", &StationState::m_CropTop, 0},
-        {"\"CropHeight\"=dword:00000000\n", &StationState::m_CropHeight, 1},
-        {"\"Brightness\"=dword:ffffff00\n", &StationState::m_Brightness, -256},  // no limit
-        // A value of another type counts when it is 4 bytes, and is replaced when longer.
-        {"\"Contrast\"=hex:05,00,00,00\n", &StationState::m_Contrast, 5},
-        {"\"Contrast\"=hex:05,00,00,00,00\n", &StationState::m_Contrast, 64},
+        {"\"DefaultChromaPreviewLevel\"=dword:00000030\n", &StationState::m_ChromaLevel, 48},
+        // An administrator's value that cannot be used is no default either.
+        {"\"DefaultChromaPreviewLevel\"=dword:00000010\n", &StationState::m_ChromaLevel, 72},
+        {"\"CropWidth\"=dword:00000178\n", &StationState::m_CropLeft, 132},  // 376
+        {"\"CropHeight\"=dword:000001db\n", &StationState::m_CropTop, 2},    // 475
     };
     for (const Case& c : cases) {
         Stored(c.stored);
+        testing::internal::CaptureStderr();
         const StationState s = Load(1280, 1024);
+        testing::internal::GetCapturedStderr();
         EXPECT_EQ(s.*(c.member), c.expected) << c.stored;
     }
-    // Neither a limited value nor one the station cannot use is written back.
-    Stored("\"Top\"=dword:fffffffb\n\"Contrast\"=hex:05,00,00,00,00\n");
+    // A position brought onto the screen is not written back.
+    Stored("\"Top\"=dword:fffffffb\n");
     Load();
     EXPECT_NE(File().find("\"Top\"=dword:fffffffb"), std::string::npos);
-    EXPECT_NE(File().find("\"Contrast\"=hex:05,00,00,00,00"), std::string::npos);
+}
+
+// Every value read is checked against its type and range. A damaged one (too big, negative, zero
+// where no zero is allowed, a text or hexadecimal bytes where a number belongs) gives that one
+// setting its default and one line on standard error, and stays in the file through a save; the
+// other values are taken as stored. The ends of each range are values like any other.
+TEST_F(SettingsTest, DamagedValuesTakeTheirDefaultOneByOne)
+{
+    using Get = std::function<int(const StationState&)>;
+    auto member = [](int StationState::*m) -> Get { return [m](const StationState& s) { return s.*m; }; };
+    const Get compression = member(&StationState::m_CompressionFactor);
+    const Get cropHeight = member(&StationState::m_CropHeight);
+    const Get cropWidth = member(&StationState::m_CropWidth);
+    struct Case {
+        std::string line;
+        Get get;
+        int expected;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"\"Compression Factor\"=dword:7fffffff", compression, 10, true},
+        {"\"Compression Factor\"=dword:00000100", compression, 10, true},  // 256
+        {"\"Compression Factor\"=dword:ffffffff", compression, 10, true},  // -1
+        {"\"Compression Factor\"=\"12\"", compression, 10, true},
+        {"\"Compression Factor\"=\"0x0c\"", compression, 10, true},
+        {"\"Compression Factor\"=hex:0c,00,00,00", compression, 10, true},
+        {"\"Compression Factor\"=hex(b):0c,00,00,00,00,00,00,00", compression, 10, true},
+        {"\"Compression Factor\"=dword:000000ff", compression, 255, false},
+        {"\"Compression Factor\"=dword:00000000", compression, 0, false},
+        {"\"CropHeight\"=dword:00000000", cropHeight, 468, true},
+        {"\"CropHeight\"=dword:00000000", member(&StationState::m_CropTop), 6, true},
+        {"\"CropHeight\"=dword:ffffff9c", cropHeight, 468, true},  // -100
+        {"\"CropHeight\"=dword:000001e1", cropHeight, 468, true},  // 481
+        {"\"CropHeight\"=\"468\"", cropHeight, 468, true},
+        {"\"CropHeight\"=dword:00000001", cropHeight, 1, false},
+        {"\"CropHeight\"=dword:000001e0", cropHeight, 480, false},
+        {"\"CropWidth\"=dword:00000063", cropWidth, 624, true},  // 99
+        {"\"CropWidth\"=dword:00000063", member(&StationState::m_CropLeft), 8, true},
+        {"\"CropWidth\"=dword:00000281", cropWidth, 624, true},  // 641
+        {"\"CropWidth\"=dword:00000064", cropWidth, 100, false},
+        {"\"CropWidth\"=dword:00000280", cropWidth, 640, false},
+        {"\"FlashIrisLevel\"=dword:00000021", member(&StationState::m_FlashIrisLevel), 17, true},  // 33
+        {"\"FlashCapture\"=dword:00000007", member(&StationState::m_FlashCapture), 0, true},
+        {"\"PreviewCapture\"=dword:00000002", member(&StationState::m_PreviewCapture), 1, true},
+        {"\"DefaultSharpness\"=dword:00000003\n\"Sharpness\"=dword:00000009", member(&StationState::m_Sharpness), 2,
+         true},
+        {"\"Aperature\"=dword:00000005", member(&StationState::m_Aperature), 3, true},
+        {"\"ChromaLevel\"=dword:00000013", member(&StationState::m_ChromaLevel), 72, true},  // 19
+        {"\"BlueFlashOffset\"=dword:00000032", member(&StationState::m_BlueFlashOffset), 50, false},
+        {"\"BlueFlashOffset\"=dword:00000033", member(&StationState::m_BlueFlashOffset), 0, true},
+        {"\"Brightness\"=dword:00000100", member(&StationState::m_Brightness), 124, true},
+        {"\"Brightness\"=dword:ffffff00", member(&StationState::m_Brightness), 124, true},
+        {"\"PTZSpeed\"=dword:00000003", member(&StationState::m_PTZSpeed), 1, true},
+        {"\"LiveCapture\"=dword:00000003", member(&StationState::m_LiveCapture), 1, true},
+        {"\"Capture Type\"=dword:ffffffff", member(&StationState::m_CaptureType), 0, true},
+        {"\"XCenterOffset\"=dword:00000141", member(&StationState::m_XCenterOffset), 0, true},  // 321
+        {"\"XCenterOffset\"=dword:fffffec0", member(&StationState::m_XCenterOffset), -320, false},
+        {"\"Zoom Position\"=dword:ffffffff", member(&StationState::m_ZoomPosition), 0, true},
+        {"\"Contrast\"=hex:05,00,00,00,00", member(&StationState::m_Contrast), 64, true},
+        {"\"CalibrationError\"=\"123\"", member(&StationState::m_CalibrationError), 60, true},  // any number, no text
+        {"\"RedFlashCorrection\"=dword:000000c0", [](const StationState& s) { return s.m_RedFlashCorrection; }, 0,
+         true},  // -64
+        {"\"RedFlashCorrection\"=dword:123456ce", [](const StationState& s) { return s.m_RedFlashCorrection; }, -50,
+         false},  // the upper bytes mean nothing
+        {"\"Framing Roll Limit\"=dword:0000002e", member(&StationState::m_FramingRollLimit), 8, true},
+    };
+    // Stored with every damaged value; each must come back as stored.
+    const std::string others =
+        "\"Path\"=\"/srv/badges/\"\n\"CropSelect\"=dword:00000001\n\"Lock Zoom\"=dword:00000001\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Stored(others + c.line + "\n");
+        testing::internal::CaptureStderr();
+        StationState s = Load();
+        EXPECT_TRUE(SaveSettings(s, 0, 0));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.get(s), c.expected);
+        EXPECT_EQ(s.m_Path, "/srv/badges/");
+        EXPECT_EQ(s.m_CropSelect, 1);
+        EXPECT_EQ(s.m_LockZoom, 1);
+        const std::string last = c.line.substr(c.line.find_last_of('\n') + 1);  // the value looked at
+        const std::string name = last.substr(0, last.find('='));
+        const size_t first = said.find(name + " in ");
+        if (c.damaged) {
+            EXPECT_NE(first, std::string::npos) << said;
+            EXPECT_EQ(said.find("cannot be used", said.find("cannot be used") + 1), std::string::npos) << said;
+            EXPECT_NE(File().find(last + "\n"), std::string::npos) << File();
+        } else {
+            EXPECT_EQ(said.find("cannot be used"), std::string::npos) << said;
+        }
+    }
 }
 
 TEST_F(SettingsTest, CorrectionBytesAndTexts)
@@ -268,6 +355,46 @@ TEST_F(SettingsTest, ChangesMadeByOthersWhileRunningAreKept)
     EXPECT_NE(File().find("\"Brightness\"=dword:00000064"), std::string::npos);
 }
 
+// The station never writes a settings file larger than it reads back, 1 MiB: a save that would
+// grow a full file past it is refused and leaves the file as it was, so the password in it is
+// still there at the next start.
+TEST_F(SettingsTest, SaveNeverWritesWhatTheNextStartWouldRefuse)
+{
+    constexpr size_t ONE_MIB = 1 << 20;  // the largest settings file the station reads
+    StationState first = Load();
+    ASSERT_TRUE(SaveSettings(first, 0, 0));  // every value the station writes
+    const std::string hash = HashPassword("Kiosk7");
+    {
+        RegistryKey key;
+        ASSERT_EQ(key.Create(SETTINGS_KEY), REGISTRY_OK);
+        key.SetValue("PassWord", REG_SZ, reinterpret_cast<const uint8_t*>(hash.c_str()),
+                     static_cast<uint32_t>(hash.size() + 1));
+    }
+    // An administrator's notes fill the file to exactly 1 MiB.
+    std::string full = File();
+    full += "; " + std::string(ONE_MIB - full.size() - 3, 'n') + "\n";
+    ASSERT_EQ(full.size(), ONE_MIB);
+    std::ofstream(RegistryFilePath(), std::ios::binary) << full;
+
+    testing::internal::CaptureStderr();
+    StationState s = Load();
+    EXPECT_TRUE(PasswordMatches(s.m_Password, "Kiosk7"));
+    s.m_Path = "/srv/a/longer/folder/for/the/badges/";
+    EXPECT_FALSE(SaveSettings(s, 0, 0));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(File(), full);
+    EXPECT_NE(said.find("\"Path\""), std::string::npos) << said;
+
+    const StationState next = Load();
+    EXPECT_TRUE(PasswordMatches(next.m_Password, "Kiosk7"));
+    EXPECT_EQ(next.m_SettingsLocked, 0);
+    // A save that fits is written.
+    s.m_Path = "/p/";
+    EXPECT_TRUE(SaveSettings(s, 0, 0));
+    EXPECT_LE(File().size(), ONE_MIB);
+    EXPECT_EQ(Load().m_Path, "/p/");
+}
+
 // Fail closed: after a damaged settings file (or something that is not a file) the settings sheet
 // stays shut, also in later runs while the damaged copy lies beside the file, until a password
 // is set; a password the station cannot read locks it too.
@@ -301,6 +428,12 @@ TEST_F(SettingsTest, DamagedSettingsLockTheSheet)
              std::filesystem::remove_all(path);
              std::ofstream(path) << "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n\"PassWord\"=\""
                                  << std::string(PATH_MAX, 'x') << "\"\n";
+         },
+         1},
+        {"a password stored as a number",
+         [](const std::string& path) {
+             std::ofstream(path)
+                 << "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n\"PassWord\"=dword:00000000\n";
          },
          1},
     };
@@ -340,6 +473,86 @@ TEST_F(SettingsTest, CameraLookLeavesADamagedFileToTheLoad)
     const size_t first = said.find("could not be read");
     ASSERT_NE(first, std::string::npos) << said;
     EXPECT_EQ(said.find("could not be read", first + 1), std::string::npos) << said;
+}
+
+// One writer at a time: a save and --set-password each hold the settings file's lock from their
+// read to their write. The first writer is held just before it replaces the file while a second
+// one starts; the second waits, then reads what the first wrote and keeps it.
+std::mutex g_HookLock;
+std::function<void()> g_Hook;
+void RunHookOnce()
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> guard(g_HookLock);
+        hook.swap(g_Hook);
+    }
+    if (hook)
+        hook();
+}
+
+TEST_F(SettingsTest, SaveAndSetPasswordWaitForEachOther)
+{
+    const std::string hash = HashPassword("Kiosk7");
+    struct Case {
+        const char* name;
+        bool passwordFirst;
+    };
+    for (const Case c : {Case{"a save while --set-password writes", true},
+                         Case{"a password written while the station saves", false}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(RegistryFilePath());
+        StationState s = Load();
+        s.m_Brightness = 99;
+        std::FILE* in = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        std::fputs("Kiosk7\n", in);
+        std::rewind(in);
+        // The second writer: the station's save, or the calls --set-password makes.
+        auto secondWriter = [&] {
+            if (c.passwordFirst) {
+                SaveSettings(s, 0, 0);
+                return;
+            }
+            RegistryKey key;
+            key.Create(SETTINGS_KEY);
+            key.SetValue("PassWord", REG_SZ, reinterpret_cast<const uint8_t*>(hash.c_str()),
+                         static_cast<uint32_t>(hash.size() + 1));
+        };
+        std::atomic<bool> secondDone{false};
+        std::thread second;
+        {
+            std::lock_guard<std::mutex> guard(g_HookLock);
+            g_Hook = [&] {
+                second = std::thread([&] {
+                    secondWriter();
+                    secondDone = true;
+                });
+                // Long enough for a second writer that does not wait to read and write.
+                for (int waited = 0; waited < 1000 && !secondDone; waited += 10)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                EXPECT_FALSE(secondDone) << "the second writer did not wait for the first";
+            };
+        }
+        SetRegistryBeforeRenameHook(RunHookOnce);
+        if (c.passwordFirst) {
+            EXPECT_EQ(RunSetPassword(in, err), 0);
+        } else {
+            EXPECT_TRUE(SaveSettings(s, 0, 0));
+        }
+        SetRegistryBeforeRenameHook(nullptr);
+        ASSERT_TRUE(second.joinable());
+        second.join();
+        std::fclose(in);
+        std::fclose(err);
+
+        const StationState again = Load();
+        EXPECT_EQ(again.m_Brightness, 99);
+        EXPECT_TRUE(PasswordMatches(again.m_Password, "Kiosk7"));
+        if (c.passwordFirst) {
+            EXPECT_TRUE(PasswordMatches(s.m_Password, "Kiosk7"));  // the save took it over
+        }
+    }
 }
 
 // A save that cannot be written (writes beyond 4 KiB fail, as on a full disk) reports failure and

@@ -61,18 +61,18 @@ TEST_F(SettingsRegistryTest, FirstRunWritesTheDefaultsIntoTheRegistry)
     EXPECT_EQ(s.m_CropTop, 6);
 }
 
-// An administrator's values are read and held to their limits; a save writes the operator's
+// An administrator's values are read and checked against their ranges; a save writes the operator's
 // changes and the window position, and the next load gives them back.
 TEST_F(SettingsRegistryTest, AdministratorValuesAndSaveRoundTrip)
 {
     Load();
     SetNumber("CropWidth", 376);
-    SetNumber("FlashCapture", 7);           // out of range: held to 1
+    SetNumber("FlashCapture", 7);           // out of range: the default, 0
     SetNumber("RedFlashCorrection", 0xFE);  // a signed byte: -2
     StationState s = Load();
     EXPECT_EQ(s.m_CropWidth, 376);
     EXPECT_EQ(s.m_CropLeft, 132);
-    EXPECT_EQ(s.m_FlashCapture, 1);
+    EXPECT_EQ(s.m_FlashCapture, 0);
     EXPECT_EQ(s.m_RedFlashCorrection, -2);
 
     s.m_Brightness = 99;
