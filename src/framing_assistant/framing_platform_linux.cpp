@@ -112,6 +112,43 @@ std::string PathDistrustText(PathDistrust distrust, const PathStepFacts& facts)
     return "";
 }
 
+namespace {
+
+// "/", "/a", "/a/b", ... up to the last folder of the absolute `path`, then `path` itself.
+std::vector<std::string> StepsOf(const std::string& path)
+{
+    std::vector<std::string> steps = {"/"};
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        if (path[slash - 1] != '/')
+            steps.push_back(path.substr(0, slash));
+    steps.push_back(path);
+    return steps;
+}
+
+// Checks `steps` from the root down, the last one as the file. `followLinks`: each step as the
+// folder it leads to (stat); else as itself (lstat), so that a link is no folder.
+PathCheck CheckSteps(const std::vector<std::string>& steps, bool followLinks, unsigned self, std::string* why)
+{
+    for (size_t i = 0; i < steps.size(); ++i) {
+        struct stat info {};
+        if ((followLinks ? stat(steps[i].c_str(), &info) : lstat(steps[i].c_str(), &info)) != 0) {
+            *why = steps[i] + ": " + std::strerror(errno);
+            return PathCheck::Missing;
+        }
+        const PathStep step = i + 1 == steps.size()   ? PathStep::File
+                              : i + 2 == steps.size() ? PathStep::FilesFolder
+                                                      : PathStep::FolderOnTheWay;
+        const PathDistrust distrust = DistrustOfStep(FactsOf(info), step, self);
+        if (distrust != PathDistrust::None) {
+            *why = steps[i] + " " + PathDistrustText(distrust, FactsOf(info));
+            return PathCheck::Refused;
+        }
+    }
+    return PathCheck::Trusted;
+}
+
+}  // namespace
+
 PathCheck CheckTrustedFile(const std::string& path, unsigned self, std::string* resolved, std::string* why)
 {
     std::string ignored;
@@ -125,31 +162,18 @@ PathCheck CheckTrustedFile(const std::string& path, unsigned self, std::string* 
         reason = std::strerror(errno);
         return errno == ENOENT || errno == ENOTDIR ? PathCheck::Missing : PathCheck::Refused;
     }
+    // The folders the path passes through as given: a link in a folder another user may write
+    // would let that user choose which file is taken, even among trusted ones.
+    const PathCheck given = CheckSteps(StepsOf(path), true, self, &reason);
+    if (given != PathCheck::Trusted)
+        return given;
+    // Then the file and the folders it really lies in, each looked at itself, never through a
+    // link (the path is resolved; a link here would be one made since).
     const std::string file = real;
-    // From the root down: "/", "/usr", "/usr/share", ..., then the file. The path is resolved,
-    // so each step is looked at itself (lstat), never through a link.
-    std::vector<std::string> steps = {"/"};
-    for (size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1))
-        steps.push_back(file.substr(0, slash));
-    steps.push_back(file);
-    for (size_t i = 0; i < steps.size(); ++i) {
-        struct stat info {};
-        if (lstat(steps[i].c_str(), &info) != 0) {
-            reason = steps[i] + ": " + std::strerror(errno);
-            return PathCheck::Missing;
-        }
-        const PathStep step = i + 1 == steps.size()   ? PathStep::File
-                              : i + 2 == steps.size() ? PathStep::FilesFolder
-                                                      : PathStep::FolderOnTheWay;
-        const PathDistrust distrust = DistrustOfStep(FactsOf(info), step, self);
-        if (distrust != PathDistrust::None) {
-            reason = steps[i] + " " + PathDistrustText(distrust, FactsOf(info));
-            return PathCheck::Refused;
-        }
-    }
-    if (resolved != nullptr)
+    const PathCheck found = CheckSteps(StepsOf(file), false, self, &reason);
+    if (found == PathCheck::Trusted && resolved != nullptr)
         *resolved = file;
-    return PathCheck::Trusted;
+    return found;
 }
 
 // ---- The detector module -------------------------------------------------------------------

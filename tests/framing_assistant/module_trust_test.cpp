@@ -152,6 +152,35 @@ TEST(ModuleTrust, PlantedCodeRunsOnlyFromATrustedPlace)
     }
 }
 
+// A link to a module in a trusted place: taken from a folder nobody else may write, refused from
+// one its group may write (whoever may write there chooses what the link leads to).
+TEST(ModuleTrust, ALinkCountsWhereItLies)
+{
+    for (const mode_t linkFolderMode : {0755, 0775}) {
+        const bool runs = linkFolderMode == 0755;
+        SCOPED_TRACE(runs ? "link in a trusted folder" : "link in a folder its group may write");
+        TempFolder temp;
+        const std::string trusted = temp / "trusted";
+        const std::string links = temp / "links";
+        const std::string module = trusted + "/" + FACE_DETECTOR_MODULE_NAME;
+        const std::string link = links + "/" + FACE_DETECTOR_MODULE_NAME;
+        const std::string mark = temp / "mark";
+        fs::create_directories(trusted);
+        fs::create_directories(links);
+        Copy(PLANTED_MODULE, module);
+        fs::create_symlink(module, link);
+        ASSERT_EQ(chmod(trusted.c_str(), 0755), 0);
+        ASSERT_EQ(chmod(links.c_str(), linkFolderMode), 0);
+        setenv("ORBEL_TEST_PLANTED_MARK", mark.c_str(), 1);
+        std::string why;
+        EXPECT_EQ(LoadFaceDetector(link, DEFAULT_LANDMARK_MODEL, &why), nullptr);
+        unsetenv("ORBEL_TEST_PLANTED_MARK");
+        EXPECT_EQ(fs::exists(mark), runs);
+        EXPECT_EQ(why, "the face detector module " + link +
+                           (runs ? " is of another version" : " is refused: " + links + " can be written by its group or by everyone"));
+    }
+}
+
 // A module or its folder that belongs to a user other than root and the station's own. Root
 // gives the file or folder to a stranger; a user cannot give a file away, so there the station
 // runs as the stranger, to whom the user's own folders are foreign from the first one on the way.
