@@ -8,6 +8,7 @@
 
 #include "camera_backend/camera_backend.h"
 #include "camera_link/camera_driver.h"
+#include "framing_assistant/face_detector.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "platform/timing_trace.h"
@@ -21,6 +22,24 @@
 // The usual exit code of a usage error (a bad option, an unknown camera backend, also one stored
 // in the settings).
 constexpr int EXIT_USAGE = 64;
+
+namespace {
+
+// --check-framing: loads the face detector as the window would, from the places the station
+// finds on its own, and says on standard output whether the framing assistant works.
+int CheckFraming()
+{
+    const std::string module = DefaultFaceDetectorModule();
+    std::string why;
+    if (LoadFaceDetector(module, DEFAULT_LANDMARK_MODEL, &why) == nullptr) {
+        std::printf("framing assistant off: %s\n", why.c_str());
+        return 1;
+    }
+    std::printf("framing assistant ready: module %s, model %s\n", module.c_str(), DEFAULT_LANDMARK_MODEL);
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -46,6 +65,8 @@ int main(int argc, char** argv)
         std::fputs(ListCameras().c_str(), stdout);
         return 0;
     }
+    if (options.checkFraming)
+        return CheckFraming();
     if (options.setPassword)
         return RunSetPassword(stdin, stderr);
 

@@ -61,13 +61,18 @@ constexpr const char* DEFAULT_LANDMARK_MODEL = "/usr/share/dlib/shape_predictor_
 // The module's file name.
 constexpr const char* FACE_DETECTOR_MODULE_NAME = "liborbel-framing-dlib.so";
 
-// Where the station looks for the module: beside the build's other libraries (lib/ next to the
-// folder of the executable, then the build tree's own lib/).
+// Where the station looks for the module: lib/orbel-vistrel/ beside the folder of its own
+// executable (PREFIX/lib/orbel-vistrel for PREFIX/bin, the build tree's lib/orbel-vistrel for
+// its apps/), found from the executable's real file, so a tree installed under DESTDIR or moved
+// whole finds its own. Empty when the executable's place is unknown.
 std::string DefaultFaceDetectorModule();
 
 // Loads the module at `modulePath` and makes a detector with the model at `modelPath`. Takes
 // a second or two (the model is about 100 MB); call it off the user-interface thread. Null with
 // one line in *why (for the operator) when the module, the library it needs or the model is
-// missing or unusable. The module stays loaded for the rest of the process.
+// missing or unusable, when the module is not a whole library (a damaged or cut-short file is
+// never handed to the loader), and when either file or a folder on its way could be changed by
+// another user (framing_platform.h): such a module is never loaded. The module stays loaded for
+// the rest of the process.
 std::unique_ptr<FaceDetector> LoadFaceDetector(const std::string& modulePath, const std::string& modelPath,
                                                std::string* why);

@@ -4,7 +4,7 @@
 
 std::string DefaultFaceDetectorModule()
 {
-    return FACE_DETECTOR_MODULE_NAME;
+    return "";
 }
 
 std::unique_ptr<FaceDetector> LoadFaceDetector(const std::string&, const std::string&, std::string* why)

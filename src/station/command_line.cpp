@@ -52,6 +52,8 @@ bool ParseStationOptions(const std::vector<std::string>& args, StationOptions* o
             options->nonInteractive = true;
         else if (arg == "--list-cameras")
             options->listCameras = true;
+        else if (arg == "--check-framing")
+            options->checkFraming = true;
         else if (arg == "--set-password")
             options->setPassword = true;
         else if (arg == "--help" || arg == "-h")
@@ -91,6 +93,8 @@ std::string StationUsage(const std::vector<UsageRow>& cameraBackends)
         {"--non-interactive", "message boxes print 'caption: text' on standard error and\n"
                               "count as OK (kiosks, scripts)"},
         {"--list-cameras", "list the video capture devices and exit"},
+        {"--check-framing", "load the framing assistant's face detector, say whether it\n"
+                            "works and where it came from, and exit (0 ready, 1 off)"},
         {"--set-password", "read a new settings password from standard input, store its\n"
                            "hash and exit (an empty line twice removes the password)"},
     };

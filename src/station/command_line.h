@@ -13,6 +13,7 @@ struct StationOptions {
     bool nonInteractive = false;  // --non-interactive
     bool setPassword = false;     // --set-password
     bool listCameras = false;     // --list-cameras
+    bool checkFraming = false;    // --check-framing
     bool help = false;
     bool version = false;
 };

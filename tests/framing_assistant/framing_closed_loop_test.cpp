@@ -298,6 +298,56 @@ TEST_F(FramingClosedLoop, LockedZoomOnlyCentres)
     EXPECT_EQ(assistant->Controller().Message(), "Move closer");
 }
 
+// An analysis is in force for one second after its frame was taken, no longer. When no new
+// picture gets analysed (the worker stalls, the camera sends nothing), a face framed a second
+// ago is not shown as framed: the verdict has no face, "Frame" does not end "Framed", and
+// "Capture When Framed" never counts down nor takes a still.
+TEST_F(FramingClosedLoop, AStaleAnalysisFramesNothingAndCapturesNothing)
+{
+    constexpr int64_t IN_FORCE_MS = 1000;  // the promise: one second
+    Start(14, 0.45, 0.2, 4300);
+    ASSERT_TRUE(assistant->Frame());
+    RunFrame();
+    ASSERT_TRUE(assistant->Controller().Framed()) << assistant->HintLine();
+    station.clock.Advance(10000);  // the message of that "Frame" is over
+    Tick();
+    Tick();  // judged on the frame of the tick before
+    station.state.m_FramingOverlay = 1;
+    station.state.m_CaptureWhenFramed = 1;
+    const int64_t frameTakenAt = assistant->Worker().Latest().frameTimeMs;
+    ASSERT_EQ(frameTakenAt, station.clock.NowMs());
+    ASSERT_TRUE(assistant->Verdict().within);
+
+    // From here on no new picture: at the end of the second the analysis still holds...
+    station.clock.Advance(IN_FORCE_MS);
+    assistant->OnPreviewFrame(nullptr);
+    EXPECT_TRUE(assistant->Verdict().within);
+    // ...a millisecond later it no longer does.
+    station.clock.Advance(1);
+    assistant->OnPreviewFrame(nullptr);
+    EXPECT_FALSE(assistant->Verdict().faceFound);
+    EXPECT_FALSE(assistant->Verdict().within);
+    EXPECT_EQ(assistant->HintLine(), "");
+
+    // "Frame" with the setting on, and the preview ticking on for ten seconds without a picture.
+    assistant->Frame();
+    int captures = 0, withinTicks = 0, countdownTicks = 0, framedLines = 0;
+    for (int i = 0; i < 300; ++i) {
+        station.clock.Advance(TICK_MS);
+        captures += assistant->OnPreviewFrame(nullptr) ? 1 : 0;
+        withinTicks += assistant->Verdict().within ? 1 : 0;
+        const std::string line = assistant->HintLine();
+        countdownTicks += assistant->Countdown().CountingDown() || line.find("Capture in") != std::string::npos;
+        framedLines += line == FRAMED_TEXT ? 1 : 0;
+    }
+    EXPECT_EQ(captures, 0);
+    EXPECT_EQ(withinTicks, 0);
+    EXPECT_EQ(countdownTicks, 0);
+    EXPECT_EQ(framedLines, 0);
+    EXPECT_FALSE(assistant->Controller().Active());
+    EXPECT_FALSE(assistant->Controller().Framed());
+}
+
 // "Capture when framed": after "Frame" the still is asked for once, when the face has stayed
 // within the rules for a second with the camera standing; an aiming action in the countdown
 // cancels it.
