@@ -10,6 +10,7 @@
 #include "camera_link/camera_driver.h"
 #include "framing_assistant/face_detector.h"
 #include "platform/clock.h"
+#include "platform/messaging/descriptor_budget.h"
 #include "platform/registry.h"
 #include "platform/timing_trace.h"
 #include "station/camera_choice.h"
@@ -22,6 +23,8 @@
 // The usual exit code of a usage error (a bad option, an unknown camera backend, also one stored
 // in the settings).
 constexpr int EXIT_USAGE = 64;
+// The exit code when the process may not open enough files to run (EX_OSERR).
+constexpr int EXIT_TOO_FEW_DESCRIPTORS = 71;
 
 namespace {
 
@@ -70,6 +73,17 @@ int main(int argc, char** argv)
     if (options.setPassword)
         return RunSetPassword(stdin, stderr);
 
+    // With too few descriptors Qt, the display connection or GLib would fail somewhere inside
+    // (some hang, some abort): the station says so and does not start.
+    const long descriptors = RaiseDescriptorLimit();
+    if (descriptors < DESCRIPTORS_TO_START) {
+        std::fprintf(stderr,
+                     "orbel-vistrel: this process may open only %ld files (ulimit -n); the station needs at least "
+                     "%ld\n",
+                     descriptors, DESCRIPTORS_TO_START);
+        return EXIT_TOO_FEW_DESCRIPTORS;
+    }
+
     CameraChoice choice;
     std::unique_ptr<CameraDriver> camera = CreateChosenCamera(options.camera, GetClock(), &choice, &error);
     if (!camera) {
@@ -81,7 +95,8 @@ int main(int argc, char** argv)
     CameraInstallDriver(camera.get());
 
     CKestrelApp station;
-    station.StartCamera();
+    if (const int code = station.StartCamera())
+        return code;
     QApplication application(argc, argv);
     QApplication::setApplicationName("orbel-vistrel");
     QApplication::setApplicationVersion(StationVersion());

@@ -2,7 +2,11 @@
 // POSIX sockets and its own encoding of the 12-byte messages (on purpose nothing shared with the
 // station's code), so tests that run it check the station against an independent peer.
 //
-//   vistrel-client [--socket=PATH] [--timeout=MS] STEP...   (--help, --version)
+//   vistrel-client [--socket=PATH] [--timeout=MS] [--server-uid=UID] STEP...   (--help, --version)
+//
+// Before anything is sent or read, the process serving the socket must run as this user (or as
+// --server-uid): whoever got to the socket's path first could otherwise forge the station's
+// messages, "still ready" among them.
 //
 // Steps run in order on one connection:
 //   register, hide, show   send 0x4C8 (wParam: this process id), 0x4D2, 0x4FA and wait for the answer
@@ -15,7 +19,8 @@
 // Every station message is answered at once with result 0. Each message sent and received is
 // printed as one line on standard output: "sent 0x4c8 -> 0", "received 0x52d", and "closed" when
 // the station closes the connection. Waits give up after --timeout (default 10000 ms).
-// Exit code: 0 when every step succeeded, 1 when one failed, 2 for a usage error.
+// Exit code: 0 when every step succeeded, 1 when one failed or the server is not trusted, 2 for a
+// usage error.
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -29,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,6 +153,29 @@ std::string DefaultSocketPath()
     if (stat(primary.c_str(), &info) != 0 && stat(fallback.c_str(), &info) == 0)
         return fallback;
     return primary;
+}
+
+// The user and process serving the connected socket `fd`, as the kernel recorded them when it
+// listened; nothing when the system does not tell.
+struct Server {
+    uid_t uid = 0;
+    pid_t pid = 0;
+};
+std::optional<Server> ServerOf(int fd)
+{
+#if defined(__linux__)
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof(credentials))
+        return std::nullopt;
+    return Server{credentials.uid, credentials.pid};
+#else
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (getpeereid(fd, &uid, &gid) != 0)
+        return std::nullopt;
+    return Server{uid, 0};
+#endif
 }
 
 // One connection to the station with reassembly of incoming messages.
@@ -291,7 +320,7 @@ bool RunStep(Session& session, const Step& step, int timeoutMs)
 }
 
 constexpr const char* HELP =
-    "Usage: vistrel-client [--socket=PATH] [--timeout=MS] STEP...\n"
+    "Usage: vistrel-client [--socket=PATH] [--timeout=MS] [--server-uid=UID] STEP...\n"
     "An example badge application: it connects to the station's socket and runs the steps in\n"
     "order on that one connection, answering every station message with 0 at once.\n"
     "\n"
@@ -300,6 +329,8 @@ constexpr const char* HELP =
     "                          $XDG_RUNTIME_DIR/orbel-vistrel/station.sock, else\n"
     "                          ~/.cache/orbel-vistrel/station.sock)\n"
     "  --timeout=MS            how long a step waits for an answer or a message (default 10000)\n"
+    "  --server-uid=UID        the user id the station must run as (default: this process's\n"
+    "                          own); a socket served by anyone else is left at once, unused\n"
     "  --help                  show this text and exit\n"
     "  --version               show the version and exit\n"
     "\n"
@@ -323,13 +354,14 @@ constexpr const char* HELP =
     "\n"
     "Output, one line each: \"sent 0x4c8 -> 0\" (message and result), \"received 0x52c\",\n"
     "\"closed\" when the station closes the connection.\n"
-    "Exit codes: 0 every step succeeded; 1 a step failed or no connection; 2 a usage error.\n"
+    "Exit codes: 0 every step succeeded; 1 a step failed, no connection, or the socket is served\n"
+    "by another user; 2 a usage error.\n"
     "\n"
     "Example: vistrel-client register wait=0x52C   (wait for the next still)\n";
 
 int Usage()
 {
-    std::fputs("usage: vistrel-client [--socket=PATH] [--timeout=MS] STEP...  (see --help)\n"
+    std::fputs("usage: vistrel-client [--socket=PATH] [--timeout=MS] [--server-uid=UID] STEP...  (see --help)\n"
                "steps: register hide show close sleep=MS stall=MS wait=NUMBER expect-closed\n",
                stderr);
     return 2;
@@ -341,6 +373,7 @@ int main(int argc, char** argv)
 {
     std::string path = DefaultSocketPath();
     int timeoutMs = 10000;
+    uid_t trustedUid = geteuid();
     std::vector<Step> steps;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -349,6 +382,11 @@ int main(int argc, char** argv)
         } else if (arg.rfind("--timeout=", 0) == 0) {
             if (!ParseMs(arg.substr(10), &timeoutMs))
                 return Usage();
+        } else if (arg.rfind("--server-uid=", 0) == 0) {
+            uint32_t uid = 0;
+            if (!ParseNumber(arg.substr(13), &uid))
+                return Usage();
+            trustedUid = static_cast<uid_t>(uid);
         } else if (arg == "--help") {
             std::fputs(HELP, stdout);
             return 0;
@@ -384,6 +422,18 @@ int main(int argc, char** argv)
         return 1;
     }
     Session session(fd);
+    // Nothing is sent or believed before the server is known to be the station's user.
+    std::optional<Server> server = ServerOf(fd);
+    if (!server) {
+        std::fprintf(stderr, "vistrel-client: %s: cannot tell who serves it: %s\n", path.c_str(), std::strerror(errno));
+        return 1;
+    }
+    if (server->uid != trustedUid) {
+        std::fprintf(stderr, "vistrel-client: %s is served by user %u (process %d), not by user %u; not trusting it\n",
+                     path.c_str(), static_cast<unsigned>(server->uid), static_cast<int>(server->pid),
+                     static_cast<unsigned>(trustedUid));
+        return 1;
+    }
     for (const Step& step : steps) {
         if (!RunStep(session, step, timeoutMs))
             return 1;

@@ -11,28 +11,49 @@
 #include "station_ui/kestrel_dlg.h"
 #include "station_ui/qt_notifier.h"
 
+namespace {
+
+// How long a starting station waits for the running one to close: its close sequence reads the
+// zoom, closes the camera, saves the settings and waits up to 5 s for its client.
+constexpr int CLOSE_WAIT_MS = 30000;
+
+}  // namespace
+
 CKestrelApp::CKestrelApp() = default;
 CKestrelApp::~CKestrelApp() = default;
 
-void CKestrelApp::StartCamera()
+int CKestrelApp::StartCamera()
 {
     // A running station closes itself (zoom read, camera closed, settings saved, client told)
-    // before it answers, so the camera is free from here on.
-    CloseRunningStation();
+    // before it answers, so the camera is free from here on. One that does not close in time is
+    // left alone, and this station does not start beside it.
+    std::string problem;
+    if (CloseRunningStation(CLOSE_WAIT_MS, &problem) == RunningStation::NotClosed) {
+        std::fprintf(stderr, "orbel-vistrel: a station is already running and did not close: %s\n", problem.c_str());
+        return EXIT_STATION_RUNNING;
+    }
     TimingMark("running station closed");
+    // The socket is claimed before the camera is opened: of two stations starting at once, the
+    // one that finds the other listening ends here, without touching the camera.
+    ClaimFailure failure = ClaimFailure::None;
+    m_Socket = StationSocket::Claim(&problem, &failure);
+    if (failure == ClaimFailure::StationRunning) {
+        std::fprintf(stderr, "orbel-vistrel: %s; a second station does not start\n", problem.c_str());
+        return EXIT_STATION_RUNNING;
+    }
+    if (!m_Socket)
+        std::fprintf(stderr, "orbel-vistrel: client messaging is off: %s\n", problem.c_str());
     m_SwitchedOn = std::make_unique<CameraSwitchOn>();
     TimingMark("camera switched on");
+    return 0;
 }
 
 int CKestrelApp::InitInstance(Notifier& notifier)
 {
     if (!m_SwitchedOn)
-        StartCamera();
+        if (const int code = StartCamera())
+            return code;
     StationServer server;
-    std::string error;
-    if (!server.Listen(&error))
-        std::fprintf(stderr, "orbel-vistrel: client messaging is off: %s\n", error.c_str());
-
     CKestrelDlg dialog(notifier, &server);
     TimingMark("window built");
     if (auto* qtNotifier = dynamic_cast<QtNotifier*>(&notifier))
@@ -42,6 +63,11 @@ int CKestrelApp::InitInstance(Notifier& notifier)
     WatchTerminationSignals(&dialog, [&dialog](int) { dialog.CloseNow(); });
     if (!dialog.Initialize(std::move(m_SwitchedOn)))
         return 1;
+    // Clients are served once the station is up: what they sent during the start (a close
+    // request from a newly started station among it) waited in the socket's queue, and no
+    // request runs in the middle of the camera's bring-up.
+    if (m_Socket)
+        server.Serve(std::move(m_Socket));
     dialog.Run();
     return 0;
 }

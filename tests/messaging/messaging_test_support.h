@@ -8,8 +8,10 @@
 #include <QStringList>
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -142,13 +144,14 @@ public:
     // True once the server has closed the connection (reading what comes before it).
     bool WaitForEnd(int timeoutMs = 3000)
     {
-        return PumpUntil(
-            [this] {
-                if (Fill())
-                    m_Have = 0;
-                return m_Ended;
-            },
-            timeoutMs);
+        return PumpUntil([this] { return Ended(); }, timeoutMs);
+    }
+    // Looks once, without waiting: true when the server has closed the connection.
+    bool Ended()
+    {
+        if (Fill())
+            m_Have = 0;
+        return m_Ended;
     }
 
 private:
@@ -211,6 +214,91 @@ private:
     QProcess m_Process;
     qint64 m_ProcessId = 0;
     QString m_Output;
+};
+
+// Child processes that each open `connections` connections to the socket at `path`, send a show
+// request on each (when `speak`) and read its answer, then hold them all until the object ends.
+// Each child reports once it is done through a pipe, so the parent can run its server meanwhile.
+class HolderProcesses {
+public:
+    HolderProcesses(const std::string& path, int processes, int connections, bool speak)
+    {
+        if (pipe(m_Done) != 0)
+            return;
+        for (int p = 0; p < processes; ++p) {
+            const pid_t child = fork();
+            if (child == 0)
+                Hold(path, connections, speak, m_Done[1]);
+            if (child > 0)
+                m_Pids.push_back(child);
+        }
+        close(m_Done[1]);
+        m_Done[1] = -1;
+    }
+    ~HolderProcesses()
+    {
+        for (pid_t pid : m_Pids) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (m_Done[0] >= 0)
+            close(m_Done[0]);
+    }
+    HolderProcesses(const HolderProcesses&) = delete;
+    HolderProcesses& operator=(const HolderProcesses&) = delete;
+
+    // Waits until every child is done, running the event loop meanwhile unless told not to (the
+    // children that do not speak need no server); false after `timeoutMs`.
+    bool WaitUntilHeld(int timeoutMs = 10000, bool runEventLoop = true)
+    {
+        auto done = [this] {
+            char flags[64];
+            pollfd waitFor{m_Done[0], POLLIN, 0};
+            if (poll(&waitFor, 1, 0) == 1) {
+                ssize_t n = read(m_Done[0], flags, sizeof(flags));
+                if (n > 0)
+                    m_Reported += static_cast<size_t>(n);
+            }
+            return !m_Pids.empty() && m_Reported == m_Pids.size();
+        };
+        if (runEventLoop)
+            return PumpUntil(done, timeoutMs);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+private:
+    // The child's whole life: plain system calls only in the child of a Qt process.
+    [[noreturn]] static void Hold(const std::string& path, int connections, bool speak, int done)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        for (int i = 0; i < connections; ++i) {
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || !speak)
+                continue;
+            uint8_t bytes[WIRE_MESSAGE_BYTES]{0xFA, 0x04};  // show
+            if (send(fd, bytes, sizeof(bytes), MSG_NOSIGNAL) != WIRE_MESSAGE_BYTES)
+                continue;
+            pollfd waitFor{fd, POLLIN, 0};
+            if (poll(&waitFor, 1, 5000) == 1)
+                (void)recv(fd, bytes, sizeof(bytes), MSG_WAITALL);
+        }
+        if (write(done, "d", 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+
+    int m_Done[2] = {-1, -1};
+    std::vector<pid_t> m_Pids;
+    size_t m_Reported = 0;
 };
 
 // A listening StationServer at a socket of its own (ORBEL_VISTREL_SOCKET points there for the

@@ -3,7 +3,9 @@
 // files, the socket file at the end, and peers of another user.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -245,6 +247,67 @@ TEST_F(StationServerTest, PeerOfAnotherUserIsCutAtOnce)
     EXPECT_TRUE(m_Handled.empty());
 }
 
+// The same check for every user: a server that trusts another user id than this process's cuts
+// its connection at once, unanswered, and handles nothing.
+TEST(StationServerPeers, PeerOfAnUntrustedUserIsCutAtOnce)
+{
+    ShortTempFolder temp;
+    const std::string path = temp / "station.sock";
+    ScopedEnv env("ORBEL_VISTREL_SOCKET", path.c_str());
+    StationServer server(geteuid() + 1);
+    bool handled = false;
+    server.SetHandler([&handled](const WireMessage&, ClientId) {
+        handled = true;
+        return 0;
+    });
+    std::string error;
+    ASSERT_TRUE(server.Listen(&error)) << error;
+    RawPeer peer(path);
+    ASSERT_TRUE(peer.Connected());
+    ASSERT_TRUE(peer.Write(WireMessage{UM_CLIENT_REGISTER, 1, 0}));
+    EXPECT_FALSE(peer.Read(1000).has_value()) << "answered";
+    EXPECT_TRUE(peer.WaitForEnd());
+    EXPECT_FALSE(handled);
+}
+
+// Client connections never take the descriptors the station itself needs: with few left, new
+// connections are closed rather than accepted, at least 32 descriptors stay free, and clients are
+// served again once descriptors are plenty.
+TEST_F(StationServerTest, ConnectionsLeaveTheStationDescriptorsOfItsOwn)
+{
+    constexpr int FREE_AT_LEAST = 32;  // what the rest of the station must always find
+    constexpr int PEERS = 16;
+    // Separate processes, connected (queued, not yet accepted) before descriptors become few.
+    HolderProcesses peers(SocketPath(), PEERS, 1, false);
+    ASSERT_TRUE(peers.WaitUntilHeld(10000, false));
+
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    int free = 0;
+    {
+        int lowestFree = dup(0);
+        ASSERT_GE(lowestFree, 0);
+        close(lowestFree);
+        rlimit few = old;
+        few.rlim_cur = static_cast<rlim_t>(lowestFree + FREE_AT_LEAST + 8);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+        struct Restore {
+            const rlimit& limit;
+            ~Restore() { setrlimit(RLIMIT_NOFILE, &limit); }
+        } restore{old};
+        PumpFor(500);
+        std::vector<int> opened;
+        for (int fd = dup(0); fd >= 0; fd = dup(0))
+            opened.push_back(fd);
+        free = static_cast<int>(opened.size());
+        for (int fd : opened)
+            close(fd);
+    }
+    EXPECT_GE(free, FREE_AT_LEAST);
+    RawPeer client(SocketPath());
+    EXPECT_NE(Register(client), 0u);
+}
+
 // More processes connect at once than one turn of the event loop accepts: every one of them is
 // queued and served.
 TEST_F(StationServerTest, BurstOfConnectionsBeyondOneTurnIsServedWhole)
@@ -350,12 +413,13 @@ TEST(StationServerListen, TakesOverOnlyAStaleSocketFile)
 {
     struct Case {
         const char* name;
-        std::function<void(const std::string& path, std::optional<StationServer>& other)> prepare;
+        // Returns descriptors to close at the end.
+        std::function<std::vector<int>(const std::string& path, std::optional<StationServer>& other)> prepare;
         bool listens;
         const char* problem;
     };
     const Case cases[] = {
-        {"no file", [](const std::string&, std::optional<StationServer>&) {}, true, ""},
+        {"no file", [](const std::string&, std::optional<StationServer>&) { return std::vector<int>(); }, true, ""},
         {"socket file of a crashed station",
          [](const std::string& path, std::optional<StationServer>&) {
              sockaddr_un address{};
@@ -364,6 +428,7 @@ TEST(StationServerListen, TakesOverOnlyAStaleSocketFile)
              int fd = socket(AF_UNIX, SOCK_STREAM, 0);
              bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
              close(fd);  // the file stays, nobody listens
+             return std::vector<int>();
          },
          true, ""},
         {"a running station",
@@ -371,11 +436,27 @@ TEST(StationServerListen, TakesOverOnlyAStaleSocketFile)
              std::string error;
              other.emplace();
              EXPECT_TRUE(other->Listen(&error)) << error;
+             return std::vector<int>();
+         },
+         false, "another station"},
+        {"a station that has bound its socket and not yet listened",
+         [](const std::string& path, std::optional<StationServer>&) {
+             const int lock = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+             EXPECT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+             const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+             return std::vector<int>{lock, fd};
          },
          false, "another station"},
         {"a file that is not a socket",
-         [](const std::string& path, std::optional<StationServer>&) { std::ofstream(path) << "keep"; }, false,
-         "not a socket"},
+         [](const std::string& path, std::optional<StationServer>&) {
+             std::ofstream(path) << "keep";
+             return std::vector<int>();
+         },
+         false, "not a socket"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -383,7 +464,7 @@ TEST(StationServerListen, TakesOverOnlyAStaleSocketFile)
         std::string path = temp / "station.sock";
         ScopedEnv env("ORBEL_VISTREL_SOCKET", path.c_str());
         std::optional<StationServer> other;
-        c.prepare(path, other);
+        std::vector<int> held = c.prepare(path, other);
         {
             StationServer server;
             std::string error;
@@ -409,6 +490,8 @@ TEST(StationServerListen, TakesOverOnlyAStaleSocketFile)
             file >> text;
             EXPECT_EQ(text, "keep");
         }
+        for (int fd : held)
+            close(fd);
     }
 }
 

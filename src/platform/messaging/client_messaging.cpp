@@ -1,4 +1,4 @@
-// The station's socket server and the single-instance close request.
+// The station's socket: its claim, its server, and the single-instance close request.
 //
 // The listening socket and each accepted connection are raw descriptors, each with a
 // QSocketNotifier: no Qt Network, whose libraries would add to every start-up of the station. That
@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/messaging/descriptor_budget.h"
 #include "platform/messaging/local_socket_io.h"
 
 namespace {
@@ -42,43 +44,7 @@ constexpr int ACCEPT_PAUSE_MS = 100;
 #define NO_DYNAMIC_TYPE_CHECK
 #endif
 
-// ---- listener ----------------------------------------------------------------------------------
-
-// The listening socket. It only accepts: each accepted descriptor goes to the station server.
-class StationListener {
-public:
-    StationListener(QObject* owner, std::function<void(int)> accept) : m_pOwner(owner), m_Accept(std::move(accept)) {}
-    ~StationListener() { Close(); }
-    StationListener(const StationListener&) = delete;
-    StationListener& operator=(const StationListener&) = delete;
-
-    bool IsListening() const { return m_Fd >= 0; }
-
-    // Binds a new socket file at `path` and listens. bind() fails when anything is at the path,
-    // which is what keeps two stations that start together from both listening. On failure,
-    // *error is the path and the system's reason.
-    bool Listen(const std::string& path, std::string* error);
-
-    // Stops listening and removes the socket file, but only while it is still the one this
-    // listener bound: a file put there since (another station's socket) stays.
-    void Close();
-
-private:
-    void AcceptPending();
-    // Both run while the process may be out of descriptors. UndefinedBehaviorSanitizer's check of
-    // an object's dynamic type probes memory through a pipe, which cannot be opened then, and
-    // would report these valid objects as invalid: the check is left out of them.
-    NO_DYNAMIC_TYPE_CHECK void PauseAccepting();
-    NO_DYNAMIC_TYPE_CHECK void ResumeAccepting();
-
-    QObject* m_pOwner;
-    std::function<void(int)> m_Accept;
-    int m_Fd = -1;
-    std::string m_Path;
-    struct stat m_Bound {};  // the socket file as bound
-    std::unique_ptr<QSocketNotifier> m_pNotifier;
-    std::unique_ptr<QTimer> m_pResume;  // switches the notifier back on after a pause
-};
+// ---- the socket ---------------------------------------------------------------------------------
 
 namespace {
 
@@ -100,25 +66,74 @@ void RemoveIfSame(const std::string& path, const struct stat& bound)
 
 }  // namespace
 
-bool StationListener::Listen(const std::string& path, std::string* error)
+std::unique_ptr<StationSocket> StationSocket::Claim(std::string* error, ClaimFailure* failure)
 {
-    auto fail = [&path, error](int errorNumber) {
-        *error = path + ": " + std::strerror(errorNumber);
-        return false;
+    auto fail = [error, failure](const std::string& text, ClaimFailure cause = ClaimFailure::Unusable) {
+        *error = text;
+        if (failure)
+            *failure = cause;
+        return nullptr;
     };
+    if (failure)
+        *failure = ClaimFailure::None;
+    std::string problem;
+    std::string path = StationSocketPath(&problem);
+    if (path.empty())
+        return fail(problem);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof(address.sun_path))
-        return fail(ENAMETOOLONG);
+    if (path.size() >= sizeof(address.sun_path))
+        return fail(path + ": " + std::strerror(ENAMETOOLONG));
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+
+    // The lock beside the socket is held for as long as the socket is claimed, so only one
+    // process at a time looks at the socket file, removes a stale one and binds: without it, a
+    // station that has bound but not yet listened looks like a crashed one to another that starts
+    // at the same moment. The lock file stays (removing it would open that gap again); the system
+    // releases the lock when its holder ends, however it ends.
+    std::unique_ptr<StationSocket> claimed(new StationSocket());
+    const std::string lockPath = path + ".lock";
+    claimed->m_LockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (claimed->m_LockFd < 0)
+        return fail(lockPath + ": " + std::strerror(errno));
+    if (flock(claimed->m_LockFd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return fail("another station is listening at " + path, ClaimFailure::StationRunning);
+        return fail(lockPath + ": " + std::strerror(errno));
+    }
+
+    // A socket file is left behind when a station crashes. Remove it only when nobody answers
+    // on it, and never remove anything that is not a socket.
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0) {
+        if (!S_ISSOCK(info.st_mode))
+            return fail(path + " exists and is not a socket");
+        int connectError = 0;
+        int probe = ConnectLocalSocket(path, MonotonicMs() + 1000, &connectError);
+        if (probe >= 0) {
+            ::close(probe);
+            return fail("another station is listening at " + path, ClaimFailure::StationRunning);
+        }
+        // A full queue: a live station that is busy.
+        if (connectError == EAGAIN)
+            return fail("another station is listening at " + path + " (busy)", ClaimFailure::StationRunning);
+        if (connectError != ECONNREFUSED)
+            return fail(path + ": " + std::strerror(connectError));
+        if (unlink(path.c_str()) != 0 && errno != ENOENT)
+            return fail(path + ": " + std::strerror(errno));
+    }
 
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
-        return fail(errno);
+        return fail(path + ": " + std::strerror(errno));
+    // bind() fails when anything is at the path, which is what keeps two stations that start
+    // together from both listening: the one that comes second finds the first listening.
     if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        int failure = errno;
+        int bindError = errno;
         ::close(fd);
-        return fail(failure);
+        if (bindError == EADDRINUSE)
+            return fail("another station is listening at " + path, ClaimFailure::StationRunning);
+        return fail(path + ": " + std::strerror(bindError));
     }
     // Owner only, set before listen(): until then every connection is refused, so nobody ever
     // connects through wider permissions. The peer check on every connection is the real gate;
@@ -128,32 +143,75 @@ bool StationListener::Listen(const std::string& path, std::string* error)
     if (lstat(path.c_str(), &bound) != 0) {
         int failure = errno;
         ::close(fd);
-        return fail(failure);
+        return fail(path + ": " + std::strerror(failure));
     }
-    // The backlog holds a full house of clients connecting at once.
-    if (listen(fd, StationServer::MAX_CONNECTIONS) != 0) {
+    // The queue holds a full house of clients connecting at once, and more: a queued connection
+    // costs the station no descriptor until it is accepted.
+    if (listen(fd, 4 * StationServer::MAX_CONNECTIONS) != 0) {
         int failure = errno;
         ::close(fd);
         RemoveIfSame(path, bound);
-        return fail(failure);
+        return fail(path + ": " + std::strerror(failure));
     }
-    m_Fd = fd;
-    m_Path = path;
-    m_Bound = bound;
-    m_pNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    claimed->m_Fd = fd;
+    claimed->m_Path = path;
+    claimed->m_Bound = bound;
+    return claimed;
+}
+
+StationSocket::~StationSocket()
+{
+    if (m_Fd >= 0) {
+        RemoveIfSame(m_Path, m_Bound);
+        ::close(m_Fd);
+    }
+    if (m_LockFd >= 0)
+        ::close(m_LockFd);  // releases the lock, after the socket file is gone
+}
+
+// ---- listener ----------------------------------------------------------------------------------
+
+// Accepts on a claimed socket: each accepted descriptor goes to the station server.
+class StationListener {
+public:
+    StationListener(QObject* owner, std::function<void(int)> accept) : m_pOwner(owner), m_Accept(std::move(accept)) {}
+    ~StationListener() { Close(); }
+    StationListener(const StationListener&) = delete;
+    StationListener& operator=(const StationListener&) = delete;
+
+    bool IsListening() const { return m_pSocket != nullptr; }
+    void Listen(std::unique_ptr<StationSocket> socket);
+    // Stops listening and removes the socket file while it is still its own.
+    void Close();
+
+private:
+    void AcceptPending();
+    // Both run while the process may be out of descriptors. UndefinedBehaviorSanitizer's check of
+    // an object's dynamic type probes memory through a pipe, which cannot be opened then, and
+    // would report these valid objects as invalid: the check is left out of them.
+    NO_DYNAMIC_TYPE_CHECK void PauseAccepting();
+    NO_DYNAMIC_TYPE_CHECK void ResumeAccepting();
+
+    QObject* m_pOwner;
+    std::function<void(int)> m_Accept;
+    std::unique_ptr<StationSocket> m_pSocket;
+    std::unique_ptr<QSocketNotifier> m_pNotifier;
+    std::unique_ptr<QTimer> m_pResume;  // switches the notifier back on after a pause
+};
+
+void StationListener::Listen(std::unique_ptr<StationSocket> socket)
+{
+    Close();
+    m_pSocket = std::move(socket);
+    m_pNotifier = std::make_unique<QSocketNotifier>(m_pSocket->Fd(), QSocketNotifier::Read);
     QObject::connect(m_pNotifier.get(), &QSocketNotifier::activated, m_pOwner, [this] { AcceptPending(); });
-    return true;
 }
 
 void StationListener::Close()
 {
-    if (m_Fd < 0)
-        return;
     m_pResume.reset();
     m_pNotifier.reset();  // before its descriptor is closed
-    RemoveIfSame(m_Path, m_Bound);
-    ::close(m_Fd);
-    m_Fd = -1;
+    m_pSocket.reset();
 }
 
 // Accepts what is queued, at most MAX_ACCEPTS_PER_WAKE connections per wake-up so a flood of
@@ -161,8 +219,8 @@ void StationListener::Close()
 void StationListener::AcceptPending()
 {
     int accepted = 0;
-    while (accepted < StationServer::MAX_ACCEPTS_PER_WAKE && m_Fd >= 0) {
-        int fd = accept4(m_Fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    while (accepted < StationServer::MAX_ACCEPTS_PER_WAKE && m_pSocket) {
+        int fd = accept4(m_pSocket->Fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd >= 0) {
             ++accepted;
             m_Accept(fd);
@@ -207,13 +265,19 @@ struct StationServer::Connection {
     uint8_t partial[WIRE_MESSAGE_BYTES]{};  // a message arriving in pieces
     int partialBytes = 0;
     int queued = 0;              // its requests in the server's queue
-    pid_t pid = 0;               // the connecting process
+    pid_t pid = 0;               // the connecting process (0: the platform does not tell)
     bool spoke = false;          // a whole message has arrived
     int64_t waitingSinceMs = 0;  // since it connected or began its unfinished message
+    int64_t activeMs = 0;        // when it connected or last sent a whole message
 };
 
-StationServer::StationServer(QObject* parent)
-    : QObject(parent), m_pListener(std::make_unique<StationListener>(this, [this](int fd) { Accept(fd); })),
+StationServer::StationServer(QObject* parent) : StationServer(geteuid(), parent)
+{
+}
+
+StationServer::StationServer(uid_t trustedUser, QObject* parent)
+    : QObject(parent), m_TrustedUser(trustedUser),
+      m_pListener(std::make_unique<StationListener>(this, [this](int fd) { Accept(fd); })),
       m_pIdleTimer(new QTimer(this))
 {
     m_pIdleTimer->setInterval(IDLE_LIMIT_MS / 5);
@@ -253,79 +317,53 @@ bool StationServer::Listen(std::string* error)
         *error = "already listening at " + m_Path;
         return false;
     }
-    std::string problem;
-    std::string path = StationSocketPath(&problem);
-    if (path.empty()) {
-        *error = problem;
+    std::unique_ptr<StationSocket> socket = StationSocket::Claim(error);
+    if (!socket)
         return false;
-    }
-
-    // A socket file is left behind when a station crashes. Remove it only when nobody answers
-    // on it, and never remove anything that is not a socket.
-    struct stat info {};
-    if (lstat(path.c_str(), &info) == 0) {
-        if (!S_ISSOCK(info.st_mode)) {
-            *error = path + " exists and is not a socket";
-            return false;
-        }
-        int connectError = 0;
-        int probe = ConnectLocalSocket(path, MonotonicMs() + 1000, &connectError);
-        if (probe >= 0) {
-            ::close(probe);
-            *error = "another station is listening at " + path;
-            return false;
-        }
-        if (connectError != ECONNREFUSED) {
-            *error = path + ": " + std::strerror(connectError);
-            return false;
-        }
-        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-            *error = path + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-
-    if (!m_pListener->Listen(path, error))
-        return false;
-    m_Path = path;
+    Serve(std::move(socket));
     return true;
+}
+
+void StationServer::Serve(std::unique_ptr<StationSocket> socket)
+{
+    m_Path = socket->Path();
+    m_pListener->Listen(std::move(socket));
 }
 
 void StationServer::Accept(int fd)
 {
-    pid_t pid = 0;
-    if (!PeerIsSameUser(fd, &pid)) {
+    const PeerCredentials peer = ReadPeerCredentials(fd);
+    // Another user's process, or too few descriptors left for the station itself: the
+    // connection is closed at once.
+    if (!IsTrustedPeer(peer, m_TrustedUser) || !LeavesDescriptorReserve(fd)) {
         ::close(fd);
         return;
     }
-    int fromProcess = 0;
-    ConnectionPtr oldestSilent;
-    for (const auto& [id, connection] : m_Connections) {
-        if (pid != 0 && connection->pid == pid)
-            ++fromProcess;
-        if (!connection->spoke && (!oldestSilent || connection->id < oldestSilent->id))
-            oldestSilent = connection;
-    }
-    if (fromProcess >= MAX_CONNECTIONS_PER_PROCESS) {
-        ::close(fd);
-        return;
-    }
-    // Full: silent connections must not lock out the client that will speak.
-    if (m_Connections.size() >= static_cast<size_t>(MAX_CONNECTIONS)) {
-        if (!oldestSilent) {
+    if (peer.pid != 0) {
+        int fromProcess = 0;
+        for (const auto& [id, connection] : m_Connections)
+            fromProcess += connection->pid == peer.pid ? 1 : 0;
+        if (fromProcess >= MAX_CONNECTIONS_PER_PROCESS) {
             ::close(fd);
             return;
         }
-        Disconnect(oldestSilent);
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    // Full: whatever the others do, the new connection gets a place.
+    if (m_Connections.size() >= static_cast<size_t>(MAX_CONNECTIONS)) {
+        ConnectionPtr givenUp = PlaceToGiveUp();
+        if (!givenUp) {
+            ::close(fd);
+            return;
+        }
+        Disconnect(givenUp);
+    }
 
     auto connection = std::make_shared<Connection>();
     connection->id = ++m_LastId;
     connection->fd = fd;
-    connection->pid = pid;
+    connection->pid = peer.pid;
     connection->waitingSinceMs = MonotonicMs();
+    connection->activeMs = connection->waitingSinceMs;
     connection->pNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     ClientId id = connection->id;
     connect(connection->pNotifier, &QSocketNotifier::activated, this, [this, id] {
@@ -337,8 +375,29 @@ void StationServer::Accept(int fd)
         m_pIdleTimer->start();
 }
 
-// Closes the connections that kept a place without sending a whole message in time. The timer
-// stops once every connection has spoken and has no unfinished message.
+// The connection that gives up its place to a new one when all are taken: of the processes
+// holding the most connections (each holds more than its share, as the newcomer holds none),
+// the least recently active connection. The registered client's connection is never chosen.
+StationServer::ConnectionPtr StationServer::PlaceToGiveUp() const
+{
+    std::map<pid_t, int> held;
+    for (const auto& [id, connection] : m_Connections)
+        if (connection->pid != 0)
+            ++held[connection->pid];
+    auto heldBy = [&held](const Connection& c) { return c.pid != 0 ? held[c.pid] : 1; };
+    ConnectionPtr chosen;
+    for (const auto& [id, connection] : m_Connections) {
+        if (id == m_RegisteredClient)
+            continue;
+        if (!chosen || heldBy(*connection) > heldBy(*chosen) ||
+            (heldBy(*connection) == heldBy(*chosen) && connection->activeMs < chosen->activeMs))
+            chosen = connection;
+    }
+    return chosen;
+}
+
+// Closes the connections that kept a place without sending a whole message in time, and those
+// that left a message unfinished as long. The timer stops once no connection is on probation.
 void StationServer::CloseIdleConnections()
 {
     const int64_t now = MonotonicMs();
@@ -371,6 +430,8 @@ void StationServer::Disconnect(const ConnectionPtr& connection)
     // Its queued requests stay in m_Queue and are skipped: nobody is left to answer.
     connection->queued = 0;
     m_Connections.erase(connection->id);
+    if (m_RegisteredClient == connection->id)
+        m_RegisteredClient = 0;
     ClientId id = connection->id;
     QMetaObject::invokeMethod(
         this, [this, id] { emit ClientDisconnected(id); }, Qt::QueuedConnection);
@@ -398,6 +459,7 @@ void StationServer::ReadAvailable(const ConnectionPtr& connection, int maxMessag
             if (connection->partialBytes == WIRE_MESSAGE_BYTES) {
                 connection->partialBytes = 0;
                 connection->spoke = true;
+                connection->activeMs = MonotonicMs();
                 ++messages;
                 OnMessage(connection, DecodeWireMessage(connection->partial));
             }
@@ -454,6 +516,8 @@ void StationServer::Dispatch(const ConnectionPtr& connection, const WireMessage&
         result = m_Handler(message, connection->id);
     }
 
+    if (message.message == UM_CLIENT_REGISTER && result == 0 && connection->fd >= 0)
+        m_RegisteredClient = connection->id;
     bool closing = message.message == STATION_CLOSE_REQUEST && result == 0;
     if (closing) {
         // Stop listening before answering: closing removes the socket file, and the new station
@@ -543,37 +607,41 @@ bool StationServer::SendToClient(ClientId client, const WireMessage& message, in
 
 // ---- single instance ---------------------------------------------------------------------------
 
-bool CloseRunningStation(int timeoutMs, std::string* problem)
-{
-    auto fail = [problem](const std::string& text) {
-        if (problem)
-            *problem = text;
-        return false;
-    };
-    std::string pathProblem;
-    std::string path = StationSocketPath(&pathProblem);
-    if (path.empty())
-        return fail(pathProblem);
+namespace {
 
-    int64_t deadline = MonotonicMs() + (timeoutMs > 0 ? timeoutMs : 0);
+// One attempt of the close request on one connection.
+enum class CloseAttempt { NobodyListens, Answered, Refused, Dropped, Failed };
+
+CloseAttempt AskToClose(const std::string& path, int64_t deadline, uid_t trustedUser, std::string* problem)
+{
     int connectError = 0;
     int fd = ConnectLocalSocket(path, deadline, &connectError);
     if (fd < 0) {
         if (connectError == ENOENT || connectError == ECONNREFUSED)
-            return false;  // nobody listens: nothing to close
-        return fail(path + ": " + std::strerror(connectError));
+            return CloseAttempt::NobodyListens;
+        // EAGAIN: its queue stayed full until the deadline.
+        *problem = path + (connectError == EAGAIN ? " stayed busy" : ": " + std::string(std::strerror(connectError)));
+        return CloseAttempt::Failed;
     }
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    if (!PeerIsSameUser(fd))
-        return fail(path + " is served by another user");
+    const PeerCredentials server = ReadPeerCredentials(fd);
+    if (!IsTrustedPeer(server, trustedUser)) {
+        *problem = path + " is served by another user's process";
+        if (server.known)
+            *problem += " (user " + std::to_string(server.uid) + ", process " + std::to_string(server.pid) + ")";
+        return CloseAttempt::Failed;
+    }
+    const std::string who = "the station at " + path + " (process " + std::to_string(server.pid) + ")";
 
     uint8_t bytes[WIRE_MESSAGE_BYTES];
     EncodeWireMessage(WireMessage{STATION_CLOSE_REQUEST, 0, 0}, bytes);
-    if (!WriteAllBy(fd, bytes, sizeof(bytes), deadline))
-        return fail("could not send the close request to " + path);
+    if (!WriteAllBy(fd, bytes, sizeof(bytes), deadline)) {
+        *problem = who + " closed the connection without answering";
+        return CloseAttempt::Dropped;
+    }
 
     // The answer comes after the running station's close sequence.
     uint8_t answer[WIRE_MESSAGE_BYTES];
@@ -583,19 +651,70 @@ bool CloseRunningStation(int timeoutMs, std::string* problem)
         int ready = poll(&waitFor, 1, RemainingMs(deadline));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready <= 0)
-            return fail("the running station did not answer within " + std::to_string(timeoutMs) + " ms");
+        if (ready <= 0) {
+            *problem = who + " did not answer the close request in time";
+            return CloseAttempt::Failed;
+        }
         ssize_t n = recv(fd, answer + have, WIRE_MESSAGE_BYTES - have, MSG_DONTWAIT);
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
-        if (n <= 0)
-            return fail("the running station closed the connection without answering");
+        if (n <= 0) {
+            *problem = who + " closed the connection without answering";
+            return CloseAttempt::Dropped;
+        }
         have += static_cast<int>(n);
         if (have < WIRE_MESSAGE_BYTES)
             continue;
         have = 0;
-        if (DecodeWireMessage(answer).message == STATION_CLOSE_REQUEST)
-            return true;
-        // Anything else is not for this connection; the deadline bounds how long it can go on.
+        const WireMessage message = DecodeWireMessage(answer);
+        if (message.message != STATION_CLOSE_REQUEST)
+            continue;  // not for this connection; the deadline bounds how long it can go on
+        if (WireResult(message) == 0)
+            return CloseAttempt::Answered;
+        *problem = who + " refused to close (result " + std::to_string(WireResult(message)) + ")";
+        return CloseAttempt::Refused;
+    }
+}
+
+// How long a starting station waits before it asks again a station that dropped the request.
+constexpr int CLOSE_RETRY_MS = 50;
+
+}  // namespace
+
+RunningStation CloseRunningStation(int timeoutMs, std::string* problem)
+{
+    return CloseRunningStation(timeoutMs, problem, geteuid());
+}
+
+RunningStation CloseRunningStation(int timeoutMs, std::string* problem, uid_t trustedUser)
+{
+    std::string pathProblem;
+    std::string path = StationSocketPath(&pathProblem);
+    if (path.empty())
+        return RunningStation::None;  // nobody can listen there either; the claim says why
+
+    const int64_t deadline = MonotonicMs() + (timeoutMs > 0 ? timeoutMs : 0);
+    std::string lastProblem;
+    for (;;) {
+        switch (AskToClose(path, deadline, trustedUser, &lastProblem)) {
+        case CloseAttempt::NobodyListens:
+            return RunningStation::None;
+        case CloseAttempt::Answered:
+            return RunningStation::Closed;
+        case CloseAttempt::Refused:
+        case CloseAttempt::Failed:
+            break;
+        case CloseAttempt::Dropped:
+            // A station that was ending anyway, or one that cut the connection: ask again until
+            // nobody listens any more or the time is up.
+            if (RemainingMs(deadline) > CLOSE_RETRY_MS) {
+                poll(nullptr, 0, CLOSE_RETRY_MS);
+                continue;
+            }
+            break;
+        }
+        if (problem)
+            *problem = lastProblem;
+        return RunningStation::NotClosed;
     }
 }

@@ -59,25 +59,23 @@ int ConnectLocalSocket(const std::string& path, int64_t deadlineMs, int* errorNu
     }
 }
 
-bool PeerIsSameUser(int fd, pid_t* pid)
+PeerCredentials ReadPeerCredentials(int fd)
 {
-    if (pid)
-        *pid = 0;
+    PeerCredentials peer;
 #if defined(__linux__)
     ucred credentials{};
     socklen_t size = sizeof(credentials);
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof(credentials))
-        return false;
-    if (pid)
-        *pid = credentials.pid;
-    return credentials.uid == geteuid();
+        return peer;
+    peer.uid = credentials.uid;
+    peer.pid = credentials.pid;
 #else
-    uid_t uid = 0;
     gid_t gid = 0;
-    if (getpeereid(fd, &uid, &gid) != 0)
-        return false;
-    return uid == geteuid();
+    if (getpeereid(fd, &peer.uid, &gid) != 0)
+        return peer;
 #endif
+    peer.known = true;
+    return peer;
 }
 
 bool WriteAllBy(int fd, const uint8_t* data, size_t size, int64_t deadlineMs)

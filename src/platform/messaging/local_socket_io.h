@@ -21,9 +21,20 @@ int RemainingMs(int64_t deadlineMs);
 // `deadlineMs`.
 int ConnectLocalSocket(const std::string& path, int64_t deadlineMs, int* errorNumber);
 
-// True when the process at the other end of `fd` runs as this process's effective user; its
-// process id in *pid when asked (0 where the platform does not tell).
-bool PeerIsSameUser(int fd, pid_t* pid = nullptr);
+// Who is at the other end of a connected local socket, as the kernel recorded it when the
+// connection was made (by the connecting process, or by the listening one).
+struct PeerCredentials {
+    bool known = false;  // false when the platform could not tell
+    uid_t uid = 0;
+    pid_t pid = 0;  // 0 where the platform does not tell
+};
+PeerCredentials ReadPeerCredentials(int fd);
+
+// True when the peer's credentials are known and it runs as `trustedUser`.
+inline bool IsTrustedPeer(const PeerCredentials& peer, uid_t trustedUser)
+{
+    return peer.known && peer.uid == trustedUser;
+}
 
 // Writes all `size` bytes to the non-blocking `fd`, waiting for room until `deadlineMs` (a
 // deadline already passed means: only what fits at once). False on an error, a closed peer
