@@ -7,6 +7,7 @@
 
 #include "camera_control/bring_up.h"
 #include "platform/dialog_exchange.h"
+#include "station/settings_store.h"
 #include "station/station_constants.h"
 
 namespace {
@@ -100,7 +101,11 @@ bool CropPage::ApplyCrop()
     // The preview and the still cut this rectangle out of the frame, so it must lie inside it. A
     // size that does not fit is refused rather than cut down, so the page never shows a size
     // other than the one in force.
-    const bool fits = width >= 1 && width <= FRAME_WIDTH && height >= 1 && height <= FRAME_HEIGHT;
+    // The sizes a load accepts, so the crop in force is the one the next start shows.
+    int lowestWidth = 1, highestWidth = FRAME_WIDTH, lowestHeight = 1, highestHeight = FRAME_HEIGHT;
+    NumberSettingRange("CropWidth", &lowestWidth, &highestWidth);
+    NumberSettingRange("CropHeight", &lowestHeight, &highestHeight);
+    const bool fits = width >= lowestWidth && width <= highestWidth && height >= lowestHeight && height <= highestHeight;
     if (fits) {
         m_State.m_CropWidth = width;
         m_State.m_CropHeight = height;

@@ -34,7 +34,7 @@ constexpr FixedCrop FIXED_CROPS[4] = {{"624", "468"}, {"376", "468"}, {"356", "4
 
 // Shown when "Resize" is asked for a size the frame cannot hold (wider than 640 included); the
 // crop stays as it was.
-constexpr const char* CROP_REFUSED_TEXT = "Please enter a width from 1 to 640 and a height from 1 to 480.";
+constexpr const char* CROP_REFUSED_TEXT = "Please enter a width from 100 to 640 and a height from 1 to 480.";
 
 // The integer at the start of `text` as the C library reads one: leading blanks, an optional
 // sign, decimal digits; 0 without digits; saturated at the ends of int.

@@ -226,6 +226,21 @@ consteval const SettingRow& Row(std::string_view key)
     throw "no settings row of this name";
 }
 
+}  // namespace
+
+bool NumberSettingRange(std::string_view key, int* lowest, int* highest)
+{
+    for (const SettingRow& row : SETTINGS)
+        if (std::string_view(row.key) == key && row.type != SettingType::Text) {
+            *lowest = row.lowest;
+            *highest = row.highest;
+            return true;
+        }
+    return false;
+}
+
+namespace {
+
 // Why `value` cannot be the value of `row` (empty when it can); the number (Number, Byte) or the
 // text (Text) in `number` or `text`.
 std::string CheckValue(const SettingRow& row, const StoredValue& value, int* number, std::string* text)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "station/station_state.h"
 
@@ -31,6 +32,10 @@ std::string DefaultPath();
 
 // Sets the framing assistant's values to their defaults (what a first start loads).
 void SetFramingDefaults(StationState& state);
+
+// The range (both ends included) a load accepts for the number setting `key`, so a page that
+// sets it takes no value the next start would refuse. False for a name without a number row.
+bool NumberSettingRange(std::string_view key, int* lowest, int* highest);
 
 // Loads every setting into `state`. The screen size comes from the platform (the caller).
 // When the key cannot be opened, every member takes its default and nothing is written. A value

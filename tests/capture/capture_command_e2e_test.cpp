@@ -13,7 +13,7 @@
 #include <iterator>
 
 #include "../platform/temp_folder.h"
-#include "child_process.h"
+#include "support/child_process.h"
 #include "image_oracles.h"
 #include "virtual_camera/portrait_scene.h"
 

@@ -17,7 +17,7 @@
 
 #include "../platform/temp_folder.h"
 #include "camera_link/camera_link.h"
-#include "child_process.h"
+#include "support/child_process.h"
 #include "platform/clock.h"
 #include "platform/messaging/client_messaging.h"
 #include "platform/qt/widget_controls.h"

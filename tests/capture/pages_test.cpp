@@ -98,12 +98,12 @@ TEST_F(CropPageTest, CustomSize)
     EXPECT_EQ(controls.Text(IDC_CROP_HEIGHT), "250");
 }
 
-// Sizes the frame cannot hold (wider than 640 too) are refused with a message; the crop stays
-// as it was and the edits show it, not the refused text.
+// Sizes the frame cannot hold (wider than 640 too), and widths below the 100 a start accepts, are
+// refused with a message; the crop stays as it was and the edits show it, not the refused text.
 TEST_F(CropPageTest, RefusedCustomSizes)
 {
     CropPage& p = Open(4, 400, 300);
-    for (const auto& [w, h] : {std::pair{"700", "400"}, std::pair{"641", "300"}, std::pair{"0", "300"},
+    for (const auto& [w, h] : {std::pair{"700", "400"}, std::pair{"641", "300"}, std::pair{"0", "300"}, std::pair{"99", "300"},
                                std::pair{"400", "0"}, std::pair{"abc", "300"}, std::pair{"400", "481"},
                                std::pair{"-5", "300"}, std::pair{"400", "-1"}, std::pair{"400", "99999999999999"}}) {
         notifier.messages.clear();
@@ -123,6 +123,12 @@ TEST_F(CropPageTest, RefusedCustomSizes)
     EXPECT_TRUE(p.ApplyCrop());
     EXPECT_EQ(state.m_CropLeft, 0);
     EXPECT_EQ(state.m_CropTop, 0);
+    // And the smallest.
+    controls.SetText(IDC_CROP_WIDTH, "100");
+    controls.SetText(IDC_CROP_HEIGHT, "1");
+    EXPECT_TRUE(p.ApplyCrop());
+    EXPECT_EQ(state.m_CropWidth, 100);
+    EXPECT_EQ(state.m_CropHeight, 1);
     EXPECT_EQ(LeadingInteger("99999999999999"), INT32_MAX);
     EXPECT_EQ(LeadingInteger("-99999999999999"), INT32_MIN);
 }

@@ -18,13 +18,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../platform/temp_folder.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -34,14 +33,6 @@ constexpr int CLOSE_MS = 90000;
 // How long a start may take to come to a decision: up and serving, or ended.
 constexpr int START_MS = 30000;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 sockaddr_un AddressOf(const std::string& path)
 {
     sockaddr_un address{};
@@ -50,67 +41,7 @@ sockaddr_un AddressOf(const std::string& path)
     return address;
 }
 
-// A child process with its output in files, started under a descriptor limit when given one
-// (set in the child before exec), killed if the test ends first.
-class Process {
-public:
-    Process(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& outPath,
-            rlimit descriptors = {0, 0})
-        : m_Out(outPath + ".out"), m_Err(outPath + ".err")
-    {
-        m_Pid = fork();
-        if (m_Pid == 0) {
-            for (const std::string& e : env)
-                putenv(const_cast<char*>(e.c_str()));
-            if (!std::freopen(m_Out.c_str(), "w", stdout) || !std::freopen(m_Err.c_str(), "w", stderr))
-                _exit(126);
-            if (descriptors.rlim_max != 0 && setrlimit(RLIMIT_NOFILE, &descriptors) != 0)
-                _exit(125);
-            std::vector<char*> args;
-            for (const std::string& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-    }
-    ~Process()
-    {
-        if (m_Pid > 0 && !m_Done) {
-            kill(m_Pid, SIGKILL);
-            waitpid(m_Pid, nullptr, 0);
-        }
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    // The exit code, or -1 while it still runs after `timeoutMs`.
-    int Wait(int timeoutMs)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!m_Done) {
-            int status = 0;
-            if (waitpid(m_Pid, &status, WNOHANG) == m_Pid) {
-                m_Done = true;
-                m_Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            } else if (std::chrono::steady_clock::now() > end) {
-                return -1;
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        }
-        return m_Code;
-    }
-    std::string Out() const { return ReadFile(m_Out); }
-    std::string Err() const { return ReadFile(m_Err); }
-
-private:
-    pid_t m_Pid = -1;
-    bool m_Done = false;
-    int m_Code = -1;
-    std::string m_Out;
-    std::string m_Err;
-};
+using Process = ChildProcess;
 
 // Processes that each open `connections` connections to the socket as soon as it is there, send
 // a message on each that the station answers with -1 and read the answer, then hold them until the

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "../capture/child_process.h"
+#include "support/child_process.h"
 #include "../platform/temp_folder.h"
 
 namespace {

@@ -1,9 +1,10 @@
-// A child process for end-to-end tests: started with its own arguments and extra environment,
-// its standard output and error in files, waited for with a bound, killed (by its id) if the
-// test ends first.
+// A child process for end-to-end tests: started with its own arguments and extra environment
+// (and, when given, a limit on its descriptors, set in the child before exec), its standard
+// output and error in files, waited for with a bound, killed (by its id) if the test ends first.
 #pragma once
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +19,8 @@
 
 class ChildProcess {
 public:
-    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& outPath)
+    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& outPath,
+                 rlimit descriptors = {0, 0})
         : m_Out(outPath + ".out"), m_Err(outPath + ".err")
     {
         m_Pid = fork();
@@ -28,6 +30,8 @@ public:
             if (std::freopen(m_Out.c_str(), "w", stdout) == nullptr ||
                 std::freopen(m_Err.c_str(), "w", stderr) == nullptr)
                 _exit(126);
+            if (descriptors.rlim_max != 0 && setrlimit(RLIMIT_NOFILE, &descriptors) != 0)
+                _exit(125);
             std::vector<char*> args;
             for (const std::string& a : argv)
                 args.push_back(const_cast<char*>(a.c_str()));
