@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../platform/temp_folder.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -31,57 +32,7 @@ std::string ReadFile(const std::string& path)
     return s.str();
 }
 
-// A child process with its output in files.
-class Process {
-public:
-    Process(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& outPath)
-        : m_Out(outPath + ".out"), m_Err(outPath + ".err")
-    {
-        m_Pid = fork();
-        if (m_Pid == 0) {
-            for (const std::string& e : env)
-                putenv(const_cast<char*>(e.c_str()));
-            freopen(m_Out.c_str(), "w", stdout);
-            freopen(m_Err.c_str(), "w", stderr);
-            std::vector<char*> args;
-            for (const std::string& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-    }
-    ~Process()
-    {
-        if (m_Pid > 0 && !m_Done) {
-            kill(m_Pid, SIGKILL);
-            waitpid(m_Pid, nullptr, 0);
-        }
-    }
-    // The exit code, or -1 when the process is still running after `timeoutMs`.
-    int Wait(int timeoutMs)
-    {
-        for (int waited = 0; waited <= timeoutMs; waited += 20) {
-            int status = 0;
-            if (waitpid(m_Pid, &status, WNOHANG) == m_Pid) {
-                m_Done = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-    bool Running() { return !m_Done && waitpid(m_Pid, nullptr, WNOHANG) == 0; }
-    pid_t Pid() const { return m_Pid; }
-    std::string Out() const { return ReadFile(m_Out); }
-    std::string Err() const { return ReadFile(m_Err); }
-
-private:
-    pid_t m_Pid = -1;
-    bool m_Done = false;
-    std::string m_Out;
-    std::string m_Err;
-};
+using Process = ChildProcess;
 
 class StationEndToEnd : public ::testing::Test {
 protected:

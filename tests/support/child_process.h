@@ -71,6 +71,16 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
+    // True while the process runs; an exit it finds is kept for Wait.
+    bool Running()
+    {
+        int status = 0;
+        if (!m_Done && waitpid(m_Pid, &status, WNOHANG) == m_Pid) {
+            m_Done = true;
+            m_Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        return !m_Done;
+    }
     pid_t Pid() const { return m_Pid; }
     std::string Out() const { return Read(m_Out); }
     std::string Err() const { return Read(m_Err); }
