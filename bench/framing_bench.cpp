@@ -56,12 +56,10 @@ void PreviewPump(benchmark::State& state)
     SetVideoMode();
 
     StationState s;
-    s.m_CropWidth = 624;
-    s.m_CropHeight = 468;
-    s.m_CropLeft = CropLeftFor(624);
-    s.m_CropTop = CropTopFor(468);
-    SetFramingDefaults(s);  // the overlay shown
-    s.m_PreviewLive = 1;
+    s.capture.m_CropWidth = 624;
+    s.capture.m_CropHeight = 468;
+    SetFramingDefaults(s.framing);  // the overlay shown
+    s.window.m_PreviewLive = 1;
     RecordingControls controls;
     RecordingNotifier notifier;
     StationContext context{s, controls, notifier};
@@ -75,7 +73,7 @@ void PreviewPump(benchmark::State& state)
     }
 
     std::vector<uint8_t> frame(FRAME_BYTES);
-    QImage screen(s.m_CropWidth, s.m_CropHeight, QImage::Format_RGB32);
+    QImage screen(s.capture.m_CropWidth, s.capture.m_CropHeight, QImage::Format_RGB32);
     std::vector<double> intervals;
     std::vector<double> offers;
     std::vector<double> paints;
@@ -102,11 +100,11 @@ void PreviewPump(benchmark::State& state)
             const Steady::time_point p0 = Steady::now();
             const QImage bitmap(frame.data(), FRAME_WIDTH, FRAME_HEIGHT, FRAME_WIDTH * 3, QImage::Format_BGR888);
             QPainter painter(&screen);
-            painter.translate(0, s.m_CropHeight);
+            painter.translate(0, s.capture.m_CropHeight);
             painter.scale(1, -1);
             painter.drawImage(
-                QRect(0, 0, s.m_CropWidth, s.m_CropHeight), bitmap,
-                QRect(s.m_CropLeft, FRAME_HEIGHT - s.m_CropTop - s.m_CropHeight, s.m_CropWidth, s.m_CropHeight));
+                QRect(0, 0, s.capture.m_CropWidth, s.capture.m_CropHeight), bitmap,
+                QRect(s.capture.CropLeft(), FRAME_HEIGHT - s.capture.CropTop() - s.capture.m_CropHeight, s.capture.m_CropWidth, s.capture.m_CropHeight));
             painter.resetTransform();
             if (assistant && assistant->ShouldPaintOverlay())
                 PaintFramingOverlay(painter, assistant->Guides(), assistant->Verdict());

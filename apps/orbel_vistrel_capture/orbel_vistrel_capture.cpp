@@ -153,15 +153,15 @@ bool WritePngFromBmp(const std::string& bmpPath, const std::string& pngPath, std
 // Where the settings send a still, or "" with *problem when they need an operator.
 std::string SettingsDestination(const StationState& s, std::string* problem)
 {
-    if (s.m_CaptureType != CAPTURE_JPG && s.m_CaptureType != CAPTURE_BMP) {
+    if (s.capture.m_CaptureType != CAPTURE_JPG && s.capture.m_CaptureType != CAPTURE_BMP) {
         *problem = "the \"Capture Type\" setting sends stills to the clipboard; give --output=FILE";
         return {};
     }
-    if (s.m_SaveFileType != 0) {
+    if (s.capture.m_SaveFileType != 0) {
         *problem = "the \"Save File Type\" setting asks the operator for each file name; give --output=FILE";
         return {};
     }
-    return s.m_CaptureType == CAPTURE_JPG ? s.m_JpgFileName : BmpFileName(s.m_JpgFileName);
+    return s.capture.m_CaptureType == CAPTURE_JPG ? s.capture.m_JpgFileName : BmpFileName(s.capture.m_JpgFileName);
 }
 
 int Fail(const std::string& text, int code = EXIT_FAILED)
@@ -244,9 +244,9 @@ int main(int argc, char** argv)
     window.OnTimer();  // the first preview tick makes the frame bitmaps
 
     // One still without review, with or without flash.
-    state.m_PreviewCapture = 0;
+    state.capture.m_PreviewCapture = 0;
     if (options.flash)
-        state.m_FlashCapture = 1;
+        state.capture.m_FlashCapture = 1;
     UpdateMainWindowControls(window.Context());
     if (!options.output.empty())
         sequence->SetOutputFile(written,

@@ -64,26 +64,26 @@ std::string DiskFolder()
 struct Station {
     explicit Station(const std::string& folder = MemoryFolder(), int sharpness = 2)
     {
-        s.m_pCaptureBits = bits.data();
-        BitmapInfoHeader& h = s.m_CaptureBitmapInfo;
+        s.window.m_pCaptureBits = bits.data();
+        BitmapInfoHeader& h = s.window.m_CaptureBitmapInfo;
         h.width = FRAME_WIDTH;
         h.height = FRAME_HEIGHT;
         h.bitCount = 24;
         h.sizeImage = FRAME_BYTES;
-        s.m_FlashCapture = 0;
-        s.m_Sharpness = sharpness;
-        s.m_CropWidth = 624;
-        s.m_CropHeight = 468;
-        s.m_CaptureType = 1;
-        s.m_SaveFileType = 0;
-        s.m_CompressionFactor = 10;
-        s.m_JpgFileName = folder + "/capture_bench_still_" + std::to_string(getpid()) + ".jpg";
+        s.capture.m_FlashCapture = 0;
+        s.camera.m_Sharpness = sharpness;
+        s.capture.m_CropWidth = 624;
+        s.capture.m_CropHeight = 468;
+        s.capture.m_CaptureType = 1;
+        s.capture.m_SaveFileType = 0;
+        s.capture.m_CompressionFactor = 10;
+        s.capture.m_JpgFileName = folder + "/capture_bench_still_" + std::to_string(getpid()) + ".jpg";
     }
     ~Station()
     {
         ReleaseStillPixels(s);
         FreeStill(s);
-        std::remove(s.m_JpgFileName.c_str());
+        std::remove(s.capture.m_JpgFileName.c_str());
     }
     std::vector<uint8_t> bits = CaptureFrame();
     StationState s;
@@ -128,7 +128,7 @@ void BM_StillBesideReference(benchmark::State& bench)
     Station station(MemoryFolder(), level);
     Station reference(MemoryFolder(), level);
     ProcessStill(reference.s);
-    const ImageBitmap& crop = reference.s.m_StillBitmap;
+    const ImageBitmap& crop = reference.s.still.m_StillBitmap;
     NoDialog dialog;
     QuietNotifier notifier;
     tjhandle tj = tjInitCompress();
@@ -191,8 +191,8 @@ void BM_ApplyStillCorrection(benchmark::State& bench)
     ProcessStill(station.s);
     int8_t offset = 0;
     for (auto _ : bench) {
-        station.s.m_RedLiveCorrection = offset;
-        station.s.m_BlueLiveCorrection = static_cast<int8_t>(-offset);
+        station.s.capture.m_RedLiveCorrection = offset;
+        station.s.capture.m_BlueLiveCorrection = static_cast<int8_t>(-offset);
         offset = static_cast<int8_t>(offset == 50 ? -50 : offset + 1);
         ApplyStillCorrection(station.s);
         benchmark::ClobberMemory();

@@ -59,13 +59,13 @@ float LookUpCorrection(StationContext& context)
 {
     ReadZoomPosition(context);
     StationState& s = context.state;
-    s.m_AutoCorrectionFactor = AutoCorrectionFactor(s.m_CameraType, s.m_ZoomAutoPosition);
-    return s.m_AutoCorrectionFactor;
+    s.capture.m_AutoCorrectionFactor = AutoCorrectionFactor(s.status.m_CameraType, s.camera.m_ZoomAutoPosition);
+    return s.capture.m_AutoCorrectionFactor;
 }
 
 bool HasGestures(const StationState& s)
 {
-    return s.m_CameraType >= 4;
+    return s.status.m_CameraType >= 4;
 }
 
 }  // namespace
@@ -103,28 +103,28 @@ void OnPreviewDoubleClick(StationContext& context, int x, int y)
     const StationState& s = context.state;
     if (!HasGestures(s) || CameraGoneSaysSo(context))
         return;
-    const int halfWidth = s.m_CropWidth / 2;
-    const int halfHeight = s.m_CropHeight / 2;
+    const int halfWidth = s.capture.m_CropWidth / 2;
+    const int halfHeight = s.capture.m_CropHeight / 2;
     const float factor = LookUpCorrection(context);
-    SendMoveBy(CorrectionSteps(x - s.m_XCenterOffset - halfWidth, factor),
-               CorrectionSteps(halfHeight - s.m_YCenterOffset - y, factor));
+    SendMoveBy(CorrectionSteps(x - s.camera.m_XCenterOffset - halfWidth, factor),
+               CorrectionSteps(halfHeight - s.camera.m_YCenterOffset - y, factor));
 }
 
 PreviewRelease OnPreviewButtonUp(StationContext& context, const PreviewPointer& pointer, int x, int y)
 {
     StationState& s = context.state;
-    if (s.m_SetOffsetArmed == 1) {
-        s.m_SetOffsetArmed = 0;
+    if (s.status.m_SetOffsetArmed == 1) {
+        s.status.m_SetOffsetArmed = 0;
         // The clicked point becomes the target of later double-clicks. It is kept inside the
         // picture, so that no double-click aims a feature out of sight.
         int targetX = pointer.m_DownX;
         int targetY = pointer.m_DownY;
-        if (s.m_CropWidth > 0)
-            targetX = std::clamp(targetX, 0, s.m_CropWidth - 1);
-        if (s.m_CropHeight > 0)
-            targetY = std::clamp(targetY, 0, s.m_CropHeight - 1);
-        s.m_XCenterOffset = targetX - s.m_CropWidth / 2;
-        s.m_YCenterOffset = s.m_CropHeight / 2 - targetY;
+        if (s.capture.m_CropWidth > 0)
+            targetX = std::clamp(targetX, 0, s.capture.m_CropWidth - 1);
+        if (s.capture.m_CropHeight > 0)
+            targetY = std::clamp(targetY, 0, s.capture.m_CropHeight - 1);
+        s.camera.m_XCenterOffset = targetX - s.capture.m_CropWidth / 2;
+        s.camera.m_YCenterOffset = s.capture.m_CropHeight / 2 - targetY;
         return PreviewRelease::OffsetSet;
     }
     if (std::abs(pointer.m_DownX - x) < DRAG_THRESHOLD && std::abs(pointer.m_DownY - y) < DRAG_THRESHOLD)
@@ -175,10 +175,10 @@ AutoPositionPage::AutoPositionPage(StationState& state, DialogControls& controls
 
 void AutoPositionPage::OnInitDialog()
 {
-    m_XOffset = m_State.m_XCenterOffset;
-    m_YOffset = m_State.m_YCenterOffset;
-    m_PanReverseCheck = m_State.m_PanReverse;
-    m_TiltReverseCheck = m_State.m_TiltReverse;
+    m_XOffset = m_State.camera.m_XCenterOffset;
+    m_YOffset = m_State.camera.m_YCenterOffset;
+    m_PanReverseCheck = m_State.camera.m_PanReverse;
+    m_TiltReverseCheck = m_State.camera.m_TiltReverse;
     m_Instructions = AutoPositionInstructions();
     DoDataExchange(DataDirection::ToControls);
 }
@@ -204,29 +204,29 @@ void AutoPositionPage::DoDataExchange(DataDirection direction)
 void AutoPositionPage::OnPanReverse()
 {
     DoDataExchange(DataDirection::ToMembers);
-    m_State.m_PanReverse = m_PanReverseCheck;
+    m_State.camera.m_PanReverse = m_PanReverseCheck;
 }
 
 void AutoPositionPage::OnTiltReverse()
 {
     DoDataExchange(DataDirection::ToMembers);
-    m_State.m_TiltReverse = m_TiltReverseCheck;
+    m_State.camera.m_TiltReverse = m_TiltReverseCheck;
 }
 
 void AutoPositionPage::OnSetOffset()
 {
-    m_State.m_SetOffsetArmed = 1;
+    m_State.status.m_SetOffsetArmed = 1;
 }
 
 void AutoPositionPage::ShowOffsets()
 {
-    m_XOffset = m_State.m_XCenterOffset;
-    m_YOffset = m_State.m_YCenterOffset;
+    m_XOffset = m_State.camera.m_XCenterOffset;
+    m_YOffset = m_State.camera.m_YCenterOffset;
     DoDataExchange(DataDirection::ToControls);
 }
 
 void AutoPositionPage::OnDestroy()
 {
-    m_State.m_SetOffsetArmed = 0;
+    m_State.status.m_SetOffsetArmed = 0;
     DoDataExchange(DataDirection::ToMembers);
 }

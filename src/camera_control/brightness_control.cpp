@@ -17,7 +17,7 @@ constexpr const char* NO_DISTANCE_TEXT = "NA";
 
 bool IrisLocked(StationContext& context)
 {
-    if (context.state.m_LockIris != 1)
+    if (context.state.camera.m_LockIris != 1)
         return false;
     context.notifier.MessageBox(IRIS_LOCKED_TEXT, IRIS_LOCKED_CAPTION);
     return true;
@@ -28,7 +28,7 @@ bool IrisLocked(StationContext& context)
 // the read-out follows it.
 void StepFlashLevel(StationContext& context, int delta)
 {
-    int& level = context.state.m_FlashIrisLevel;
+    int& level = context.state.camera.m_FlashIrisLevel;
     if (level < FLASH_LEVEL_MIN)
         level = FLASH_LEVEL_MIN;
     level += delta;
@@ -51,14 +51,14 @@ void OnIris(StationContext& context)
     if (IrisLocked(context) || CameraGoneSaysSo(context))
         return;
     StationState& s = context.state;
-    if (s.m_FlashCapture == 1) {
+    if (s.capture.m_FlashCapture == 1) {
         StepFlashLevel(context, +1);
         return;
     }
-    if (HasIrisSteps(s.m_CameraType)) {
+    if (HasIrisSteps(s.status.m_CameraType)) {
         SendControllerCommand(CMD_BRIGHTER);
-    } else if (s.m_CameraType == 1) {
-        if (s.m_IrisManual == 0)
+    } else if (s.status.m_CameraType == 1) {
+        if (s.status.m_IrisManual == 0)
             TakeIrisManual(context);
         SendControllerCommand(CMD_BRIGHTER_LEGACY);
     }
@@ -69,15 +69,15 @@ void OnDarker(StationContext& context)
     if (IrisLocked(context) || CameraGoneSaysSo(context))
         return;
     StationState& s = context.state;
-    if (s.m_FlashCapture == 1) {
+    if (s.capture.m_FlashCapture == 1) {
         StepFlashLevel(context, -1);
         return;
     }
-    if (HasIrisSteps(s.m_CameraType)) {
+    if (HasIrisSteps(s.status.m_CameraType)) {
         SendControllerCommand(CMD_DARKER);
-    } else if (s.m_CameraType == 1) {
+    } else if (s.status.m_CameraType == 1) {
         // The older cameras have no darker step: only the switch to manual iris goes out.
-        if (s.m_IrisManual == 0)
+        if (s.status.m_IrisManual == 0)
             TakeIrisManual(context);
     }
 }
@@ -87,7 +87,7 @@ void OnFlashOff(StationContext& context)
     ExchangeMainWindowData(context, DataDirection::ToMembers);
     context.controls.SetFocus(IDC_TILT_UP);
     context.controls.SetText(IDC_BRIGHTNESS_GROUP, LIVE_BRIGHTNESS_CAPTION);
-    context.state.m_SubjectDistance = NO_DISTANCE_TEXT;
+    context.state.status.m_SubjectDistance = NO_DISTANCE_TEXT;
     UpdateMainWindowControls(context);
 }
 

@@ -133,8 +133,8 @@ void Init_Camera(StationContext& context)
     ForceAutoFocus(context.notifier);
     ProgramLiveColor(context);
     ProgramPicture(context);
-    context.state.m_FlashRedBase = FLASH_RED_BASE;
-    context.state.m_FlashBlueBase = FLASH_BLUE_BASE;
+    context.state.status.m_FlashRedBase = FLASH_RED_BASE;
+    context.state.status.m_FlashBlueBase = FLASH_BLUE_BASE;
     RestoreZoomPosition(context);
 }
 
@@ -144,18 +144,18 @@ void ProgramLiveColor(StationContext& context)
     // The white balance is held first, so the gains and colour below act on a steady balance.
     SendControllerCommand(CMD_WHITE_MANUAL);
     WaitMs(200);
-    if (s.m_AutoWhite == AUTO_WHITE_BALANCE) {
+    if (s.camera.m_AutoWhite == AUTO_WHITE_BALANCE) {
         SendControllerCommand(CMD_WHITE_AUTO);
         WaitMs(150);
-        SetControllerParameter(PROP_PARAM1, s.m_ChromaLevel);
+        SetControllerParameter(PROP_PARAM1, s.camera.m_ChromaLevel);
         SendControllerCommand(CMD_SET_COLOR);
-    } else if (s.m_AutoWhite == MANUAL_WHITE_BALANCE) {
+    } else if (s.camera.m_AutoWhite == MANUAL_WHITE_BALANCE) {
         // Settings are any 32-bit values; the parameter keeps the low 16 bits of the sum, so add
         // without signed overflow.
         const int red =
-            static_cast<int>(static_cast<uint32_t>(s.m_RedPreviewOffset) + static_cast<uint32_t>(s.m_RedLockGain));
+            static_cast<int>(static_cast<uint32_t>(s.camera.m_RedPreviewOffset) + static_cast<uint32_t>(s.camera.m_RedLockGain));
         const int blue =
-            static_cast<int>(static_cast<uint32_t>(s.m_BluePreviewOffset) + static_cast<uint32_t>(s.m_BlueLockGain));
+            static_cast<int>(static_cast<uint32_t>(s.camera.m_BluePreviewOffset) + static_cast<uint32_t>(s.camera.m_BlueLockGain));
         // The red gain is sent twice.
         for (int i = 0; i < 2; ++i) {
             SetControllerParameter(PROP_PARAM1, red);
@@ -167,7 +167,7 @@ void ProgramLiveColor(StationContext& context)
         WaitMs(100);
         SendControllerCommand(CMD_SET_BLUE);
         WaitMs(50);
-        SetControllerParameter(PROP_PARAM1, s.m_ChromaLevel);
+        SetControllerParameter(PROP_PARAM1, s.camera.m_ChromaLevel);
         WaitMs(50);
         SendControllerCommand(CMD_SET_COLOR);
         WaitMs(100);
@@ -177,14 +177,14 @@ void ProgramLiveColor(StationContext& context)
 void ProgramPicture(StationContext& context)
 {
     const StationState& s = context.state;
-    SetControllerParameter(PROP_PARAM1, s.m_Brightness);
+    SetControllerParameter(PROP_PARAM1, s.camera.m_Brightness);
     WaitMs(50);
     SendControllerCommand(CMD_SET_BRIGHTNESS);
-    SetControllerParameter(PROP_PARAM1, s.m_Contrast);
+    SetControllerParameter(PROP_PARAM1, s.camera.m_Contrast);
     WaitMs(50);
     SendControllerCommand(CMD_SET_CONTRAST);
     const int levels = static_cast<int>(std::size(APERTURE_CODES));
-    const int level = s.m_Aperature >= 0 && s.m_Aperature < levels ? s.m_Aperature : FALLBACK_APERTURE_LEVEL;
+    const int level = s.camera.m_Aperature >= 0 && s.camera.m_Aperature < levels ? s.camera.m_Aperature : FALLBACK_APERTURE_LEVEL;
     SetControllerParameter(PROP_PARAM1, APERTURE_CODES[level]);
     WaitMs(50);
     SendControllerCommand(CMD_SET_APERTURE);
@@ -192,7 +192,7 @@ void ProgramPicture(StationContext& context)
 
 void RestoreZoomPosition(StationContext& context)
 {
-    SetControllerParameter(PROP_PARAM1, context.state.m_ZoomPosition);
+    SetControllerParameter(PROP_PARAM1, context.state.camera.m_ZoomPosition);
     WaitMs(100);
     SendControllerCommand(CMD_ZOOM_TO);
     WaitMs(100);
@@ -204,8 +204,8 @@ void ReadZoomPosition(StationContext& context)
     SendControllerCommand(CMD_GET_ZOOM);
     WaitMs(100);
     const int position = ReadControllerReply(PROP_PARAM1);
-    context.state.m_ZoomAutoPosition = position;
-    context.state.m_ZoomPosition = position;
+    context.state.camera.m_ZoomAutoPosition = position;
+    context.state.camera.m_ZoomPosition = position;
 }
 
 // ---- Model detection -----------------------------------------------------------------------
@@ -222,21 +222,21 @@ void DetectCameraType(StationContext& context)
     WaitMs(200);
     const int modelCode = ReadControllerReply(PROP_PARAM1);
 
-    s.m_CameraType = 0;
-    s.m_CameraHasFlash = 1;
+    s.status.m_CameraType = 0;
+    s.status.m_CameraHasFlash = 1;
     for (const ModelEntry& entry : MODEL_TYPES)
         if (entry.modelCode == modelCode) {
-            s.m_CameraType = entry.cameraType;
-            s.m_CameraHasFlash = entry.hasFlash ? 1 : 0;
+            s.status.m_CameraType = entry.cameraType;
+            s.status.m_CameraHasFlash = entry.hasFlash ? 1 : 0;
         }
     if (modelCode == ENHANCED_ZOOM_MODEL_CODE)
         context.notifier.MessageBox("Enhanced Zoom Camera detected, Install Enhanced Zoom Software",
                                     "Software Version Probelem");
 
-    if (s.m_FlashCapture == 1)
+    if (s.capture.m_FlashCapture == 1)
         UpdateSubjectDistance(context);
     else
-        s.m_SubjectDistance = "NA";
+        s.status.m_SubjectDistance = "NA";
 }
 
 const char* CameraTypeName(int cameraType)

@@ -62,26 +62,26 @@ struct SpeedChoice {
 // A stored speed outside 0..2 is taken as Med.
 int PtzSpeed(const StationState& s)
 {
-    return s.m_PTZSpeed >= 0 && s.m_PTZSpeed <= 2 ? s.m_PTZSpeed : 1;
+    return s.camera.m_PTZSpeed >= 0 && s.camera.m_PTZSpeed <= 2 ? s.camera.m_PTZSpeed : 1;
 }
 
 int PanTiltSetFromSetting(const StationState& s)
 {
-    const int column = s.m_CameraType == 3 ? 1 : s.m_CameraType == 4 || s.m_CameraType == 5 ? 2 : 0;
+    const int column = s.status.m_CameraType == 3 ? 1 : s.status.m_CameraType == 4 || s.status.m_CameraType == 5 ? 2 : 0;
     return PAN_TILT_SETS[column][PtzSpeed(s)];
 }
 
 int ZoomSetFromSetting(const StationState& s)
 {
-    return s.m_PTZSpeed == 0 ? SLOW : s.m_PTZSpeed == 2 ? FAST : MEDIUM;
+    return s.camera.m_PTZSpeed == 0 ? SLOW : s.camera.m_PTZSpeed == 2 ? FAST : MEDIUM;
 }
 
 // Keys: Shift decides first, then Ctrl.
 SpeedChoice KeySpeed(const StationState& s, bool zoom)
 {
-    if (s.m_ShiftHeld == 1)
+    if (s.aiming.m_ShiftHeld == 1)
         return {SLOW, true};
-    if (s.m_CtrlHeld == 1)
+    if (s.aiming.m_CtrlHeld == 1)
         return {FAST, true};
     return {zoom ? ZoomSetFromSetting(s) : PanTiltSetFromSetting(s), false};
 }
@@ -89,9 +89,9 @@ SpeedChoice KeySpeed(const StationState& s, bool zoom)
 // Buttons: Ctrl decides first, then Shift.
 int ButtonSpeed(const StationState& s, bool zoom)
 {
-    if (s.m_CtrlHeld == 1)
+    if (s.aiming.m_CtrlHeld == 1)
         return FAST;
-    if (s.m_ShiftHeld == 1)
+    if (s.aiming.m_ShiftHeld == 1)
         return SLOW;
     return zoom ? ZoomSetFromSetting(s) : PanTiltSetFromSetting(s);
 }
@@ -107,13 +107,13 @@ Motion CameraDirection(const StationState& s, Motion m)
 {
     switch (m) {
     case TILT_UP:
-        return s.m_TiltReverse == 1 ? TILT_DOWN : TILT_UP;
+        return s.camera.m_TiltReverse == 1 ? TILT_DOWN : TILT_UP;
     case TILT_DOWN:
-        return s.m_TiltReverse == 1 ? TILT_UP : TILT_DOWN;
+        return s.camera.m_TiltReverse == 1 ? TILT_UP : TILT_DOWN;
     case PAN_LEFT:
-        return s.m_PanReverse == 1 ? PAN_RIGHT : PAN_LEFT;
+        return s.camera.m_PanReverse == 1 ? PAN_RIGHT : PAN_LEFT;
     case PAN_RIGHT:
-        return s.m_PanReverse == 1 ? PAN_LEFT : PAN_RIGHT;
+        return s.camera.m_PanReverse == 1 ? PAN_LEFT : PAN_RIGHT;
     default:
         return m;
     }
@@ -124,17 +124,17 @@ int& MovementFlag(StationState& s, Motion m)
 {
     switch (m) {
     case TILT_UP:
-        return s.m_KeyUpActive;
+        return s.aiming.m_KeyUpActive;
     case TILT_DOWN:
-        return s.m_KeyDownActive;
+        return s.aiming.m_KeyDownActive;
     case PAN_LEFT:
-        return s.m_KeyLeftActive;
+        return s.aiming.m_KeyLeftActive;
     case PAN_RIGHT:
-        return s.m_KeyRightActive;
+        return s.aiming.m_KeyRightActive;
     case ZOOM_IN:
-        return s.m_KeyZoomInActive;
+        return s.aiming.m_KeyZoomInActive;
     default:
-        return s.m_KeyZoomOutActive;
+        return s.aiming.m_KeyZoomOutActive;
     }
 }
 
@@ -189,17 +189,17 @@ bool ArrowDown(StationState& s, PtzKey key)
 {
     const Motion direction = KeyMotion(key);
     int& flag = MovementFlag(s, direction);
-    const bool steps = s.m_CameraType == 3 || s.m_CameraType == 4 || s.m_CameraType == 5;
-    if (steps && s.m_KeyRepeatCount < STEPS_BEFORE_MOTION) {
+    const bool steps = s.status.m_CameraType == 3 || s.status.m_CameraType == 4 || s.status.m_CameraType == 5;
+    if (steps && s.aiming.m_KeyRepeatCount < STEPS_BEFORE_MOTION) {
         SendControllerCommand(STEP_CODES[direction]);
-        ++s.m_KeyRepeatCount;
+        ++s.aiming.m_KeyRepeatCount;
         flag = 0;
         return false;
     }
     if (flag == 1)
         return key != PtzKey::Up;
     const SpeedChoice speed = KeySpeed(s, false);
-    if (key == PtzKey::Up && !speed.fromModifier && (s.m_CameraType == 4 || s.m_CameraType == 5) && speed.set == MEDIUM)
+    if (key == PtzKey::Up && !speed.fromModifier && (s.status.m_CameraType == 4 || s.status.m_CameraType == 5) && speed.set == MEDIUM)
         WaitMs(UP_KEY_MED_PAUSE_MS);
     SendMotion(s, direction, speed.set);
     flag = 1;
@@ -211,7 +211,7 @@ bool ArrowDown(StationState& s, PtzKey key)
 bool ZoomKeyDown(StationContext& context, PtzKey key)
 {
     StationState& s = context.state;
-    if (s.m_LockZoom == 1) {
+    if (s.camera.m_LockZoom == 1) {
         context.notifier.MessageBox(ZOOM_LOCKED_TEXT, ZOOM_LOCKED_CAPTION);
         return false;
     }
@@ -249,15 +249,15 @@ const MotionButton* FindMotionButton(int controlId)
 bool OnPtzKeyDown(StationContext& context, PtzKey key)
 {
     StationState& s = context.state;
-    if (s.m_ControlsHidden == 1)
+    if (s.window.m_ControlsHidden == 1)
         return false;
     if (key != PtzKey::Shift && key != PtzKey::Ctrl && CameraGoneSaysSo(context))
         return true;
     switch (key) {
     case PtzKey::Shift:
-        return ModifierDown(s, s.m_ShiftHeld, SLOW);
+        return ModifierDown(s, s.aiming.m_ShiftHeld, SLOW);
     case PtzKey::Ctrl:
-        return ModifierDown(s, s.m_CtrlHeld, FAST);
+        return ModifierDown(s, s.aiming.m_CtrlHeld, FAST);
     case PtzKey::ZoomIn:
     case PtzKey::ZoomOut:
         return ZoomKeyDown(context, key);
@@ -269,15 +269,15 @@ bool OnPtzKeyDown(StationContext& context, PtzKey key)
 bool OnPtzKeyUp(StationContext& context, PtzKey key)
 {
     StationState& s = context.state;
-    if (s.m_ControlsHidden == 1)
+    if (s.window.m_ControlsHidden == 1)
         return false;
     switch (key) {
     case PtzKey::Shift:
-        s.m_ShiftHeld = 0;
+        s.aiming.m_ShiftHeld = 0;
         ReissueMovement(s, REISSUE_ORDER, MEDIUM);
         return false;
     case PtzKey::Ctrl:
-        s.m_CtrlHeld = 0;
+        s.aiming.m_CtrlHeld = 0;
         ReissueMovement(s, CTRL_UP_REISSUE_ORDER, MEDIUM);
         return false;
     case PtzKey::ZoomIn:
@@ -285,7 +285,7 @@ bool OnPtzKeyUp(StationContext& context, PtzKey key)
         MovementFlag(s, KeyMotion(key)) = 0;
         WaitMs(KEY_RELEASE_WAIT_MS);
         SendControllerCommand(CMD_ZOOM_STOP);
-        s.m_KeyRepeatCount = 0;
+        s.aiming.m_KeyRepeatCount = 0;
         return true;
     default:
         // The stop goes out on every release, after single steps only too.
@@ -294,14 +294,14 @@ bool OnPtzKeyUp(StationContext& context, PtzKey key)
         MovementFlag(s, KeyMotion(key)) = 0;
         WaitMs(KEY_RELEASE_WAIT_MS);
         SendControllerCommand(CMD_PAN_TILT_STOP);
-        s.m_KeyRepeatCount = 0;
+        s.aiming.m_KeyRepeatCount = 0;
         return true;
     }
 }
 
 bool PtzKeyUpConsumed(const StationState& state, PtzKey key)
 {
-    return state.m_ControlsHidden != 1 && key != PtzKey::Shift && key != PtzKey::Ctrl;
+    return state.window.m_ControlsHidden != 1 && key != PtzKey::Shift && key != PtzKey::Ctrl;
 }
 
 bool IsMotionButton(int controlId)
@@ -318,31 +318,31 @@ bool OnMotionButtonDown(StationContext& context, int controlId)
     if (CameraGoneSaysSo(context))
         return false;
     const bool zoom = IsZoom(button->direction);
-    if (zoom && s.m_LockZoom == 1) {
+    if (zoom && s.camera.m_LockZoom == 1) {
         context.notifier.MessageBox(controlId == IDC_ZOOM_OUT ? ZOOM_OUT_LOCKED_TEXT : ZOOM_LOCKED_TEXT,
                                     ZOOM_LOCKED_CAPTION);
         return false;
     }
-    if (s.m_ButtonMoveActive == 1)
+    if (s.aiming.m_ButtonMoveActive == 1)
         return true;  // one button movement at a time
     if (!zoom)
         MovementFlag(s, button->direction) = 1;
     SendMotion(s, button->direction, ButtonSpeed(s, zoom));
-    s.m_ButtonMoveActive = 1;
+    s.aiming.m_ButtonMoveActive = 1;
     return true;
 }
 
 void OnMotionButtonUp(StationContext& context, int controlId, bool releasedOverButton)
 {
     StationState& s = context.state;
-    if (s.m_ButtonMoveActive != 1)
+    if (s.aiming.m_ButtonMoveActive != 1)
         return;
     const MotionButton* button = FindMotionButton(controlId);
     if (releasedOverButton && button != nullptr) {
         const bool zoom = IsZoom(button->direction);
         WaitMs(BUTTON_RELEASE_WAIT_MS);
         SendControllerCommand(zoom ? CMD_ZOOM_STOP : CMD_PAN_TILT_STOP);
-        s.m_ButtonMoveActive = 0;
+        s.aiming.m_ButtonMoveActive = 0;
         if (!zoom)
             MovementFlag(s, button->direction) = 0;
         return;
@@ -351,12 +351,12 @@ void OnMotionButtonUp(StationContext& context, int controlId, bool releasedOverB
     SendControllerCommand(CMD_ZOOM_STOP);
     WaitMs(RELEASED_ELSEWHERE_WAIT_MS);
     SendControllerCommand(CMD_PAN_TILT_STOP);
-    s.m_ButtonMoveActive = 0;
-    s.m_KeyUpActive = 0;
-    s.m_KeyDownActive = 0;
-    s.m_KeyLeftActive = 0;
-    s.m_KeyRightActive = 0;
-    s.m_KeyRepeatCount = 0;
+    s.aiming.m_ButtonMoveActive = 0;
+    s.aiming.m_KeyUpActive = 0;
+    s.aiming.m_KeyDownActive = 0;
+    s.aiming.m_KeyLeftActive = 0;
+    s.aiming.m_KeyRightActive = 0;
+    s.aiming.m_KeyRepeatCount = 0;
 }
 
 void OnHome(StationContext& context)

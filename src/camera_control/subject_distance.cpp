@@ -69,23 +69,23 @@ constexpr int HIGHEST_FLASH_LEVEL = 32;
 void UpdateSubjectDistance(StationContext& context)
 {
     StationState& s = context.state;
-    const int level = s.m_FlashIrisLevel;
+    const int level = s.camera.m_FlashIrisLevel;
     if (level >= 1 && level <= DISTANCE_LEVELS) {
         const DistanceRow& row = DISTANCE_ROWS[level - 1];
-        switch (s.m_CameraType) {
+        switch (s.status.m_CameraType) {
         case 1:
-            s.m_SubjectDistance = row.ptzRev1;
+            s.status.m_SubjectDistance = row.ptzRev1;
             break;
         case 3:
-            s.m_SubjectDistance = row.zoomRev2;
-            s.m_FlashBand = row.zoomRev2Band;
+            s.status.m_SubjectDistance = row.zoomRev2;
+            s.status.m_FlashBand = row.zoomRev2Band;
             break;
         case 4:
-            s.m_SubjectDistance = row.ptzRev2;
+            s.status.m_SubjectDistance = row.ptzRev2;
             break;
         case 5:
-            s.m_SubjectDistance = row.ptzRev3;
-            s.m_FlashBand = row.ptzRev3Band;
+            s.status.m_SubjectDistance = row.ptzRev3;
+            s.status.m_FlashBand = row.ptzRev3Band;
             break;
         default:
             break;
@@ -97,16 +97,16 @@ void UpdateSubjectDistance(StationContext& context)
 void ComputeFlashBand(StationState& state)
 {
     const int* tops = nullptr;
-    if (state.m_CameraType == 3)
+    if (state.status.m_CameraType == 3)
         tops = ZOOM_REV2_BAND_TOPS;
-    else if (state.m_CameraType == 4 || state.m_CameraType == 5)
+    else if (state.status.m_CameraType == 4 || state.status.m_CameraType == 5)
         tops = PTZ_BAND_TOPS;
-    const int level = state.m_FlashIrisLevel;
+    const int level = state.camera.m_FlashIrisLevel;
     if (tops == nullptr || level < 0 || level > HIGHEST_FLASH_LEVEL)
         return;
     for (int band = 1; band <= FLASH_BANDS; ++band)
         if (level <= tops[band - 1]) {
-            state.m_FlashBand = band;
+            state.status.m_FlashBand = band;
             return;
         }
 }

@@ -91,13 +91,13 @@ bool CaptureTypePage::DoDataExchange(DataDirection direction, bool report)
 bool CaptureTypePage::OnInitDialog()
 {
     StationState& s = m_State;
-    m_nCaptureType = s.m_CaptureType;
-    m_strPath = s.m_Path;
-    s.m_CompressionFactor = LimitFactor(s.m_CompressionFactor);
-    m_nCompressionFactor = s.m_CompressionFactor;
-    m_Controls.Enable(IDC_SELECT_PATH, s.m_SaveFileType != 0);
-    m_nFileNameMode = s.m_SaveFileType;
-    m_strFixedFileName = s.m_JpgFileName;
+    m_nCaptureType = s.capture.m_CaptureType;
+    m_strPath = s.capture.m_Path;
+    s.capture.m_CompressionFactor = LimitFactor(s.capture.m_CompressionFactor);
+    m_nCompressionFactor = s.capture.m_CompressionFactor;
+    m_Controls.Enable(IDC_SELECT_PATH, s.capture.m_SaveFileType != 0);
+    m_nFileNameMode = s.capture.m_SaveFileType;
+    m_strFixedFileName = s.capture.m_JpgFileName;
     DoDataExchange(DataDirection::ToControls);
     return true;
 }
@@ -105,24 +105,24 @@ bool CaptureTypePage::OnInitDialog()
 void CaptureTypePage::OnCaptureTypeClicked()
 {
     DoDataExchange(DataDirection::ToMembers);
-    m_State.m_CaptureType = m_nCaptureType;
+    m_State.capture.m_CaptureType = m_nCaptureType;
 }
 
 void CaptureTypePage::OnCompressionChanged()
 {
     DoDataExchange(DataDirection::ToMembers);
-    m_State.m_CompressionFactor = m_nCompressionFactor;
+    m_State.capture.m_CompressionFactor = m_nCompressionFactor;
 }
 
 void CaptureTypePage::OnFixedFileName()
 {
-    m_State.m_SaveFileType = 0;
+    m_State.capture.m_SaveFileType = 0;
     m_Controls.Enable(IDC_SELECT_PATH, false);
 }
 
 void CaptureTypePage::OnUserFileName()
 {
-    m_State.m_SaveFileType = 1;
+    m_State.capture.m_SaveFileType = 1;
     m_Controls.Enable(IDC_SELECT_PATH, true);
 }
 
@@ -130,11 +130,11 @@ void CaptureTypePage::OnSelectPath()
 {
     DoDataExchange(DataDirection::ToMembers);
     std::string chosen;
-    if (askFolder && askFolder(m_State.m_Path, &chosen))
-        m_State.m_Path = FolderSetting(chosen);
-    m_strPath = m_State.m_Path;
+    if (askFolder && askFolder(m_State.capture.m_Path, &chosen))
+        m_State.capture.m_Path = FolderSetting(chosen);
+    m_strPath = m_State.capture.m_Path;
     DoDataExchange(DataDirection::ToControls);
-    m_State.m_CompressionFactor = m_nCompressionFactor;
+    m_State.capture.m_CompressionFactor = m_nCompressionFactor;
 }
 
 void CaptureTypePage::OnKillFocus()
@@ -147,6 +147,6 @@ void CaptureTypePage::OnKillFocus()
 void CaptureTypePage::OnClose()
 {
     DoDataExchange(DataDirection::ToMembers, false);
-    m_State.m_CompressionFactor = LimitFactor(m_nCompressionFactor);
-    m_State.m_JpgFileName = m_strFixedFileName;
+    m_State.capture.m_CompressionFactor = LimitFactor(m_nCompressionFactor);
+    m_State.capture.m_JpgFileName = m_strFixedFileName;
 }

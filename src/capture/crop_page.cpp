@@ -63,12 +63,12 @@ void CropPage::DoDataExchange(DataDirection direction)
 bool CropPage::OnInitDialog()
 {
     const StationState& s = m_State;
-    m_strWidth = Decimal(s.m_CropWidth);
-    m_strHeight = Decimal(s.m_CropHeight);
-    m_nCropChoice = s.m_CropSelect;
+    m_strWidth = Decimal(s.capture.m_CropWidth);
+    m_strHeight = Decimal(s.capture.m_CropHeight);
+    m_nCropChoice = s.capture.m_CropSelect;
     SetEditsReadOnly(m_nCropChoice < CROP_CUSTOM);
-    m_strCameraType = CameraTypeName(s.m_CameraType);
-    m_nRotation = s.m_RotationAngle;
+    m_strCameraType = CameraTypeName(s.status.m_CameraType);
+    m_nRotation = s.capture.m_RotationAngle;
     DoDataExchange(DataDirection::ToControls);
     return true;
 }
@@ -82,14 +82,14 @@ void CropPage::ChooseFixedCrop(int choice)
     m_strHeight = FIXED_CROPS[choice].height;
     DoDataExchange(DataDirection::ToControls);
     SetEditsReadOnly(true);
-    m_State.m_CropSelect = choice;
+    m_State.capture.m_CropSelect = choice;
     ApplyCrop();
 }
 
 void CropPage::OnCustom()
 {
     m_nCropChoice = CROP_CUSTOM;
-    m_State.m_CropSelect = CROP_CUSTOM;
+    m_State.capture.m_CropSelect = CROP_CUSTOM;
     SetEditsReadOnly(false);
 }
 
@@ -107,13 +107,13 @@ bool CropPage::ApplyCrop()
     NumberSettingRange("CropHeight", &lowestHeight, &highestHeight);
     const bool fits = width >= lowestWidth && width <= highestWidth && height >= lowestHeight && height <= highestHeight;
     if (fits) {
-        m_State.m_CropWidth = width;
-        m_State.m_CropHeight = height;
+        m_State.capture.m_CropWidth = width;
+        m_State.capture.m_CropHeight = height;
         m_pMainDlg->LayoutForCrop();  // centres the crop: m_CropLeft and m_CropTop follow
     }
     // The edits show the crop in force, as the rest of the station reads it.
-    m_strWidth = Decimal(m_State.m_CropWidth);
-    m_strHeight = Decimal(m_State.m_CropHeight);
+    m_strWidth = Decimal(m_State.capture.m_CropWidth);
+    m_strHeight = Decimal(m_State.capture.m_CropHeight);
     ExchangeText(m_Controls, IDC_CROP_WIDTH, m_strWidth, DataDirection::ToControls);
     ExchangeText(m_Controls, IDC_CROP_HEIGHT, m_strHeight, DataDirection::ToControls);
     if (!fits)

@@ -33,8 +33,8 @@ int WriteStill(StationState& s, Notifier& notifier, const std::string& fileName,
 {
     const bool jpeg = captureType == CAPTURE_JPG;
     int error = 0;
-    const int result = ImageWriteFile(fileName, s.m_StillBitmap, jpeg ? FILE_FORMAT_JPEG : FILE_FORMAT_BMP, 24,
-                                      jpeg ? s.m_CompressionFactor : 0, &error);
+    const int result = ImageWriteFile(fileName, s.still.m_StillBitmap, jpeg ? FILE_FORMAT_JPEG : FILE_FORMAT_BMP, 24,
+                                      jpeg ? s.capture.m_CompressionFactor : 0, &error);
     if (result < 1)
         notifier.MessageBox(FileSaveErrorText(captureType, fileName, error), APPLICATION_NAME);
     return result;
@@ -60,20 +60,20 @@ std::string FileSaveErrorText(int captureType, const std::string& fileName, int 
 
 int OutputStill(StationState& s, Notifier& notifier, StillOutputHost& host, std::string* deliveredTo)
 {
-    const int type = s.m_CaptureType;
+    const int type = s.capture.m_CaptureType;
     int result = 0;
     std::string fileName;
     if (type == CAPTURE_JPG || type == CAPTURE_BMP) {
         bool write = true;
-        if (s.m_SaveFileType == 1) {
+        if (s.capture.m_SaveFileType == 1) {
             std::string name;
-            write = host.AskFileName(s.m_Path, type, &name);
+            write = host.AskFileName(s.capture.m_Path, type, &name);
             if (write) {
-                s.m_UserFileName = UserStillFileName("", name, type);
-                fileName = UserStillFileName(s.m_Path, name, type);
+                s.still.m_UserFileName = UserStillFileName("", name, type);
+                fileName = UserStillFileName(s.capture.m_Path, name, type);
             }
         } else {
-            fileName = type == CAPTURE_JPG ? s.m_JpgFileName : BmpFileName(s.m_JpgFileName);
+            fileName = type == CAPTURE_JPG ? s.capture.m_JpgFileName : BmpFileName(s.capture.m_JpgFileName);
         }
         if (write) {
             CreateDefaultFolderFor(fileName);
@@ -82,7 +82,7 @@ int OutputStill(StationState& s, Notifier& notifier, StillOutputHost& host, std:
             notifier.MessageBox(STILL_NOT_SAVED_TEXT, APPLICATION_NAME);
         }
     } else {
-        result = ImageCopyToClipboard(s.m_StillBitmap);
+        result = ImageCopyToClipboard(s.still.m_StillBitmap);
         if (result < 1)
             notifier.MessageBox(CLIPBOARD_ERROR_TEXT, APPLICATION_NAME);
     }

@@ -22,30 +22,30 @@ int ColourSum(ColourValue v)
 
 bool CropFitsFrame(const StationState& s)
 {
-    return s.m_CropWidth >= 1 && s.m_CropWidth <= FRAME_WIDTH && s.m_CropHeight >= 1 && s.m_CropHeight <= FRAME_HEIGHT;
+    return s.capture.m_CropWidth >= 1 && s.capture.m_CropWidth <= FRAME_WIDTH && s.capture.m_CropHeight >= 1 && s.capture.m_CropHeight <= FRAME_HEIGHT;
 }
 
 }  // namespace
 
 int8_t& RedCorrection(StationState& s)
 {
-    return s.m_FlashCapture == 1 ? s.m_RedFlashCorrection : s.m_RedLiveCorrection;
+    return s.capture.m_FlashCapture == 1 ? s.capture.m_RedFlashCorrection : s.capture.m_RedLiveCorrection;
 }
 
 int8_t& BlueCorrection(StationState& s)
 {
-    return s.m_FlashCapture == 1 ? s.m_BlueFlashCorrection : s.m_BlueLiveCorrection;
+    return s.capture.m_FlashCapture == 1 ? s.capture.m_BlueFlashCorrection : s.capture.m_BlueLiveCorrection;
 }
 
 int ProcessStill(StationState& s)
 {
     int result = IMAGE_INVALID;
-    if (s.m_pCaptureBits == nullptr) {
+    if (s.window.m_pCaptureBits == nullptr) {
         result = IMAGE_INVALID;
-    } else if (s.m_FlashCapture == 1 && s.m_CameraHasFlash != 0) {
+    } else if (s.capture.m_FlashCapture == 1 && s.status.m_CameraHasFlash != 0) {
         // Only a flash lights one field of the frame; the field is stretched over the whole frame
         // before the crop, and the crop is sharpened.
-        result = ImageCreateFromDib(&s.m_StillBitmap, s.m_CaptureBitmapInfo, s.m_pCaptureBits, FRAME_BYTES);
+        result = ImageCreateFromDib(&s.still.m_StillBitmap, s.window.m_CaptureBitmapInfo, s.window.m_pCaptureBits, FRAME_BYTES);
         if (result == IMAGE_SUCCESS)
             result = SelectFlashField(s);
         if (result == IMAGE_SUCCESS)
@@ -53,12 +53,12 @@ int ProcessStill(StationState& s)
     } else {
         // A whole frame: the crop is read straight from the capture bitmap and sharpened with the
         // frame's pixels around it, the same as sharpening the frame and then cropping it.
-        const BitmapInfoHeader& h = s.m_CaptureBitmapInfo;
+        const BitmapInfoHeader& h = s.window.m_CaptureBitmapInfo;
         const bool frameSize = h.width == FRAME_WIDTH && (h.height == FRAME_HEIGHT || h.height == -FRAME_HEIGHT);
         if (CropFitsFrame(s) && frameSize)
-            result = ImageCreateSharpenedFromDib(&s.m_StillBitmap, h, s.m_pCaptureBits, FRAME_BYTES,
-                                                 CropLeftFor(s.m_CropWidth), CropTopFor(s.m_CropHeight), s.m_CropWidth,
-                                                 s.m_CropHeight, SharpenStrength(s.m_Sharpness));
+            result = ImageCreateSharpenedFromDib(&s.still.m_StillBitmap, h, s.window.m_pCaptureBits, FRAME_BYTES,
+                                                 CropLeftFor(s.capture.m_CropWidth), CropTopFor(s.capture.m_CropHeight), s.capture.m_CropWidth,
+                                                 s.capture.m_CropHeight, SharpenStrength(s.camera.m_Sharpness));
     }
     if (result == IMAGE_SUCCESS)
         result = CopyStillPixels(s);
@@ -72,7 +72,7 @@ int ProcessStill(StationState& s)
 
 int SelectFlashField(StationState& s)
 {
-    ImageBitmap& still = s.m_StillBitmap;
+    ImageBitmap& still = s.still.m_StillBitmap;
     if (!ImageIsAllocated(still) || still.width != FRAME_WIDTH || still.height != FRAME_HEIGHT)
         return IMAGE_INVALID;
     uint8_t row[FRAME_WIDTH * 3];
@@ -115,25 +115,25 @@ int SharpenStrength(int sharpness)
 
 void SharpenStill(StationState& s)
 {
-    const int strength = SharpenStrength(s.m_Sharpness);
+    const int strength = SharpenStrength(s.camera.m_Sharpness);
     if (strength > 0)
-        ImageSharpen(&s.m_StillBitmap, strength);  // a failure leaves the still unsharpened
+        ImageSharpen(&s.still.m_StillBitmap, strength);  // a failure leaves the still unsharpened
 }
 
 int CropStill(StationState& s)
 {
-    const ImageBitmap& still = s.m_StillBitmap;
+    const ImageBitmap& still = s.still.m_StillBitmap;
     if (!CropFitsFrame(s) || !ImageIsAllocated(still) || still.width != FRAME_WIDTH || still.height != FRAME_HEIGHT)
         return IMAGE_INVALID;
-    const int left = CropLeftFor(s.m_CropWidth);
-    const int top = CropTopFor(s.m_CropHeight);
-    return ImageTrim(&s.m_StillBitmap, left, top, s.m_CropWidth, s.m_CropHeight);
+    const int left = CropLeftFor(s.capture.m_CropWidth);
+    const int top = CropTopFor(s.capture.m_CropHeight);
+    return ImageTrim(&s.still.m_StillBitmap, left, top, s.capture.m_CropWidth, s.capture.m_CropHeight);
 }
 
 int CopyStillPixels(StationState& s)
 {
     ReleaseStillPixels(s);
-    const ImageBitmap& still = s.m_StillBitmap;
+    const ImageBitmap& still = s.still.m_StillBitmap;
     if (!ImageIsAllocated(still))
         return IMAGE_INVALID;
     const int width = still.width;
@@ -143,31 +143,31 @@ int CopyStillPixels(StationState& s)
         return IMAGE_NO_MEMORY;
     for (int i = 0; i < height; ++i)
         ImageRowToColours(ImageRow(still, i), width, copy + static_cast<size_t>(i) * static_cast<size_t>(width));
-    s.m_pStillPixels = copy;
+    s.still.m_pStillPixels = copy;
     return IMAGE_SUCCESS;
 }
 
 void ApplyStillCorrection(StationState& s)
 {
-    ImageBitmap& still = s.m_StillBitmap;
-    if (!ImageIsAllocated(still) || s.m_pStillPixels == nullptr)
+    ImageBitmap& still = s.still.m_StillBitmap;
+    if (!ImageIsAllocated(still) || s.still.m_pStillPixels == nullptr)
         return;
     const int red = RedCorrection(s);
     const int blue = BlueCorrection(s);
     const int width = still.width;
     for (int i = 0; i < still.height; ++i)
-        ImageColoursToRow(s.m_pStillPixels + static_cast<size_t>(i) * static_cast<size_t>(width), width, red, blue,
+        ImageColoursToRow(s.still.m_pStillPixels + static_cast<size_t>(i) * static_cast<size_t>(width), width, red, blue,
                           ImageRow(still, i));
 }
 
 void ReleaseStillPixels(StationState& s)
 {
-    delete[] s.m_pStillPixels;
-    s.m_pStillPixels = nullptr;
+    delete[] s.still.m_pStillPixels;
+    s.still.m_pStillPixels = nullptr;
 }
 
 void FreeStill(StationState& s)
 {
-    if ((s.m_StillBitmap.flags & IMAGE_ALLOCATED) != 0)
-        ImageFree(&s.m_StillBitmap);
+    if ((s.still.m_StillBitmap.flags & IMAGE_ALLOCATED) != 0)
+        ImageFree(&s.still.m_StillBitmap);
 }

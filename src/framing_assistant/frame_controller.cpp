@@ -151,15 +151,15 @@ bool FrameController::Start(int64_t nowMs, uint64_t lastOffered, AssistantStatus
     if (Active())
         Cancel();
     m_Framed = false;
-    if (s.m_CameraType < 4) {
+    if (s.status.m_CameraType < 4) {
         Say(FRAME_NEEDS_AUTO_POSITIONING_TEXT);
         return false;
     }
-    if (s.m_ControlsHidden == 1) {
+    if (s.window.m_ControlsHidden == 1) {
         Say(FRAME_UNDER_REVIEW_TEXT);
         return false;
     }
-    if (s.m_CameraLost == 1) {
+    if (s.status.m_CameraLost == 1) {
         Say(CAMERA_DISCONNECTED_TEXT);
         return false;
     }
@@ -181,7 +181,7 @@ void FrameController::Tick(int64_t nowMs, const FaceAnalysis& latest, uint64_t l
     if (!Active())
         return;
     const StationState& s = m_Context.state;
-    if (s.m_ControlsHidden == 1 || s.m_CameraLost == 1 || s.m_PreviewLive != 1) {
+    if (s.window.m_ControlsHidden == 1 || s.status.m_CameraLost == 1 || s.window.m_PreviewLive != 1) {
         Cancel();
         return;
     }
@@ -266,20 +266,20 @@ void FrameController::Measure(const FaceAnalysis& analysis)
         return;
     }
     const FacePoint optical = {(FRAME_WIDTH - 1) / 2.0 - crop.left, (FRAME_HEIGHT - 1) / 2.0 - crop.top};
-    double scale = WantedScale(verdict, rules, s.m_LockZoom != 1);
+    double scale = WantedScale(verdict, rules, s.camera.m_LockZoom != 1);
     FramingMove move = PlanFramingMove(verdict, crop, rules, optical, scale);
     if (!move.move) {
         Finish(result, verdict.within);
         return;
     }
     ReadZoomPosition(m_Context);
-    const int zoomNow = s.m_ZoomAutoPosition;
+    const int zoomNow = s.camera.m_ZoomAutoPosition;
     int zoomTarget = zoomNow;
     if (scale != 1.0) {
         // The zoom reaches what its range allows; the pan and tilt are planned for that.
-        const double factorNow = CorrectionFactorCurve(s.m_CameraType, zoomNow);
-        zoomTarget = ZoomForCorrectionFactor(s.m_CameraType, factorNow / scale);
-        scale = factorNow / CorrectionFactorCurve(s.m_CameraType, zoomTarget);
+        const double factorNow = CorrectionFactorCurve(s.status.m_CameraType, zoomNow);
+        zoomTarget = ZoomForCorrectionFactor(s.status.m_CameraType, factorNow / scale);
+        scale = factorNow / CorrectionFactorCurve(s.status.m_CameraType, zoomTarget);
         if (zoomTarget == zoomNow || std::fabs(scale - 1.0) < 0.005) {
             zoomTarget = zoomNow;
             scale = 1.0;
@@ -290,8 +290,8 @@ void FrameController::Measure(const FaceAnalysis& analysis)
             return;
         }
     }
-    const float factor = AutoCorrectionFactor(s.m_CameraType, zoomNow);
-    s.m_AutoCorrectionFactor = factor;
+    const float factor = AutoCorrectionFactor(s.status.m_CameraType, zoomNow);
+    s.capture.m_AutoCorrectionFactor = factor;
     // The steps as a double-click computes them: pan positive to bring a feature on the right
     // leftward, tilt positive to bring a feature above down.
     const int pan = std::clamp(CorrectionSteps(static_cast<int>(std::lround(-move.dx)), factor), -MAX_STEPS, MAX_STEPS);
@@ -302,8 +302,8 @@ void FrameController::Measure(const FaceAnalysis& analysis)
         SendControllerCommand(CMD_MOVE_BY);
     }
     if (zoomTarget != zoomNow) {
-        s.m_ZoomPosition = zoomTarget;
-        s.m_ZoomAutoPosition = zoomTarget;
+        s.camera.m_ZoomPosition = zoomTarget;
+        s.camera.m_ZoomAutoPosition = zoomTarget;
         RestoreZoomPosition(m_Context);
     }
     ++m_Rounds;

@@ -46,7 +46,7 @@ bool FramingAssistant::Frame()
     // Without auto positioning nothing moves, but the operator may still bring the subject into
     // the guides and have the still taken.
     const bool cannotMove = m_Controller.Message() == FRAME_NEEDS_AUTO_POSITIONING_TEXT;
-    if (m_Context.state.m_CaptureWhenFramed == 1 && m_Worker.Status() == AssistantStatus::Ready &&
+    if (m_Context.state.framing.m_CaptureWhenFramed == 1 && m_Worker.Status() == AssistantStatus::Ready &&
         (started || cannotMove))
         m_Countdown.Arm(now);
     return started;
@@ -67,7 +67,7 @@ void FramingAssistant::OnCaptureStarted()
 bool FramingAssistant::ShouldPaintOverlay() const
 {
     const StationState& s = m_Context.state;
-    return OverlayShown() && Status() == AssistantStatus::Ready && s.m_PreviewLive == 1 && s.m_CameraLost != 1;
+    return OverlayShown() && Status() == AssistantStatus::Ready && s.window.m_PreviewLive == 1 && s.status.m_CameraLost != 1;
 }
 
 FramingGuides FramingAssistant::Guides() const

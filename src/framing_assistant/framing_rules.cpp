@@ -17,18 +17,18 @@ FacePoint InPreview(FacePoint p, const CropRect& crop)
 FramingRules FramingRulesOf(const StationState& s)
 {
     FramingRules r;
-    r.rollLimitDegrees = s.m_FramingRollLimit;
-    r.eyeLineLow = s.m_FramingEyeLineLow / 100.0;
-    r.eyeLineHigh = s.m_FramingEyeLineHigh / 100.0;
-    r.faceHeightLow = s.m_FramingFaceHeightLow / 100.0;
-    r.faceHeightHigh = s.m_FramingFaceHeightHigh / 100.0;
-    r.centreTolerance = s.m_FramingCentreTolerance / 100.0;
+    r.rollLimitDegrees = s.framing.m_FramingRollLimit;
+    r.eyeLineLow = s.framing.m_FramingEyeLineLow / 100.0;
+    r.eyeLineHigh = s.framing.m_FramingEyeLineHigh / 100.0;
+    r.faceHeightLow = s.framing.m_FramingFaceHeightLow / 100.0;
+    r.faceHeightHigh = s.framing.m_FramingFaceHeightHigh / 100.0;
+    r.centreTolerance = s.framing.m_FramingCentreTolerance / 100.0;
     return r;
 }
 
 CropRect CropOf(const StationState& s)
 {
-    return {s.m_CropLeft, s.m_CropTop, s.m_CropWidth, s.m_CropHeight};
+    return {s.capture.CropLeft(), s.capture.CropTop(), s.capture.m_CropWidth, s.capture.m_CropHeight};
 }
 
 const char* FramingHintText(FramingHint hint)

@@ -25,14 +25,6 @@ struct FramingRules {
 
 FramingRules FramingRulesOf(const StationState& state);
 
-// The crop rectangle inside the frame.
-struct CropRect {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
-
 CropRect CropOf(const StationState& state);
 
 // The hint under the picture; None when the face is within the rules.

@@ -25,22 +25,22 @@ constexpr int STALE_TEMPORARY_SECONDS = 60;
 // folder of the names the operator types.
 void RemoveStaleStillTemporaries(const StationState& s)
 {
-    const size_t slash = s.m_JpgFileName.rfind('/');
-    const std::string fixedFolder = slash == std::string::npos ? "." : s.m_JpgFileName.substr(0, slash + 1);
+    const size_t slash = s.capture.m_JpgFileName.rfind('/');
+    const std::string fixedFolder = slash == std::string::npos ? "." : s.capture.m_JpgFileName.substr(0, slash + 1);
     RemoveStaleTemporaries(fixedFolder, STALE_TEMPORARY_SECONDS);
-    if (!s.m_Path.empty() && s.m_Path != fixedFolder)
-        RemoveStaleTemporaries(s.m_Path, STALE_TEMPORARY_SECONDS);
+    if (!s.capture.m_Path.empty() && s.capture.m_Path != fixedFolder)
+        RemoveStaleTemporaries(s.capture.m_Path, STALE_TEMPORARY_SECONDS);
 }
 
 // Button images (resource ids) and the buttons that show them, in loading order.
 struct ButtonImage {
-    int StationState::*member;
+    int WindowState::*member;
     int resource;
 };
 constexpr ButtonImage BUTTON_IMAGES[] = {
-    {&StationState::m_bmpZoomIn, 181}, {&StationState::m_bmpZoomOut, 183}, {&StationState::m_bmpUp, 173},
-    {&StationState::m_bmpDown, 147},   {&StationState::m_bmpRight, 146},   {&StationState::m_bmpLeft, 144},
-    {&StationState::m_bmpIris, 142},   {&StationState::m_bmpDarker, 172},
+    {&WindowState::m_bmpZoomIn, 181}, {&WindowState::m_bmpZoomOut, 183}, {&WindowState::m_bmpUp, 173},
+    {&WindowState::m_bmpDown, 147},   {&WindowState::m_bmpRight, 146},   {&WindowState::m_bmpLeft, 144},
+    {&WindowState::m_bmpIris, 142},   {&WindowState::m_bmpDarker, 172},
 };
 
 // Space the station leaves between the settings sheet and the screen's left edge.
@@ -76,9 +76,9 @@ MainWindow::MainWindow(StationState& state, DialogControls& controls, Notifier& 
     : m_State(state), m_Controls(controls), m_Notifier(notifier), m_Host(host), m_Context{state, controls, notifier}
 {
     // Construction: no radio button checked until the settings are loaded.
-    m_State.m_PreviewCapture = -1;
-    m_State.m_FlashCapture = -1;
-    m_State.m_SubjectDistance.clear();
+    m_State.capture.m_PreviewCapture = -1;
+    m_State.capture.m_FlashCapture = -1;
+    m_State.status.m_SubjectDistance.clear();
 }
 
 MainWindow::~MainWindow()
@@ -99,11 +99,11 @@ bool MainWindow::OnInitDialog()
 {
     StationState& s = m_State;
     UpdateMainWindowControls(m_Context);  // both radio groups unchecked, read-out empty
-    s.m_CtrlHeld = s.m_ShiftHeld = 0;
-    s.m_KeyUpActive = s.m_KeyDownActive = s.m_KeyLeftActive = s.m_KeyRightActive = 0;
-    s.m_KeyZoomInActive = s.m_KeyZoomOutActive = 0;
+    s.aiming.m_CtrlHeld = s.aiming.m_ShiftHeld = 0;
+    s.aiming.m_KeyUpActive = s.aiming.m_KeyDownActive = s.aiming.m_KeyLeftActive = s.aiming.m_KeyRightActive = 0;
+    s.aiming.m_KeyZoomInActive = s.aiming.m_KeyZoomOutActive = 0;
     m_Host.AddAboutItem(AboutMenuText());
-    s.m_IrisManual = 0;
+    s.status.m_IrisManual = 0;
     for (int slider : {IDC_RED_SLIDER, IDC_BLUE_SLIDER}) {
         m_Controls.SetRange(slider, -50, 50);
         m_Controls.SetPosition(slider, 0);
@@ -115,18 +115,18 @@ bool MainWindow::OnInitDialog()
     LoadSettings(s, screenWidth, screenHeight);
     RemoveStaleStillTemporaries(s);
     TimingMark("settings loaded");
-    m_Controls.SetText(IDC_BRIGHTNESS_GROUP, s.m_FlashCapture == 1 ? "Flash Brightness" : "Live Brightness");
+    m_Controls.SetText(IDC_BRIGHTNESS_GROUP, s.capture.m_FlashCapture == 1 ? "Flash Brightness" : "Live Brightness");
     UpdateMainWindowControls(m_Context);
-    m_Host.MoveWindowTo(s.m_WindowLeft, s.m_WindowTop);
+    m_Host.MoveWindowTo(s.window.m_WindowLeft, s.window.m_WindowTop);
     // The saved position is the operator's until the station moves the window itself.
     NoteStationPosition();
-    m_OperatorLeft = s.m_WindowLeft;
-    m_OperatorTop = s.m_WindowTop;
+    m_OperatorLeft = s.window.m_WindowLeft;
+    m_OperatorTop = s.window.m_WindowTop;
 
     for (const ButtonImage& b : BUTTON_IMAGES)
-        s.*(b.member) = b.resource;
-    s.m_CameraType = 0;
-    s.m_PreviewInitPending = 1;
+        s.window.*(b.member) = b.resource;
+    s.status.m_CameraType = 0;
+    s.window.m_PreviewInitPending = 1;
 
     const int up = BringUpCamera(true);
     if (up == 1) {
@@ -145,14 +145,14 @@ bool MainWindow::OnInitDialog()
     // as the event loop is free: nothing needs the 20 and 25 ms in between, which only delayed
     // the first live picture.
     m_Host.SetTimer(PREVIEW_FIRST_TICKS_MS);
-    s.m_PreviewInitPending = 1;
+    s.window.m_PreviewInitPending = 1;
     return true;
 }
 
 int MainWindow::BringUpCamera(bool layout)
 {
     StationState& s = m_State;
-    s.m_CameraType = 0;
+    s.status.m_CameraType = 0;
     std::unique_ptr<CameraSwitchOn> on = std::move(m_SwitchedOn);
     if (!on)
         on = std::make_unique<CameraSwitchOn>();
@@ -161,25 +161,22 @@ int MainWindow::BringUpCamera(bool layout)
     on->WaitSettled();
     TimingMark("camera settled");
     SetVideoMode();
-    s.m_ButtonMoveActive = 0;
+    s.aiming.m_ButtonMoveActive = 0;
     Init_Camera(m_Context);
     if (layout) {
-        s.m_hPreviewWnd = nullptr;
         LayoutForCrop();
     }
     DetectCameraType(m_Context);
-    if (s.m_CameraType == 0)
+    if (s.status.m_CameraType == 0)
         DetectCameraType(m_Context);
-    return s.m_CameraType == 0 ? 2 : 0;
+    return s.status.m_CameraType == 0 ? 2 : 0;
 }
 
 void MainWindow::LayoutForCrop()
 {
     StationState& s = m_State;
-    const int w = s.m_CropWidth;
-    const int h = s.m_CropHeight;
-    s.m_CropLeft = CropLeftFor(w);
-    s.m_CropTop = CropTopFor(h);
+    const int w = s.capture.m_CropWidth;
+    const int h = s.capture.m_CropHeight;
     m_Host.LayOutAroundPicture(w, h);
     m_Host.ShowWindow(true);
     m_Host.SetTopmost();
@@ -225,7 +222,7 @@ bool MainWindow::SaveWithPosition()
 void MainWindow::ReadZoomAndSave()
 {
     m_SavePending = false;
-    if (m_State.m_CameraLost == 0)  // a camera that is away cannot tell; the last position stays
+    if (m_State.status.m_CameraLost == 0)  // a camera that is away cannot tell; the last position stays
         ReadZoomPosition(m_Context);
     if (!SaveWithPosition())
         std::fprintf(stderr, "orbel-vistrel: %s\n", SETTINGS_NOT_SAVED_TEXT);
@@ -241,7 +238,7 @@ void MainWindow::OnCloseRequest()
 {
     if (m_Closed)
         return;
-    if (m_State.m_ControlsHidden == 1) {
+    if (m_State.window.m_ControlsHidden == 1) {
         if (!m_Notifier.Ask(CLOSE_IN_REVIEW_TEXT, APPLICATION_NAME, CLOSE_IN_REVIEW_YES, CLOSE_IN_REVIEW_NO))
             return;
         if (m_Closed)  // closed while the question was open (a signal, a newly started station)
@@ -256,13 +253,13 @@ void MainWindow::OnClose()
         return;
     m_Closed = true;
     m_hHiddenBy = nullptr;          // closing: a client leaving now brings nothing back
-    if (m_State.m_CameraLost == 0)  // a camera that is away cannot tell; the last position stays
+    if (m_State.status.m_CameraLost == 0)  // a camera that is away cannot tell; the last position stays
         ReadZoomPosition(m_Context);
     CameraClose();
     m_SavePending = false;  // this save covers it
     const bool saved = SaveWithPosition();
-    if (m_State.m_hClientWnd != nullptr)
-        m_Host.SendToClient(m_State.m_hClientWnd, UM_STATION_CLOSED);
+    if (m_State.window.m_hClientWnd != nullptr)
+        m_Host.SendToClient(m_State.window.m_hClientWnd, UM_STATION_CLOSED);
     if (!saved)
         m_Notifier.MessageBox(SETTINGS_NOT_SAVED_TEXT, APPLICATION_NAME);
     m_Host.EndDialog();
@@ -270,8 +267,8 @@ void MainWindow::OnClose()
 
 int32_t MainWindow::OnClientRegister(WindowHandle client)
 {
-    m_State.m_hClientWnd = client;
-    m_State.m_CaptureType = 0;
+    m_State.window.m_hClientWnd = client;
+    m_State.capture.m_CaptureType = 0;
     m_Host.ShowStatus(CLIENT_REGISTERED_STATUS);
     return 0;
 }
@@ -279,7 +276,7 @@ int32_t MainWindow::OnClientRegister(WindowHandle client)
 int32_t MainWindow::OnClientHide(WindowHandle from)
 {
     m_hHiddenBy = from;
-    m_State.m_CaptureType = 0;
+    m_State.capture.m_CaptureType = 0;
     StopPreview();
     m_Host.ShowWindow(false);
     // Saved from the event loop: a flood of hides costs one save, and this answer waits for none.
@@ -291,15 +288,15 @@ int32_t MainWindow::OnClientHide(WindowHandle from)
 
 int32_t MainWindow::OnClientShow()
 {
-    m_State.m_CaptureType = 0;
+    m_State.capture.m_CaptureType = 0;
     ShowAfterHide();
     return 0;
 }
 
 void MainWindow::OnClientGone(WindowHandle client)
 {
-    if (m_State.m_hClientWnd == client)
-        m_State.m_hClientWnd = nullptr;
+    if (m_State.window.m_hClientWnd == client)
+        m_State.window.m_hClientWnd = nullptr;
     if (client != nullptr && m_hHiddenBy == client)
         ShowAfterHide();
 }
@@ -309,7 +306,7 @@ void MainWindow::ShowAfterHide()
     m_hHiddenBy = nullptr;
     // While a still is under review (live controls hidden) the preview stays stopped, so the
     // still stays on screen; "Save" or "Don't Save" restarts it.
-    if (m_State.m_ControlsHidden != 1)
+    if (m_State.window.m_ControlsHidden != 1)
         StartPreview();
     m_Host.ShowWindow(true);
 }
@@ -320,18 +317,17 @@ void MainWindow::OnTimer()
 {
     StationState& s = m_State;
     m_Host.KillTimer();
-    if (s.m_PreviewInitPending == 1) {
+    if (s.window.m_PreviewInitPending == 1) {
         FillFrameHeader(m_Display.m_BitmapInfo, 0, 0);
         m_Display.m_pFrameBits = m_Host.CreatePreviewChild();
-        s.m_hPreviewWnd = reinterpret_cast<WindowHandle>(static_cast<intptr_t>(IDC_PREVIEW));
-        FillFrameHeader(s.m_CaptureBitmapInfo, FRAME_BYTES, 3782);
-        s.m_pCaptureBits = m_Host.CreateCaptureBitmap();
-        s.m_PreviewInitPending = 0;
+        FillFrameHeader(s.window.m_CaptureBitmapInfo, FRAME_BYTES, 3782);
+        s.window.m_pCaptureBits = m_Host.CreateCaptureBitmap();
+        s.window.m_PreviewInitPending = 0;
         TimingMark("preview child made");
         m_Host.SetTimer(PREVIEW_FIRST_TICKS_MS);
         return;
     }
-    if (s.m_CameraLost == 1) {
+    if (s.status.m_CameraLost == 1) {
         TryReconnect();
         return;
     }
@@ -350,7 +346,7 @@ void MainWindow::OnTimer()
             return;
         }
     }
-    s.m_PreviewLive = 1;
+    s.window.m_PreviewLive = 1;
     m_Host.InvalidatePreview();
     m_Host.SetTimer(PREVIEW_TICK_MS);
 }
@@ -362,8 +358,8 @@ void MainWindow::CameraGone()
     StationState& s = m_State;
     std::fprintf(stderr, "orbel-vistrel: the camera stopped answering; looking for it every %d ms\n",
                  CAMERA_RECONNECT_MS);
-    s.m_CameraLost = 1;
-    s.m_ButtonMoveActive = 0;
+    s.status.m_CameraLost = 1;
+    s.aiming.m_ButtonMoveActive = 0;
     m_FailedReads = 0;
     CameraClose();
     m_Host.InvalidatePreview();
@@ -375,17 +371,17 @@ void MainWindow::TryReconnect()
     StationState& s = m_State;
     // The same bring-up as at start-up, with the operator's settings of this run; the model
     // found must be the one the station started with, as the pages and speeds depend on it.
-    const int cameraType = s.m_CameraType;
+    const int cameraType = s.status.m_CameraType;
     const int up = BringUpCamera(false);
-    if (up != 0 || s.m_CameraType != cameraType) {
-        s.m_CameraType = cameraType;
+    if (up != 0 || s.status.m_CameraType != cameraType) {
+        s.status.m_CameraType = cameraType;
         CameraClose();
         m_Host.SetTimer(CAMERA_RECONNECT_MS);
         return;
     }
     std::fprintf(stderr, "orbel-vistrel: the camera is back\n");
     ComputeFlashBand(s);
-    s.m_CameraLost = 0;
+    s.status.m_CameraLost = 0;
     m_FailedReads = 0;
     m_Host.InvalidatePreview();
     m_Host.SetTimer(PREVIEW_TICK_MS);
@@ -395,51 +391,51 @@ int MainWindow::StartPreview()
 {
     CameraSetProperty(PROP_STREAM, 1, 4);
     m_Host.SetTimer(PREVIEW_TICK_MS);
-    m_State.m_PreviewLive = 1;
+    m_State.window.m_PreviewLive = 1;
     return 1;
 }
 
 int MainWindow::StopPreview()
 {
     m_Host.KillTimer();
-    m_State.m_PreviewLive = 0;
+    m_State.window.m_PreviewLive = 0;
     CameraSetProperty(PROP_STREAM, 0, 4);
     return 1;
 }
 
 int MainWindow::ReadCaptureFrame()
 {
-    if (m_State.m_pCaptureBits == nullptr)
+    if (m_State.window.m_pCaptureBits == nullptr)
         return 1;
     int count = 0;
-    return CameraReadFrame(m_State.m_pCaptureBits, FRAME_BYTES, &count);
+    return CameraReadFrame(m_State.window.m_pCaptureBits, FRAME_BYTES, &count);
 }
 
 // ---- Settings sheet ------------------------------------------------------------------------
 
 void MainWindow::CheckPassword(const std::string& entered)
 {
-    m_State.m_PasswordOk = PasswordMatches(m_State.m_Password, entered) ? 1 : 0;
+    m_State.access.m_PasswordOk = PasswordMatches(m_State.access.m_Password, entered) ? 1 : 0;
 }
 
 void MainWindow::OnAdjust()
 {
-    if (m_State.m_SettingsLocked != 0) {
+    if (m_State.access.m_SettingsLocked != 0) {
         m_Notifier.MessageBox(SETTINGS_LOCKED_TEXT, APPLICATION_NAME);
         return;
     }
-    if (PasswordIsSet(m_State.m_Password)) {
+    if (PasswordIsSet(m_State.access.m_Password)) {
         std::string entered;
         if (m_Host.RunPasswordDialog(&entered))
             CheckPassword(entered);
-        if (m_State.m_PasswordOk == 0)
+        if (m_State.access.m_PasswordOk == 0)
             return;
     }
     if (!m_Host.SheetIsOpen()) {
         // Building the pages may move the window too (the Flesh Tones page makes room on the
         // left); none of these moves is the operator's.
         NoteOperatorPosition();
-        m_Host.OpenSheet(m_State.m_CameraType >= 4);
+        m_Host.OpenSheet(m_State.status.m_CameraType >= 4);
         PlaceSheet();
         NoteStationPosition();
     }

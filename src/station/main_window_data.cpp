@@ -7,7 +7,7 @@ void ExchangeMainWindowData(StationContext& context, DataDirection direction)
 {
     StationState& s = context.state;
     DialogControls& c = context.controls;
-    ExchangeRadio(c, IDC_PREVIEW_NO, 2, s.m_PreviewCapture, direction);
-    ExchangeText(c, IDC_DISTANCE, s.m_SubjectDistance, direction);
-    ExchangeRadio(c, IDC_FLASH_OFF, 2, s.m_FlashCapture, direction);
+    ExchangeRadio(c, IDC_PREVIEW_NO, 2, s.capture.m_PreviewCapture, direction);
+    ExchangeText(c, IDC_DISTANCE, s.status.m_SubjectDistance, direction);
+    ExchangeRadio(c, IDC_FLASH_OFF, 2, s.capture.m_FlashCapture, direction);
 }

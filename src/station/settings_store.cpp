@@ -344,21 +344,21 @@ private:
 // The framing assistant's members, by their rows.
 struct FramingValue {
     const SettingRow* row;
-    int StationState::*member;
+    int FramingSettings::*member;
 };
 constexpr FramingValue FRAMING_VALUES[] = {
-    {&Row("Framing Overlay"), &StationState::m_FramingOverlay},
-    {&Row("Capture When Framed"), &StationState::m_CaptureWhenFramed},
-    {&Row("Framing Roll Limit"), &StationState::m_FramingRollLimit},
-    {&Row("Framing Eye Line Low"), &StationState::m_FramingEyeLineLow},
-    {&Row("Framing Eye Line High"), &StationState::m_FramingEyeLineHigh},
-    {&Row("Framing Face Height Low"), &StationState::m_FramingFaceHeightLow},
-    {&Row("Framing Face Height High"), &StationState::m_FramingFaceHeightHigh},
-    {&Row("Framing Centre Tolerance"), &StationState::m_FramingCentreTolerance},
+    {&Row("Framing Overlay"), &FramingSettings::m_FramingOverlay},
+    {&Row("Capture When Framed"), &FramingSettings::m_CaptureWhenFramed},
+    {&Row("Framing Roll Limit"), &FramingSettings::m_FramingRollLimit},
+    {&Row("Framing Eye Line Low"), &FramingSettings::m_FramingEyeLineLow},
+    {&Row("Framing Eye Line High"), &FramingSettings::m_FramingEyeLineHigh},
+    {&Row("Framing Face Height Low"), &FramingSettings::m_FramingFaceHeightLow},
+    {&Row("Framing Face Height High"), &FramingSettings::m_FramingFaceHeightHigh},
+    {&Row("Framing Centre Tolerance"), &FramingSettings::m_FramingCentreTolerance},
 };
 
 // A band whose low end lies above its high end takes both defaults.
-void KeepBand(StationState& s, int StationState::*low, int StationState::*high)
+void KeepBand(FramingSettings& s, int FramingSettings::*low, int FramingSettings::*high)
 {
     if (s.*low <= s.*high)
         return;
@@ -368,12 +368,12 @@ void KeepBand(StationState& s, int StationState::*low, int StationState::*high)
 }
 
 // The framing assistant's values, after the station's own.
-void LoadFramingSettings(SettingsReader& r, StationState& s)
+void LoadFramingSettings(SettingsReader& r, FramingSettings& s)
 {
     for (const FramingValue& v : FRAMING_VALUES)
         s.*(v.member) = r.Number(*v.row);
-    KeepBand(s, &StationState::m_FramingEyeLineLow, &StationState::m_FramingEyeLineHigh);
-    KeepBand(s, &StationState::m_FramingFaceHeightLow, &StationState::m_FramingFaceHeightHigh);
+    KeepBand(s, &FramingSettings::m_FramingEyeLineLow, &FramingSettings::m_FramingEyeLineHigh);
+    KeepBand(s, &FramingSettings::m_FramingFaceHeightLow, &FramingSettings::m_FramingFaceHeightHigh);
 }
 
 // The station's own values in the save's order, as the station holds them ("PassWord" as held,
@@ -381,58 +381,58 @@ void LoadFramingSettings(SettingsReader& r, StationState& s)
 std::vector<std::pair<const char*, StoredValue>> StationValues(const StationState& s)
 {
     char factor[32];
-    std::snprintf(factor, sizeof factor, "%g", static_cast<double>(s.m_AutoCorrectionFactor));
+    std::snprintf(factor, sizeof factor, "%g", static_cast<double>(s.capture.m_AutoCorrectionFactor));
     // The correction bytes go in the lowest byte; the upper bytes carry no meaning.
     auto byte = [](int8_t b) { return NumberValue(static_cast<uint8_t>(b)); };
     return {
-        {"Zoom Position", NumberValue(s.m_ZoomPosition)},
-        {"CropWidth", NumberValue(s.m_CropWidth)},
-        {"CropHeight", NumberValue(s.m_CropHeight)},
-        {"AutoFocus", NumberValue(s.m_AutoFocus)},
-        {"FlashIrisLevel", NumberValue(s.m_FlashIrisLevel)},
-        {"Top", NumberValue(s.m_WindowTop)},
-        {"Left", NumberValue(s.m_WindowLeft)},
-        {"FlashDelay", NumberValue(s.m_FlashDelay)},
-        {"PreviewCapture", NumberValue(s.m_PreviewCapture)},
-        {"FlashCapture", NumberValue(s.m_FlashCapture)},
-        {"Sharpness", NumberValue(s.m_Sharpness)},
-        {"RedPreviewOffset", NumberValue(s.m_RedPreviewOffset)},
-        {"RedFlashOffset", NumberValue(s.m_RedFlashOffset)},
-        {"BluePreviewOffset", NumberValue(s.m_BluePreviewOffset)},
-        {"BlueFlashOffset", NumberValue(s.m_BlueFlashOffset)},
-        {"ChromaLevel", NumberValue(s.m_ChromaLevel)},
-        {"FlashChromaLevel", NumberValue(s.m_FlashChromaLevel)},
-        {"Brightness", NumberValue(s.m_Brightness)},
-        {"Contrast", NumberValue(s.m_Contrast)},
-        {"Aperature", NumberValue(s.m_Aperature)},
-        {"PTZSpeed", NumberValue(s.m_PTZSpeed)},
-        {"CompressionLevel", NumberValue(s.m_CompressionLevel)},
-        {"CropSelect", NumberValue(s.m_CropSelect)},
-        {"PassWord", TextValue(s.m_Password)},
-        {"LiveCapture", NumberValue(s.m_LiveCapture)},
+        {"Zoom Position", NumberValue(s.camera.m_ZoomPosition)},
+        {"CropWidth", NumberValue(s.capture.m_CropWidth)},
+        {"CropHeight", NumberValue(s.capture.m_CropHeight)},
+        {"AutoFocus", NumberValue(s.camera.m_AutoFocus)},
+        {"FlashIrisLevel", NumberValue(s.camera.m_FlashIrisLevel)},
+        {"Top", NumberValue(s.window.m_WindowTop)},
+        {"Left", NumberValue(s.window.m_WindowLeft)},
+        {"FlashDelay", NumberValue(s.camera.m_FlashDelay)},
+        {"PreviewCapture", NumberValue(s.capture.m_PreviewCapture)},
+        {"FlashCapture", NumberValue(s.capture.m_FlashCapture)},
+        {"Sharpness", NumberValue(s.camera.m_Sharpness)},
+        {"RedPreviewOffset", NumberValue(s.camera.m_RedPreviewOffset)},
+        {"RedFlashOffset", NumberValue(s.camera.m_RedFlashOffset)},
+        {"BluePreviewOffset", NumberValue(s.camera.m_BluePreviewOffset)},
+        {"BlueFlashOffset", NumberValue(s.camera.m_BlueFlashOffset)},
+        {"ChromaLevel", NumberValue(s.camera.m_ChromaLevel)},
+        {"FlashChromaLevel", NumberValue(s.camera.m_FlashChromaLevel)},
+        {"Brightness", NumberValue(s.camera.m_Brightness)},
+        {"Contrast", NumberValue(s.camera.m_Contrast)},
+        {"Aperature", NumberValue(s.camera.m_Aperature)},
+        {"PTZSpeed", NumberValue(s.camera.m_PTZSpeed)},
+        {"CompressionLevel", NumberValue(s.camera.m_CompressionLevel)},
+        {"CropSelect", NumberValue(s.capture.m_CropSelect)},
+        {"PassWord", TextValue(s.access.m_Password)},
+        {"LiveCapture", NumberValue(s.capture.m_LiveCapture)},
         {"AutoCorrectionFactor", TextValue(factor)},
-        {"AutoPositionEnabled", NumberValue(s.m_AutoPositionEnabled)},
-        {"Pan Reverse", NumberValue(s.m_PanReverse)},
-        {"Tilt Reverse", NumberValue(s.m_TiltReverse)},
-        {"XCenterOffset", NumberValue(s.m_XCenterOffset)},
-        {"YCenterOffset", NumberValue(s.m_YCenterOffset)},
-        {"Lock Zoom", NumberValue(s.m_LockZoom)},
-        {"Lock Iris", NumberValue(s.m_LockIris)},
-        {"RotationAngle", NumberValue(s.m_RotationAngle)},
-        {"Auto White", NumberValue(s.m_AutoWhite)},
-        {"Red Lock Gain", NumberValue(s.m_RedLockGain)},
-        {"Blue Lock Gain", NumberValue(s.m_BlueLockGain)},
-        {"DefaultRedPreviewOffset", NumberValue(s.m_DefaultRedPreviewOffset)},
-        {"Flash Color Correction", NumberValue(s.m_FlashColorCorrection)},
-        {"RedFlashCorrection", byte(s.m_RedFlashCorrection)},
-        {"BlueFlashCorrection", byte(s.m_BlueFlashCorrection)},
-        {"RedLiveCorrection", byte(s.m_RedLiveCorrection)},
-        {"BlueLiveCorrection", byte(s.m_BlueLiveCorrection)},
-        {"ColorCorrectionLock", NumberValue(s.m_ColorCorrectionLock)},
-        {"Capture Type", NumberValue(s.m_CaptureType)},
-        {"Compression Factor", NumberValue(s.m_CompressionFactor)},
-        {"Path", TextValue(s.m_Path)},
-        {"Save File Type", NumberValue(s.m_SaveFileType)},
+        {"AutoPositionEnabled", NumberValue(s.camera.m_AutoPositionEnabled)},
+        {"Pan Reverse", NumberValue(s.camera.m_PanReverse)},
+        {"Tilt Reverse", NumberValue(s.camera.m_TiltReverse)},
+        {"XCenterOffset", NumberValue(s.camera.m_XCenterOffset)},
+        {"YCenterOffset", NumberValue(s.camera.m_YCenterOffset)},
+        {"Lock Zoom", NumberValue(s.camera.m_LockZoom)},
+        {"Lock Iris", NumberValue(s.camera.m_LockIris)},
+        {"RotationAngle", NumberValue(s.capture.m_RotationAngle)},
+        {"Auto White", NumberValue(s.camera.m_AutoWhite)},
+        {"Red Lock Gain", NumberValue(s.camera.m_RedLockGain)},
+        {"Blue Lock Gain", NumberValue(s.camera.m_BlueLockGain)},
+        {"DefaultRedPreviewOffset", NumberValue(s.camera.m_DefaultRedPreviewOffset)},
+        {"Flash Color Correction", NumberValue(s.camera.m_FlashColorCorrection)},
+        {"RedFlashCorrection", byte(s.capture.m_RedFlashCorrection)},
+        {"BlueFlashCorrection", byte(s.capture.m_BlueFlashCorrection)},
+        {"RedLiveCorrection", byte(s.capture.m_RedLiveCorrection)},
+        {"BlueLiveCorrection", byte(s.capture.m_BlueLiveCorrection)},
+        {"ColorCorrectionLock", NumberValue(s.capture.m_ColorCorrectionLock)},
+        {"Capture Type", NumberValue(s.capture.m_CaptureType)},
+        {"Compression Factor", NumberValue(s.capture.m_CompressionFactor)},
+        {"Path", TextValue(s.capture.m_Path)},
+        {"Save File Type", NumberValue(s.capture.m_SaveFileType)},
     };
 }
 
@@ -442,7 +442,7 @@ std::vector<std::pair<const char*, StoredValue>> SavedValues(const StationState&
 {
     std::vector<std::pair<const char*, StoredValue>> values = StationValues(s);
     for (const FramingValue& v : FRAMING_VALUES)
-        values.emplace_back(v.row->key, NumberValue(s.*(v.member)));
+        values.emplace_back(v.row->key, NumberValue(s.framing.*(v.member)));
     return values;
 }
 
@@ -460,10 +460,10 @@ void Remember(SettingsMemory& memory, const StationState& s, RegistryKey* key)
 
 }  // namespace
 
-void SetFramingDefaults(StationState& state)
+void SetFramingDefaults(FramingSettings& framing)
 {
     for (const FramingValue& v : FRAMING_VALUES)
-        state.*(v.member) = v.row->fallback;
+        framing.*(v.member) = v.row->fallback;
 }
 
 std::string DefaultJpgFileName()
@@ -478,99 +478,95 @@ std::string DefaultPath()
 
 void LoadSettings(StationState& s, int screenWidth, int screenHeight)
 {
-    s.m_ScreenWidth = screenWidth;
-    s.m_ScreenHeight = screenHeight;
-    s.m_SettingsMemory = SettingsMemory();
-    SettingsReader r(s.m_SettingsMemory);
+    s.settingsMemory = SettingsMemory();
+    SettingsReader r(s.settingsMemory);
 
-    s.m_JpgFileName = r.Text(Row("JPG File Name"));
-    s.m_Path = r.Text(Row("Path"));
-    s.m_Password = r.Text(Row("PassWord"));
+    s.capture.m_JpgFileName = r.Text(Row("JPG File Name"));
+    s.capture.m_Path = r.Text(Row("Path"));
+    s.access.m_Password = r.Text(Row("PassWord"));
     r.Text(Row(CAMERA_VALUE));  // read by ReadStoredCamera before the camera opens
 
-    s.m_ZoomPosition = r.Number(Row("Zoom Position"));
-    s.m_AutoFocus = r.Number(Row("AutoFocus"));
-    s.m_DefaultSharpness = r.Number(Row("DefaultSharpness"));
-    s.m_DefaultRedPreviewOffset = r.Number(Row("DefaultRedPreviewOffset"));
-    s.m_DefaultBluePreviewOffset = r.Number(Row("DefaultBluePreviewOffset"));
-    s.m_DefaultRedFlashOffset = r.Number(Row("DefaultRedFlashOffset"));
-    s.m_DefaultBlueFlashOffset = r.Number(Row("DefaultBlueFlashOffset"));
-    s.m_DefaultChromaPreviewLevel = r.Number(Row("DefaultChromaPreviewLevel"));
-    s.m_DefaultChromaFlashLevel = r.Number(Row("DefaultChromaFlashLevel"));
-    s.m_DefaultAperature = r.Number(Row("DefaultAperature"));
-    s.m_DefaultFlashDelay = r.Number(Row("DefaultFlashDelay"));
-    s.m_ChromaLevel = r.Number(Row("ChromaLevel"));
-    s.m_FlashChromaLevel = r.Number(Row("FlashChromaLevel"));
+    s.camera.m_ZoomPosition = r.Number(Row("Zoom Position"));
+    s.camera.m_AutoFocus = r.Number(Row("AutoFocus"));
+    s.camera.m_DefaultSharpness = r.Number(Row("DefaultSharpness"));
+    s.camera.m_DefaultRedPreviewOffset = r.Number(Row("DefaultRedPreviewOffset"));
+    s.camera.m_DefaultBluePreviewOffset = r.Number(Row("DefaultBluePreviewOffset"));
+    s.camera.m_DefaultRedFlashOffset = r.Number(Row("DefaultRedFlashOffset"));
+    s.camera.m_DefaultBlueFlashOffset = r.Number(Row("DefaultBlueFlashOffset"));
+    s.camera.m_DefaultChromaPreviewLevel = r.Number(Row("DefaultChromaPreviewLevel"));
+    s.camera.m_DefaultChromaFlashLevel = r.Number(Row("DefaultChromaFlashLevel"));
+    s.camera.m_DefaultAperature = r.Number(Row("DefaultAperature"));
+    s.camera.m_DefaultFlashDelay = r.Number(Row("DefaultFlashDelay"));
+    s.camera.m_ChromaLevel = r.Number(Row("ChromaLevel"));
+    s.camera.m_FlashChromaLevel = r.Number(Row("FlashChromaLevel"));
 
     // The window comes back on the screen (a minimised window saved a position far off it).
-    s.m_WindowTop = r.Number(Row("Top"));
-    if (s.m_WindowTop < 0)
-        s.m_WindowTop = 2;
-    else if (s.m_WindowTop > s.m_ScreenHeight)
-        s.m_WindowTop = s.m_ScreenHeight - 2;
-    s.m_WindowLeft = r.Number(Row("Left"));
-    if (s.m_WindowLeft < 0)
-        s.m_WindowLeft = 0;
-    else if (s.m_WindowLeft > s.m_ScreenWidth)
-        s.m_WindowLeft = s.m_ScreenWidth - 10;
+    s.window.m_WindowTop = r.Number(Row("Top"));
+    if (s.window.m_WindowTop < 0)
+        s.window.m_WindowTop = 2;
+    else if (s.window.m_WindowTop > screenHeight)
+        s.window.m_WindowTop = screenHeight - 2;
+    s.window.m_WindowLeft = r.Number(Row("Left"));
+    if (s.window.m_WindowLeft < 0)
+        s.window.m_WindowLeft = 0;
+    else if (s.window.m_WindowLeft > screenWidth)
+        s.window.m_WindowLeft = screenWidth - 10;
 
-    s.m_FlashIrisLevel = r.Number(Row("FlashIrisLevel"));
-    s.m_PreviewCapture = r.Number(Row("PreviewCapture"));
-    s.m_FlashCapture = r.Number(Row("FlashCapture"));
-    if (s.m_FlashCapture == 0)
-        s.m_SubjectDistance = "NA";  // with the flash on, the bring-up fills it in
-    s.m_Sharpness = r.Number(Row("Sharpness"));
-    s.m_RedPreviewOffset = r.Number(Row("RedPreviewOffset"));
-    s.m_RedFlashOffset = r.Number(Row("RedFlashOffset"));
-    s.m_BluePreviewOffset = r.Number(Row("BluePreviewOffset"));
-    s.m_BlueFlashOffset = r.Number(Row("BlueFlashOffset"));
-    s.m_Brightness = r.Number(Row("Brightness"));
-    s.m_Contrast = r.Number(Row("Contrast"));
-    s.m_Aperature = r.Number(Row("Aperature"));
-    s.m_PTZSpeed = r.Number(Row("PTZSpeed"));
-    s.m_CompressionLevel = r.Number(Row("CompressionLevel"));
-    s.m_CropSelect = r.Number(Row("CropSelect"));
-    s.m_LiveCapture = r.Number(Row("LiveCapture"));
-    s.m_ZoomAutoPosition = r.Number(Row("ZoomAutoPosition"));
-    s.m_AutoPositionEnabled = r.Number(Row("AutoPositionEnabled"));
-    s.m_CalibrationError = r.Number(Row("CalibrationError"));
-    s.m_PanReverse = r.Number(Row("Pan Reverse"));
-    s.m_TiltReverse = r.Number(Row("Tilt Reverse"));
-    s.m_XCenterOffset = r.Number(Row("XCenterOffset"));
-    s.m_YCenterOffset = r.Number(Row("YCenterOffset"));
-    s.m_LockZoom = r.Number(Row("Lock Zoom"));
-    s.m_LockIris = r.Number(Row("Lock Iris"));
-    s.m_AutoWhite = r.Number(Row("Auto White"));
-    s.m_RedLockGain = r.Number(Row("Red Lock Gain"));
-    s.m_BlueLockGain = r.Number(Row("Blue Lock Gain"));
-    s.m_FlashColorCorrection = r.Number(Row("Flash Color Correction"));
-    s.m_RedFlashCorrection = static_cast<int8_t>(r.Number(Row("RedFlashCorrection")));
-    s.m_BlueFlashCorrection = static_cast<int8_t>(r.Number(Row("BlueFlashCorrection")));
-    s.m_RedLiveCorrection = static_cast<int8_t>(r.Number(Row("RedLiveCorrection")));
-    s.m_BlueLiveCorrection = static_cast<int8_t>(r.Number(Row("BlueLiveCorrection")));
-    s.m_ColorCorrectionLock = r.Number(Row("ColorCorrectionLock"));
-    s.m_CaptureType = r.Number(Row("Capture Type"));
-    s.m_CompressionFactor = r.Number(Row("Compression Factor"));
-    s.m_SaveFileType = r.Number(Row("Save File Type"));
-    s.m_RotationAngle = 0;
+    s.camera.m_FlashIrisLevel = r.Number(Row("FlashIrisLevel"));
+    s.capture.m_PreviewCapture = r.Number(Row("PreviewCapture"));
+    s.capture.m_FlashCapture = r.Number(Row("FlashCapture"));
+    if (s.capture.m_FlashCapture == 0)
+        s.status.m_SubjectDistance = "NA";  // with the flash on, the bring-up fills it in
+    s.camera.m_Sharpness = r.Number(Row("Sharpness"));
+    s.camera.m_RedPreviewOffset = r.Number(Row("RedPreviewOffset"));
+    s.camera.m_RedFlashOffset = r.Number(Row("RedFlashOffset"));
+    s.camera.m_BluePreviewOffset = r.Number(Row("BluePreviewOffset"));
+    s.camera.m_BlueFlashOffset = r.Number(Row("BlueFlashOffset"));
+    s.camera.m_Brightness = r.Number(Row("Brightness"));
+    s.camera.m_Contrast = r.Number(Row("Contrast"));
+    s.camera.m_Aperature = r.Number(Row("Aperature"));
+    s.camera.m_PTZSpeed = r.Number(Row("PTZSpeed"));
+    s.camera.m_CompressionLevel = r.Number(Row("CompressionLevel"));
+    s.capture.m_CropSelect = r.Number(Row("CropSelect"));
+    s.capture.m_LiveCapture = r.Number(Row("LiveCapture"));
+    s.camera.m_ZoomAutoPosition = r.Number(Row("ZoomAutoPosition"));
+    s.camera.m_AutoPositionEnabled = r.Number(Row("AutoPositionEnabled"));
+    s.camera.m_CalibrationError = r.Number(Row("CalibrationError"));
+    s.camera.m_PanReverse = r.Number(Row("Pan Reverse"));
+    s.camera.m_TiltReverse = r.Number(Row("Tilt Reverse"));
+    s.camera.m_XCenterOffset = r.Number(Row("XCenterOffset"));
+    s.camera.m_YCenterOffset = r.Number(Row("YCenterOffset"));
+    s.camera.m_LockZoom = r.Number(Row("Lock Zoom"));
+    s.camera.m_LockIris = r.Number(Row("Lock Iris"));
+    s.camera.m_AutoWhite = r.Number(Row("Auto White"));
+    s.camera.m_RedLockGain = r.Number(Row("Red Lock Gain"));
+    s.camera.m_BlueLockGain = r.Number(Row("Blue Lock Gain"));
+    s.camera.m_FlashColorCorrection = r.Number(Row("Flash Color Correction"));
+    s.capture.m_RedFlashCorrection = static_cast<int8_t>(r.Number(Row("RedFlashCorrection")));
+    s.capture.m_BlueFlashCorrection = static_cast<int8_t>(r.Number(Row("BlueFlashCorrection")));
+    s.capture.m_RedLiveCorrection = static_cast<int8_t>(r.Number(Row("RedLiveCorrection")));
+    s.capture.m_BlueLiveCorrection = static_cast<int8_t>(r.Number(Row("BlueLiveCorrection")));
+    s.capture.m_ColorCorrectionLock = r.Number(Row("ColorCorrectionLock"));
+    s.capture.m_CaptureType = r.Number(Row("Capture Type"));
+    s.capture.m_CompressionFactor = r.Number(Row("Compression Factor"));
+    s.capture.m_SaveFileType = r.Number(Row("Save File Type"));
+    s.capture.m_RotationAngle = 0;
 
     // The crop, centred in the frame.
-    s.m_CropWidth = r.Number(Row("CropWidth"));
-    s.m_CropLeft = CropLeftFor(s.m_CropWidth);
-    s.m_CropHeight = r.Number(Row("CropHeight"));
-    s.m_CropTop = CropTopFor(s.m_CropHeight);
+    s.capture.m_CropWidth = r.Number(Row("CropWidth"));
+    s.capture.m_CropHeight = r.Number(Row("CropHeight"));
 
-    LoadFramingSettings(r, s);
+    LoadFramingSettings(r, s.framing);
 
-    Remember(s.m_SettingsMemory, s, r.IsOpen() ? &r.Key() : nullptr);
+    Remember(s.settingsMemory, s, r.IsOpen() ? &r.Key() : nullptr);
     // Fail closed: a settings file that was damaged (or is not a file) must not open the settings
     // sheet to anyone through the "no password" default. The sheet stays shut for this run, and
     // in later runs while the damaged copy lies beside the file and no password is set.
     const RegistryProblem problem = r.Key().Problem();
-    s.m_SettingsLocked = problem == RegistryProblem::MovedAside || problem == RegistryProblem::NotAFile ||
+    s.access.m_SettingsLocked = problem == RegistryProblem::MovedAside || problem == RegistryProblem::NotAFile ||
                                  problem == RegistryProblem::Unreadable || problem == RegistryProblem::Busy ||
-                                 (problem == RegistryProblem::DamagedBefore && !PasswordIsSet(s.m_Password)) ||
-                                 s.m_SettingsMemory.unusable.count("PassWord") != 0
+                                 (problem == RegistryProblem::DamagedBefore && !PasswordIsSet(s.access.m_Password)) ||
+                                 s.settingsMemory.unusable.count("PassWord") != 0
                              ? 1
                              : 0;
 }
@@ -596,8 +592,8 @@ bool ReadStoredCamera(std::string* backend, std::string* error)
 
 bool SaveSettings(StationState& s, int windowLeft, int windowTop)
 {
-    s.m_WindowLeft = windowLeft;
-    s.m_WindowTop = windowTop;
+    s.window.m_WindowLeft = windowLeft;
+    s.window.m_WindowTop = windowTop;
 
     RegistryKey key;
     if (key.Create(SETTINGS_KEY) != REGISTRY_OK)
@@ -605,7 +601,7 @@ bool SaveSettings(StationState& s, int windowLeft, int windowTop)
     // The key is read afresh: a value someone else changed since the last load or save (an
     // administrator, --set-password) and that the station did not change keeps their value; so
     // does a value the station could not use.
-    SettingsMemory& memory = s.m_SettingsMemory;
+    SettingsMemory& memory = s.settingsMemory;
     std::map<std::string, StoredValue> fileAfter;
     for (const auto& [name, mine] : SavedValues(s)) {
         const StoredValue current = ReadStored(key, name);
@@ -616,14 +612,14 @@ bool SaveSettings(StationState& s, int windowLeft, int windowTop)
         if (!stationChanged && (unusable || othersChanged)) {
             // A new password takes effect in this run too.
             if (std::strcmp(name, "PassWord") == 0 && !unusable && current.type == REG_SZ)
-                s.m_Password = TextOf(current);
+                s.access.m_Password = TextOf(current);
             fileAfter[name] = current;
             continue;
         }
         // A plain-text password is stored as its hash.
         if (std::strcmp(name, "PassWord") == 0)
-            s.m_Password = PasswordForStorage(s.m_Password);
-        fileAfter[name] = std::strcmp(name, "PassWord") == 0 ? TextValue(s.m_Password) : mine;
+            s.access.m_Password = PasswordForStorage(s.access.m_Password);
+        fileAfter[name] = std::strcmp(name, "PassWord") == 0 ? TextValue(s.access.m_Password) : mine;
         Write(key, name, fileAfter[name]);
     }
     const RegistryProblem problem = key.Problem();

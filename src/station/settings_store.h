@@ -31,7 +31,7 @@ std::string DefaultJpgFileName();
 std::string DefaultPath();
 
 // Sets the framing assistant's values to their defaults (what a first start loads).
-void SetFramingDefaults(StationState& state);
+void SetFramingDefaults(FramingSettings& framing);
 
 // The range (both ends included) a load accepts for the number setting `key`, so a page that
 // sets it takes no value the next start would refuse. False for a name without a number row.

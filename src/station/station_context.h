@@ -21,7 +21,7 @@ constexpr const char* CAMERA_DISCONNECTED_CAPTION = "orbel-vistrel";
 // returns true (the action is not to run).
 inline bool CameraGoneSaysSo(StationContext& context)
 {
-    if (context.state.m_CameraLost != 1)
+    if (context.state.status.m_CameraLost != 1)
         return false;
     context.notifier.MessageBox(CAMERA_DISCONNECTED_TEXT, CAMERA_DISCONNECTED_CAPTION);
     return true;

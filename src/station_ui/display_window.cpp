@@ -25,15 +25,15 @@ void CDisplayWindow::SetStill(const QImage& still)
 void CDisplayWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (m_State.m_PreviewLive != 1) {
+    if (m_State.window.m_PreviewLive != 1) {
         if (!m_Still.isNull())
             painter.drawImage(0, 0, m_Still);
         return;
     }
     if (m_FrameBits == nullptr)
         return;
-    const int w = m_State.m_CropWidth;
-    const int h = m_State.m_CropHeight;
+    const int w = m_State.capture.m_CropWidth;
+    const int h = m_State.capture.m_CropHeight;
     if (!CopyCropUpright())
         return;
     painter.drawImage(0, 0, m_Crop);
@@ -48,7 +48,7 @@ void CDisplayWindow::paintEvent(QPaintEvent*)
         paintOverLive(painter);
         painter.restore();
     }
-    if (m_State.m_CameraLost == 1) {
+    if (m_State.status.m_CameraLost == 1) {
         // The last picture stays, dimmed, with the reason across it; nothing blocks the window.
         painter.fillRect(QRect(0, 0, w, h), QColor(0, 0, 0, 150));
         QFont font = painter.font();
@@ -63,10 +63,10 @@ void CDisplayWindow::paintEvent(QPaintEvent*)
 
 bool CDisplayWindow::CopyCropUpright()
 {
-    const int left = m_State.m_CropLeft;
-    const int top = m_State.m_CropTop;
-    const int w = m_State.m_CropWidth;
-    const int h = m_State.m_CropHeight;
+    const int left = m_State.capture.CropLeft();
+    const int top = m_State.capture.CropTop();
+    const int w = m_State.capture.m_CropWidth;
+    const int h = m_State.capture.m_CropHeight;
     if (w < 1 || h < 1 || left < 0 || top < 0 || left + w > FRAME_WIDTH || top + h > FRAME_HEIGHT)
         return false;
     if (m_Crop.width() != w || m_Crop.height() != h)

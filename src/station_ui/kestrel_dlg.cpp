@@ -204,12 +204,12 @@ void CKestrelDlg::OnFramingTick()
 {
     if (!m_Framing)
         return;
-    const bool live = m_State.m_PreviewLive == 1 && m_State.m_CameraLost != 1 && m_Display != nullptr;
+    const bool live = m_State.window.m_PreviewLive == 1 && m_State.status.m_CameraLost != 1 && m_Display != nullptr;
     if (m_Framing->OnPreviewFrame(live ? m_FrameBits.data() : nullptr))
         // "Capture when framed": the still is taken as "&CAPTURE" takes it, once this tick is over.
         QTimer::singleShot(0, this, [this] {
             auto* capture = qobject_cast<QAbstractButton*>(m_Controls->Widget(IDC_CAPTURE));
-            if (capture != nullptr && m_State.m_ControlsHidden == 0 && !m_Ended)
+            if (capture != nullptr && m_State.window.m_ControlsHidden == 0 && !m_Ended)
                 capture->click();
         });
     ShowFramingHint();

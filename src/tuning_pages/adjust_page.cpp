@@ -33,12 +33,12 @@ constexpr int SHEET_MARGIN = 2;
 struct AdjustPage::SpinStep {
     const AdjustSpin& spin;
     int AdjustPage::*field;     // the page field bound to the spin's edit
-    int StationState::*member;  // the station member the value is stored in
+    int CameraSettings::*member;  // the station member the value is stored in
     // The live offsets step from their fields, read from the edits first (the operator may have
     // typed a value); the other spins step from their positions.
     bool fromEdit;
     unsigned parameter;           // the controller parameter the value goes to; 0: stored only
-    int StationState::*lockGain;  // added to the value sent (the live offsets), or null
+    int CameraSettings::*lockGain;  // added to the value sent (the live offsets), or null
     int command;                  // the controller command that takes the parameter
 };
 
@@ -46,15 +46,15 @@ namespace {
 
 // In the order of ADJUST_SPINS.
 const AdjustPage::SpinStep SPIN_STEPS[] = {
-    {ADJUST_LIVE_RED, &AdjustPage::m_nLiveRed, &StationState::m_RedPreviewOffset, true, PROP_PARAM1,
-     &StationState::m_RedLockGain, CMD_SET_RED},
-    {ADJUST_LIVE_BLUE, &AdjustPage::m_nLiveBlue, &StationState::m_BluePreviewOffset, true, PROP_PARAM2,
-     &StationState::m_BlueLockGain, CMD_SET_BLUE},
-    {ADJUST_LIVE_COLOR, &AdjustPage::m_nLiveColor, &StationState::m_ChromaLevel, false, PROP_PARAM1, nullptr,
+    {ADJUST_LIVE_RED, &AdjustPage::m_nLiveRed, &CameraSettings::m_RedPreviewOffset, true, PROP_PARAM1,
+     &CameraSettings::m_RedLockGain, CMD_SET_RED},
+    {ADJUST_LIVE_BLUE, &AdjustPage::m_nLiveBlue, &CameraSettings::m_BluePreviewOffset, true, PROP_PARAM2,
+     &CameraSettings::m_BlueLockGain, CMD_SET_BLUE},
+    {ADJUST_LIVE_COLOR, &AdjustPage::m_nLiveColor, &CameraSettings::m_ChromaLevel, false, PROP_PARAM1, nullptr,
      CMD_SET_COLOR},
-    {ADJUST_FLASH_RED, &AdjustPage::m_nFlashRed, &StationState::m_RedFlashOffset, false, 0, nullptr, 0},
-    {ADJUST_FLASH_BLUE, &AdjustPage::m_nFlashBlue, &StationState::m_BlueFlashOffset, false, 0, nullptr, 0},
-    {ADJUST_FLASH_COLOR, &AdjustPage::m_nFlashColor, &StationState::m_FlashChromaLevel, false, 0, nullptr, 0},
+    {ADJUST_FLASH_RED, &AdjustPage::m_nFlashRed, &CameraSettings::m_RedFlashOffset, false, 0, nullptr, 0},
+    {ADJUST_FLASH_BLUE, &AdjustPage::m_nFlashBlue, &CameraSettings::m_BlueFlashOffset, false, 0, nullptr, 0},
+    {ADJUST_FLASH_COLOR, &AdjustPage::m_nFlashColor, &CameraSettings::m_FlashChromaLevel, false, 0, nullptr, 0},
 };
 
 }  // namespace
@@ -82,8 +82,8 @@ int QueryGainTwice(int command, unsigned parameter, int replyWaitMs)
 
 void ReadCameraGains(StationState& state)
 {
-    state.m_CameraRedGain = static_cast<uint8_t>(QueryGainTwice(CMD_GET_RED, PROP_PARAM1, 300) & 0xFF);
-    state.m_CameraBlueGain = static_cast<uint8_t>(QueryGainTwice(CMD_GET_BLUE, PROP_PARAM2, 150) & 0xFF);
+    state.status.m_CameraRedGain = static_cast<uint8_t>(QueryGainTwice(CMD_GET_RED, PROP_PARAM1, 300) & 0xFF);
+    state.status.m_CameraBlueGain = static_cast<uint8_t>(QueryGainTwice(CMD_GET_BLUE, PROP_PARAM2, 150) & 0xFF);
 }
 
 // ---- Opening -------------------------------------------------------------------------------
@@ -110,7 +110,7 @@ void AdjustPage::LoadAdjustPage()
     LoadSpin(FLASH_COLOR_ROW);
     LoadSpin(LIVE_COLOR_ROW);
 
-    if (s.m_CameraType < FIRST_TYPE_WITH_COLOR_SPINS) {
+    if (s.status.m_CameraType < FIRST_TYPE_WITH_COLOR_SPINS) {
         // The older models have no flash colour trims; their values stay stored but unshown.
         for (int id :
              {ADJUST_FLASH_RED.spinId, ADJUST_FLASH_BLUE.spinId, ADJUST_LIVE_RED.spinId, ADJUST_LIVE_BLUE.spinId})
@@ -124,12 +124,12 @@ void AdjustPage::LoadAdjustPage()
             LoadSpin(row);
     }
 
-    m_nFlashDelay = s.m_FlashDelay;
-    m_nPTZSpeed = s.m_PTZSpeed;
-    m_nWhiteBalance = s.m_AutoWhite;
+    m_nFlashDelay = s.camera.m_FlashDelay;
+    m_nPTZSpeed = s.camera.m_PTZSpeed;
+    m_nWhiteBalance = s.camera.m_AutoWhite;
 
     // The live offsets exist only in manual white balance (on every camera type).
-    if (s.m_AutoWhite == AUTO_WHITE_BALANCE) {
+    if (s.camera.m_AutoWhite == AUTO_WHITE_BALANCE) {
         ClearLiveOffsets();
     } else {
         LoadSpin(LIVE_RED_ROW);
@@ -138,7 +138,7 @@ void AdjustPage::LoadAdjustPage()
         c.Enable(ADJUST_LIVE_BLUE.spinId, true);
     }
 
-    m_nFlashCorrection = s.m_FlashColorCorrection;
+    m_nFlashCorrection = s.camera.m_FlashColorCorrection;
     DoDataExchange(DataDirection::ToControls);
 }
 
@@ -178,7 +178,7 @@ void AdjustPage::ShowStep(const AdjustSpin& spin, int value)
 void AdjustPage::LoadSpin(int row)
 {
     const SpinStep& step = SPIN_STEPS[row];
-    this->*step.field = m_State.*step.member;
+    this->*step.field = m_State.camera.*step.member;
     SetSpinPosition(m_Controls, step.spin.spinId, this->*step.field);
 }
 
@@ -195,10 +195,10 @@ void AdjustPage::OnSpinDelta(int row, int delta)
     }
     const int value = StepWithin(start, delta, spin.minimum, spin.maximum);
     this->*step.field = value;
-    m_State.*step.member = value;
+    m_State.camera.*step.member = value;
     ShowStep(spin, value);
     if (step.parameter != 0) {
-        const int lockGain = step.lockGain != nullptr ? m_State.*step.lockGain : 0;
+        const int lockGain = step.lockGain != nullptr ? m_State.camera.*step.lockGain : 0;
         SetControllerParameter(step.parameter, step.lockGain != nullptr ? WrappingSum(value, lockGain) : value);
         SendControllerCommand(step.command);
     }
@@ -208,11 +208,11 @@ void AdjustPage::OnSpinDelta(int row, int delta)
 
 void AdjustPage::ClearLiveOffsets()
 {
-    m_State.m_RedPreviewOffset = 0;
+    m_State.camera.m_RedPreviewOffset = 0;
     SetSpinPosition(m_Controls, ADJUST_LIVE_RED.spinId, 0);
     m_nLiveRed = 0;
     m_Controls.Enable(ADJUST_LIVE_RED.spinId, false);
-    m_State.m_BluePreviewOffset = 0;
+    m_State.camera.m_BluePreviewOffset = 0;
     SetSpinPosition(m_Controls, ADJUST_LIVE_BLUE.spinId, 0);
     m_nLiveBlue = 0;
     m_Controls.Enable(ADJUST_LIVE_BLUE.spinId, false);
@@ -220,13 +220,13 @@ void AdjustPage::ClearLiveOffsets()
 
 void AdjustPage::TakeAutoWhite()
 {
-    m_State.m_AutoWhite = AUTO_WHITE_BALANCE;
+    m_State.camera.m_AutoWhite = AUTO_WHITE_BALANCE;
     m_nWhiteBalance = AUTO_WHITE_BALANCE;
     SendControllerCommand(CMD_WHITE_AUTO);
     WaitMs(200);
     ClearLiveOffsets();
     // Stored only: the camera gets it with the next live colour programming or colour step.
-    m_State.m_ChromaLevel = AUTO_WHITE_CHROMA_LEVEL;
+    m_State.camera.m_ChromaLevel = AUTO_WHITE_CHROMA_LEVEL;
     SetSpinPosition(m_Controls, ADJUST_LIVE_COLOR.spinId, AUTO_WHITE_CHROMA_LEVEL);
     m_Controls.Enable(ADJUST_LIVE_COLOR.spinId, true);
 }
@@ -242,13 +242,13 @@ void AdjustPage::SetManualWhite()
 {
     StationState& s = m_State;
     DoDataExchange(DataDirection::ToMembers);
-    s.m_AutoWhite = MANUAL_WHITE_BALANCE;
+    s.camera.m_AutoWhite = MANUAL_WHITE_BALANCE;
     m_nWhiteBalance = MANUAL_WHITE_BALANCE;
     // Read while the camera still balances itself: the gains it reached become the base, so
     // that the current offsets reproduce them.
     ReadCameraGains(s);
-    s.m_RedLockGain = WrappingDifference(s.m_CameraRedGain, m_nLiveRed);
-    s.m_BlueLockGain = WrappingDifference(s.m_CameraBlueGain, m_nLiveBlue);
+    s.camera.m_RedLockGain = WrappingDifference(s.status.m_CameraRedGain, m_nLiveRed);
+    s.camera.m_BlueLockGain = WrappingDifference(s.status.m_CameraBlueGain, m_nLiveBlue);
     SendControllerCommand(CMD_WHITE_MANUAL);
     WaitMs(50);
     m_Controls.Enable(ADJUST_LIVE_RED.spinId, true);
@@ -260,14 +260,14 @@ void AdjustPage::SetManualWhite()
 
 void AdjustPage::OnFlashCorrection(int correction)
 {
-    m_State.m_FlashColorCorrection = correction;
+    m_State.camera.m_FlashColorCorrection = correction;
     m_nFlashCorrection = correction;
     DoDataExchange(DataDirection::ToControls);
 }
 
 void AdjustPage::OnPtzSpeed(int speed)
 {
-    m_State.m_PTZSpeed = speed;
+    m_State.camera.m_PTZSpeed = speed;
     m_nPTZSpeed = speed;
 }
 
@@ -279,22 +279,22 @@ void AdjustPage::ResetAdjustPage()
     m_nLiveRed = 0;
     m_nLiveBlue = 0;
     // The live colour shown and the one stored are both the administrator's default.
-    m_nLiveColor = s.m_DefaultChromaPreviewLevel;
-    s.m_ChromaLevel = s.m_DefaultChromaPreviewLevel;
+    m_nLiveColor = s.camera.m_DefaultChromaPreviewLevel;
+    s.camera.m_ChromaLevel = s.camera.m_DefaultChromaPreviewLevel;
     SetSpinPosition(c, ADJUST_LIVE_COLOR.spinId, m_nLiveColor);
     WaitMs(100);
 
-    s.m_RedFlashOffset = s.m_DefaultRedFlashOffset;
-    s.m_BlueFlashOffset = s.m_DefaultBlueFlashOffset;
-    s.m_FlashChromaLevel = s.m_DefaultChromaFlashLevel;
-    SetSpinPosition(c, ADJUST_FLASH_RED.spinId, s.m_RedFlashOffset);
-    SetSpinPosition(c, ADJUST_FLASH_BLUE.spinId, s.m_BlueFlashOffset);
-    SetSpinPosition(c, ADJUST_FLASH_COLOR.spinId, s.m_FlashChromaLevel);
-    m_nFlashRed = s.m_RedFlashOffset;
-    m_nFlashBlue = s.m_BlueFlashOffset;
-    m_nFlashColor = s.m_FlashChromaLevel;
+    s.camera.m_RedFlashOffset = s.camera.m_DefaultRedFlashOffset;
+    s.camera.m_BlueFlashOffset = s.camera.m_DefaultBlueFlashOffset;
+    s.camera.m_FlashChromaLevel = s.camera.m_DefaultChromaFlashLevel;
+    SetSpinPosition(c, ADJUST_FLASH_RED.spinId, s.camera.m_RedFlashOffset);
+    SetSpinPosition(c, ADJUST_FLASH_BLUE.spinId, s.camera.m_BlueFlashOffset);
+    SetSpinPosition(c, ADJUST_FLASH_COLOR.spinId, s.camera.m_FlashChromaLevel);
+    m_nFlashRed = s.camera.m_RedFlashOffset;
+    m_nFlashBlue = s.camera.m_BlueFlashOffset;
+    m_nFlashColor = s.camera.m_FlashChromaLevel;
 
-    s.m_FlashDelay = DEFAULT_FLASH_DELAY;
+    s.camera.m_FlashDelay = DEFAULT_FLASH_DELAY;
     m_nFlashDelay = DEFAULT_FLASH_DELAY;
     DoDataExchange(DataDirection::ToControls);
 }

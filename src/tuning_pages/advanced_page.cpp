@@ -78,16 +78,16 @@ void AdvancedPage::InitializeControls()
     c.SetRange(IDC_ADV_AFTER_SPIN, 0, AFTER_CAPTURE_MAX);
     c.SetRange(IDC_ADV_BEFORE_SPIN, 0, BEFORE_CAPTURE_MAX);
     // Silent corrections; the camera is not told of the aperture level taken here.
-    if (!Within(s.m_Sharpness, 0, AFTER_CAPTURE_MAX))
-        s.m_Sharpness = OPEN_SHARPNESS;
-    if (!Within(s.m_Aperature, OPEN_APERTURE_MIN, BEFORE_CAPTURE_MAX))
-        s.m_Aperature = OPEN_APERTURE;
-    m_BeforeText = s.m_Aperature;
-    m_AfterText = s.m_Sharpness;
+    if (!Within(s.camera.m_Sharpness, 0, AFTER_CAPTURE_MAX))
+        s.camera.m_Sharpness = OPEN_SHARPNESS;
+    if (!Within(s.camera.m_Aperature, OPEN_APERTURE_MIN, BEFORE_CAPTURE_MAX))
+        s.camera.m_Aperature = OPEN_APERTURE;
+    m_BeforeText = s.camera.m_Aperature;
+    m_AfterText = s.camera.m_Sharpness;
     SetSpinPosition(c, IDC_ADV_BEFORE_SPIN, m_BeforeText);
     SetSpinPosition(c, IDC_ADV_AFTER_SPIN, m_AfterText);
 
-    if (s.m_AutoFocus == 1) {
+    if (s.camera.m_AutoFocus == 1) {
         SendControllerCommand(CMD_FOCUS_AUTO);
         m_FocusRadio = 0;
     } else {
@@ -95,10 +95,10 @@ void AdvancedPage::InitializeControls()
         m_FocusRadio = 1;
     }
 
-    m_SpeedRadio = s.m_LiveCapture;
-    m_LockZoomCheck = s.m_LockZoom;
-    m_LockIrisCheck = s.m_LockIris;
-    m_LockColorCheck = s.m_ColorCorrectionLock;
+    m_SpeedRadio = s.capture.m_LiveCapture;
+    m_LockZoomCheck = s.camera.m_LockZoom;
+    m_LockIrisCheck = s.camera.m_LockIris;
+    m_LockColorCheck = s.capture.m_ColorCorrectionLock;
     DoDataExchange(DataDirection::ToControls);
 }
 
@@ -129,39 +129,39 @@ void AdvancedPage::DoDataExchange(DataDirection direction)
 void AdvancedPage::OnAutoFocus()
 {
     SendControllerCommand(CMD_FOCUS_AUTO);
-    m_State.m_AutoFocus = 1;
+    m_State.camera.m_AutoFocus = 1;
     m_FocusRadio = 0;
 }
 
 void AdvancedPage::OnManualFocus()
 {
     SendControllerCommand(CMD_FOCUS_MANUAL);
-    m_State.m_AutoFocus = 0;
+    m_State.camera.m_AutoFocus = 0;
     m_FocusRadio = 1;
 }
 
 void AdvancedPage::OnLiveCapture(int speed)
 {
-    m_State.m_LiveCapture = speed;
+    m_State.capture.m_LiveCapture = speed;
     DoDataExchange(DataDirection::ToMembers);
 }
 
 void AdvancedPage::OnLockIris()
 {
     DoDataExchange(DataDirection::ToMembers);
-    m_State.m_LockIris = m_LockIrisCheck != 0 ? 1 : 0;
+    m_State.camera.m_LockIris = m_LockIrisCheck != 0 ? 1 : 0;
 }
 
 void AdvancedPage::OnLockZoom()
 {
     DoDataExchange(DataDirection::ToMembers);
-    m_State.m_LockZoom = m_LockZoomCheck != 0 ? 1 : 0;
+    m_State.camera.m_LockZoom = m_LockZoomCheck != 0 ? 1 : 0;
 }
 
 void AdvancedPage::OnLockColor()
 {
     DoDataExchange(DataDirection::ToMembers);
-    m_State.m_ColorCorrectionLock = m_LockColorCheck;
+    m_State.capture.m_ColorCorrectionLock = m_LockColorCheck;
 }
 
 // ---- Levels --------------------------------------------------------------------------------
@@ -169,10 +169,10 @@ void AdvancedPage::OnLockColor()
 void AdvancedPage::OnDeltaBefore(int delta)
 {
     StationState& s = m_State;
-    s.m_Aperature = StepWithin(s.m_Aperature, delta, 0, BEFORE_CAPTURE_MAX);
-    m_BeforeText = s.m_Aperature;
-    SetSpinPosition(m_Controls, IDC_ADV_BEFORE_SPIN, s.m_Aperature);
-    SetControllerParameter(PROP_PARAM1, StepApertureCode(s.m_Aperature));
+    s.camera.m_Aperature = StepWithin(s.camera.m_Aperature, delta, 0, BEFORE_CAPTURE_MAX);
+    m_BeforeText = s.camera.m_Aperature;
+    SetSpinPosition(m_Controls, IDC_ADV_BEFORE_SPIN, s.camera.m_Aperature);
+    SetControllerParameter(PROP_PARAM1, StepApertureCode(s.camera.m_Aperature));
     WaitMs(20);
     SendControllerCommand(CMD_SET_APERTURE);
     WaitMs(20);
@@ -182,9 +182,9 @@ void AdvancedPage::OnDeltaAfter(int delta)
 {
     // Applied to the next still by its processing; the camera is not involved.
     StationState& s = m_State;
-    s.m_Sharpness = StepWithin(s.m_Sharpness, delta, 0, AFTER_CAPTURE_MAX);
-    m_AfterText = s.m_Sharpness;
-    SetSpinPosition(m_Controls, IDC_ADV_AFTER_SPIN, s.m_Sharpness);
+    s.camera.m_Sharpness = StepWithin(s.camera.m_Sharpness, delta, 0, AFTER_CAPTURE_MAX);
+    m_AfterText = s.camera.m_Sharpness;
+    SetSpinPosition(m_Controls, IDC_ADV_AFTER_SPIN, s.camera.m_Sharpness);
 }
 
 void AdvancedPage::OnHScroll()
@@ -213,7 +213,7 @@ void AdvancedPage::FineZoom(int by)
     const int64_t wanted = static_cast<int64_t>(m_ZoomPos) + by;
     const int position = static_cast<int>(std::clamp<int64_t>(wanted, 0, ZOOM_PARAMETER_MAX));
     m_ZoomPos = position;
-    m_State.m_ZoomAutoPosition = position;
+    m_State.camera.m_ZoomAutoPosition = position;
     SetControllerParameter(PROP_PARAM1, position);
     SendControllerCommand(CMD_ZOOM_TO);
 }
@@ -225,23 +225,23 @@ void AdvancedPage::OnPageDefaults()
     StationState& s = m_State;
     DialogControls& c = m_Controls;
     // No pauses between the commands.
-    s.m_Brightness = DEFAULT_BRIGHTNESS;
-    SetControllerParameter(PROP_PARAM1, s.m_Brightness);
+    s.camera.m_Brightness = DEFAULT_BRIGHTNESS;
+    SetControllerParameter(PROP_PARAM1, s.camera.m_Brightness);
     SendControllerCommand(CMD_SET_BRIGHTNESS);
-    s.m_Contrast = DEFAULT_CONTRAST;
-    SetControllerParameter(PROP_PARAM1, s.m_Contrast);
+    s.camera.m_Contrast = DEFAULT_CONTRAST;
+    SetControllerParameter(PROP_PARAM1, s.camera.m_Contrast);
     SendControllerCommand(CMD_SET_CONTRAST);
 
-    s.m_Sharpness =
-        Within(s.m_DefaultSharpness, 0, AFTER_CAPTURE_MAX) ? s.m_DefaultSharpness : DEFAULT_SHARPNESS_FALLBACK;
-    m_AfterText = s.m_Sharpness;
-    SetSpinPosition(c, IDC_ADV_AFTER_SPIN, s.m_Sharpness);
+    s.camera.m_Sharpness =
+        Within(s.camera.m_DefaultSharpness, 0, AFTER_CAPTURE_MAX) ? s.camera.m_DefaultSharpness : DEFAULT_SHARPNESS_FALLBACK;
+    m_AfterText = s.camera.m_Sharpness;
+    SetSpinPosition(c, IDC_ADV_AFTER_SPIN, s.camera.m_Sharpness);
 
-    s.m_Aperature =
-        Within(s.m_DefaultAperature, 0, BEFORE_CAPTURE_MAX) ? s.m_DefaultAperature : DEFAULT_APERTURE_FALLBACK;
-    m_BeforeText = s.m_Aperature;
-    SetSpinPosition(c, IDC_ADV_BEFORE_SPIN, s.m_Aperature);
-    SetControllerParameter(PROP_PARAM1, DefaultApertureCode(s.m_Aperature));
+    s.camera.m_Aperature =
+        Within(s.camera.m_DefaultAperature, 0, BEFORE_CAPTURE_MAX) ? s.camera.m_DefaultAperature : DEFAULT_APERTURE_FALLBACK;
+    m_BeforeText = s.camera.m_Aperature;
+    SetSpinPosition(c, IDC_ADV_BEFORE_SPIN, s.camera.m_Aperature);
+    SetControllerParameter(PROP_PARAM1, DefaultApertureCode(s.camera.m_Aperature));
     SendControllerCommand(CMD_SET_APERTURE);
 
     DoDataExchange(DataDirection::ToControls);

@@ -30,8 +30,8 @@ protected:
     void SetUp() override
     {
         ControllerTest::SetUp();
-        state.m_CropWidth = 624;
-        state.m_CropHeight = 468;
+        state.capture.m_CropWidth = 624;
+        state.capture.m_CropHeight = 468;
     }
     Lines Take()
     {
@@ -86,27 +86,27 @@ TEST_F(AutoPositionTest, StepsTruncateTowardZero)
 
 TEST_F(AutoPositionTest, DoubleClickCentresThePoint)
 {
-    state.m_CameraType = 5;
+    state.status.m_CameraType = 5;
     driver.zoomPosition = 250;
     OnPreviewDoubleClick(context, 412, 134);
     EXPECT_EQ(Take(), MoveBy(94, 94));  // 100 pixels right of and above the centre (312, 234)
-    EXPECT_EQ(state.m_AutoCorrectionFactor, 0.9478f);
-    EXPECT_EQ(state.m_ZoomAutoPosition, 250);
-    EXPECT_EQ(state.m_ZoomPosition, 250);
+    EXPECT_EQ(state.capture.m_AutoCorrectionFactor, 0.9478f);
+    EXPECT_EQ(state.camera.m_ZoomAutoPosition, 250);
+    EXPECT_EQ(state.camera.m_ZoomPosition, 250);
 
     // The centre offsets move the target: x to the right, y upward.
-    state.m_XCenterOffset = 20;
-    state.m_YCenterOffset = -30;
+    state.camera.m_XCenterOffset = 20;
+    state.camera.m_YCenterOffset = -30;
     driver.zoomPosition = 0;
     OnPreviewDoubleClick(context, 100, 400);
     // pan = trunc((100 - 20 - 312) x 0.9756) = -226, tilt = trunc((234 + 30 - 400) x 0.9756) = -132
     EXPECT_EQ(Take(), MoveBy(-226, -132));
 
     // An odd crop: the centre truncates.
-    state.m_XCenterOffset = 0;
-    state.m_YCenterOffset = 0;
-    state.m_CropWidth = 401;
-    state.m_CropHeight = 301;
+    state.camera.m_XCenterOffset = 0;
+    state.camera.m_YCenterOffset = 0;
+    state.capture.m_CropWidth = 401;
+    state.capture.m_CropHeight = 301;
     OnPreviewDoubleClick(context, 200, 150);
     EXPECT_EQ(Take(), MoveBy(0, 0));
 }
@@ -114,18 +114,18 @@ TEST_F(AutoPositionTest, DoubleClickCentresThePoint)
 // Beyond the tables the factor is 0 and the move carries no steps.
 TEST_F(AutoPositionTest, ZoomBeyondTheTablesMovesByZero)
 {
-    state.m_CameraType = 4;
+    state.status.m_CameraType = 4;
     driver.zoomPosition = 17000;
     OnPreviewDoubleClick(context, 0, 0);
     EXPECT_EQ(Take(), MoveBy(0, 0));
-    EXPECT_EQ(state.m_AutoCorrectionFactor, 0.0f);
+    EXPECT_EQ(state.capture.m_AutoCorrectionFactor, 0.0f);
 }
 
 // ---- Drag ----------------------------------------------------------------------------------------
 
 TEST_F(AutoPositionTest, DragMovesTheFeatureToTheReleasePoint)
 {
-    state.m_CameraType = 4;
+    state.status.m_CameraType = 4;
     driver.zoomPosition = 0;
     EXPECT_EQ(Drag(300, 200, 250, 260), PreviewRelease::Moved);
     EXPECT_EQ(Take(), MoveBy(71, 85));
@@ -134,15 +134,15 @@ TEST_F(AutoPositionTest, DragMovesTheFeatureToTheReleasePoint)
     EXPECT_EQ(Drag(300, 200, 302, 200), PreviewRelease::Moved);  // two pixels is a drag
     EXPECT_EQ(Take(), MoveBy(-2, 0));
     // The reverse settings of the manual controls play no part.
-    state.m_PanReverse = 1;
-    state.m_TiltReverse = 1;
+    state.camera.m_PanReverse = 1;
+    state.camera.m_TiltReverse = 1;
     Drag(300, 200, 250, 260);
     EXPECT_EQ(Take(), MoveBy(71, 85));
 }
 
 TEST_F(AutoPositionTest, ClickWithinOnePixelMovesNothing)
 {
-    state.m_CameraType = 5;
+    state.status.m_CameraType = 5;
     for (auto [dx, dy] : {std::pair{0, 0}, {1, 1}, {-1, 1}, {1, -1}, {-1, 0}}) {
         EXPECT_EQ(Drag(300, 200, 300 + dx, 200 + dy), PreviewRelease::Nothing);
     }
@@ -153,7 +153,7 @@ TEST_F(AutoPositionTest, ClickWithinOnePixelMovesNothing)
 // release is measured against the first press.
 TEST_F(AutoPositionTest, DoubleClickDoesNotAlsoDrag)
 {
-    state.m_CameraType = 5;
+    state.status.m_CameraType = 5;
     Drag(412, 134, 412, 134);
     OnPreviewDoubleClick(context, 412, 134);
     OnPreviewButtonUp(context, pointer, 412, 134);
@@ -163,7 +163,7 @@ TEST_F(AutoPositionTest, DoubleClickDoesNotAlsoDrag)
 TEST_F(AutoPositionTest, CamerasWithoutGesturesSendNothing)
 {
     for (int type : {0, 1, 3}) {
-        state.m_CameraType = type;
+        state.status.m_CameraType = type;
         OnPreviewDoubleClick(context, 10, 10);
         EXPECT_EQ(Drag(300, 200, 100, 50), PreviewRelease::Nothing);
     }
@@ -173,8 +173,8 @@ TEST_F(AutoPositionTest, CamerasWithoutGesturesSendNothing)
 // A press refreshes the main window's controls from the state.
 TEST_F(AutoPositionTest, PressRefreshesTheMainWindow)
 {
-    state.m_SubjectDistance = "NA";
-    state.m_FlashCapture = 1;
+    state.status.m_SubjectDistance = "NA";
+    state.capture.m_FlashCapture = 1;
     OnPreviewButtonDown(context, pointer, 5, 6);
     EXPECT_EQ(pointer.m_DownX, 5);
     EXPECT_EQ(pointer.m_DownY, 6);
@@ -188,29 +188,29 @@ TEST_F(AutoPositionTest, PressRefreshesTheMainWindow)
 // then brings a feature to that point, and the drag after it moves again.
 TEST_F(AutoPositionTest, SetOffsetTakesTheNextClick)
 {
-    state.m_CameraType = 5;
-    state.m_SetOffsetArmed = 1;
+    state.status.m_CameraType = 5;
+    state.status.m_SetOffsetArmed = 1;
     EXPECT_EQ(Drag(400, 100, 400, 100), PreviewRelease::OffsetSet);
-    EXPECT_EQ(state.m_SetOffsetArmed, 0);
-    EXPECT_EQ(state.m_XCenterOffset, 88);   // 400 - 312
-    EXPECT_EQ(state.m_YCenterOffset, 134);  // 234 - 100
+    EXPECT_EQ(state.status.m_SetOffsetArmed, 0);
+    EXPECT_EQ(state.camera.m_XCenterOffset, 88);   // 400 - 312
+    EXPECT_EQ(state.camera.m_YCenterOffset, 134);  // 234 - 100
     EXPECT_TRUE(Take().empty());
     OnPreviewDoubleClick(context, 400, 100);
     EXPECT_EQ(Take(), MoveBy(0, 0));
 
     // A drag after "Set Offset" moves nothing either; the press point is the one taken.
-    state.m_SetOffsetArmed = 1;
+    state.status.m_SetOffsetArmed = 1;
     EXPECT_EQ(Drag(10, 20, 300, 300), PreviewRelease::OffsetSet);
-    EXPECT_EQ(state.m_XCenterOffset, -302);
-    EXPECT_EQ(state.m_YCenterOffset, 214);
+    EXPECT_EQ(state.camera.m_XCenterOffset, -302);
+    EXPECT_EQ(state.camera.m_YCenterOffset, 214);
     EXPECT_TRUE(Take().empty());
     EXPECT_EQ(Drag(300, 200, 250, 260), PreviewRelease::Moved);
 
     // A point outside the picture is brought into it.
-    state.m_SetOffsetArmed = 1;
+    state.status.m_SetOffsetArmed = 1;
     Drag(639, 479, 639, 479);
-    EXPECT_EQ(state.m_XCenterOffset, 311);
-    EXPECT_EQ(state.m_YCenterOffset, -233);
+    EXPECT_EQ(state.camera.m_XCenterOffset, 311);
+    EXPECT_EQ(state.camera.m_YCenterOffset, -233);
 }
 
 // ---- The page ----------------------------------------------------------------------------------
@@ -233,10 +233,10 @@ TEST_F(AutoPositionTest, InstructionText)
 TEST_F(AutoPositionTest, PageShowsAndEditsTheSettings)
 {
     RecordingControls page;
-    state.m_XCenterOffset = -12;
-    state.m_YCenterOffset = 34;
-    state.m_PanReverse = 1;
-    state.m_TiltReverse = 0;
+    state.camera.m_XCenterOffset = -12;
+    state.camera.m_YCenterOffset = 34;
+    state.camera.m_PanReverse = 1;
+    state.camera.m_TiltReverse = 0;
     AutoPositionPage logic(state, page);
     logic.OnInitDialog();
     EXPECT_TRUE(page.IsChecked(IDC_PAN_REVERSE));
@@ -248,15 +248,15 @@ TEST_F(AutoPositionTest, PageShowsAndEditsTheSettings)
     // The check boxes act at once.
     page.SetCheck(IDC_TILT_REVERSE, true);
     logic.OnTiltReverse();
-    EXPECT_EQ(state.m_TiltReverse, 1);
+    EXPECT_EQ(state.camera.m_TiltReverse, 1);
     page.SetCheck(IDC_PAN_REVERSE, false);
     logic.OnPanReverse();
-    EXPECT_EQ(state.m_PanReverse, 0);
+    EXPECT_EQ(state.camera.m_PanReverse, 0);
 
     // "Set Offset", the click on the preview, and the page shows the new offsets.
     logic.OnSetOffset();
-    EXPECT_EQ(state.m_SetOffsetArmed, 1);
-    state.m_CameraType = 4;
+    EXPECT_EQ(state.status.m_SetOffsetArmed, 1);
+    state.status.m_CameraType = 4;
     ASSERT_EQ(Drag(312, 234, 312, 234), PreviewRelease::OffsetSet);
     logic.ShowOffsets();
     EXPECT_EQ(page.Text(IDC_X_OFFSET), "0");
@@ -266,7 +266,7 @@ TEST_F(AutoPositionTest, PageShowsAndEditsTheSettings)
     // Closing the sheet drops a pending "Set Offset".
     logic.OnSetOffset();
     logic.OnDestroy();
-    EXPECT_EQ(state.m_SetOffsetArmed, 0);
+    EXPECT_EQ(state.status.m_SetOffsetArmed, 0);
     EXPECT_EQ(logic.m_TiltReverseCheck, 1);
     EXPECT_TRUE(Take().empty());
 }

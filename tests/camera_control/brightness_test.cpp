@@ -36,12 +36,12 @@ TEST_F(BrightnessTest, FlashLevelStaysWithin0To32)
         {17, true, 18}, {17, false, 16}, {32, true, 32}, {31, true, 32},  {0, false, 0},
         {1, false, 0},  {-4, true, 1},   {-4, false, 0}, {40, false, 39}, {40, true, 32},
     };
-    state.m_CameraType = 5;
-    state.m_FlashCapture = 1;
+    state.status.m_CameraType = 5;
+    state.capture.m_FlashCapture = 1;
     for (const Case& c : cases) {
-        state.m_FlashIrisLevel = c.level;
+        state.camera.m_FlashIrisLevel = c.level;
         c.brighter ? OnIris(context) : OnDarker(context);
-        EXPECT_EQ(state.m_FlashIrisLevel, c.expected) << c.level << (c.brighter ? " IRIS" : " DARKER");
+        EXPECT_EQ(state.camera.m_FlashIrisLevel, c.expected) << c.level << (c.brighter ? " IRIS" : " DARKER");
     }
     EXPECT_TRUE(Take().empty());  // nothing goes to the camera in flash mode
 }
@@ -49,19 +49,19 @@ TEST_F(BrightnessTest, FlashLevelStaysWithin0To32)
 // The read-out follows the level; level 0 has no row, so the previous text stays.
 TEST_F(BrightnessTest, FlashLevelReadOut)
 {
-    state.m_CameraType = 5;
-    state.m_FlashCapture = 1;
-    state.m_FlashIrisLevel = 32;
-    state.m_SubjectDistance = "old";
+    state.status.m_CameraType = 5;
+    state.capture.m_FlashCapture = 1;
+    state.camera.m_FlashIrisLevel = 32;
+    state.status.m_SubjectDistance = "old";
     OnIris(context);
     EXPECT_EQ(controls.Text(IDC_DISTANCE), " 18 -20 Feet ");
-    EXPECT_EQ(state.m_FlashBand, 8);
-    state.m_FlashIrisLevel = 2;
+    EXPECT_EQ(state.status.m_FlashBand, 8);
+    state.camera.m_FlashIrisLevel = 2;
     OnDarker(context);
-    EXPECT_EQ(state.m_SubjectDistance, "Under 3 Inches ");
+    EXPECT_EQ(state.status.m_SubjectDistance, "Under 3 Inches ");
     OnDarker(context);
-    EXPECT_EQ(state.m_FlashIrisLevel, 0);
-    EXPECT_EQ(state.m_SubjectDistance, "Under 3 Inches ");
+    EXPECT_EQ(state.camera.m_FlashIrisLevel, 0);
+    EXPECT_EQ(state.status.m_SubjectDistance, "Under 3 Inches ");
     EXPECT_EQ(controls.Text(IDC_DISTANCE), "Under 3 Inches ");
 }
 
@@ -70,18 +70,18 @@ TEST_F(BrightnessTest, FlashLevelReadOut)
 TEST_F(BrightnessTest, LiveIrisStepsByCameraType)
 {
     for (int type : {3, 4, 5}) {
-        state.m_CameraType = type;
-        state.m_FlashCapture = 0;
+        state.status.m_CameraType = type;
+        state.capture.m_FlashCapture = 0;
         OnIris(context);
         OnDarker(context);
         EXPECT_EQ(Take(), (Lines{CommandLine(CMD_BRIGHTER), CommandLine(CMD_DARKER)})) << type;
-        EXPECT_EQ(state.m_IrisManual, 0);
+        EXPECT_EQ(state.status.m_IrisManual, 0);
     }
     // A camera without a type, and a flash value not yet loaded (-1) counting as off.
-    state.m_CameraType = 0;
+    state.status.m_CameraType = 0;
     OnIris(context);
-    state.m_CameraType = 4;
-    state.m_FlashCapture = -1;
+    state.status.m_CameraType = 4;
+    state.capture.m_FlashCapture = -1;
     OnIris(context);
     EXPECT_EQ(Take(), Lines{CommandLine(CMD_BRIGHTER)});
 }
@@ -89,55 +89,55 @@ TEST_F(BrightnessTest, LiveIrisStepsByCameraType)
 // Type 1: the first press takes the iris manual (75 ms); "DARKER" has no step of its own.
 TEST_F(BrightnessTest, LiveIrisOnPtzRev1TakesTheIrisManualOnce)
 {
-    state.m_CameraType = 1;
-    state.m_FlashCapture = 0;
+    state.status.m_CameraType = 1;
+    state.capture.m_FlashCapture = 0;
     OnIris(context);
     OnIris(context);
     EXPECT_EQ(Take(), (Lines{CommandLine(CMD_IRIS_MANUAL), WaitLine(75), CommandLine(CMD_BRIGHTER_LEGACY),
                              CommandLine(CMD_BRIGHTER_LEGACY)}));
-    state.m_IrisManual = 0;  // as after a capture with flash
+    state.status.m_IrisManual = 0;  // as after a capture with flash
     OnDarker(context);
     OnDarker(context);
     EXPECT_EQ(Take(), (Lines{CommandLine(CMD_IRIS_MANUAL), WaitLine(75)}));
-    EXPECT_EQ(state.m_IrisManual, 1);
+    EXPECT_EQ(state.status.m_IrisManual, 1);
 }
 
 TEST_F(BrightnessTest, IrisLockRefusesBothButtonsInBothModes)
 {
-    state.m_CameraType = 4;
-    state.m_LockIris = 1;
-    state.m_FlashIrisLevel = 10;
+    state.status.m_CameraType = 4;
+    state.camera.m_LockIris = 1;
+    state.camera.m_FlashIrisLevel = 10;
     for (int flash : {0, 1}) {
-        state.m_FlashCapture = flash;
+        state.capture.m_FlashCapture = flash;
         OnIris(context);
         OnDarker(context);
     }
     const std::string message = MessageLine("Iris is Locked, see Administrator", "Notice");
     EXPECT_EQ(Take(), (Lines{message, message, message, message}));
-    EXPECT_EQ(state.m_FlashIrisLevel, 10);
+    EXPECT_EQ(state.camera.m_FlashIrisLevel, 10);
 }
 
 // ---- "Flash Off" / "Flash On" ------------------------------------------------------------------
 
 TEST_F(BrightnessTest, FlashRadioButtonsSwitchTheGroupAndTheReadOut)
 {
-    state.m_CameraType = 4;
-    state.m_FlashIrisLevel = 17;
-    state.m_FlashCapture = 1;
+    state.status.m_CameraType = 4;
+    state.camera.m_FlashIrisLevel = 17;
+    state.capture.m_FlashCapture = 1;
     controls.SetCheck(IDC_FLASH_OFF, true);  // the operator's click checked it
     controls.SetCheck(IDC_FLASH_ON, false);
     OnFlashOff(context);
-    EXPECT_EQ(state.m_FlashCapture, 0);
+    EXPECT_EQ(state.capture.m_FlashCapture, 0);
     EXPECT_EQ(controls.focus, IDC_TILT_UP);
     EXPECT_EQ(controls.Text(IDC_BRIGHTNESS_GROUP), "Live Brightness");
-    EXPECT_EQ(state.m_SubjectDistance, "NA");
+    EXPECT_EQ(state.status.m_SubjectDistance, "NA");
     EXPECT_EQ(controls.Text(IDC_DISTANCE), "NA");
 
     controls.focus = 0;
     controls.SetCheck(IDC_FLASH_OFF, false);
     controls.SetCheck(IDC_FLASH_ON, true);
     OnFlashOn(context);
-    EXPECT_EQ(state.m_FlashCapture, 1);
+    EXPECT_EQ(state.capture.m_FlashCapture, 1);
     EXPECT_EQ(controls.focus, IDC_TILT_UP);
     EXPECT_EQ(controls.Text(IDC_BRIGHTNESS_GROUP), "Flash Brightness");
     EXPECT_EQ(controls.Text(IDC_DISTANCE), " 2.75 Feet ");
@@ -151,19 +151,19 @@ TEST_F(BrightnessTest, TakeIrisManual)
 {
     TakeIrisManual(context);
     EXPECT_EQ(Take(), (Lines{CommandLine(CMD_IRIS_MANUAL), WaitLine(75)}));
-    EXPECT_EQ(state.m_IrisManual, 1);
+    EXPECT_EQ(state.status.m_IrisManual, 1);
 }
 
 // The whole sequence with its 500 ms of waits: a type 4 camera in band 5 trims blue by +9.
 TEST_F(BrightnessTest, ProgramFlashColorSequence)
 {
     for (int correction : {0, 1}) {
-        state.m_CameraType = 4;
-        state.m_FlashBand = 5;
-        state.m_FlashRedBase = 210;
-        state.m_FlashBlueBase = 155;
-        state.m_FlashChromaLevel = 77;
-        state.m_FlashColorCorrection = correction;
+        state.status.m_CameraType = 4;
+        state.status.m_FlashBand = 5;
+        state.status.m_FlashRedBase = 210;
+        state.status.m_FlashBlueBase = 155;
+        state.camera.m_FlashChromaLevel = 77;
+        state.camera.m_FlashColorCorrection = correction;
         ProgramFlashColor(context);
         EXPECT_EQ(TotalWaitMs(), 500);
         EXPECT_EQ(Take(), (Lines{CommandLine(CMD_WHITE_MANUAL), WaitLine(50), Param1Line(210), WaitLine(50),
@@ -194,15 +194,15 @@ TEST_F(BrightnessTest, FlashColorTrimsByBand)
         {3, 1, zoomRev2Fluorescent}, {3, 0, nullptr}, {4, 0, ptzRev2}, {4, 1, ptzRev2},
         {5, 1, ptzRev3Fluorescent},  {5, 0, nullptr}, {1, 1, nullptr}, {1, 0, nullptr},
     };
-    state.m_FlashRedBase = 210;
-    state.m_FlashBlueBase = 155;
-    state.m_RedFlashOffset = -7;
-    state.m_BlueFlashOffset = 4;
+    state.status.m_FlashRedBase = 210;
+    state.status.m_FlashBlueBase = 155;
+    state.camera.m_RedFlashOffset = -7;
+    state.camera.m_BlueFlashOffset = 4;
     for (const Column& column : columns)
         for (int band = 0; band <= 9; ++band) {  // bands 0 and 9 do not exist: no trim
-            state.m_CameraType = column.type;
-            state.m_FlashColorCorrection = column.correction;
-            state.m_FlashBand = band;
+            state.status.m_CameraType = column.type;
+            state.camera.m_FlashColorCorrection = column.correction;
+            state.status.m_FlashBand = band;
             const bool trimmed = column.trims != nullptr && band >= 1 && band <= 8;
             const Trim trim = trimmed ? column.trims[band - 1] : Trim{0, 0};
             ProgramFlashColor(context);

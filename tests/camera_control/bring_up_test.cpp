@@ -25,16 +25,16 @@ protected:
     void SetUp() override
     {
         ControllerTest::SetUp();
-        state.m_AutoWhite = 0;
-        state.m_ChromaLevel = 9;
-        state.m_RedPreviewOffset = 10;
-        state.m_RedLockGain = 120;
-        state.m_BluePreviewOffset = 5;
-        state.m_BlueLockGain = 100;
-        state.m_Brightness = 124;
-        state.m_Contrast = 64;
-        state.m_Aperature = 2;
-        state.m_ZoomPosition = 300;
+        state.camera.m_AutoWhite = 0;
+        state.camera.m_ChromaLevel = 9;
+        state.camera.m_RedPreviewOffset = 10;
+        state.camera.m_RedLockGain = 120;
+        state.camera.m_BluePreviewOffset = 5;
+        state.camera.m_BlueLockGain = 100;
+        state.camera.m_Brightness = 124;
+        state.camera.m_Contrast = 64;
+        state.camera.m_Aperature = 2;
+        state.camera.m_ZoomPosition = 300;
     }
 };
 
@@ -80,8 +80,8 @@ TEST_F(BringUpTest, InitCameraOnAReadyCameraInAutoFocus)
                             Param1Line(300), WaitLine(100), CommandLine(CMD_ZOOM_TO), WaitLine(100)};
     EXPECT_EQ(trace.Lines(), expected);
     EXPECT_EQ(TotalWaitMs(), 1050);
-    EXPECT_EQ(state.m_FlashRedBase, 210);
-    EXPECT_EQ(state.m_FlashBlueBase, 155);
+    EXPECT_EQ(state.status.m_FlashRedBase, 210);
+    EXPECT_EQ(state.status.m_FlashBlueBase, 155);
     EXPECT_TRUE(notifier.messages.empty());
     EXPECT_TRUE(notifier.beeps.empty());
 }
@@ -110,7 +110,7 @@ TEST_F(BringUpTest, LiveColorByWhiteBalanceMode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("Auto White " + std::to_string(c.autoWhite));
-        state.m_AutoWhite = c.autoWhite;
+        state.camera.m_AutoWhite = c.autoWhite;
         Forget();
         ProgramLiveColor(context);
         EXPECT_EQ(trace.Lines(), c.liveColor);
@@ -199,7 +199,7 @@ TEST_F(BringUpTest, UnreadableRepliesCountAsNotReadyAndNotInAutoFocus)
     }
     // 50 + 10 status queries + focus query + 10 attempts + colour, picture and zoom.
     EXPECT_EQ(TotalWaitMs(), 50 + 10 * 100 + 200 + 10 * 205 + 350 + 150 + 200);
-    EXPECT_EQ(state.m_FlashRedBase, 210);
+    EXPECT_EQ(state.status.m_FlashRedBase, 210);
 }
 
 // ---- Picture, zoom -------------------------------------------------------------------------
@@ -214,7 +214,7 @@ TEST_F(BringUpTest, PictureSendsTheApertureCodeOfTheLevel)
     for (const Case c : {Case{0, 0x90}, Case{1, 0x97}, Case{2, 0x96}, Case{3, 0x95}, Case{4, 0x93}, Case{5, 0x91},
                          Case{6, 0x95}, Case{-1, 0x95}}) {
         SCOPED_TRACE("aperture level " + std::to_string(c.level));
-        state.m_Aperature = c.level;
+        state.camera.m_Aperature = c.level;
         Forget();
         ProgramPicture(context);
         const Lines expected = {Param1Line(124),    WaitLine(50), CommandLine(CMD_SET_BRIGHTNESS),
@@ -230,27 +230,27 @@ TEST_F(BringUpTest, ReadZoomPositionStoresTheReplyInBothMembers)
     ReadZoomPosition(context);
     EXPECT_EQ(trace.Lines(), (Lines{Param1Line(0), CommandLine(CMD_GET_ZOOM), WaitLine(100), READ_PARAM1}));
     EXPECT_EQ(trace.events.back().timeMs, 100);
-    EXPECT_EQ(state.m_ZoomPosition, 0x1234);
-    EXPECT_EQ(state.m_ZoomAutoPosition, 0x1234);
+    EXPECT_EQ(state.camera.m_ZoomPosition, 0x1234);
+    EXPECT_EQ(state.camera.m_ZoomAutoPosition, 0x1234);
 }
 
 TEST_F(BringUpTest, ReadZoomPositionStoresZeroWhenTheReadFails)
 {
     driver.zoomPosition = 500;
     driver.failReplyReads = true;
-    state.m_ZoomPosition = 777;
-    state.m_ZoomAutoPosition = 777;
+    state.camera.m_ZoomPosition = 777;
+    state.camera.m_ZoomAutoPosition = 777;
     ReadZoomPosition(context);
-    EXPECT_EQ(state.m_ZoomPosition, 0);
-    EXPECT_EQ(state.m_ZoomAutoPosition, 0);
+    EXPECT_EQ(state.camera.m_ZoomPosition, 0);
+    EXPECT_EQ(state.camera.m_ZoomAutoPosition, 0);
 
     // With the link closed nothing reaches the camera, and 0 is stored all the same.
     CameraClose();
     driver.failReplyReads = false;
-    state.m_ZoomPosition = 777;
+    state.camera.m_ZoomPosition = 777;
     ReadZoomPosition(context);
-    EXPECT_EQ(state.m_ZoomPosition, 0);
-    EXPECT_EQ(state.m_ZoomAutoPosition, 0);
+    EXPECT_EQ(state.camera.m_ZoomPosition, 0);
+    EXPECT_EQ(state.camera.m_ZoomAutoPosition, 0);
 }
 
 // ---- Model detection -----------------------------------------------------------------------
@@ -258,13 +258,13 @@ TEST_F(BringUpTest, ReadZoomPositionStoresZeroWhenTheReadFails)
 TEST_F(BringUpTest, DetectCameraTypeAsksTwiceAndTakesTheSecondAnswer)
 {
     driver.modelAnswers = {3, 13};
-    state.m_FlashCapture = 0;
+    state.capture.m_FlashCapture = 0;
     DetectCameraType(context);
     const Lines expected = {CommandLine(CMD_GET_MODEL), WaitLine(200), READ_PARAM1, WaitLine(50),
                             CommandLine(CMD_GET_MODEL), WaitLine(200), READ_PARAM1};
     EXPECT_EQ(trace.Lines(), expected);
     EXPECT_EQ(TotalWaitMs(), 450);
-    EXPECT_EQ(state.m_CameraType, 4);
+    EXPECT_EQ(state.status.m_CameraType, 4);
 }
 
 TEST_F(BringUpTest, ModelCodesMapToCameraTypesAndFlash)
@@ -289,13 +289,13 @@ TEST_F(BringUpTest, ModelCodesMapToCameraTypesAndFlash)
     for (const Case& c : cases) {
         SCOPED_TRACE("model answers " + std::to_string(c.answers[0]) + ", " + std::to_string(c.answers[1]));
         driver.modelAnswers = c.answers;
-        state.m_CameraType = 99;
-        state.m_CameraHasFlash = 7;
-        state.m_FlashCapture = 0;
+        state.status.m_CameraType = 99;
+        state.status.m_CameraHasFlash = 7;
+        state.capture.m_FlashCapture = 0;
         Forget();
         DetectCameraType(context);
-        EXPECT_EQ(state.m_CameraType, c.cameraType);
-        EXPECT_EQ(state.m_CameraHasFlash, c.hasFlash);
+        EXPECT_EQ(state.status.m_CameraType, c.cameraType);
+        EXPECT_EQ(state.status.m_CameraHasFlash, c.hasFlash);
         EXPECT_EQ(CountLines(enhanced), c.enhancedMessage ? 1 : 0);
         EXPECT_EQ(notifier.messages.size(), c.enhancedMessage ? 1u : 0u);
     }
@@ -304,20 +304,20 @@ TEST_F(BringUpTest, ModelCodesMapToCameraTypesAndFlash)
 TEST_F(BringUpTest, DetectionRefreshesTheDistanceReadOutOnlyWithFlash)
 {
     driver.modelAnswers = {14};
-    state.m_FlashIrisLevel = 17;
-    state.m_FlashCapture = 1;
+    state.camera.m_FlashIrisLevel = 17;
+    state.capture.m_FlashCapture = 1;
     DetectCameraType(context);
-    EXPECT_EQ(state.m_SubjectDistance, " 4 Feet");
+    EXPECT_EQ(state.status.m_SubjectDistance, " 4 Feet");
     EXPECT_EQ(controls.Text(IDC_DISTANCE), " 4 Feet");
-    EXPECT_EQ(state.m_FlashBand, 4);
+    EXPECT_EQ(state.status.m_FlashBand, 4);
 
     for (int flash : {0, -1}) {
         SCOPED_TRACE("flash " + std::to_string(flash));
-        state.m_FlashCapture = flash;
-        state.m_FlashBand = 0;
+        state.capture.m_FlashCapture = flash;
+        state.status.m_FlashBand = 0;
         DetectCameraType(context);
-        EXPECT_EQ(state.m_SubjectDistance, "NA");
-        EXPECT_EQ(state.m_FlashBand, 0);
+        EXPECT_EQ(state.status.m_SubjectDistance, "NA");
+        EXPECT_EQ(state.status.m_FlashBand, 0);
     }
 }
 

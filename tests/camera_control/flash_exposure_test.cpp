@@ -106,7 +106,7 @@ Exposures Measure(int model, int subjectTenths)
     SetRegistryFilePath(folder / "registry.reg");
     LoadSettings(state, 1920, 1080);  // the defaults, as at start-up
     SetRegistryFilePath("");
-    state.m_FlashCapture = 1;
+    state.capture.m_FlashCapture = 1;
     Exposures e;
     std::vector<uint8_t> frame(W * H * 3);
     int count = 0;
@@ -117,15 +117,15 @@ Exposures Measure(int model, int subjectTenths)
     Init_Camera(context);
     DetectCameraType(context);
     ComputeFlashBand(state);
-    e.cameraType = state.m_CameraType;
+    e.cameraType = state.status.m_CameraType;
     EXPECT_EQ(CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count), 0);
     const FaceLuma live = MeasureFace(frame, camera.CurrentView());
     e.live = (live.even + live.odd) / 2;
     for (int level = 0; level <= 32; ++level) {
-        state.m_FlashIrisLevel = level;
-        state.m_SubjectDistance.clear();
+        state.camera.m_FlashIrisLevel = level;
+        state.status.m_SubjectDistance.clear();
         UpdateSubjectDistance(context);
-        e.distances.push_back(state.m_SubjectDistance);
+        e.distances.push_back(state.status.m_SubjectDistance);
         // As the capture sequence sends a flash still (the frame stays compressed here).
         SendControllerCommand(CMD_FLASH_LEVEL + level);
         ProgramFlashColor(context);

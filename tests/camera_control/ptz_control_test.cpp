@@ -20,8 +20,8 @@ class PtzTest : public ControllerTest {
 protected:
     void Setup(int cameraType, int speed)
     {
-        state.m_CameraType = cameraType;
-        state.m_PTZSpeed = speed;
+        state.status.m_CameraType = cameraType;
+        state.camera.m_PTZSpeed = speed;
     }
     bool Down(PtzKey key) { return OnPtzKeyDown(context, key); }
     bool Up(PtzKey key) { return OnPtzKeyUp(context, key); }
@@ -64,8 +64,8 @@ TEST_F(PtzTest, TapOfAnArrowKey)
     };
     for (const Case& c : cases) {
         Setup(c.type, c.speed);
-        state.m_PanReverse = c.panReverse;
-        state.m_TiltReverse = c.tiltReverse;
+        state.camera.m_PanReverse = c.panReverse;
+        state.camera.m_TiltReverse = c.tiltReverse;
         SCOPED_TRACE(testing::Message() << "type " << c.type << " speed " << c.speed << " key "
                                         << static_cast<int>(c.key));
         EXPECT_EQ(Down(c.key), c.pressConsumed);
@@ -73,8 +73,8 @@ TEST_F(PtzTest, TapOfAnArrowKey)
         EXPECT_TRUE(PtzKeyUpConsumed(state, c.key));
         EXPECT_EQ(Up(c.key), CONSUMED);
         EXPECT_EQ(Take(), (Lines{WaitLine(85), CommandLine(CMD_PAN_TILT_STOP)}));
-        EXPECT_EQ(state.m_KeyRepeatCount, 0);
-        EXPECT_EQ(state.m_KeyUpActive + state.m_KeyDownActive + state.m_KeyLeftActive + state.m_KeyRightActive, 0);
+        EXPECT_EQ(state.aiming.m_KeyRepeatCount, 0);
+        EXPECT_EQ(state.aiming.m_KeyUpActive + state.aiming.m_KeyDownActive + state.aiming.m_KeyLeftActive + state.aiming.m_KeyRightActive, 0);
     }
 }
 
@@ -84,16 +84,16 @@ TEST_F(PtzTest, HeldArrowKeyStepsFourTimesThenMoves)
     Setup(5, 2);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(Down(PtzKey::Left), PASSED_ON);
-    EXPECT_EQ(state.m_KeyRepeatCount, 4);
+    EXPECT_EQ(state.aiming.m_KeyRepeatCount, 4);
     EXPECT_EQ(Down(PtzKey::Left), CONSUMED);
-    EXPECT_EQ(state.m_KeyLeftActive, 1);
+    EXPECT_EQ(state.aiming.m_KeyLeftActive, 1);
     EXPECT_EQ(Down(PtzKey::Left), CONSUMED);
     EXPECT_EQ(Down(PtzKey::Left), CONSUMED);
     EXPECT_EQ(Take(), (Lines{CommandLine(CMD_STEP_LEFT), CommandLine(CMD_STEP_LEFT), CommandLine(CMD_STEP_LEFT),
                              CommandLine(CMD_STEP_LEFT), CommandLine(CMD_PAN_LEFT_FAST)}));
     EXPECT_EQ(Up(PtzKey::Left), CONSUMED);
     EXPECT_EQ(Take(), (Lines{WaitLine(85), CommandLine(CMD_PAN_TILT_STOP)}));
-    EXPECT_EQ(state.m_KeyLeftActive, 0);
+    EXPECT_EQ(state.aiming.m_KeyLeftActive, 0);
     // The count starts again after the release.
     EXPECT_EQ(Down(PtzKey::Left), PASSED_ON);
     EXPECT_EQ(Take(), Code(CMD_STEP_LEFT));
@@ -105,7 +105,7 @@ TEST_F(PtzTest, UpKeyAtMedPausesOnTypes4And5)
 {
     for (int type : {4, 5}) {
         Setup(type, 1);
-        state.m_KeyRepeatCount = 4;
+        state.aiming.m_KeyRepeatCount = 4;
         EXPECT_EQ(Down(PtzKey::Up), PASSED_ON);
         EXPECT_EQ(Down(PtzKey::Up), PASSED_ON);  // repeat: nothing sent, still passed on
         EXPECT_EQ(Take(), (Lines{WaitLine(250), CommandLine(CMD_TILT_UP_MED)}));
@@ -116,11 +116,11 @@ TEST_F(PtzTest, UpKeyAtMedPausesOnTypes4And5)
     }
     // No pause for another key, another speed, a modifier or a button.
     Setup(5, 1);
-    state.m_KeyRepeatCount = 4;
+    state.aiming.m_KeyRepeatCount = 4;
     Down(PtzKey::Down);
     Up(PtzKey::Down);
     Setup(5, 2);
-    state.m_KeyRepeatCount = 4;
+    state.aiming.m_KeyRepeatCount = 4;
     Down(PtzKey::Up);
     Up(PtzKey::Up);
     Setup(5, 1);
@@ -160,17 +160,17 @@ TEST_F(PtzTest, PanTiltSpeedBySettingAndCameraType)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " speed " << c.speed);
         Setup(c.type, c.speed);
-        state.m_KeyRepeatCount = 4;
+        state.aiming.m_KeyRepeatCount = 4;
         // Without a modifier the setting decides and the key is consumed, code or not.
         EXPECT_EQ(Down(PtzKey::Right), CONSUMED);
-        EXPECT_EQ(state.m_KeyRightActive, 1);
+        EXPECT_EQ(state.aiming.m_KeyRightActive, 1);
         EXPECT_EQ(Take(), Code(c.panRight));
         Up(PtzKey::Right);
         EXPECT_EQ(Take(), (Lines{WaitLine(85), CommandLine(CMD_PAN_TILT_STOP)}));
 
         OnMotionButtonDown(context, IDC_PAN_RIGHT);
-        EXPECT_EQ(state.m_KeyRightActive, 1);
-        EXPECT_EQ(state.m_ButtonMoveActive, 1);
+        EXPECT_EQ(state.aiming.m_KeyRightActive, 1);
+        EXPECT_EQ(state.aiming.m_ButtonMoveActive, 1);
         EXPECT_EQ(Take(), Code(c.panRight));
         OnMotionButtonUp(context, IDC_PAN_RIGHT, true);
         EXPECT_EQ(Take(), (Lines{WaitLine(75), CommandLine(CMD_PAN_TILT_STOP)}));
@@ -203,24 +203,24 @@ TEST_F(PtzTest, ZoomSpeeds)
         SCOPED_TRACE(testing::Message() << "type " << c.type << " speed " << c.speed << " shift " << c.shift << " ctrl "
                                         << c.ctrl);
         Setup(c.type, c.speed);
-        state.m_ShiftHeld = c.shift;
-        state.m_CtrlHeld = c.ctrl;
+        state.aiming.m_ShiftHeld = c.shift;
+        state.aiming.m_CtrlHeld = c.ctrl;
         EXPECT_EQ(Down(PtzKey::ZoomIn), c.keyConsumed);
         EXPECT_EQ(Down(PtzKey::ZoomIn), CONSUMED);  // repeat: nothing more
         EXPECT_EQ(Take(), Code(c.keyCode));
         EXPECT_EQ(Up(PtzKey::ZoomIn), CONSUMED);
         EXPECT_EQ(Take(), (Lines{WaitLine(85), CommandLine(CMD_ZOOM_STOP)}));
-        EXPECT_EQ(state.m_KeyZoomInActive, 0);
+        EXPECT_EQ(state.aiming.m_KeyZoomInActive, 0);
 
         OnMotionButtonDown(context, IDC_ZOOM_IN);
         EXPECT_EQ(Take(), Code(c.buttonCode));
-        EXPECT_EQ(state.m_KeyZoomInActive, 0);  // the zoom buttons set no key flag
+        EXPECT_EQ(state.aiming.m_KeyZoomInActive, 0);  // the zoom buttons set no key flag
         OnMotionButtonUp(context, IDC_ZOOM_IN, true);
         EXPECT_EQ(Take(), (Lines{WaitLine(75), CommandLine(CMD_ZOOM_STOP)}));
     }
     Setup(4, 0);
-    state.m_ShiftHeld = 0;
-    state.m_CtrlHeld = 0;
+    state.aiming.m_ShiftHeld = 0;
+    state.aiming.m_CtrlHeld = 0;
     Down(PtzKey::ZoomOut);
     OnMotionButtonDown(context, IDC_ZOOM_OUT);
     EXPECT_EQ(Take(), (Lines{CommandLine(CMD_ZOOM_OUT_SLOW), CommandLine(CMD_ZOOM_OUT_SLOW)}));
@@ -231,8 +231,8 @@ TEST_F(PtzTest, ZoomSpeeds)
 TEST_F(PtzTest, ShiftAndCtrlReissueTheRunningMovement)
 {
     Setup(4, 1);
-    state.m_TiltReverse = 1;
-    state.m_KeyRepeatCount = 4;
+    state.camera.m_TiltReverse = 1;
+    state.aiming.m_KeyRepeatCount = 4;
     EXPECT_EQ(Down(PtzKey::Down), CONSUMED);
     EXPECT_EQ(Down(PtzKey::Shift), PASSED_ON);
     EXPECT_EQ(Down(PtzKey::Shift), PASSED_ON);  // auto-repeat of Shift: nothing
@@ -254,13 +254,13 @@ TEST_F(PtzTest, ShiftAndCtrlReissueTheRunningMovement)
     Up(PtzKey::Shift);
     EXPECT_EQ(Take(), (Lines{CommandLine(CMD_ZOOM_OUT), CommandLine(CMD_ZOOM_OUT_FAST), CommandLine(CMD_ZOOM_OUT),
                              WaitLine(85), CommandLine(CMD_ZOOM_STOP)}));
-    EXPECT_EQ(state.m_ShiftHeld, 0);
-    EXPECT_EQ(state.m_CtrlHeld, 0);
+    EXPECT_EQ(state.aiming.m_ShiftHeld, 0);
+    EXPECT_EQ(state.aiming.m_CtrlHeld, 0);
 
     // Releasing Ctrl tests right before left; releasing Shift tests left first.
-    state.m_KeyLeftActive = 1;
-    state.m_KeyRightActive = 1;
-    state.m_PanReverse = 1;
+    state.aiming.m_KeyLeftActive = 1;
+    state.aiming.m_KeyRightActive = 1;
+    state.camera.m_PanReverse = 1;
     Down(PtzKey::Ctrl);
     Up(PtzKey::Ctrl);
     Down(PtzKey::Shift);
@@ -289,7 +289,7 @@ TEST_F(PtzTest, BothModifiersHeld)
     Setup(5, 1);
     Down(PtzKey::Shift);
     Down(PtzKey::Ctrl);
-    state.m_KeyRepeatCount = 4;
+    state.aiming.m_KeyRepeatCount = 4;
     EXPECT_EQ(Down(PtzKey::Right), PASSED_ON);
     Up(PtzKey::Right);
     OnMotionButtonDown(context, IDC_TILT_DOWN);
@@ -308,7 +308,7 @@ TEST_F(PtzTest, ZoomRev2AtMedMovesNothingButStillStops)
     EXPECT_EQ(Take(), (Lines{CommandLine(CMD_STEP_UP), CommandLine(CMD_STEP_UP), CommandLine(CMD_STEP_UP),
                              CommandLine(CMD_STEP_UP), WaitLine(85), CommandLine(CMD_PAN_TILT_STOP)}));
     OnMotionButtonDown(context, IDC_TILT_UP);
-    EXPECT_EQ(state.m_KeyUpActive, 1);
+    EXPECT_EQ(state.aiming.m_KeyUpActive, 1);
     OnMotionButtonUp(context, IDC_TILT_UP, true);
     Down(PtzKey::ZoomIn);
     EXPECT_EQ(Take(), (Lines{WaitLine(75), CommandLine(CMD_PAN_TILT_STOP), CommandLine(CMD_ZOOM_IN)}));
@@ -317,13 +317,13 @@ TEST_F(PtzTest, ZoomRev2AtMedMovesNothingButStillStops)
 TEST_F(PtzTest, ZoomLockRefusesKeysAndButtons)
 {
     Setup(5, 1);
-    state.m_LockZoom = 1;
+    state.camera.m_LockZoom = 1;
     EXPECT_EQ(Down(PtzKey::ZoomIn), PASSED_ON);
-    EXPECT_EQ(state.m_KeyZoomInActive, 0);
+    EXPECT_EQ(state.aiming.m_KeyZoomInActive, 0);
     EXPECT_EQ(Up(PtzKey::ZoomIn), CONSUMED);
     EXPECT_FALSE(OnMotionButtonDown(context, IDC_ZOOM_IN));
     EXPECT_FALSE(OnMotionButtonDown(context, IDC_ZOOM_OUT));
-    EXPECT_EQ(state.m_ButtonMoveActive, 0);
+    EXPECT_EQ(state.aiming.m_ButtonMoveActive, 0);
     Down(PtzKey::ZoomOut);
     EXPECT_EQ(Take(),
               (Lines{MessageLine("Zoom is locked, See administrator", "Zoom Locked"), WaitLine(85),
@@ -338,17 +338,17 @@ TEST_F(PtzTest, ZoomLockRefusesKeysAndButtons)
 TEST_F(PtzTest, KeysDoNothingDuringACaptureReview)
 {
     Setup(1, 1);
-    state.m_ControlsHidden = 1;
+    state.window.m_ControlsHidden = 1;
     for (PtzKey key : {PtzKey::Shift, PtzKey::Ctrl, PtzKey::Up, PtzKey::Down, PtzKey::Left, PtzKey::Right,
                        PtzKey::ZoomIn, PtzKey::ZoomOut}) {
         EXPECT_EQ(Down(key), PASSED_ON);
         EXPECT_FALSE(PtzKeyUpConsumed(state, key));
         EXPECT_EQ(Up(key), PASSED_ON);
     }
-    state.m_LockZoom = 1;
+    state.camera.m_LockZoom = 1;
     Down(PtzKey::ZoomIn);
     EXPECT_TRUE(Take().empty());
-    EXPECT_EQ(state.m_ShiftHeld + state.m_CtrlHeld + state.m_KeyUpActive + state.m_KeyRepeatCount, 0);
+    EXPECT_EQ(state.aiming.m_ShiftHeld + state.aiming.m_CtrlHeld + state.aiming.m_KeyUpActive + state.aiming.m_KeyRepeatCount, 0);
 }
 
 // ---- Motion buttons ------------------------------------------------------------------------
@@ -356,17 +356,17 @@ TEST_F(PtzTest, KeysDoNothingDuringACaptureReview)
 TEST_F(PtzTest, ButtonPressMovesAndReleaseOverItStops)
 {
     Setup(4, 2);
-    state.m_TiltReverse = 1;
+    state.camera.m_TiltReverse = 1;
     EXPECT_TRUE(OnMotionButtonDown(context, IDC_TILT_UP));
-    EXPECT_EQ(state.m_KeyUpActive, 1);  // the screen direction's flag, whatever is sent
-    EXPECT_EQ(state.m_ButtonMoveActive, 1);
+    EXPECT_EQ(state.aiming.m_KeyUpActive, 1);  // the screen direction's flag, whatever is sent
+    EXPECT_EQ(state.aiming.m_ButtonMoveActive, 1);
     // A second button while the movement runs does nothing.
     EXPECT_TRUE(OnMotionButtonDown(context, IDC_PAN_RIGHT));
     EXPECT_TRUE(OnMotionButtonDown(context, IDC_ZOOM_IN));
-    EXPECT_EQ(state.m_KeyRightActive, 0);
+    EXPECT_EQ(state.aiming.m_KeyRightActive, 0);
     OnMotionButtonUp(context, IDC_TILT_UP, true);
-    EXPECT_EQ(state.m_KeyUpActive, 0);
-    EXPECT_EQ(state.m_ButtonMoveActive, 0);
+    EXPECT_EQ(state.aiming.m_KeyUpActive, 0);
+    EXPECT_EQ(state.aiming.m_ButtonMoveActive, 0);
     // A release with no movement running does nothing.
     OnMotionButtonUp(context, IDC_TILT_UP, true);
     OnMotionButtonUp(context, IDC_TILT_UP, false);
@@ -379,15 +379,15 @@ TEST_F(PtzTest, ButtonReleasedElsewhereStopsEverything)
     for (int button : {IDC_PAN_LEFT, IDC_ZOOM_OUT}) {
         Setup(5, 0);
         OnMotionButtonDown(context, button);
-        state.m_KeyDownActive = 1;
-        state.m_KeyRepeatCount = 3;
+        state.aiming.m_KeyDownActive = 1;
+        state.aiming.m_KeyRepeatCount = 3;
         OnMotionButtonUp(context, button, false);
         const int start = button == IDC_PAN_LEFT ? CMD_PAN_LEFT_SLOW : CMD_ZOOM_OUT_SLOW;
         EXPECT_EQ(Take(), (Lines{CommandLine(start), CommandLine(CMD_ZOOM_STOP), WaitLine(100),
                                  CommandLine(CMD_PAN_TILT_STOP)}));
-        EXPECT_EQ(state.m_ButtonMoveActive, 0);
-        EXPECT_EQ(state.m_KeyUpActive + state.m_KeyDownActive + state.m_KeyLeftActive + state.m_KeyRightActive, 0);
-        EXPECT_EQ(state.m_KeyRepeatCount, 0);
+        EXPECT_EQ(state.aiming.m_ButtonMoveActive, 0);
+        EXPECT_EQ(state.aiming.m_KeyUpActive + state.aiming.m_KeyDownActive + state.aiming.m_KeyLeftActive + state.aiming.m_KeyRightActive, 0);
+        EXPECT_EQ(state.aiming.m_KeyRepeatCount, 0);
     }
 }
 

@@ -126,29 +126,29 @@ TEST_F(SubjectDistanceTest, ReadOutAndBandForEveryTypeAndLevel)
     for (int type : CAMERA_TYPES)
         for (int level = -1; level <= 34; ++level) {
             SCOPED_TRACE("camera type " + std::to_string(type) + ", level " + std::to_string(level));
-            state.m_CameraType = type;
-            state.m_FlashIrisLevel = level;
-            state.m_SubjectDistance = UNCHANGED_TEXT;
-            state.m_FlashBand = UNCHANGED_BAND;
+            state.status.m_CameraType = type;
+            state.camera.m_FlashIrisLevel = level;
+            state.status.m_SubjectDistance = UNCHANGED_TEXT;
+            state.status.m_FlashBand = UNCHANGED_BAND;
             controls[IDC_DISTANCE].text = "stale";
             UpdateSubjectDistance(context);
 
             const std::optional<TextAndBand> expected = ExpectedReadOut(type, level);
-            EXPECT_EQ(state.m_SubjectDistance, expected ? expected->text : UNCHANGED_TEXT);
-            EXPECT_EQ(state.m_FlashBand, expected && expected->band != 0 ? expected->band : UNCHANGED_BAND);
+            EXPECT_EQ(state.status.m_SubjectDistance, expected ? expected->text : UNCHANGED_TEXT);
+            EXPECT_EQ(state.status.m_FlashBand, expected && expected->band != 0 ? expected->band : UNCHANGED_BAND);
             // The read-out is refreshed from the state whether or not the text changed.
-            EXPECT_EQ(controls.Text(IDC_DISTANCE), state.m_SubjectDistance);
-            EXPECT_EQ(state.m_FlashIrisLevel, level);
-            EXPECT_EQ(state.m_CameraType, type);
+            EXPECT_EQ(controls.Text(IDC_DISTANCE), state.status.m_SubjectDistance);
+            EXPECT_EQ(state.camera.m_FlashIrisLevel, level);
+            EXPECT_EQ(state.status.m_CameraType, type);
         }
 }
 
 TEST_F(SubjectDistanceTest, RefreshCarriesTheFlashChoiceToTheControls)
 {
-    state.m_CameraType = 5;
-    state.m_FlashIrisLevel = 1;
-    state.m_FlashCapture = 1;
-    state.m_PreviewCapture = 0;
+    state.status.m_CameraType = 5;
+    state.camera.m_FlashIrisLevel = 1;
+    state.capture.m_FlashCapture = 1;
+    state.capture.m_PreviewCapture = 0;
     UpdateSubjectDistance(context);
     EXPECT_EQ(controls.Text(IDC_DISTANCE), "Under 3 Inches ");
     EXPECT_TRUE(controls.IsChecked(IDC_FLASH_ON));
@@ -164,13 +164,13 @@ TEST_F(SubjectDistanceTest, StartupBandForEveryTypeAndLevel)
     for (int type : CAMERA_TYPES)
         for (int level = -2; level <= 34; ++level) {
             SCOPED_TRACE("camera type " + std::to_string(type) + ", level " + std::to_string(level));
-            state.m_CameraType = type;
-            state.m_FlashIrisLevel = level;
-            state.m_FlashBand = UNCHANGED_BAND;
-            state.m_SubjectDistance = UNCHANGED_TEXT;
+            state.status.m_CameraType = type;
+            state.camera.m_FlashIrisLevel = level;
+            state.status.m_FlashBand = UNCHANGED_BAND;
+            state.status.m_SubjectDistance = UNCHANGED_TEXT;
             ComputeFlashBand(state);
-            EXPECT_EQ(state.m_FlashBand, ExpectedStartupBand(type, level).value_or(UNCHANGED_BAND));
-            EXPECT_EQ(state.m_SubjectDistance, UNCHANGED_TEXT);
+            EXPECT_EQ(state.status.m_FlashBand, ExpectedStartupBand(type, level).value_or(UNCHANGED_BAND));
+            EXPECT_EQ(state.status.m_SubjectDistance, UNCHANGED_TEXT);
         }
 }
 
@@ -183,29 +183,29 @@ TEST_F(SubjectDistanceTest, ZoomRev2BandsDifferBetweenStartupAndLevelChanges)
         int startupBand;
         int levelChangeBand;
     };
-    state.m_CameraType = 3;
+    state.status.m_CameraType = 3;
     for (const Case c : {Case{11, 1, 1}, Case{12, 2, 3}}) {
         SCOPED_TRACE("level " + std::to_string(c.level));
-        state.m_FlashIrisLevel = c.level;
+        state.camera.m_FlashIrisLevel = c.level;
         ComputeFlashBand(state);
-        EXPECT_EQ(state.m_FlashBand, c.startupBand);
+        EXPECT_EQ(state.status.m_FlashBand, c.startupBand);
         UpdateSubjectDistance(context);
-        EXPECT_EQ(state.m_FlashBand, c.levelChangeBand);
+        EXPECT_EQ(state.status.m_FlashBand, c.levelChangeBand);
     }
 }
 
 TEST_F(SubjectDistanceTest, PtzRev2KeepsItsStartupBand)
 {
-    state.m_CameraType = 4;
-    state.m_FlashIrisLevel = 17;
+    state.status.m_CameraType = 4;
+    state.camera.m_FlashIrisLevel = 17;
     ComputeFlashBand(state);
-    ASSERT_EQ(state.m_FlashBand, 4);
+    ASSERT_EQ(state.status.m_FlashBand, 4);
     for (int level = 0; level <= 33; ++level) {
-        state.m_FlashIrisLevel = level;
+        state.camera.m_FlashIrisLevel = level;
         UpdateSubjectDistance(context);
-        EXPECT_EQ(state.m_FlashBand, 4) << "level " << level;
+        EXPECT_EQ(state.status.m_FlashBand, 4) << "level " << level;
     }
-    EXPECT_EQ(state.m_SubjectDistance, " 10 Feet ");  // level 32's text stays at 33
+    EXPECT_EQ(state.status.m_SubjectDistance, " 10 Feet ");  // level 32's text stays at 33
 }
 
 }  // namespace

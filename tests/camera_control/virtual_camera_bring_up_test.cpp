@@ -38,7 +38,7 @@ protected:
 
 TEST_F(VirtualCameraBringUpTest, DefaultModelComesUpAsPtzRev3)
 {
-    state.m_FlashCapture = 0;
+    state.capture.m_FlashCapture = 0;
     ASSERT_EQ(CameraOpen(), 0);
     CameraSetProperty(PROP_ENABLE, 1, 4);
     clock.SleepMs(500);  // start-up's pause after enabling, longer than the camera's boot
@@ -49,8 +49,8 @@ TEST_F(VirtualCameraBringUpTest, DefaultModelComesUpAsPtzRev3)
     EXPECT_EQ(std::accumulate(waits.begin(), waits.end(), 0), 1050);  // ready and in auto focus at once
     DetectCameraType(context);
 
-    EXPECT_EQ(state.m_CameraType, 5);
-    EXPECT_EQ(state.m_SubjectDistance, "NA");
+    EXPECT_EQ(state.status.m_CameraType, 5);
+    EXPECT_EQ(state.status.m_SubjectDistance, "NA");
     EXPECT_TRUE(notifier.messages.empty());
     EXPECT_TRUE(notifier.beeps.empty());
     EXPECT_EQ(camera.FocusMode(), CAMERA_FOCUS_AUTO);

@@ -290,16 +290,16 @@ protected:
         ASSERT_TRUE(window->OnInitDialog());
         window->OnTimer();  // the frame bitmaps
         window->OnTimer();  // live
-        state.m_CaptureType = 1;
-        state.m_SaveFileType = 0;
-        state.m_JpgFileName = folder / "still.jpg";
-        state.m_Sharpness = 2;
+        state.capture.m_CaptureType = 1;
+        state.capture.m_SaveFileType = 0;
+        state.capture.m_JpgFileName = folder / "still.jpg";
+        state.camera.m_Sharpness = 2;
     }
     // The radio groups the capture reads from the window: flash and review.
     void Choose(int flash, int review)
     {
-        state.m_FlashCapture = flash;
-        state.m_PreviewCapture = review;
+        state.capture.m_FlashCapture = flash;
+        state.capture.m_PreviewCapture = review;
         UpdateMainWindowControls(window->Context());
     }
     // Starts the trace here: camera traffic, waits and window services from now on.

@@ -203,15 +203,15 @@ class StillOutputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        state.m_CompressionFactor = 10;
-        state.m_Path = folder.Path() + "/";
-        state.m_JpgFileName = folder / "Orbel Vistrel";
+        state.capture.m_CompressionFactor = 10;
+        state.capture.m_Path = folder.Path() + "/";
+        state.capture.m_JpgFileName = folder / "Orbel Vistrel";
         NewStill();
     }
     void TearDown() override { FreeStill(state); }
     void NewStill()
     {
-        MakePortrait(&state.m_StillBitmap, 376, 468);
+        MakePortrait(&state.still.m_StillBitmap, 376, 468);
         MakePortrait(&reference, 376, 468);
     }
     std::vector<std::string> Files() const
@@ -234,15 +234,15 @@ protected:
 // The fixed name is written as it is (no extension added) as a JPEG of the still.
 TEST_F(StillOutputTest, FixedJpgName)
 {
-    state.m_CaptureType = 1;
+    state.capture.m_CaptureType = 1;
     EXPECT_GE(OutputStill(state, notifier, dialog), 1);
     EXPECT_EQ(Files(), (std::vector<std::string>{"Orbel Vistrel"}));
     DecodedImage decoded;
-    ASSERT_TRUE(DecodeJpegFile(state.m_JpgFileName, &decoded));
+    ASSERT_TRUE(DecodeJpegFile(state.capture.m_JpgFileName, &decoded));
     EXPECT_EQ(decoded.width, 376);
     EXPECT_EQ(decoded.height, 468);
     EXPECT_LT(MeanDifference(decoded, reference), 2.0);
-    EXPECT_FALSE(ImageIsAllocated(state.m_StillBitmap));
+    EXPECT_FALSE(ImageIsAllocated(state.still.m_StillBitmap));
     EXPECT_EQ(dialog.asked, 0);
     EXPECT_TRUE(notifier.messages.empty());
 }
@@ -250,7 +250,7 @@ TEST_F(StillOutputTest, FixedJpgName)
 // BMP with a fixed name: the derived name, the still's exact pixels.
 TEST_F(StillOutputTest, FixedBmpNames)
 {
-    state.m_CaptureType = 2;
+    state.capture.m_CaptureType = 2;
     std::filesystem::create_directory(folder / "stills.old");
     struct Case {
         std::string fixed;
@@ -258,14 +258,14 @@ TEST_F(StillOutputTest, FixedBmpNames)
     };
     for (const Case& c : {Case{"badge.JPG", "badge.BMP"}, Case{"Orbel Vistrel", "Orbel Vistrel.BMP"},
                           Case{"stills.old/photo", "stills.old/photo.BMP"}}) {
-        state.m_JpgFileName = folder / c.fixed;
+        state.capture.m_JpgFileName = folder / c.fixed;
         EXPECT_GE(OutputStill(state, notifier, dialog), 1) << c.fixed;
         const QImage read = ReadWithQt(folder / c.written);
         ASSERT_EQ(read.size(), QSize(376, 468)) << c.written;
         EXPECT_EQ(read.pixel(200, 100),
                   qRgb(ColourRed(ImageGetPixel(reference, 100, 200)), ColourGreen(ImageGetPixel(reference, 100, 200)),
                        ColourBlue(ImageGetPixel(reference, 100, 200))));
-        EXPECT_FALSE(ImageIsAllocated(state.m_StillBitmap));
+        EXPECT_FALSE(ImageIsAllocated(state.still.m_StillBitmap));
         NewStill();
     }
     EXPECT_FALSE(FileExists(folder / "stills.BMP"));
@@ -275,13 +275,13 @@ TEST_F(StillOutputTest, FixedBmpNames)
 // Cancel writes nothing and says nothing but frees the still.
 TEST_F(StillOutputTest, OperatorEnteredNames)
 {
-    state.m_SaveFileType = 1;
+    state.capture.m_SaveFileType = 1;
     for (const auto& [type, file] : {std::pair{1, "smith.JPG"}, std::pair{2, "smith.BMP"}}) {
-        state.m_CaptureType = type;
+        state.capture.m_CaptureType = type;
         dialog.answer = "smith";
         std::string deliveredTo;
         EXPECT_GE(OutputStill(state, notifier, dialog, &deliveredTo), 1);
-        EXPECT_EQ(state.m_UserFileName, file);
+        EXPECT_EQ(state.still.m_UserFileName, file);
         EXPECT_TRUE(FileExists(folder / file));
         EXPECT_EQ(deliveredTo, folder / file);
         NewStill();
@@ -292,20 +292,20 @@ TEST_F(StillOutputTest, OperatorEnteredNames)
     EXPECT_EQ(OutputStill(state, notifier, dialog, &deliveredTo), 0);
     EXPECT_EQ(deliveredTo, "untouched");
     EXPECT_EQ(dialog.asked, asked + 1);
-    EXPECT_EQ(state.m_UserFileName, "smith.BMP");  // the last one stays
+    EXPECT_EQ(state.still.m_UserFileName, "smith.BMP");  // the last one stays
     EXPECT_EQ(Files(), (std::vector<std::string>{"smith.BMP", "smith.JPG"}));
     ASSERT_EQ(notifier.messages.size(), 1u);  // the operator learns the still went nowhere
     EXPECT_EQ(notifier.messages[0].text, "The still was not saved");
-    EXPECT_FALSE(ImageIsAllocated(state.m_StillBitmap));
+    EXPECT_FALSE(ImageIsAllocated(state.still.m_StillBitmap));
 }
 
 // Clipboard (type 0, or any type but 1 and 2): no file, no name dialog, the still on the
 // clipboard.
 TEST_F(StillOutputTest, ClipboardWritesNoFile)
 {
-    state.m_SaveFileType = 1;
+    state.capture.m_SaveFileType = 1;
     for (const int type : {0, 3, -1}) {
-        state.m_CaptureType = type;
+        state.capture.m_CaptureType = type;
         QGuiApplication::clipboard()->clear();
         std::string deliveredTo = "untouched";
         EXPECT_GE(OutputStill(state, notifier, dialog, &deliveredTo), 1);
@@ -314,7 +314,7 @@ TEST_F(StillOutputTest, ClipboardWritesNoFile)
         ASSERT_EQ(pasted.size(), QSize(376, 468)) << type;
         const ColourValue want = ImageGetPixel(reference, 300, 100);
         EXPECT_EQ(pasted.pixel(100, 300), qRgb(ColourRed(want), ColourGreen(want), ColourBlue(want)));
-        EXPECT_FALSE(ImageIsAllocated(state.m_StillBitmap));
+        EXPECT_FALSE(ImageIsAllocated(state.still.m_StillBitmap));
         NewStill();
     }
     EXPECT_EQ(dialog.asked, 0);
@@ -327,19 +327,19 @@ TEST_F(StillOutputTest, ClipboardWritesNoFile)
 TEST_F(StillOutputTest, FailedWrites)
 {
     for (const auto& [type, text] : {std::pair{1, "Error in JPG file save"}, std::pair{2, "Error in BMP file save"}}) {
-        state.m_CaptureType = type;
-        state.m_JpgFileName = folder / "missing/still.jpg";
-        const std::string file = type == 1 ? state.m_JpgFileName : folder / "missing/still.BMP";
+        state.capture.m_CaptureType = type;
+        state.capture.m_JpgFileName = folder / "missing/still.jpg";
+        const std::string file = type == 1 ? state.capture.m_JpgFileName : folder / "missing/still.BMP";
         notifier.messages.clear();
         EXPECT_LT(OutputStill(state, notifier, dialog), 1);
         ASSERT_EQ(notifier.messages.size(), 1u);
         EXPECT_EQ(notifier.messages[0].text, std::string(text) + "\n" + file + "\nNo such file or directory");
         EXPECT_EQ(notifier.messages[0].caption, "orbel-vistrel");
-        EXPECT_FALSE(ImageIsAllocated(state.m_StillBitmap));
+        EXPECT_FALSE(ImageIsAllocated(state.still.m_StillBitmap));
         NewStill();
     }
-    state.m_CaptureType = 1;
-    state.m_JpgFileName = "";
+    state.capture.m_CaptureType = 1;
+    state.capture.m_JpgFileName = "";
     notifier.messages.clear();
     EXPECT_LT(OutputStill(state, notifier, dialog), 1);
     EXPECT_EQ(notifier.messages.size(), 1u);
@@ -354,8 +354,8 @@ TEST_F(StillOutputTest, ReadOnlyFolderSaysPathAndReason)
     std::filesystem::create_directory(folder / "locked");
     ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
     ASSERT_EQ(chmod((folder / "locked").c_str(), 0555), 0);
-    state.m_CaptureType = 1;
-    state.m_JpgFileName = folder / "locked/still.JPG";
+    state.capture.m_CaptureType = 1;
+    state.capture.m_JpgFileName = folder / "locked/still.JPG";
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
     const pid_t child = fork();
@@ -389,9 +389,9 @@ TEST_F(StillOutputTest, DefaultFolderIsMadeWhenMissing)
 {
     const std::string pictures = folder / "home/Pictures";
     setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
-    state.m_JpgFileName = DefaultJpgFileName();
-    EXPECT_EQ(state.m_JpgFileName, pictures + "/Orbel Vistrel.JPG");
-    state.m_CaptureType = 1;
+    state.capture.m_JpgFileName = DefaultJpgFileName();
+    EXPECT_EQ(state.capture.m_JpgFileName, pictures + "/Orbel Vistrel.JPG");
+    state.capture.m_CaptureType = 1;
     std::string deliveredTo;
     EXPECT_GE(OutputStill(state, notifier, dialog, &deliveredTo), 1);
     EXPECT_EQ(deliveredTo, pictures + "/Orbel Vistrel.JPG");
@@ -399,7 +399,7 @@ TEST_F(StillOutputTest, DefaultFolderIsMadeWhenMissing)
     EXPECT_TRUE(DecodeJpegFile(pictures + "/Orbel Vistrel.JPG", &decoded));
     std::filesystem::remove_all(folder / "home");
     NewStill();
-    state.m_CaptureType = 2;
+    state.capture.m_CaptureType = 2;
     EXPECT_GE(OutputStill(state, notifier, dialog), 1);
     EXPECT_EQ(ReadWithQt(pictures + "/Orbel Vistrel.BMP").size(), QSize(376, 468));
     unsetenv("XDG_PICTURES_DIR");
@@ -437,9 +437,9 @@ TEST_F(StillOutputTest, FilesAreReplacedWholeOrNotAtAll)
                           {1, 1, longest, longest + ".JPG"}};
     for (const Case& c : cases) {
         const std::string target = folder / c.name;
-        state.m_CaptureType = c.type;
-        state.m_SaveFileType = c.saveFileType;
-        state.m_JpgFileName = folder / "fixed.JPG";
+        state.capture.m_CaptureType = c.type;
+        state.capture.m_SaveFileType = c.saveFileType;
+        state.capture.m_JpgFileName = folder / "fixed.JPG";
         dialog.answer = c.answer;
         notifier.messages.clear();
 
@@ -504,7 +504,7 @@ TEST_F(StillOutputTest, OutputToAGivenFile)
 {
     EXPECT_GE(OutputStillTo(state, notifier, folder / "given.bmp", 2), 1);
     EXPECT_EQ(ReadWithQt(folder / "given.bmp").size(), QSize(376, 468));
-    EXPECT_FALSE(ImageIsAllocated(state.m_StillBitmap));
+    EXPECT_FALSE(ImageIsAllocated(state.still.m_StillBitmap));
 }
 
 }  // namespace

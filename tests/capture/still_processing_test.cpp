@@ -15,17 +15,17 @@ class StillProcessingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        state.m_pCaptureBits = frame.data();
-        BitmapInfoHeader& h = state.m_CaptureBitmapInfo;
+        state.window.m_pCaptureBits = frame.data();
+        BitmapInfoHeader& h = state.window.m_CaptureBitmapInfo;
         h.width = 640;
         h.height = 480;
         h.bitCount = 24;
         h.sizeImage = FRAME_BYTES;
         h.xPelsPerMeter = h.yPelsPerMeter = 3782;
-        state.m_FlashCapture = 0;
-        state.m_Sharpness = 4;  // none, unless a test says otherwise
-        state.m_CropWidth = 624;
-        state.m_CropHeight = 468;
+        state.capture.m_FlashCapture = 0;
+        state.camera.m_Sharpness = 4;  // none, unless a test says otherwise
+        state.capture.m_CropWidth = 624;
+        state.capture.m_CropHeight = 468;
     }
     void TearDown() override
     {
@@ -63,18 +63,18 @@ TEST_F(StillProcessingTest, CropRectangles)
     };
     for (const Case c : {Case{624, 468, 8, 6}, Case{376, 468, 132, 6}, Case{356, 475, 142, 2}, Case{312, 468, 164, 6},
                          Case{640, 480, 0, 0}, Case{1, 1, 319, 239}, Case{375, 401, 132, 39}}) {
-        state.m_CropWidth = c.width;
-        state.m_CropHeight = c.height;
+        state.capture.m_CropWidth = c.width;
+        state.capture.m_CropHeight = c.height;
         ASSERT_EQ(ProcessStill(state), 1) << c.width << "x" << c.height;
-        const ImageBitmap& still = state.m_StillBitmap;
+        const ImageBitmap& still = state.still.m_StillBitmap;
         EXPECT_EQ(still.width, c.width);
         EXPECT_EQ(still.height, c.height);
         EXPECT_EQ(ImageGetPixel(still, 0, 0), Coordinates(c.left, c.top));
         EXPECT_EQ(ImageGetPixel(still, c.height - 1, c.width - 1),
                   Coordinates(c.left + c.width - 1, c.top + c.height - 1));
         // The copy: row-major colour values of the still.
-        ASSERT_NE(state.m_pStillPixels, nullptr);
-        EXPECT_EQ(state.m_pStillPixels[static_cast<size_t>(c.height - 1) * c.width + c.width / 2],
+        ASSERT_NE(state.still.m_pStillPixels, nullptr);
+        EXPECT_EQ(state.still.m_pStillPixels[static_cast<size_t>(c.height - 1) * c.width + c.width / 2],
                   ImageGetPixel(still, c.height - 1, c.width / 2));
         FreeStill(state);
     }
@@ -85,18 +85,18 @@ TEST_F(StillProcessingTest, StillThatCannotBeMade)
 {
     for (const auto& [w, h] :
          {std::pair{0, 468}, std::pair{641, 100}, std::pair{100, 0}, std::pair{100, 481}, std::pair{-5, 10}}) {
-        state.m_CropWidth = w;
-        state.m_CropHeight = h;
+        state.capture.m_CropWidth = w;
+        state.capture.m_CropHeight = h;
         for (const int flash : {0, 1}) {
-            state.m_FlashCapture = flash;
+            state.capture.m_FlashCapture = flash;
             EXPECT_LT(ProcessStill(state), 0) << w << "x" << h;
-            EXPECT_FALSE(ImageIsAllocated(state.m_StillBitmap));
-            EXPECT_EQ(state.m_pStillPixels, nullptr);
+            EXPECT_FALSE(ImageIsAllocated(state.still.m_StillBitmap));
+            EXPECT_EQ(state.still.m_pStillPixels, nullptr);
         }
     }
-    state.m_CropWidth = 624;
-    state.m_CropHeight = 468;
-    state.m_pCaptureBits = nullptr;
+    state.capture.m_CropWidth = 624;
+    state.capture.m_CropHeight = 468;
+    state.window.m_pCaptureBits = nullptr;
     EXPECT_LT(ProcessStill(state), 0);
 }
 
@@ -104,7 +104,7 @@ TEST_F(StillProcessingTest, StillThatCannotBeMade)
 // even rows brighter, or a tie, keeps rows 0, 2, ..., 476.
 TEST_F(StillProcessingTest, FlashFieldChoice)
 {
-    state.m_FlashCapture = 1;
+    state.capture.m_FlashCapture = 1;
     struct Case {
         const char* what;
         int row100;  // grey level of the two sample pixels
@@ -119,7 +119,7 @@ TEST_F(StillProcessingTest, FlashFieldChoice)
         SetFramePixel(100, 320, c.row100, c.row100, c.row100);
         SetFramePixel(101, 320, c.row101, c.row101, c.row101);
         ASSERT_EQ(ProcessStill(state), 1) << c.what;
-        const ImageBitmap& still = state.m_StillBitmap;
+        const ImageBitmap& still = state.still.m_StillBitmap;
         ASSERT_EQ(still.width, 624);
         ASSERT_EQ(still.height, 468);
         int previousRed = -1;
@@ -149,9 +149,9 @@ TEST_F(StillProcessingTest, SharpnessLevels)
         for (int x = 0; x < 640; ++x)
             SetFramePixel(y, x, x < 320 ? 80 : 150, 100, 100);
     auto edge = [this](int sharpness) {
-        state.m_Sharpness = sharpness;
+        state.camera.m_Sharpness = sharpness;
         EXPECT_EQ(ProcessStill(state), 1);
-        const int v = ColourRed(ImageGetPixel(state.m_StillBitmap, 200, 312));  // frame column 320
+        const int v = ColourRed(ImageGetPixel(state.still.m_StillBitmap, 200, 312));  // frame column 320
         FreeStill(state);
         return v;
     };
@@ -173,7 +173,7 @@ TEST_F(StillProcessingTest, CorrectionFromTheUncorrectedCopy)
         for (int x = 0; x < 640; ++x)
             SetFramePixel(y, x, x < 320 ? 230 : 20, 128, x < 320 ? 20 : 230);
     ASSERT_EQ(ProcessStill(state), 1);
-    const ImageBitmap& still = state.m_StillBitmap;
+    const ImageBitmap& still = state.still.m_StillBitmap;
     const std::vector<uint8_t> processed(still.pixels, still.pixels + static_cast<size_t>(still.bytesPerLine) * 468);
     struct Case {
         int flash;
@@ -184,11 +184,11 @@ TEST_F(StillProcessingTest, CorrectionFromTheUncorrectedCopy)
     for (const Case c : {Case{0, 50, -50, 255, 0, 70, 180}, Case{0, -50, 50, 180, 70, 0, 255},
                          Case{1, 127, -128, 255, 0, 147, 102}, Case{1, 0, 0, 230, 20, 20, 230}}) {
         // The pair not in use holds something else, which must not count.
-        state.m_FlashCapture = c.flash;
-        (c.flash ? state.m_RedFlashCorrection : state.m_RedLiveCorrection) = c.red;
-        (c.flash ? state.m_BlueFlashCorrection : state.m_BlueLiveCorrection) = c.blue;
-        (c.flash ? state.m_RedLiveCorrection : state.m_RedFlashCorrection) = 33;
-        (c.flash ? state.m_BlueLiveCorrection : state.m_BlueFlashCorrection) = -33;
+        state.capture.m_FlashCapture = c.flash;
+        (c.flash ? state.capture.m_RedFlashCorrection : state.capture.m_RedLiveCorrection) = c.red;
+        (c.flash ? state.capture.m_BlueFlashCorrection : state.capture.m_BlueLiveCorrection) = c.blue;
+        (c.flash ? state.capture.m_RedLiveCorrection : state.capture.m_RedFlashCorrection) = 33;
+        (c.flash ? state.capture.m_BlueLiveCorrection : state.capture.m_BlueFlashCorrection) = -33;
         for (int twice = 0; twice < 2; ++twice)
             ApplyStillCorrection(state);
         const ColourValue left = ImageGetPixel(still, 100, 10);
@@ -208,21 +208,21 @@ TEST_F(StillProcessingTest, CorrectionFromTheUncorrectedCopy)
 // review, and does nothing without the still or its copy.
 TEST_F(StillProcessingTest, CorrectionKeepsToTheStill)
 {
-    state.m_CropWidth = 300;
-    state.m_CropHeight = 200;
+    state.capture.m_CropWidth = 300;
+    state.capture.m_CropHeight = 200;
     ASSERT_EQ(ProcessStill(state), 1);
-    state.m_CropWidth = 640;
-    state.m_CropHeight = 480;
-    state.m_RedLiveCorrection = 10;
+    state.capture.m_CropWidth = 640;
+    state.capture.m_CropHeight = 480;
+    state.capture.m_RedLiveCorrection = 10;
     ApplyStillCorrection(state);
-    EXPECT_EQ(ColourRed(ImageGetPixel(state.m_StillBitmap, 199, 299)), 10);
+    EXPECT_EQ(ColourRed(ImageGetPixel(state.still.m_StillBitmap, 199, 299)), 10);
     ReleaseStillPixels(state);
-    state.m_RedLiveCorrection = 40;
+    state.capture.m_RedLiveCorrection = 40;
     ApplyStillCorrection(state);  // no copy: nothing changes
-    EXPECT_EQ(ColourRed(ImageGetPixel(state.m_StillBitmap, 0, 0)), 10);
+    EXPECT_EQ(ColourRed(ImageGetPixel(state.still.m_StillBitmap, 0, 0)), 10);
     FreeStill(state);
     ApplyStillCorrection(state);
-    EXPECT_FALSE(ImageIsAllocated(state.m_StillBitmap));
+    EXPECT_FALSE(ImageIsAllocated(state.still.m_StillBitmap));
 }
 
 }  // namespace

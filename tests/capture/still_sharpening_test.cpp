@@ -190,12 +190,12 @@ TEST(StillSharpening, ProcessStillMatchesTheReference)
         }
         // The field choice itself is unchanged: the reference uses it as it is, uncropped.
         StationState field;
-        field.m_CropWidth = FRAME_WIDTH;
-        field.m_CropHeight = FRAME_HEIGHT;
-        ASSERT_EQ(ImageCreateFromDib(&field.m_StillBitmap, r.dib.header, r.dib.bits.data(), r.dib.bits.size()),
+        field.capture.m_CropWidth = FRAME_WIDTH;
+        field.capture.m_CropHeight = FRAME_HEIGHT;
+        ASSERT_EQ(ImageCreateFromDib(&field.still.m_StillBitmap, r.dib.header, r.dib.bits.data(), r.dib.bits.size()),
                   IMAGE_SUCCESS);
         const int chosen = SelectFlashField(field);
-        std::swap(field.m_StillBitmap, r.field.bitmap);
+        std::swap(field.still.m_StillBitmap, r.field.bitmap);
         ASSERT_EQ(chosen, IMAGE_SUCCESS);
     }
     // A copy of `from` cut to the crop.
@@ -220,13 +220,13 @@ TEST(StillSharpening, ProcessStillMatchesTheReference)
                                                  std::to_string(flash) + " " + std::to_string(crop.width) + "x" +
                                                  std::to_string(crop.height) + " level " + std::to_string(level);
                         StationState s;
-                        s.m_pCaptureBits = r.dib.bits.data();
-                        s.m_CaptureBitmapInfo = r.dib.header;
-                        s.m_FlashCapture = flash;
-                        s.m_CameraHasFlash = 1;
-                        s.m_Sharpness = level;
-                        s.m_CropWidth = crop.width;
-                        s.m_CropHeight = crop.height;
+                        s.window.m_pCaptureBits = r.dib.bits.data();
+                        s.window.m_CaptureBitmapInfo = r.dib.header;
+                        s.capture.m_FlashCapture = flash;
+                        s.status.m_CameraHasFlash = 1;
+                        s.camera.m_Sharpness = level;
+                        s.capture.m_CropWidth = crop.width;
+                        s.capture.m_CropHeight = crop.height;
                         ASSERT_EQ(ProcessStill(s), IMAGE_SUCCESS) << what;
 
                         Owned want;
@@ -236,7 +236,7 @@ TEST(StillSharpening, ProcessStillMatchesTheReference)
                         } else {
                             cut(r.sharpened[level].bitmap, crop, &want);
                         }
-                        const Difference d = Compare(s.m_StillBitmap, want.bitmap);
+                        const Difference d = Compare(s.still.m_StillBitmap, want.bitmap);
                         ASSERT_TRUE(d.sameSize) << what;
                         EXPECT_LE(d.largest, 1) << what << ": " << d.differing << " bytes differ";
                         differing += d.differing;
@@ -244,9 +244,9 @@ TEST(StillSharpening, ProcessStillMatchesTheReference)
                         // The uncorrected copy holds the still's own pixels.
                         bool copyMatches = true;
                         for (int y = 0; y < crop.height; ++y) {
-                            const uint8_t* p = ImageRow(s.m_StillBitmap, y);
+                            const uint8_t* p = ImageRow(s.still.m_StillBitmap, y);
                             for (int x = 0; x < crop.width; ++x, p += 3)
-                                copyMatches &= s.m_pStillPixels[static_cast<size_t>(y) * crop.width + x] ==
+                                copyMatches &= s.still.m_pStillPixels[static_cast<size_t>(y) * crop.width + x] ==
                                                MakeColour(p[2], p[1], p[0]);
                         }
                         EXPECT_TRUE(copyMatches) << what;

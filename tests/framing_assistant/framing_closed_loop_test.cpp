@@ -113,7 +113,7 @@ TEST_F(FramingClosedLoop, FrameEndsWithinTheRules)
     for (const StartCase& c : STARTS) {
         SCOPED_TRACE(c.what);
         Start(c.model, c.x, c.y, c.zoom, c.cropWidth, c.cropHeight);
-        ASSERT_GE(station.state.m_CameraType, 4);
+        ASSERT_GE(station.state.status.m_CameraType, 4);
         EXPECT_FALSE(TruthVerdict().within) << "the start is already framed";
         // The oval's left and right ends and its bottom: inside the frame or not.
         bool outside = false;
@@ -228,7 +228,7 @@ TEST_F(FramingClosedLoop, AimingActionStopsTheCameraAndTheAssistant)
 TEST_F(FramingClosedLoop, NothingMovesDuringAReview)
 {
     Start(14, 0.5, 0.2, 0);
-    station.state.m_ControlsHidden = 1;
+    station.state.window.m_ControlsHidden = 1;
     const Head start = HeadNow();
     EXPECT_FALSE(assistant->Frame());
     EXPECT_EQ(assistant->HintLine(), FRAME_UNDER_REVIEW_TEXT);
@@ -236,12 +236,12 @@ TEST_F(FramingClosedLoop, NothingMovesDuringAReview)
         Tick();
     EXPECT_TRUE(HeadNow() == start);
 
-    station.state.m_ControlsHidden = 0;
+    station.state.window.m_ControlsHidden = 0;
     ASSERT_TRUE(assistant->Frame());
     for (int i = 0; i < MAX_TICKS && !assistant->Controller().Moving(); ++i)
         Tick();
     ASSERT_TRUE(assistant->Controller().Moving());
-    station.state.m_ControlsHidden = 1;
+    station.state.window.m_ControlsHidden = 1;
     Tick();
     EXPECT_FALSE(assistant->Controller().Active());
     const Head stopped = HeadNow();
@@ -286,7 +286,7 @@ TEST_F(FramingClosedLoop, NoAutoPositioningOrNoFaceMovesNothing)
 TEST_F(FramingClosedLoop, LockedZoomOnlyCentres)
 {
     Start(14, 0.5, 0.25, 0);
-    station.state.m_LockZoom = 1;
+    station.state.camera.m_LockZoom = 1;
     const double field = HeadNow().field;
     ASSERT_TRUE(assistant->Frame());
     RunFrame();
@@ -312,8 +312,8 @@ TEST_F(FramingClosedLoop, AStaleAnalysisFramesNothingAndCapturesNothing)
     station.clock.Advance(10000);  // the message of that "Frame" is over
     Tick();
     Tick();  // judged on the frame of the tick before
-    station.state.m_FramingOverlay = 1;
-    station.state.m_CaptureWhenFramed = 1;
+    station.state.framing.m_FramingOverlay = 1;
+    station.state.framing.m_CaptureWhenFramed = 1;
     const int64_t frameTakenAt = assistant->Worker().Latest().frameTimeMs;
     ASSERT_EQ(frameTakenAt, station.clock.NowMs());
     ASSERT_TRUE(assistant->Verdict().within);
@@ -354,7 +354,7 @@ TEST_F(FramingClosedLoop, AStaleAnalysisFramesNothingAndCapturesNothing)
 TEST_F(FramingClosedLoop, CaptureWhenFramed)
 {
     Start(14, 0.45, 0.2, 4300);
-    station.state.m_CaptureWhenFramed = 1;
+    station.state.framing.m_CaptureWhenFramed = 1;
     ASSERT_TRUE(assistant->Frame());
     int captures = 0;
     int64_t framedAt = -1;

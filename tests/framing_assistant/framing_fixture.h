@@ -31,12 +31,10 @@ public:
     void Start(int model, int cropWidth = 624, int cropHeight = 468)
     {
         ASSERT_NO_FATAL_FAILURE(StartCamera(model));
-        state.m_CropWidth = cropWidth;
-        state.m_CropHeight = cropHeight;
-        state.m_CropLeft = CropLeftFor(cropWidth);
-        state.m_CropTop = CropTopFor(cropHeight);
-        SetFramingDefaults(state);
-        state.m_PreviewLive = 1;
+        state.capture.m_CropWidth = cropWidth;
+        state.capture.m_CropHeight = cropHeight;
+        SetFramingDefaults(state.framing);
+        state.window.m_PreviewLive = 1;
         started = true;
     }
     void Stop()

@@ -131,12 +131,12 @@ TEST(FramingRules, NoFaceAndHintTexts)
 TEST(FramingRules, AdministratorValuesMoveTheEdges)
 {
     StationState s;
-    s.m_FramingRollLimit = 3;
-    s.m_FramingEyeLineLow = 55;
-    s.m_FramingEyeLineHigh = 65;
-    s.m_FramingFaceHeightLow = 60;
-    s.m_FramingFaceHeightHigh = 70;
-    s.m_FramingCentreTolerance = 2;
+    s.framing.m_FramingRollLimit = 3;
+    s.framing.m_FramingEyeLineLow = 55;
+    s.framing.m_FramingEyeLineHigh = 65;
+    s.framing.m_FramingFaceHeightLow = 60;
+    s.framing.m_FramingFaceHeightHigh = 70;
+    s.framing.m_FramingCentreTolerance = 2;
     const FramingRules rules = FramingRulesOf(s);
     const CropRect crop = CROPS[0];
     EXPECT_EQ(JudgeFraming(FaceIn(crop, 0.60, 0.65, 0.0, 0.0), crop, rules).hint, FramingHint::None);

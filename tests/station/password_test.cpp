@@ -44,17 +44,17 @@ TEST(Password, PlainTextIsHashedAtSave)
     SetRegistryFilePath(folder / "registry.reg");
     StationState s;
     LoadSettings(s, 800, 600);
-    s.m_Password = "secret";
+    s.access.m_Password = "secret";
     ASSERT_TRUE(SaveSettings(s, 0, 0));
-    EXPECT_TRUE(PasswordIsHashed(s.m_Password));
+    EXPECT_TRUE(PasswordIsHashed(s.access.m_Password));
     StationState again;
     LoadSettings(again, 800, 600);
-    EXPECT_TRUE(PasswordIsHashed(again.m_Password));
-    EXPECT_TRUE(PasswordMatches(again.m_Password, "secret"));
-    EXPECT_FALSE(PasswordMatches(again.m_Password, "SECRET"));
-    const std::string hash = again.m_Password;
+    EXPECT_TRUE(PasswordIsHashed(again.access.m_Password));
+    EXPECT_TRUE(PasswordMatches(again.access.m_Password, "secret"));
+    EXPECT_FALSE(PasswordMatches(again.access.m_Password, "SECRET"));
+    const std::string hash = again.access.m_Password;
     ASSERT_TRUE(SaveSettings(again, 0, 0));
-    EXPECT_EQ(again.m_Password, hash);  // a hash is kept as it is
+    EXPECT_EQ(again.access.m_Password, hash);  // a hash is kept as it is
     SetRegistryFilePath("");
 }
 
@@ -124,9 +124,9 @@ TEST(Password, SetFromStandardInput)
         StationState s;
         LoadSettings(s, 800, 600);
         if (c.password == nullptr) {
-            EXPECT_EQ(s.m_Password, "Nada");
+            EXPECT_EQ(s.access.m_Password, "Nada");
         } else {
-            EXPECT_TRUE(PasswordMatches(s.m_Password, c.password));
+            EXPECT_TRUE(PasswordMatches(s.access.m_Password, c.password));
         }
     }
     SetRegistryFilePath("");

@@ -27,6 +27,27 @@
 
 namespace {
 
+// A loaded value of one of the settings' parts, for tables of cases.
+using Get = std::function<int(const StationState&)>;
+Get Field(int CameraSettings::*m)
+{
+    return [m](const StationState& s) { return s.camera.*m; };
+}
+Get Field(int CaptureSettings::*m)
+{
+    return [m](const StationState& s) { return s.capture.*m; };
+}
+Get Field(int WindowState::*m)
+{
+    return [m](const StationState& s) { return s.window.*m; };
+}
+Get Field(int FramingSettings::*m)
+{
+    return [m](const StationState& s) { return s.framing.*m; };
+}
+const Get CROP_LEFT = [](const StationState& s) { return s.capture.CropLeft(); };
+const Get CROP_TOP = [](const StationState& s) { return s.capture.CropTop(); };
+
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -134,14 +155,13 @@ TEST_F(SettingsTest, FirstRunWritesTheCompleteSet)
                       "\"Framing Face Height Low\"=dword:00000046\n"
                       "\"Framing Face Height High\"=dword:00000050\n"
                       "\"Framing Centre Tolerance\"=dword:00000005\n");
-    EXPECT_EQ(s.m_Password, "Nada");
-    EXPECT_FALSE(PasswordIsSet(s.m_Password));
-    EXPECT_EQ(s.m_WindowLeft, 0);
-    EXPECT_EQ(s.m_WindowTop, 0);
-    EXPECT_EQ(s.m_CropLeft, 8);
-    EXPECT_EQ(s.m_CropTop, 6);
-    EXPECT_EQ(s.m_SubjectDistance, "NA");
-    EXPECT_EQ(s.m_ScreenWidth, 1280);
+    EXPECT_EQ(s.access.m_Password, "Nada");
+    EXPECT_FALSE(PasswordIsSet(s.access.m_Password));
+    EXPECT_EQ(s.window.m_WindowLeft, 0);
+    EXPECT_EQ(s.window.m_WindowTop, 0);
+    EXPECT_EQ(s.capture.CropLeft(), 8);
+    EXPECT_EQ(s.capture.CropTop(), 6);
+    EXPECT_EQ(s.status.m_SubjectDistance, "NA");
 }
 
 // The window comes back on the screen, missing values take their defaults (an administrator's
@@ -150,29 +170,29 @@ TEST_F(SettingsTest, PlacementAndDefaultsAtLoad)
 {
     struct Case {
         std::string stored;
-        int StationState::*member;
+        Get member;
         int expected;
     };
     const Case cases[] = {
-        {"\"Top\"=dword:fffffffb\n", &StationState::m_WindowTop, 2},
-        {"\"Top\"=dword:00000500\n", &StationState::m_WindowTop, 1022},
-        {"\"Left\"=dword:fffffffb\n", &StationState::m_WindowLeft, 0},
-        {"\"Left\"=dword:00000600\n", &StationState::m_WindowLeft, 1270},
-        {"", &StationState::m_FlashCapture, 0},
-        {"\"PreviewCapture\"=dword:00000000\n", &StationState::m_PreviewCapture, 0},
-        {"\"DefaultSharpness\"=dword:00000003\n", &StationState::m_Sharpness, 3},
-        {"\"DefaultChromaPreviewLevel\"=dword:00000030\n", &StationState::m_ChromaLevel, 48},
+        {"\"Top\"=dword:fffffffb\n", Field(&WindowState::m_WindowTop), 2},
+        {"\"Top\"=dword:00000500\n", Field(&WindowState::m_WindowTop), 1022},
+        {"\"Left\"=dword:fffffffb\n", Field(&WindowState::m_WindowLeft), 0},
+        {"\"Left\"=dword:00000600\n", Field(&WindowState::m_WindowLeft), 1270},
+        {"", Field(&CaptureSettings::m_FlashCapture), 0},
+        {"\"PreviewCapture\"=dword:00000000\n", Field(&CaptureSettings::m_PreviewCapture), 0},
+        {"\"DefaultSharpness\"=dword:00000003\n", Field(&CameraSettings::m_Sharpness), 3},
+        {"\"DefaultChromaPreviewLevel\"=dword:00000030\n", Field(&CameraSettings::m_ChromaLevel), 48},
         // An administrator's value that cannot be used is no default either.
-        {"\"DefaultChromaPreviewLevel\"=dword:00000010\n", &StationState::m_ChromaLevel, 72},
-        {"\"CropWidth\"=dword:00000178\n", &StationState::m_CropLeft, 132},  // 376
-        {"\"CropHeight\"=dword:000001db\n", &StationState::m_CropTop, 2},    // 475
+        {"\"DefaultChromaPreviewLevel\"=dword:00000010\n", Field(&CameraSettings::m_ChromaLevel), 72},
+        {"\"CropWidth\"=dword:00000178\n", CROP_LEFT, 132},  // 376
+        {"\"CropHeight\"=dword:000001db\n", CROP_TOP, 2},    // 475
     };
     for (const Case& c : cases) {
         Stored(c.stored);
         testing::internal::CaptureStderr();
         const StationState s = Load(1280, 1024);
         testing::internal::GetCapturedStderr();
-        EXPECT_EQ(s.*(c.member), c.expected) << c.stored;
+        EXPECT_EQ(c.member(s), c.expected) << c.stored;
     }
     // A position brought onto the screen is not written back.
     Stored("\"Top\"=dword:fffffffb\n");
@@ -186,11 +206,9 @@ TEST_F(SettingsTest, PlacementAndDefaultsAtLoad)
 // other values are taken as stored. The ends of each range are values like any other.
 TEST_F(SettingsTest, DamagedValuesTakeTheirDefaultOneByOne)
 {
-    using Get = std::function<int(const StationState&)>;
-    auto member = [](int StationState::*m) -> Get { return [m](const StationState& s) { return s.*m; }; };
-    const Get compression = member(&StationState::m_CompressionFactor);
-    const Get cropHeight = member(&StationState::m_CropHeight);
-    const Get cropWidth = member(&StationState::m_CropWidth);
+    const Get compression = Field(&CaptureSettings::m_CompressionFactor);
+    const Get cropHeight = Field(&CaptureSettings::m_CropHeight);
+    const Get cropWidth = Field(&CaptureSettings::m_CropWidth);
     struct Case {
         std::string line;
         Get get;
@@ -208,41 +226,41 @@ TEST_F(SettingsTest, DamagedValuesTakeTheirDefaultOneByOne)
         {"\"Compression Factor\"=dword:000000ff", compression, 255, false},
         {"\"Compression Factor\"=dword:00000000", compression, 0, false},
         {"\"CropHeight\"=dword:00000000", cropHeight, 468, true},
-        {"\"CropHeight\"=dword:00000000", member(&StationState::m_CropTop), 6, true},
+        {"\"CropHeight\"=dword:00000000", CROP_TOP, 6, true},
         {"\"CropHeight\"=dword:ffffff9c", cropHeight, 468, true},  // -100
         {"\"CropHeight\"=dword:000001e1", cropHeight, 468, true},  // 481
         {"\"CropHeight\"=\"468\"", cropHeight, 468, true},
         {"\"CropHeight\"=dword:00000001", cropHeight, 1, false},
         {"\"CropHeight\"=dword:000001e0", cropHeight, 480, false},
         {"\"CropWidth\"=dword:00000063", cropWidth, 624, true},  // 99
-        {"\"CropWidth\"=dword:00000063", member(&StationState::m_CropLeft), 8, true},
+        {"\"CropWidth\"=dword:00000063", CROP_LEFT, 8, true},
         {"\"CropWidth\"=dword:00000281", cropWidth, 624, true},  // 641
         {"\"CropWidth\"=dword:00000064", cropWidth, 100, false},
         {"\"CropWidth\"=dword:00000280", cropWidth, 640, false},
-        {"\"FlashIrisLevel\"=dword:00000021", member(&StationState::m_FlashIrisLevel), 17, true},  // 33
-        {"\"FlashCapture\"=dword:00000007", member(&StationState::m_FlashCapture), 0, true},
-        {"\"PreviewCapture\"=dword:00000002", member(&StationState::m_PreviewCapture), 1, true},
-        {"\"DefaultSharpness\"=dword:00000003\n\"Sharpness\"=dword:00000009", member(&StationState::m_Sharpness), 2,
+        {"\"FlashIrisLevel\"=dword:00000021", Field(&CameraSettings::m_FlashIrisLevel), 17, true},  // 33
+        {"\"FlashCapture\"=dword:00000007", Field(&CaptureSettings::m_FlashCapture), 0, true},
+        {"\"PreviewCapture\"=dword:00000002", Field(&CaptureSettings::m_PreviewCapture), 1, true},
+        {"\"DefaultSharpness\"=dword:00000003\n\"Sharpness\"=dword:00000009", Field(&CameraSettings::m_Sharpness), 2,
          true},
-        {"\"Aperature\"=dword:00000005", member(&StationState::m_Aperature), 3, true},
-        {"\"ChromaLevel\"=dword:00000013", member(&StationState::m_ChromaLevel), 72, true},  // 19
-        {"\"BlueFlashOffset\"=dword:00000032", member(&StationState::m_BlueFlashOffset), 50, false},
-        {"\"BlueFlashOffset\"=dword:00000033", member(&StationState::m_BlueFlashOffset), 0, true},
-        {"\"Brightness\"=dword:00000100", member(&StationState::m_Brightness), 124, true},
-        {"\"Brightness\"=dword:ffffff00", member(&StationState::m_Brightness), 124, true},
-        {"\"PTZSpeed\"=dword:00000003", member(&StationState::m_PTZSpeed), 1, true},
-        {"\"LiveCapture\"=dword:00000003", member(&StationState::m_LiveCapture), 1, true},
-        {"\"Capture Type\"=dword:ffffffff", member(&StationState::m_CaptureType), 0, true},
-        {"\"XCenterOffset\"=dword:00000141", member(&StationState::m_XCenterOffset), 0, true},  // 321
-        {"\"XCenterOffset\"=dword:fffffec0", member(&StationState::m_XCenterOffset), -320, false},
-        {"\"Zoom Position\"=dword:ffffffff", member(&StationState::m_ZoomPosition), 0, true},
-        {"\"Contrast\"=hex:05,00,00,00,00", member(&StationState::m_Contrast), 64, true},
-        {"\"CalibrationError\"=\"123\"", member(&StationState::m_CalibrationError), 60, true},  // any number, no text
-        {"\"RedFlashCorrection\"=dword:000000c0", [](const StationState& s) { return s.m_RedFlashCorrection; }, 0,
+        {"\"Aperature\"=dword:00000005", Field(&CameraSettings::m_Aperature), 3, true},
+        {"\"ChromaLevel\"=dword:00000013", Field(&CameraSettings::m_ChromaLevel), 72, true},  // 19
+        {"\"BlueFlashOffset\"=dword:00000032", Field(&CameraSettings::m_BlueFlashOffset), 50, false},
+        {"\"BlueFlashOffset\"=dword:00000033", Field(&CameraSettings::m_BlueFlashOffset), 0, true},
+        {"\"Brightness\"=dword:00000100", Field(&CameraSettings::m_Brightness), 124, true},
+        {"\"Brightness\"=dword:ffffff00", Field(&CameraSettings::m_Brightness), 124, true},
+        {"\"PTZSpeed\"=dword:00000003", Field(&CameraSettings::m_PTZSpeed), 1, true},
+        {"\"LiveCapture\"=dword:00000003", Field(&CaptureSettings::m_LiveCapture), 1, true},
+        {"\"Capture Type\"=dword:ffffffff", Field(&CaptureSettings::m_CaptureType), 0, true},
+        {"\"XCenterOffset\"=dword:00000141", Field(&CameraSettings::m_XCenterOffset), 0, true},  // 321
+        {"\"XCenterOffset\"=dword:fffffec0", Field(&CameraSettings::m_XCenterOffset), -320, false},
+        {"\"Zoom Position\"=dword:ffffffff", Field(&CameraSettings::m_ZoomPosition), 0, true},
+        {"\"Contrast\"=hex:05,00,00,00,00", Field(&CameraSettings::m_Contrast), 64, true},
+        {"\"CalibrationError\"=\"123\"", Field(&CameraSettings::m_CalibrationError), 60, true},  // any number, no text
+        {"\"RedFlashCorrection\"=dword:000000c0", [](const StationState& s) { return s.capture.m_RedFlashCorrection; }, 0,
          true},  // -64
-        {"\"RedFlashCorrection\"=dword:123456ce", [](const StationState& s) { return s.m_RedFlashCorrection; }, -50,
+        {"\"RedFlashCorrection\"=dword:123456ce", [](const StationState& s) { return s.capture.m_RedFlashCorrection; }, -50,
          false},  // the upper bytes mean nothing
-        {"\"Framing Roll Limit\"=dword:0000002e", member(&StationState::m_FramingRollLimit), 8, true},
+        {"\"Framing Roll Limit\"=dword:0000002e", Field(&FramingSettings::m_FramingRollLimit), 8, true},
     };
     // Stored with every damaged value; each must come back as stored.
     const std::string others =
@@ -255,9 +273,9 @@ TEST_F(SettingsTest, DamagedValuesTakeTheirDefaultOneByOne)
         EXPECT_TRUE(SaveSettings(s, 0, 0));
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(c.get(s), c.expected);
-        EXPECT_EQ(s.m_Path, "/srv/badges/");
-        EXPECT_EQ(s.m_CropSelect, 1);
-        EXPECT_EQ(s.m_LockZoom, 1);
+        EXPECT_EQ(s.capture.m_Path, "/srv/badges/");
+        EXPECT_EQ(s.capture.m_CropSelect, 1);
+        EXPECT_EQ(s.camera.m_LockZoom, 1);
         const std::string last = c.line.substr(c.line.find_last_of('\n') + 1);  // the value looked at
         const std::string name = last.substr(0, last.find('='));
         const size_t first = said.find(name + " in ");
@@ -279,10 +297,10 @@ TEST_F(SettingsTest, CorrectionBytesAndTexts)
            "\"JPG File Name\"=\"/" +
            std::string(300, 'a') + "\"\n");
     const StationState s = Load();
-    EXPECT_EQ(s.m_RedFlashCorrection, -2);
-    EXPECT_EQ(s.m_BlueLiveCorrection, 3);
-    EXPECT_EQ(s.m_Path, "/srv/badges/");
-    EXPECT_EQ(s.m_JpgFileName, "/" + std::string(300, 'a'));  // long paths are paths too
+    EXPECT_EQ(s.capture.m_RedFlashCorrection, -2);
+    EXPECT_EQ(s.capture.m_BlueLiveCorrection, 3);
+    EXPECT_EQ(s.capture.m_Path, "/srv/badges/");
+    EXPECT_EQ(s.capture.m_JpgFileName, "/" + std::string(300, 'a'));  // long paths are paths too
 }
 
 // Texts up to the platform's path limit are taken; a value the station cannot use (a longer
@@ -299,9 +317,9 @@ TEST_F(SettingsTest, ValuesTheStationCannotUseStayInTheFile)
     ASSERT_TRUE(SaveSettings(s, 0, 0));
     ASSERT_TRUE(SaveSettings(s, 0, 0));
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(s.m_JpgFileName, longest);
-    EXPECT_EQ(s.m_Path, "/pictures/");
-    EXPECT_EQ(s.m_Contrast, 64);
+    EXPECT_EQ(s.capture.m_JpgFileName, longest);
+    EXPECT_EQ(s.capture.m_Path, "/pictures/");
+    EXPECT_EQ(s.camera.m_Contrast, 64);
     EXPECT_NE(File().find("\"Path\"=\"" + tooLong + "\"\n"), std::string::npos);
     EXPECT_NE(File().find(contrast), std::string::npos);
     for (const char* name : {"\"Path\"", "\"Contrast\""}) {
@@ -309,9 +327,9 @@ TEST_F(SettingsTest, ValuesTheStationCannotUseStayInTheFile)
         EXPECT_NE(first, std::string::npos) << said;
         EXPECT_EQ(said.find(name, first + 1), std::string::npos) << "said more than once: " << said;
     }
-    EXPECT_EQ(s.m_SettingsLocked, 0);
+    EXPECT_EQ(s.access.m_SettingsLocked, 0);
     // The station's own choice replaces it.
-    s.m_Path = "/srv/";
+    s.capture.m_Path = "/srv/";
     ASSERT_TRUE(SaveSettings(s, 0, 0));
     EXPECT_NE(File().find("\"Path\"=\"/srv/\"\n"), std::string::npos);
 }
@@ -336,21 +354,21 @@ TEST_F(SettingsTest, ChangesMadeByOthersWhileRunningAreKept)
     other("PassWord", hash, 0);
     other("Brightness", "", 5);
     other("Contrast", "", 6);
-    s.m_Contrast = 70;  // the station's own change wins
-    s.m_ZoomPosition = 3;
+    s.camera.m_Contrast = 70;  // the station's own change wins
+    s.camera.m_ZoomPosition = 3;
     ASSERT_TRUE(SaveSettings(s, 0, 0));
     EXPECT_NE(File().find("\"PassWord\"=\"" + hash + "\""), std::string::npos);
     EXPECT_NE(File().find("\"Brightness\"=dword:00000005"), std::string::npos);
     EXPECT_NE(File().find("\"Contrast\"=dword:00000046"), std::string::npos);
     EXPECT_NE(File().find("\"Zoom Position\"=dword:00000003"), std::string::npos);
-    EXPECT_EQ(s.m_Password, hash);
-    EXPECT_TRUE(PasswordMatches(s.m_Password, "Kiosk7"));
+    EXPECT_EQ(s.access.m_Password, hash);
+    EXPECT_TRUE(PasswordMatches(s.access.m_Password, "Kiosk7"));
 
     other("Brightness", "", 9);
     ASSERT_TRUE(SaveSettings(s, 0, 0));
     EXPECT_NE(File().find("\"Brightness\"=dword:00000009"), std::string::npos);
     EXPECT_NE(File().find("\"PassWord\"=\"" + hash + "\""), std::string::npos);
-    s.m_Brightness = 100;
+    s.camera.m_Brightness = 100;
     ASSERT_TRUE(SaveSettings(s, 0, 0));
     EXPECT_NE(File().find("\"Brightness\"=dword:00000064"), std::string::npos);
 }
@@ -378,21 +396,21 @@ TEST_F(SettingsTest, SaveNeverWritesWhatTheNextStartWouldRefuse)
 
     testing::internal::CaptureStderr();
     StationState s = Load();
-    EXPECT_TRUE(PasswordMatches(s.m_Password, "Kiosk7"));
-    s.m_Path = "/srv/a/longer/folder/for/the/badges/";
+    EXPECT_TRUE(PasswordMatches(s.access.m_Password, "Kiosk7"));
+    s.capture.m_Path = "/srv/a/longer/folder/for/the/badges/";
     EXPECT_FALSE(SaveSettings(s, 0, 0));
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(File(), full);
     EXPECT_NE(said.find("\"Path\""), std::string::npos) << said;
 
     const StationState next = Load();
-    EXPECT_TRUE(PasswordMatches(next.m_Password, "Kiosk7"));
-    EXPECT_EQ(next.m_SettingsLocked, 0);
+    EXPECT_TRUE(PasswordMatches(next.access.m_Password, "Kiosk7"));
+    EXPECT_EQ(next.access.m_SettingsLocked, 0);
     // A save that fits is written.
-    s.m_Path = "/p/";
+    s.capture.m_Path = "/p/";
     EXPECT_TRUE(SaveSettings(s, 0, 0));
     EXPECT_LE(File().size(), ONE_MIB);
-    EXPECT_EQ(Load().m_Path, "/p/");
+    EXPECT_EQ(Load().capture.m_Path, "/p/");
 }
 
 // Fail closed: after a damaged settings file (or something that is not a file) the settings sheet
@@ -440,7 +458,7 @@ TEST_F(SettingsTest, DamagedSettingsLockTheSheet)
     testing::internal::CaptureStderr();
     for (const Case& c : cases) {
         c.prepare(RegistryFilePath());
-        EXPECT_EQ(Load().m_SettingsLocked, c.locked) << c.name;
+        EXPECT_EQ(Load().access.m_SettingsLocked, c.locked) << c.name;
     }
     testing::internal::GetCapturedStderr();
 }
@@ -457,7 +475,7 @@ TEST_F(SettingsTest, CameraLookLeavesADamagedFileToTheLoad)
     EXPECT_TRUE(ReadStoredCamera(&backend, &error));
     EXPECT_EQ(backend, "");
     EXPECT_EQ(File(), damaged);
-    EXPECT_EQ(Load().m_SettingsLocked, 1);
+    EXPECT_EQ(Load().access.m_SettingsLocked, 1);
     const std::string said = testing::internal::GetCapturedStderr();
     int copies = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
@@ -503,7 +521,7 @@ TEST_F(SettingsTest, SaveAndSetPasswordWaitForEachOther)
         SCOPED_TRACE(c.name);
         std::filesystem::remove(RegistryFilePath());
         StationState s = Load();
-        s.m_Brightness = 99;
+        s.camera.m_Brightness = 99;
         std::FILE* in = std::tmpfile();
         std::FILE* err = std::tmpfile();
         std::fputs("Kiosk7\n", in);
@@ -547,10 +565,10 @@ TEST_F(SettingsTest, SaveAndSetPasswordWaitForEachOther)
         std::fclose(err);
 
         const StationState again = Load();
-        EXPECT_EQ(again.m_Brightness, 99);
-        EXPECT_TRUE(PasswordMatches(again.m_Password, "Kiosk7"));
+        EXPECT_EQ(again.camera.m_Brightness, 99);
+        EXPECT_TRUE(PasswordMatches(again.access.m_Password, "Kiosk7"));
         if (c.passwordFirst) {
-            EXPECT_TRUE(PasswordMatches(s.m_Password, "Kiosk7"));  // the save took it over
+            EXPECT_TRUE(PasswordMatches(s.access.m_Password, "Kiosk7"));  // the save took it over
         }
     }
 }
@@ -562,7 +580,7 @@ TEST_F(SettingsTest, FailedSaveIsReported)
     Stored("; " + std::string(5000, 'x') + "\n");
     StationState s = Load();
     const std::string before = File();
-    s.m_Brightness = 1;
+    s.camera.m_Brightness = 1;
     const pid_t child = fork();
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
@@ -585,14 +603,14 @@ TEST_F(SettingsTest, FailedSaveIsReported)
 TEST_F(SettingsTest, SaveWritesTheSetInOrderAndLoadGivesItBack)
 {
     StationState s = Load();
-    s.m_ZoomPosition = 4321;
-    s.m_RedFlashCorrection = -7;
-    s.m_AutoCorrectionFactor = 0.6218f;
-    s.m_FlashDelay = 250;
-    s.m_JpgFileName = "/changed";  // never saved
-    s.m_Sharpness = 1;
-    s.m_CropWidth = 300;
-    s.m_CropHeight = 400;
+    s.camera.m_ZoomPosition = 4321;
+    s.capture.m_RedFlashCorrection = -7;
+    s.capture.m_AutoCorrectionFactor = 0.6218f;
+    s.camera.m_FlashDelay = 250;
+    s.capture.m_JpgFileName = "/changed";  // never saved
+    s.camera.m_Sharpness = 1;
+    s.capture.m_CropWidth = 300;
+    s.capture.m_CropHeight = 400;
     ASSERT_TRUE(SaveSettings(s, 33, 44));
     const std::string file = File();
     EXPECT_NE(file.find("\"AutoCorrectionFactor\"=\"0.6218\""), std::string::npos);
@@ -603,19 +621,19 @@ TEST_F(SettingsTest, SaveWritesTheSetInOrderAndLoadGivesItBack)
     EXPECT_NE(file.find("\"JPG File Name\"=\"/pictures/Orbel Vistrel.JPG\""), std::string::npos);
 
     StationState again = Load();
-    EXPECT_EQ(again.m_ZoomPosition, 4321);
-    EXPECT_EQ(again.m_RedFlashCorrection, -7);
-    EXPECT_EQ(again.m_Sharpness, 1);
-    EXPECT_EQ(again.m_WindowLeft, 33);
-    EXPECT_EQ(again.m_WindowTop, 44);
-    EXPECT_EQ(again.m_CropLeft, 170);
-    EXPECT_EQ(again.m_CropTop, 40);
-    EXPECT_EQ(again.m_JpgFileName, "/pictures/Orbel Vistrel.JPG");
+    EXPECT_EQ(again.camera.m_ZoomPosition, 4321);
+    EXPECT_EQ(again.capture.m_RedFlashCorrection, -7);
+    EXPECT_EQ(again.camera.m_Sharpness, 1);
+    EXPECT_EQ(again.window.m_WindowLeft, 33);
+    EXPECT_EQ(again.window.m_WindowTop, 44);
+    EXPECT_EQ(again.capture.CropLeft(), 170);
+    EXPECT_EQ(again.capture.CropTop(), 40);
+    EXPECT_EQ(again.capture.m_JpgFileName, "/pictures/Orbel Vistrel.JPG");
     // Everything else that was loaded comes back the same.
-    again.m_ZoomPosition = s.m_ZoomPosition;
-    EXPECT_EQ(again.m_Brightness, s.m_Brightness);
-    EXPECT_EQ(again.m_Path, s.m_Path);
-    EXPECT_EQ(again.m_CaptureType, s.m_CaptureType);
+    again.camera.m_ZoomPosition = s.camera.m_ZoomPosition;
+    EXPECT_EQ(again.camera.m_Brightness, s.camera.m_Brightness);
+    EXPECT_EQ(again.capture.m_Path, s.capture.m_Path);
+    EXPECT_EQ(again.capture.m_CaptureType, s.capture.m_CaptureType);
 }
 
 // Hide then close: two saves of the same names; the second changes only what changed.
@@ -624,7 +642,7 @@ TEST_F(SettingsTest, SecondSaveWritesTheSameNames)
     StationState s = Load();
     ASSERT_TRUE(SaveSettings(s, 10, 10));
     const std::string first = File();
-    s.m_Brightness = 99;
+    s.camera.m_Brightness = 99;
     ASSERT_TRUE(SaveSettings(s, 10, 10));
     std::string second = File();
     const std::string changed = "\"Brightness\"=dword:00000063";
@@ -639,54 +657,54 @@ TEST_F(SettingsTest, MinimisedPositionComesBackOnScreen)
     StationState s = Load();
     ASSERT_TRUE(SaveSettings(s, -32000, -32000));
     const StationState again = Load();
-    EXPECT_EQ(again.m_WindowTop, 2);
-    EXPECT_EQ(again.m_WindowLeft, 0);
+    EXPECT_EQ(again.window.m_WindowTop, 2);
+    EXPECT_EQ(again.window.m_WindowLeft, 0);
 }
 
 // The framing assistant's values: the overlay switch, "Capture When Framed" and the framing
 // rules, each with its default and limits; a band whose ends cross takes both defaults.
-class FramingSettings : public SettingsTest {};
+class FramingSettingsLoad : public SettingsTest {};
 
-TEST_F(FramingSettings, DefaultsAndLimitsAtLoad)
+TEST_F(FramingSettingsLoad, DefaultsAndLimitsAtLoad)
 {
     struct Case {
         std::string stored;
-        int StationState::*member;
+        int FramingSettings::*member;
         int expected;
     };
     const Case cases[] = {
-        {"", &StationState::m_FramingOverlay, 1},
-        {"\"Framing Overlay\"=dword:00000000\n", &StationState::m_FramingOverlay, 0},
-        {"\"Framing Overlay\"=dword:00000002\n", &StationState::m_FramingOverlay, 1},
-        {"", &StationState::m_CaptureWhenFramed, 0},
-        {"\"Capture When Framed\"=dword:00000001\n", &StationState::m_CaptureWhenFramed, 1},
-        {"\"Capture When Framed\"=dword:ffffffff\n", &StationState::m_CaptureWhenFramed, 0},
-        {"", &StationState::m_FramingRollLimit, 8},
-        {"\"Framing Roll Limit\"=dword:0000002d\n", &StationState::m_FramingRollLimit, 45},
-        {"\"Framing Roll Limit\"=dword:0000002e\n", &StationState::m_FramingRollLimit, 8},
-        {"\"Framing Roll Limit\"=dword:00000000\n", &StationState::m_FramingRollLimit, 8},
-        {"", &StationState::m_FramingEyeLineLow, 50},
-        {"", &StationState::m_FramingEyeLineHigh, 70},
-        {"\"Framing Eye Line Low\"=dword:00000037\n", &StationState::m_FramingEyeLineLow, 55},
-        {"\"Framing Eye Line High\"=dword:00000065\n", &StationState::m_FramingEyeLineHigh, 70},  // 101
+        {"", &FramingSettings::m_FramingOverlay, 1},
+        {"\"Framing Overlay\"=dword:00000000\n", &FramingSettings::m_FramingOverlay, 0},
+        {"\"Framing Overlay\"=dword:00000002\n", &FramingSettings::m_FramingOverlay, 1},
+        {"", &FramingSettings::m_CaptureWhenFramed, 0},
+        {"\"Capture When Framed\"=dword:00000001\n", &FramingSettings::m_CaptureWhenFramed, 1},
+        {"\"Capture When Framed\"=dword:ffffffff\n", &FramingSettings::m_CaptureWhenFramed, 0},
+        {"", &FramingSettings::m_FramingRollLimit, 8},
+        {"\"Framing Roll Limit\"=dword:0000002d\n", &FramingSettings::m_FramingRollLimit, 45},
+        {"\"Framing Roll Limit\"=dword:0000002e\n", &FramingSettings::m_FramingRollLimit, 8},
+        {"\"Framing Roll Limit\"=dword:00000000\n", &FramingSettings::m_FramingRollLimit, 8},
+        {"", &FramingSettings::m_FramingEyeLineLow, 50},
+        {"", &FramingSettings::m_FramingEyeLineHigh, 70},
+        {"\"Framing Eye Line Low\"=dword:00000037\n", &FramingSettings::m_FramingEyeLineLow, 55},
+        {"\"Framing Eye Line High\"=dword:00000065\n", &FramingSettings::m_FramingEyeLineHigh, 70},  // 101
         // 60 above 40: the band crosses, both ends take their defaults.
         {"\"Framing Eye Line Low\"=dword:0000003c\n\"Framing Eye Line High\"=dword:00000028\n",
-         &StationState::m_FramingEyeLineLow, 50},
+         &FramingSettings::m_FramingEyeLineLow, 50},
         {"\"Framing Eye Line Low\"=dword:0000003c\n\"Framing Eye Line High\"=dword:00000028\n",
-         &StationState::m_FramingEyeLineHigh, 70},
-        {"", &StationState::m_FramingFaceHeightLow, 70},
-        {"", &StationState::m_FramingFaceHeightHigh, 80},
-        {"\"Framing Face Height Low\"=dword:00000000\n", &StationState::m_FramingFaceHeightLow, 70},
-        {"\"Framing Face Height High\"=dword:00000064\n", &StationState::m_FramingFaceHeightHigh, 100},
-        {"\"Framing Face Height Low\"=dword:00000055\n", &StationState::m_FramingFaceHeightLow, 70},  // 85 > 80
-        {"", &StationState::m_FramingCentreTolerance, 5},
-        {"\"Framing Centre Tolerance\"=dword:00000032\n", &StationState::m_FramingCentreTolerance, 50},
-        {"\"Framing Centre Tolerance\"=dword:00000033\n", &StationState::m_FramingCentreTolerance, 5},
+         &FramingSettings::m_FramingEyeLineHigh, 70},
+        {"", &FramingSettings::m_FramingFaceHeightLow, 70},
+        {"", &FramingSettings::m_FramingFaceHeightHigh, 80},
+        {"\"Framing Face Height Low\"=dword:00000000\n", &FramingSettings::m_FramingFaceHeightLow, 70},
+        {"\"Framing Face Height High\"=dword:00000064\n", &FramingSettings::m_FramingFaceHeightHigh, 100},
+        {"\"Framing Face Height Low\"=dword:00000055\n", &FramingSettings::m_FramingFaceHeightLow, 70},  // 85 > 80
+        {"", &FramingSettings::m_FramingCentreTolerance, 5},
+        {"\"Framing Centre Tolerance\"=dword:00000032\n", &FramingSettings::m_FramingCentreTolerance, 50},
+        {"\"Framing Centre Tolerance\"=dword:00000033\n", &FramingSettings::m_FramingCentreTolerance, 5},
     };
     for (const Case& c : cases) {
         Stored(c.stored);
         const StationState s = Load();
-        EXPECT_EQ(s.*(c.member), c.expected) << c.stored;
+        EXPECT_EQ(s.framing.*(c.member), c.expected) << c.stored;
     }
     // A limited value stays in the file as the administrator wrote it.
     Stored("\"Framing Roll Limit\"=dword:0000002e\n");
@@ -695,11 +713,11 @@ TEST_F(FramingSettings, DefaultsAndLimitsAtLoad)
 }
 
 // The station's changes are saved; an administrator's change made while it ran is kept.
-TEST_F(FramingSettings, KeptAcrossSaves)
+TEST_F(FramingSettingsLoad, KeptAcrossSaves)
 {
     StationState s = Load();
-    s.m_FramingOverlay = 0;
-    s.m_CaptureWhenFramed = 1;
+    s.framing.m_FramingOverlay = 0;
+    s.framing.m_CaptureWhenFramed = 1;
     ASSERT_TRUE(SaveSettings(s, 0, 0));
     {
         RegistryKey key;
@@ -710,20 +728,20 @@ TEST_F(FramingSettings, KeptAcrossSaves)
     }
     ASSERT_TRUE(SaveSettings(s, 0, 0));
     const StationState again = Load();
-    EXPECT_EQ(again.m_FramingOverlay, 0);
-    EXPECT_EQ(again.m_CaptureWhenFramed, 1);
-    EXPECT_EQ(again.m_FramingCentreTolerance, 7);
-    EXPECT_EQ(again.m_FramingEyeLineLow, 50);
-    EXPECT_EQ(again.m_FramingFaceHeightHigh, 80);
+    EXPECT_EQ(again.framing.m_FramingOverlay, 0);
+    EXPECT_EQ(again.framing.m_CaptureWhenFramed, 1);
+    EXPECT_EQ(again.framing.m_FramingCentreTolerance, 7);
+    EXPECT_EQ(again.framing.m_FramingEyeLineLow, 50);
+    EXPECT_EQ(again.framing.m_FramingFaceHeightHigh, 80);
 }
 
 TEST_F(SettingsTest, UnopenableKeyGivesDefaultsAndWritesNothing)
 {
     SetRegistryFilePath("/proc/version/registry.reg");
     StationState s = Load();
-    EXPECT_EQ(s.m_Brightness, 124);
-    EXPECT_EQ(s.m_CropWidth, 624);
-    EXPECT_EQ(s.m_Password, "Nada");
+    EXPECT_EQ(s.camera.m_Brightness, 124);
+    EXPECT_EQ(s.capture.m_CropWidth, 624);
+    EXPECT_EQ(s.access.m_Password, "Nada");
     EXPECT_FALSE(SaveSettings(s, 0, 0));
 }
 

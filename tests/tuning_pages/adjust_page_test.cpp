@@ -16,13 +16,13 @@ class AdjustPageTest : public TuningTest {
 protected:
     AdjustPageTest()
     {
-        state.m_CameraType = 5;
-        state.m_ChromaLevel = 72;
-        state.m_FlashChromaLevel = 80;
-        state.m_PTZSpeed = 1;
-        state.m_FlashColorCorrection = 1;
-        state.m_DefaultChromaPreviewLevel = 72;
-        state.m_DefaultChromaFlashLevel = 80;
+        state.status.m_CameraType = 5;
+        state.camera.m_ChromaLevel = 72;
+        state.camera.m_FlashChromaLevel = 80;
+        state.camera.m_PTZSpeed = 1;
+        state.camera.m_FlashColorCorrection = 1;
+        state.camera.m_DefaultChromaPreviewLevel = 72;
+        state.camera.m_DefaultChromaFlashLevel = 80;
     }
     // Opens the page as the sheet does.
     void Open(int pageWidth = 344)
@@ -85,16 +85,16 @@ TEST_F(AdjustPageTest, OpeningShowsTheStoredValuesByCameraTypeAndWhiteBalance)
     };
     for (const Case& c : cases) {
         StationState s;
-        s.m_CameraType = c.cameraType;
-        s.m_AutoWhite = c.autoWhite;
-        s.m_RedPreviewOffset = 7;
-        s.m_BluePreviewOffset = -4;
-        s.m_RedFlashOffset = 3;
-        s.m_BlueFlashOffset = 40;
-        s.m_FlashChromaLevel = 85;
-        s.m_ChromaLevel = 60;
-        s.m_PTZSpeed = 2;
-        s.m_FlashColorCorrection = 0;
+        s.status.m_CameraType = c.cameraType;
+        s.camera.m_AutoWhite = c.autoWhite;
+        s.camera.m_RedPreviewOffset = 7;
+        s.camera.m_BluePreviewOffset = -4;
+        s.camera.m_RedFlashOffset = 3;
+        s.camera.m_BlueFlashOffset = 40;
+        s.camera.m_FlashChromaLevel = 85;
+        s.camera.m_ChromaLevel = 60;
+        s.camera.m_PTZSpeed = 2;
+        s.camera.m_FlashColorCorrection = 0;
         RecordingControls ctl;
         AdjustPage p(s, ctl, nullptr);
         p.OnInitDialog(344);
@@ -115,11 +115,11 @@ TEST_F(AdjustPageTest, OpeningShowsTheStoredValuesByCameraTypeAndWhiteBalance)
         EXPECT_EQ(ctl.Get(1115).position, 60);
         EXPECT_EQ(ctl.Get(1121).position, 85);
         EXPECT_EQ(ctl.Get(1111).position, c.liveEnabled ? 7 : 0);
-        EXPECT_EQ(s.m_RedPreviewOffset, c.storedRedOffset);
-        EXPECT_EQ(s.m_BluePreviewOffset, c.autoWhite == 0 ? 0 : -4);
+        EXPECT_EQ(s.camera.m_RedPreviewOffset, c.storedRedOffset);
+        EXPECT_EQ(s.camera.m_BluePreviewOffset, c.autoWhite == 0 ? 0 : -4);
         // Flash values stay stored even where they are not shown.
-        EXPECT_EQ(s.m_RedFlashOffset, 3);
-        EXPECT_EQ(s.m_BlueFlashOffset, 40);
+        EXPECT_EQ(s.camera.m_RedFlashOffset, 3);
+        EXPECT_EQ(s.camera.m_BlueFlashOffset, 40);
         // Radio groups: white balance, speed "Fast", correction "Default".
         EXPECT_EQ(ctl.Get(1208).checked, c.autoWhite == 0);
         EXPECT_EQ(ctl.Get(1209).checked, c.autoWhite == 1);
@@ -136,8 +136,8 @@ TEST_F(AdjustPageTest, OpeningShowsTheStoredValuesByCameraTypeAndWhiteBalance)
 
 TEST_F(AdjustPageTest, SpinPositionsAreSetAsSigned16BitValues)
 {
-    state.m_RedFlashOffset = 0x1FFFE;    // low 16 bits: -2
-    state.m_FlashChromaLevel = 0x10050;  // low 16 bits: 80
+    state.camera.m_RedFlashOffset = 0x1FFFE;    // low 16 bits: -2
+    state.camera.m_FlashChromaLevel = 0x10050;  // low 16 bits: 80
     page.OnInitDialog(344);
     EXPECT_EQ(controls.Get(1117).position, -2);
     EXPECT_EQ(controls.Get(1121).position, 80);
@@ -147,7 +147,7 @@ TEST_F(AdjustPageTest, SpinPositionsAreSetAsSigned16BitValues)
 
 TEST_F(AdjustPageTest, OpeningCopiesTheFlashDelayWithoutShowingIt)
 {
-    state.m_FlashDelay = 350;
+    state.camera.m_FlashDelay = 350;
     page.OnInitDialog(344);
     EXPECT_EQ(page.m_nFlashDelay, 350);
 }
@@ -186,20 +186,20 @@ TEST_F(AdjustPageTest, OpeningMakesRoomWithThePageWidth)
 
 TEST_F(AdjustPageTest, AutoWhiteSendsItsCommandAndClearsTheLiveOffsets)
 {
-    state.m_AutoWhite = 1;
-    state.m_RedPreviewOffset = 9;
-    state.m_BluePreviewOffset = -6;
-    state.m_ChromaLevel = 55;
+    state.camera.m_AutoWhite = 1;
+    state.camera.m_RedPreviewOffset = 9;
+    state.camera.m_BluePreviewOffset = -6;
+    state.camera.m_ChromaLevel = 55;
     Open();
     ASSERT_TRUE(controls.Get(1111).enabled);
 
     page.SetAutoWhite();
 
     EXPECT_EQ(Lines(), (std::vector<std::string>{CommandLine(CMD_WHITE_AUTO), WaitLine(200)}));
-    EXPECT_EQ(state.m_AutoWhite, 0);
-    EXPECT_EQ(state.m_RedPreviewOffset, 0);
-    EXPECT_EQ(state.m_BluePreviewOffset, 0);
-    EXPECT_EQ(state.m_ChromaLevel, 72);  // stored only; sent with the next live colour programming
+    EXPECT_EQ(state.camera.m_AutoWhite, 0);
+    EXPECT_EQ(state.camera.m_RedPreviewOffset, 0);
+    EXPECT_EQ(state.camera.m_BluePreviewOffset, 0);
+    EXPECT_EQ(state.camera.m_ChromaLevel, 72);  // stored only; sent with the next live colour programming
     for (int spin : {1111, 1113}) {
         EXPECT_FALSE(controls.Get(spin).enabled) << spin;
         EXPECT_EQ(controls.Get(spin).position, 0) << spin;
@@ -231,11 +231,11 @@ TEST_F(AdjustPageTest, ManualReadsEachGainTwiceThenHoldsTheBalance)
     };
     EXPECT_EQ(Lines(), expected);
     EXPECT_EQ(TotalWaitMs(), 680);
-    EXPECT_EQ(state.m_AutoWhite, 1);
-    EXPECT_EQ(state.m_CameraRedGain, 140);
-    EXPECT_EQ(state.m_CameraBlueGain, 120);
-    EXPECT_EQ(state.m_RedLockGain, 140);
-    EXPECT_EQ(state.m_BlueLockGain, 120);
+    EXPECT_EQ(state.camera.m_AutoWhite, 1);
+    EXPECT_EQ(state.status.m_CameraRedGain, 140);
+    EXPECT_EQ(state.status.m_CameraBlueGain, 120);
+    EXPECT_EQ(state.camera.m_RedLockGain, 140);
+    EXPECT_EQ(state.camera.m_BlueLockGain, 120);
     EXPECT_TRUE(controls.Get(1111).enabled);
     EXPECT_TRUE(controls.Get(1113).enabled);
     EXPECT_TRUE(controls.Get(1209).checked);
@@ -252,7 +252,7 @@ TEST_F(AdjustPageTest, ManualThenLiveRedToPlusThreeSends143)
     }
     // The parameter goes before the code, at once.
     EXPECT_EQ(Lines(), (std::vector<std::string>{Param1(143), CommandLine(CMD_SET_RED)}));
-    EXPECT_EQ(state.m_RedPreviewOffset, 3);
+    EXPECT_EQ(state.camera.m_RedPreviewOffset, 3);
     EXPECT_EQ(page.m_nLiveRed, 3);
     EXPECT_EQ(controls.Get(1111).position, 3);
 }
@@ -260,17 +260,17 @@ TEST_F(AdjustPageTest, ManualThenLiveRedToPlusThreeSends143)
 // The gains the camera reached are reproduced by the offsets already shown.
 TEST_F(AdjustPageTest, ManualTakesTheShownOffsetsOutOfTheBase)
 {
-    state.m_AutoWhite = 1;
-    state.m_RedPreviewOffset = 5;
-    state.m_BluePreviewOffset = -3;
+    state.camera.m_AutoWhite = 1;
+    state.camera.m_RedPreviewOffset = 5;
+    state.camera.m_BluePreviewOffset = -3;
     driver.redAnswers = {145};
     driver.blueAnswers = {0x0175};  // only the low byte is a gain
     Open();
     ChooseManual();
-    EXPECT_EQ(state.m_CameraBlueGain, 0x75);
-    EXPECT_EQ(state.m_RedLockGain, 140);
-    EXPECT_EQ(state.m_BlueLockGain, 0x75 + 3);
-    EXPECT_EQ(state.m_RedPreviewOffset, 5);
+    EXPECT_EQ(state.status.m_CameraBlueGain, 0x75);
+    EXPECT_EQ(state.camera.m_RedLockGain, 140);
+    EXPECT_EQ(state.camera.m_BlueLockGain, 0x75 + 3);
+    EXPECT_EQ(state.camera.m_RedPreviewOffset, 5);
 }
 
 // ---- Live steps ----------------------------------------------------------------------------
@@ -292,12 +292,12 @@ TEST_F(AdjustPageTest, LiveStepsGoToTheCameraAtOnce)
         {"colour down", &AdjustPage::OnDeltaLiveColor, -1, {Param1(59), CommandLine(CMD_SET_COLOR)}},
     };
     for (const Case& c : cases) {
-        state.m_AutoWhite = 1;
-        state.m_RedPreviewOffset = 10;
-        state.m_BluePreviewOffset = -5;
-        state.m_RedLockGain = 130;
-        state.m_BlueLockGain = 125;
-        state.m_ChromaLevel = 60;
+        state.camera.m_AutoWhite = 1;
+        state.camera.m_RedPreviewOffset = 10;
+        state.camera.m_BluePreviewOffset = -5;
+        state.camera.m_RedLockGain = 130;
+        state.camera.m_BlueLockGain = 125;
+        state.camera.m_ChromaLevel = 60;
         RecordingControls ctl;
         AdjustPage p(state, ctl, nullptr);
         p.OnInitDialog(344);
@@ -316,29 +316,29 @@ TEST_F(AdjustPageTest, LiveStepsKeepToTheSpinRanges)
         int delta;
         int expected;
         int AdjustPage::*field;
-        int StationState::*member;
+        int CameraSettings::*member;
     };
     const Case cases[] = {
-        {&AdjustPage::OnDeltaLiveRed, 25, +1, 25, &AdjustPage::m_nLiveRed, &StationState::m_RedPreviewOffset},
-        {&AdjustPage::OnDeltaLiveRed, -25, -1, -25, &AdjustPage::m_nLiveRed, &StationState::m_RedPreviewOffset},
+        {&AdjustPage::OnDeltaLiveRed, 25, +1, 25, &AdjustPage::m_nLiveRed, &CameraSettings::m_RedPreviewOffset},
+        {&AdjustPage::OnDeltaLiveRed, -25, -1, -25, &AdjustPage::m_nLiveRed, &CameraSettings::m_RedPreviewOffset},
         // A held arrow proposes larger steps; the sign says the direction, the step is one unit.
-        {&AdjustPage::OnDeltaLiveRed, 4, -5, 3, &AdjustPage::m_nLiveRed, &StationState::m_RedPreviewOffset},
-        {&AdjustPage::OnDeltaLiveBlue, 25, +1, 25, &AdjustPage::m_nLiveBlue, &StationState::m_BluePreviewOffset},
-        {&AdjustPage::OnDeltaLiveBlue, 0, -2, -1, &AdjustPage::m_nLiveBlue, &StationState::m_BluePreviewOffset},
-        {&AdjustPage::OnDeltaLiveColor, 100, +1, 100, &AdjustPage::m_nLiveColor, &StationState::m_ChromaLevel},
-        {&AdjustPage::OnDeltaLiveColor, 20, -1, 20, &AdjustPage::m_nLiveColor, &StationState::m_ChromaLevel},
+        {&AdjustPage::OnDeltaLiveRed, 4, -5, 3, &AdjustPage::m_nLiveRed, &CameraSettings::m_RedPreviewOffset},
+        {&AdjustPage::OnDeltaLiveBlue, 25, +1, 25, &AdjustPage::m_nLiveBlue, &CameraSettings::m_BluePreviewOffset},
+        {&AdjustPage::OnDeltaLiveBlue, 0, -2, -1, &AdjustPage::m_nLiveBlue, &CameraSettings::m_BluePreviewOffset},
+        {&AdjustPage::OnDeltaLiveColor, 100, +1, 100, &AdjustPage::m_nLiveColor, &CameraSettings::m_ChromaLevel},
+        {&AdjustPage::OnDeltaLiveColor, 20, -1, 20, &AdjustPage::m_nLiveColor, &CameraSettings::m_ChromaLevel},
     };
     for (const Case& c : cases) {
         StationState s;
-        s.m_CameraType = 5;
-        s.m_AutoWhite = 1;
-        s.m_RedPreviewOffset = s.m_BluePreviewOffset = s.m_ChromaLevel = c.start;
+        s.status.m_CameraType = 5;
+        s.camera.m_AutoWhite = 1;
+        s.camera.m_RedPreviewOffset = s.camera.m_BluePreviewOffset = s.camera.m_ChromaLevel = c.start;
         RecordingControls ctl;
         AdjustPage p(s, ctl, nullptr);
         p.OnInitDialog(344);
         (p.*c.step)(c.delta);
         EXPECT_EQ(p.*c.field, c.expected) << c.start << " " << c.delta;
-        EXPECT_EQ(s.*c.member, c.expected) << c.start << " " << c.delta;
+        EXPECT_EQ(s.camera.*c.member, c.expected) << c.start << " " << c.delta;
     }
 }
 
@@ -353,37 +353,37 @@ TEST_F(AdjustPageTest, FlashStepsAreStoredOnlyWithinTheirRanges)
         int start;
         int delta;
         int expected;
-        int StationState::*member;
+        int CameraSettings::*member;
         int AdjustPage::*field;
     };
     const Case cases[] = {
-        {"red to 25", &AdjustPage::OnDeltaFlashRed, 1117, 24, +1, 25, &StationState::m_RedFlashOffset,
+        {"red to 25", &AdjustPage::OnDeltaFlashRed, 1117, 24, +1, 25, &CameraSettings::m_RedFlashOffset,
          &AdjustPage::m_nFlashRed},
-        {"red not past 25", &AdjustPage::OnDeltaFlashRed, 1117, 25, +1, 25, &StationState::m_RedFlashOffset,
+        {"red not past 25", &AdjustPage::OnDeltaFlashRed, 1117, 25, +1, 25, &CameraSettings::m_RedFlashOffset,
          &AdjustPage::m_nFlashRed},
-        {"red not below -25", &AdjustPage::OnDeltaFlashRed, 1117, -25, -1, -25, &StationState::m_RedFlashOffset,
+        {"red not below -25", &AdjustPage::OnDeltaFlashRed, 1117, -25, -1, -25, &CameraSettings::m_RedFlashOffset,
          &AdjustPage::m_nFlashRed},
-        {"blue past 25", &AdjustPage::OnDeltaFlashBlue, 1119, 25, +1, 26, &StationState::m_BlueFlashOffset,
+        {"blue past 25", &AdjustPage::OnDeltaFlashBlue, 1119, 25, +1, 26, &CameraSettings::m_BlueFlashOffset,
          &AdjustPage::m_nFlashBlue},
-        {"blue to 50", &AdjustPage::OnDeltaFlashBlue, 1119, 49, +1, 50, &StationState::m_BlueFlashOffset,
+        {"blue to 50", &AdjustPage::OnDeltaFlashBlue, 1119, 49, +1, 50, &CameraSettings::m_BlueFlashOffset,
          &AdjustPage::m_nFlashBlue},
-        {"blue not past 50", &AdjustPage::OnDeltaFlashBlue, 1119, 50, +1, 50, &StationState::m_BlueFlashOffset,
+        {"blue not past 50", &AdjustPage::OnDeltaFlashBlue, 1119, 50, +1, 50, &CameraSettings::m_BlueFlashOffset,
          &AdjustPage::m_nFlashBlue},
-        {"colour down", &AdjustPage::OnDeltaFlashColor, 1121, 80, -1, 79, &StationState::m_FlashChromaLevel,
+        {"colour down", &AdjustPage::OnDeltaFlashColor, 1121, 80, -1, 79, &CameraSettings::m_FlashChromaLevel,
          &AdjustPage::m_nFlashColor},
-        {"colour not past 100", &AdjustPage::OnDeltaFlashColor, 1121, 100, +1, 100, &StationState::m_FlashChromaLevel,
+        {"colour not past 100", &AdjustPage::OnDeltaFlashColor, 1121, 100, +1, 100, &CameraSettings::m_FlashChromaLevel,
          &AdjustPage::m_nFlashColor},
     };
     for (const Case& c : cases) {
         StationState s;
-        s.m_CameraType = 5;
-        s.m_RedFlashOffset = s.m_BlueFlashOffset = s.m_FlashChromaLevel = c.start;
+        s.status.m_CameraType = 5;
+        s.camera.m_RedFlashOffset = s.camera.m_BlueFlashOffset = s.camera.m_FlashChromaLevel = c.start;
         RecordingControls ctl;
         AdjustPage p(s, ctl, nullptr);
         p.OnInitDialog(344);
         Forget();
         (p.*c.step)(c.delta);
-        EXPECT_EQ(s.*c.member, c.expected) << c.name;
+        EXPECT_EQ(s.camera.*c.member, c.expected) << c.name;
         EXPECT_EQ(p.*c.field, c.expected) << c.name;
         EXPECT_EQ(ctl.Get(c.spin).position, c.expected) << c.name;
         EXPECT_EQ(ctl.Get(c.spin + 1).text, std::to_string(c.expected)) << c.name;  // its edit
@@ -398,16 +398,16 @@ TEST_F(AdjustPageTest, CorrectionAndSpeedRadiosOnlyStore)
 {
     Open();
     page.OnFlashCorrection(0);
-    EXPECT_EQ(state.m_FlashColorCorrection, 0);
+    EXPECT_EQ(state.camera.m_FlashColorCorrection, 0);
     EXPECT_TRUE(controls.Get(1196).checked);
     EXPECT_FALSE(controls.Get(1197).checked);
     page.OnFlashCorrection(1);
-    EXPECT_EQ(state.m_FlashColorCorrection, 1);
+    EXPECT_EQ(state.camera.m_FlashColorCorrection, 1);
     EXPECT_EQ(page.m_nFlashCorrection, 1);
     EXPECT_TRUE(controls.Get(1197).checked);
     for (int speed : {0, 2, 1}) {
         page.OnPtzSpeed(speed);
-        EXPECT_EQ(state.m_PTZSpeed, speed);
+        EXPECT_EQ(state.camera.m_PTZSpeed, speed);
         EXPECT_EQ(page.m_nPTZSpeed, speed);
     }
     EXPECT_TRUE(Lines().empty());
@@ -417,36 +417,36 @@ TEST_F(AdjustPageTest, CorrectionAndSpeedRadiosOnlyStore)
 
 TEST_F(AdjustPageTest, PageDefaultsRestoresTheColourValuesAndKeepsSpeedAndCorrection)
 {
-    state.m_AutoWhite = 1;
-    state.m_RedPreviewOffset = 8;
-    state.m_BluePreviewOffset = 4;
-    state.m_RedFlashOffset = 20;
-    state.m_BlueFlashOffset = 45;
-    state.m_FlashChromaLevel = 99;
-    state.m_ChromaLevel = 90;
-    state.m_FlashDelay = 0;
-    state.m_DefaultRedFlashOffset = -5;
-    state.m_DefaultBlueFlashOffset = 10;
-    state.m_DefaultChromaFlashLevel = 80;
-    state.m_DefaultChromaPreviewLevel = 72;
-    state.m_PTZSpeed = 2;
-    state.m_FlashColorCorrection = 0;
+    state.camera.m_AutoWhite = 1;
+    state.camera.m_RedPreviewOffset = 8;
+    state.camera.m_BluePreviewOffset = 4;
+    state.camera.m_RedFlashOffset = 20;
+    state.camera.m_BlueFlashOffset = 45;
+    state.camera.m_FlashChromaLevel = 99;
+    state.camera.m_ChromaLevel = 90;
+    state.camera.m_FlashDelay = 0;
+    state.camera.m_DefaultRedFlashOffset = -5;
+    state.camera.m_DefaultBlueFlashOffset = 10;
+    state.camera.m_DefaultChromaFlashLevel = 80;
+    state.camera.m_DefaultChromaPreviewLevel = 72;
+    state.camera.m_PTZSpeed = 2;
+    state.camera.m_FlashColorCorrection = 0;
     Open();
 
     page.ResetAdjustPage();
 
     // The only command is the automatic white balance.
     EXPECT_EQ(Lines(), (std::vector<std::string>{CommandLine(CMD_WHITE_AUTO), WaitLine(200), WaitLine(100)}));
-    EXPECT_EQ(state.m_AutoWhite, 0);
-    EXPECT_EQ(state.m_RedPreviewOffset, 0);
-    EXPECT_EQ(state.m_BluePreviewOffset, 0);
+    EXPECT_EQ(state.camera.m_AutoWhite, 0);
+    EXPECT_EQ(state.camera.m_RedPreviewOffset, 0);
+    EXPECT_EQ(state.camera.m_BluePreviewOffset, 0);
     EXPECT_FALSE(controls.Get(1111).enabled);
     EXPECT_FALSE(controls.Get(1113).enabled);
-    EXPECT_EQ(state.m_ChromaLevel, 72);
-    EXPECT_EQ(state.m_RedFlashOffset, -5);
-    EXPECT_EQ(state.m_BlueFlashOffset, 10);
-    EXPECT_EQ(state.m_FlashChromaLevel, 80);
-    EXPECT_EQ(state.m_FlashDelay, 500);
+    EXPECT_EQ(state.camera.m_ChromaLevel, 72);
+    EXPECT_EQ(state.camera.m_RedFlashOffset, -5);
+    EXPECT_EQ(state.camera.m_BlueFlashOffset, 10);
+    EXPECT_EQ(state.camera.m_FlashChromaLevel, 80);
+    EXPECT_EQ(state.camera.m_FlashDelay, 500);
     EXPECT_EQ(page.m_nFlashDelay, 500);
     EXPECT_EQ(controls.Get(1117).position, -5);
     EXPECT_EQ(controls.Get(1119).position, 10);
@@ -459,21 +459,21 @@ TEST_F(AdjustPageTest, PageDefaultsRestoresTheColourValuesAndKeepsSpeedAndCorrec
     EXPECT_EQ(controls.Get(1116).text, "72");
     EXPECT_TRUE(controls.Get(1208).checked);
     // Unchanged: the speed and the flash colour correction.
-    EXPECT_EQ(state.m_PTZSpeed, 2);
+    EXPECT_EQ(state.camera.m_PTZSpeed, 2);
     EXPECT_TRUE(controls.Get(1095).checked);
-    EXPECT_EQ(state.m_FlashColorCorrection, 0);
+    EXPECT_EQ(state.camera.m_FlashColorCorrection, 0);
     EXPECT_TRUE(controls.Get(1196).checked);
 }
 
 // The live colour shown after "Page Defaults" is the one stored.
 TEST_F(AdjustPageTest, PageDefaultsStoresTheLiveColourItShows)
 {
-    state.m_DefaultChromaPreviewLevel = 64;
+    state.camera.m_DefaultChromaPreviewLevel = 64;
     Open();
     page.ResetAdjustPage();
     EXPECT_EQ(controls.Get(1116).text, "64");
     EXPECT_EQ(controls.Get(1115).position, 64);
-    EXPECT_EQ(state.m_ChromaLevel, 64);
+    EXPECT_EQ(state.camera.m_ChromaLevel, 64);
 }
 
 }  // namespace

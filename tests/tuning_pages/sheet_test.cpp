@@ -72,11 +72,11 @@ TEST_F(TuningSheetTest, EachOpeningBuildsBothPagesOnTheStationState)
         // The Advanced page opened with the sheet: the stored manual focus went to the camera,
         // and the stored level 0 is shown as 3.
         EXPECT_NE(camera->FocusMode(), CAMERA_FOCUS_AUTO);
-        EXPECT_EQ(d.State().m_Aperature, 3);
+        EXPECT_EQ(d.State().camera.m_Aperature, 3);
         EXPECT_EQ(advanced->Controls().Text(1200), "3");
         sheet.close();
         EXPECT_EQ(sheet.PageCount(), 0);
-        d.State().m_Aperature = 0;
+        d.State().camera.m_Aperature = 0;
     }
 }
 

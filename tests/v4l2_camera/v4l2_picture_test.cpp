@@ -51,14 +51,14 @@ public:
     void Start(const FakeConfig& config, const std::function<void(StationState&)>& settings)
     {
         SetClock(&clock);
-        state.m_AutoWhite = 0;
-        state.m_ChromaLevel = 72;
-        state.m_FlashChromaLevel = 80;
-        state.m_Brightness = 124;
-        state.m_Contrast = 64;
-        state.m_Aperature = 3;
-        state.m_AutoFocus = 1;
-        state.m_FlashCapture = 0;
+        state.camera.m_AutoWhite = 0;
+        state.camera.m_ChromaLevel = 72;
+        state.camera.m_FlashChromaLevel = 80;
+        state.camera.m_Brightness = 124;
+        state.camera.m_Contrast = 64;
+        state.camera.m_Aperature = 3;
+        state.camera.m_AutoFocus = 1;
+        state.capture.m_FlashCapture = 0;
         if (settings)
             settings(state);
         fake = std::make_unique<FakeV4l2Device>(config, clock);
@@ -72,7 +72,7 @@ public:
         SetVideoMode();
         Init_Camera(context);
         DetectCameraType(context);
-        ASSERT_EQ(state.m_CameraType, 5);
+        ASSERT_EQ(state.status.m_CameraType, 5);
     }
     // The Flesh Tones page opened, "Manual" chosen as the operator does, then live red and
     // blue stepped one at a time.
@@ -160,17 +160,17 @@ const std::vector<Case>& Cases()
           {V4L2_CID_FOCUS_AUTO, Is::Equal, 1}}},
         {"a brighter stored brightness",
          Device(),
-         [](StationState& s) { s.m_Brightness = 200; },
+         [](StationState& s) { s.camera.m_Brightness = 200; },
          nullptr,
          {{V4L2_CID_BRIGHTNESS, Is::Above}}},
         {"a darker stored brightness",
          Device(),
-         [](StationState& s) { s.m_Brightness = 40; },
+         [](StationState& s) { s.camera.m_Brightness = 40; },
          nullptr,
          {{V4L2_CID_BRIGHTNESS, Is::Below}}},
         {"the brightest stored brightness reaches the control's top",
          Device(),
-         [](StationState& s) { s.m_Brightness = 255; },
+         [](StationState& s) { s.camera.m_Brightness = 255; },
          nullptr,
          {{V4L2_CID_BRIGHTNESS, Is::Equal, 255}}},
         {"IRIS takes the exposure manual and longer",
@@ -196,7 +196,7 @@ const std::vector<Case>& Cases()
          {{V4L2_CID_EXPOSURE_AUTO, Is::Equal, V4L2_EXPOSURE_MANUAL}, {V4L2_CID_EXPOSURE_ABSOLUTE, Is::AtDefault}}},
         {"under Lock Iris the exposure stays automatic",
          Device(),
-         [](StationState& s) { s.m_LockIris = 1; },
+         [](StationState& s) { s.camera.m_LockIris = 1; },
          [](V4l2Picture& t) { OnIris(t.context); },
          {{V4L2_CID_EXPOSURE_AUTO, Is::Equal, V4L2_EXPOSURE_APERTURE_PRIORITY},
           {V4L2_CID_EXPOSURE_ABSOLUTE, Is::AtDefault}},
@@ -270,7 +270,7 @@ const std::vector<Case>& Cases()
         // A device with brightness alone: the other controls change nothing and break nothing.
         {"brightness alone",
          Device(false, false, true),
-         [](StationState& s) { s.m_Brightness = 60; },
+         [](StationState& s) { s.camera.m_Brightness = 60; },
          [](V4l2Picture& t) {
              OnIris(t.context);
              t.ManualWhite(+10, +10);
@@ -285,7 +285,7 @@ const std::vector<Case>& Cases()
         // also what the bring-up sends unchanged.
         {"a device that comes back gets the picture again",
          Device(true),
-         [](StationState& s) { s.m_Brightness = 200; },
+         [](StationState& s) { s.camera.m_Brightness = 200; },
          [](V4l2Picture& t) {
              t.ManualWhite(+10, -10);
              OnIris(t.context);

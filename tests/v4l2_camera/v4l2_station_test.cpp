@@ -78,8 +78,8 @@ protected:
         clock.SleepMs(500);
         SetVideoMode();
         DetectCameraType(context);
-        state.m_CropWidth = CROP_WIDTH;
-        state.m_CropHeight = CROP_HEIGHT;
+        state.capture.m_CropWidth = CROP_WIDTH;
+        state.capture.m_CropHeight = CROP_HEIGHT;
         SetControllerParameter(PROP_PARAM1, zoom);
         SendControllerCommand(CMD_ZOOM_TO);
         if (preview)
@@ -217,7 +217,7 @@ TEST_F(V4l2Station, BringUpFindsAPtzRev3AndEveryFormatShowsTheScene)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Start(c.config);
-        EXPECT_EQ(state.m_CameraType, 5);
+        EXPECT_EQ(state.status.m_CameraType, 5);
         ExpectEyeSeen();
         EXPECT_EQ(camera->Mode().width, c.config.head == HeadKind::None ? 1280 : 640);
     }
@@ -349,9 +349,9 @@ TEST_F(V4l2Station, DoubleClickBringsTheEyeToTheTargetOnEachHead)
     for (const LoopCase& c : LOOP_CASES) {
         SCOPED_TRACE(testing::Message() << HeadName(c.head) << " zoom " << c.zoom);
         Start(WithHead(c.head), c.zoom);
-        ASSERT_EQ(state.m_CameraType, 5);
-        state.m_XCenterOffset = c.xOffset;
-        state.m_YCenterOffset = c.yOffset;
+        ASSERT_EQ(state.status.m_CameraType, 5);
+        state.camera.m_XCenterOffset = c.xOffset;
+        state.camera.m_YCenterOffset = c.yOffset;
         NextFrame();
         const Point eye = FrameToPreview(EyeInFrame());
         OnPreviewDoubleClick(context, static_cast<int>(std::lround(eye.x)), static_cast<int>(std::lround(eye.y)));

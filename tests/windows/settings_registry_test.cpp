@@ -49,7 +49,7 @@ protected:
 TEST_F(SettingsRegistryTest, FirstRunWritesTheDefaultsIntoTheRegistry)
 {
     const StationState s = Load();
-    EXPECT_EQ(s.m_JpgFileName, "C:\\Orbel Vistrel");
+    EXPECT_EQ(s.capture.m_JpgFileName, "C:\\Orbel Vistrel");
     EXPECT_EQ(Text("JPG File Name"), "C:\\Orbel Vistrel");
     EXPECT_EQ(Text("Path"), "C:\\");
     EXPECT_EQ(Text("PassWord"), "Nada");
@@ -57,8 +57,8 @@ TEST_F(SettingsRegistryTest, FirstRunWritesTheDefaultsIntoTheRegistry)
     EXPECT_EQ(Number("CropWidth"), 624u);
     EXPECT_EQ(Number("CropHeight"), 468u);
     EXPECT_EQ(Number("Compression Factor"), 10u);
-    EXPECT_EQ(s.m_CropLeft, 8);
-    EXPECT_EQ(s.m_CropTop, 6);
+    EXPECT_EQ(s.capture.CropLeft(), 8);
+    EXPECT_EQ(s.capture.CropTop(), 6);
 }
 
 // An administrator's values are read and checked against their ranges; a save writes the operator's
@@ -70,14 +70,14 @@ TEST_F(SettingsRegistryTest, AdministratorValuesAndSaveRoundTrip)
     SetNumber("FlashCapture", 7);           // out of range: the default, 0
     SetNumber("RedFlashCorrection", 0xFE);  // a signed byte: -2
     StationState s = Load();
-    EXPECT_EQ(s.m_CropWidth, 376);
-    EXPECT_EQ(s.m_CropLeft, 132);
-    EXPECT_EQ(s.m_FlashCapture, 0);
-    EXPECT_EQ(s.m_RedFlashCorrection, -2);
+    EXPECT_EQ(s.capture.m_CropWidth, 376);
+    EXPECT_EQ(s.capture.CropLeft(), 132);
+    EXPECT_EQ(s.capture.m_FlashCapture, 0);
+    EXPECT_EQ(s.capture.m_RedFlashCorrection, -2);
 
-    s.m_Brightness = 99;
-    s.m_ZoomPosition = 4321;
-    s.m_RedFlashCorrection = -7;
+    s.camera.m_Brightness = 99;
+    s.camera.m_ZoomPosition = 4321;
+    s.capture.m_RedFlashCorrection = -7;
     ASSERT_TRUE(SaveSettings(s, 33, 44));
     EXPECT_EQ(Number("Brightness"), 99u);
     EXPECT_EQ(Number("Zoom Position"), 4321u);
@@ -86,12 +86,12 @@ TEST_F(SettingsRegistryTest, AdministratorValuesAndSaveRoundTrip)
     EXPECT_EQ(Number("Top"), 44u);
 
     const StationState again = Load();
-    EXPECT_EQ(again.m_Brightness, 99);
-    EXPECT_EQ(again.m_ZoomPosition, 4321);
-    EXPECT_EQ(again.m_RedFlashCorrection, -7);
-    EXPECT_EQ(again.m_WindowLeft, 33);
-    EXPECT_EQ(again.m_WindowTop, 44);
-    EXPECT_EQ(again.m_CropWidth, 376);
+    EXPECT_EQ(again.camera.m_Brightness, 99);
+    EXPECT_EQ(again.camera.m_ZoomPosition, 4321);
+    EXPECT_EQ(again.capture.m_RedFlashCorrection, -7);
+    EXPECT_EQ(again.window.m_WindowLeft, 33);
+    EXPECT_EQ(again.window.m_WindowTop, 44);
+    EXPECT_EQ(again.capture.m_CropWidth, 376);
 }
 
 }  // namespace
