@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/station_parts.h"
 #include "camera_control/bring_up.h"
 #include "camera_link/camera_link.h"
 #include "framing_assistant/framing_assistant.h"
@@ -55,14 +56,14 @@ void PreviewPump(benchmark::State& state)
     CameraSetProperty(PROP_ENABLE, 1, 4);
     SetVideoMode();
 
-    StationState s;
-    s.capture.m_CropWidth = 624;
-    s.capture.m_CropHeight = 468;
-    SetFramingDefaults(s.framing);  // the overlay shown
+    StationParts s;
+    s.settings.capture.m_CropWidth = 624;
+    s.settings.capture.m_CropHeight = 468;
+    SetFramingDefaults(s.settings.framing);  // the overlay shown
     s.window.m_PreviewLive = 1;
     RecordingControls controls;
     RecordingNotifier notifier;
-    StationContext context{s, controls, notifier};
+    StationContext context = s.Context(controls, notifier);
     std::unique_ptr<FramingAssistant> assistant;
     if (withAssistant) {
         assistant = std::make_unique<FramingAssistant>(context);
@@ -73,7 +74,7 @@ void PreviewPump(benchmark::State& state)
     }
 
     std::vector<uint8_t> frame(FRAME_BYTES);
-    QImage screen(s.capture.m_CropWidth, s.capture.m_CropHeight, QImage::Format_RGB32);
+    QImage screen(s.settings.capture.m_CropWidth, s.settings.capture.m_CropHeight, QImage::Format_RGB32);
     std::vector<double> intervals;
     std::vector<double> offers;
     std::vector<double> paints;
@@ -100,11 +101,11 @@ void PreviewPump(benchmark::State& state)
             const Steady::time_point p0 = Steady::now();
             const QImage bitmap(frame.data(), FRAME_WIDTH, FRAME_HEIGHT, FRAME_WIDTH * 3, QImage::Format_BGR888);
             QPainter painter(&screen);
-            painter.translate(0, s.capture.m_CropHeight);
+            painter.translate(0, s.settings.capture.m_CropHeight);
             painter.scale(1, -1);
             painter.drawImage(
-                QRect(0, 0, s.capture.m_CropWidth, s.capture.m_CropHeight), bitmap,
-                QRect(s.capture.CropLeft(), FRAME_HEIGHT - s.capture.CropTop() - s.capture.m_CropHeight, s.capture.m_CropWidth, s.capture.m_CropHeight));
+                QRect(0, 0, s.settings.capture.m_CropWidth, s.settings.capture.m_CropHeight), bitmap,
+                QRect(s.settings.capture.CropLeft(), FRAME_HEIGHT - s.settings.capture.CropTop() - s.settings.capture.m_CropHeight, s.settings.capture.m_CropWidth, s.settings.capture.m_CropHeight));
             painter.resetTransform();
             if (assistant && assistant->ShouldPaintOverlay())
                 PaintFramingOverlay(painter, assistant->Guides(), assistant->Verdict());

@@ -151,17 +151,17 @@ bool WritePngFromBmp(const std::string& bmpPath, const std::string& pngPath, std
 }
 
 // Where the settings send a still, or "" with *problem when they need an operator.
-std::string SettingsDestination(const StationState& s, std::string* problem)
+std::string SettingsDestination(const CaptureSettings& capture, std::string* problem)
 {
-    if (s.capture.m_CaptureType != CAPTURE_JPG && s.capture.m_CaptureType != CAPTURE_BMP) {
+    if (capture.m_CaptureType != CAPTURE_JPG && capture.m_CaptureType != CAPTURE_BMP) {
         *problem = "the \"Capture Type\" setting sends stills to the clipboard; give --output=FILE";
         return {};
     }
-    if (s.capture.m_SaveFileType != 0) {
+    if (capture.m_SaveFileType != 0) {
         *problem = "the \"Save File Type\" setting asks the operator for each file name; give --output=FILE";
         return {};
     }
-    return s.capture.m_CaptureType == CAPTURE_JPG ? s.capture.m_JpgFileName : BmpFileName(s.capture.m_JpgFileName);
+    return capture.m_CaptureType == CAPTURE_JPG ? capture.m_JpgFileName : BmpFileName(capture.m_JpgFileName);
 }
 
 int Fail(const std::string& text, int code = EXIT_FAILED)
@@ -200,11 +200,10 @@ int main(int argc, char** argv)
         return EXIT_USAGE;
     }
 
-    StationState state;
     MemoryControls controls;
     StderrNotifier notifier;
     HeadlessHost host;
-    MainWindow window(state, controls, notifier, host);
+    MainWindow window(controls, notifier, host);
     auto* sequence = new CaptureSequence(window, host);
     window.AttachExtension(std::unique_ptr<MainWindowExtension>(sequence));
 
@@ -217,10 +216,10 @@ int main(int argc, char** argv)
         return EXIT_USAGE;
     }
     {
-        StationState settings;
+        StationSettings settings;
         LoadSettings(settings, 1920, 1080);
         if (destination.empty()) {
-            destination = SettingsDestination(settings, &error);
+            destination = SettingsDestination(settings.capture, &error);
             if (destination.empty())
                 return Fail(error);
         }
@@ -244,9 +243,9 @@ int main(int argc, char** argv)
     window.OnTimer();  // the first preview tick makes the frame bitmaps
 
     // One still without review, with or without flash.
-    state.capture.m_PreviewCapture = 0;
+    window.Context().settings.capture.m_PreviewCapture = 0;
     if (options.flash)
-        state.capture.m_FlashCapture = 1;
+        window.Context().settings.capture.m_FlashCapture = 1;
     UpdateMainWindowControls(window.Context());
     if (!options.output.empty())
         sequence->SetOutputFile(written,

@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "support/station_parts.h"
 #include "bench_table.h"
 #include "capture/still_output.h"
 #include "capture/still_processing.h"
@@ -70,23 +71,23 @@ struct Station {
         h.height = FRAME_HEIGHT;
         h.bitCount = 24;
         h.sizeImage = FRAME_BYTES;
-        s.capture.m_FlashCapture = 0;
-        s.camera.m_Sharpness = sharpness;
-        s.capture.m_CropWidth = 624;
-        s.capture.m_CropHeight = 468;
-        s.capture.m_CaptureType = 1;
-        s.capture.m_SaveFileType = 0;
-        s.capture.m_CompressionFactor = 10;
-        s.capture.m_JpgFileName = folder + "/capture_bench_still_" + std::to_string(getpid()) + ".jpg";
+        s.settings.capture.m_FlashCapture = 0;
+        s.settings.camera.m_Sharpness = sharpness;
+        s.settings.capture.m_CropWidth = 624;
+        s.settings.capture.m_CropHeight = 468;
+        s.settings.capture.m_CaptureType = 1;
+        s.settings.capture.m_SaveFileType = 0;
+        s.settings.capture.m_CompressionFactor = 10;
+        s.settings.capture.m_JpgFileName = folder + "/capture_bench_still_" + std::to_string(getpid()) + ".jpg";
     }
     ~Station()
     {
-        ReleaseStillPixels(s);
-        FreeStill(s);
-        std::remove(s.capture.m_JpgFileName.c_str());
+        ReleaseStillPixels(s.Still());
+        FreeStill(s.Still());
+        std::remove(s.settings.capture.m_JpgFileName.c_str());
     }
     std::vector<uint8_t> bits = CaptureFrame();
-    StationState s;
+    StationParts s;
 };
 
 class NoDialog : public StillOutputHost {
@@ -110,9 +111,9 @@ void StillToJpegFile(benchmark::State& bench, const std::string& folder, int sha
     NoDialog dialog;
     QuietNotifier notifier;
     for (auto _ : bench) {
-        ProcessStill(station.s);
-        ApplyStillCorrection(station.s);
-        benchmark::DoNotOptimize(OutputStill(station.s, notifier, dialog));
+        ProcessStill(station.s.Still());
+        ApplyStillCorrection(station.s.Still());
+        benchmark::DoNotOptimize(OutputStill(station.s.Still(), notifier, dialog));
     }
 }
 
@@ -127,7 +128,7 @@ void BM_StillBesideReference(benchmark::State& bench)
     const int level = static_cast<int>(bench.range(0));
     Station station(MemoryFolder(), level);
     Station reference(MemoryFolder(), level);
-    ProcessStill(reference.s);
+    ProcessStill(reference.s.Still());
     const ImageBitmap& crop = reference.s.still.m_StillBitmap;
     NoDialog dialog;
     QuietNotifier notifier;
@@ -138,9 +139,9 @@ void BM_StillBesideReference(benchmark::State& bench)
     double encode = 0;
     for (auto _ : bench) {
         const Clock::time_point start = Clock::now();
-        ProcessStill(station.s);
-        ApplyStillCorrection(station.s);
-        benchmark::DoNotOptimize(OutputStill(station.s, notifier, dialog));
+        ProcessStill(station.s.Still());
+        ApplyStillCorrection(station.s.Still());
+        benchmark::DoNotOptimize(OutputStill(station.s.Still(), notifier, dialog));
         const Clock::time_point between = Clock::now();
         tjCompress2(tj, crop.pixels, crop.width, crop.bytesPerLine, crop.height, TJPF_BGR, &jpeg, &size, TJSAMP_420,
                     JpegQualityFromFactor(10), 0);
@@ -178,8 +179,8 @@ void BM_ProcessStillOnly(benchmark::State& bench)
     }
     Station station;
     for (auto _ : bench) {
-        benchmark::DoNotOptimize(ProcessStill(station.s));
-        FreeStill(station.s);
+        benchmark::DoNotOptimize(ProcessStill(station.s.Still()));
+        FreeStill(station.s.Still());
     }
     ImageSelectVectorSet(ImageVectorSet::Avx2);  // the best the processor has, as before
 }
@@ -188,13 +189,13 @@ void BM_ProcessStillOnly(benchmark::State& bench)
 void BM_ApplyStillCorrection(benchmark::State& bench)
 {
     Station station;
-    ProcessStill(station.s);
+    ProcessStill(station.s.Still());
     int8_t offset = 0;
     for (auto _ : bench) {
-        station.s.capture.m_RedLiveCorrection = offset;
-        station.s.capture.m_BlueLiveCorrection = static_cast<int8_t>(-offset);
+        station.s.settings.capture.m_RedLiveCorrection = offset;
+        station.s.settings.capture.m_BlueLiveCorrection = static_cast<int8_t>(-offset);
         offset = static_cast<int8_t>(offset == 50 ? -50 : offset + 1);
-        ApplyStillCorrection(station.s);
+        ApplyStillCorrection(station.s.Still());
         benchmark::ClobberMemory();
     }
     bench.SetItemsProcessed(bench.iterations() * 624 * 468);

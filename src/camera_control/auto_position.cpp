@@ -58,14 +58,14 @@ void SendMoveBy(int panSteps, int tiltSteps)
 float LookUpCorrection(StationContext& context)
 {
     ReadZoomPosition(context);
-    StationState& s = context.state;
-    s.capture.m_AutoCorrectionFactor = AutoCorrectionFactor(s.status.m_CameraType, s.camera.m_ZoomAutoPosition);
-    return s.capture.m_AutoCorrectionFactor;
+    StationContext& s = context;
+    s.settings.capture.m_AutoCorrectionFactor = AutoCorrectionFactor(s.status.m_CameraType, s.settings.camera.m_ZoomAutoPosition);
+    return s.settings.capture.m_AutoCorrectionFactor;
 }
 
-bool HasGestures(const StationState& s)
+bool HasGestures(const CameraStatus& status)
 {
-    return s.status.m_CameraType >= 4;
+    return status.m_CameraType >= 4;
 }
 
 }  // namespace
@@ -100,36 +100,36 @@ void OnPreviewButtonDown(StationContext& context, PreviewPointer& pointer, int x
 
 void OnPreviewDoubleClick(StationContext& context, int x, int y)
 {
-    const StationState& s = context.state;
-    if (!HasGestures(s) || CameraGoneSaysSo(context))
+    const StationContext& s = context;
+    if (!HasGestures(s.status) || CameraGoneSaysSo(context))
         return;
-    const int halfWidth = s.capture.m_CropWidth / 2;
-    const int halfHeight = s.capture.m_CropHeight / 2;
+    const int halfWidth = s.settings.capture.m_CropWidth / 2;
+    const int halfHeight = s.settings.capture.m_CropHeight / 2;
     const float factor = LookUpCorrection(context);
-    SendMoveBy(CorrectionSteps(x - s.camera.m_XCenterOffset - halfWidth, factor),
-               CorrectionSteps(halfHeight - s.camera.m_YCenterOffset - y, factor));
+    SendMoveBy(CorrectionSteps(x - s.settings.camera.m_XCenterOffset - halfWidth, factor),
+               CorrectionSteps(halfHeight - s.settings.camera.m_YCenterOffset - y, factor));
 }
 
 PreviewRelease OnPreviewButtonUp(StationContext& context, const PreviewPointer& pointer, int x, int y)
 {
-    StationState& s = context.state;
+    StationContext& s = context;
     if (s.status.m_SetOffsetArmed == 1) {
         s.status.m_SetOffsetArmed = 0;
         // The clicked point becomes the target of later double-clicks. It is kept inside the
         // picture, so that no double-click aims a feature out of sight.
         int targetX = pointer.m_DownX;
         int targetY = pointer.m_DownY;
-        if (s.capture.m_CropWidth > 0)
-            targetX = std::clamp(targetX, 0, s.capture.m_CropWidth - 1);
-        if (s.capture.m_CropHeight > 0)
-            targetY = std::clamp(targetY, 0, s.capture.m_CropHeight - 1);
-        s.camera.m_XCenterOffset = targetX - s.capture.m_CropWidth / 2;
-        s.camera.m_YCenterOffset = s.capture.m_CropHeight / 2 - targetY;
+        if (s.settings.capture.m_CropWidth > 0)
+            targetX = std::clamp(targetX, 0, s.settings.capture.m_CropWidth - 1);
+        if (s.settings.capture.m_CropHeight > 0)
+            targetY = std::clamp(targetY, 0, s.settings.capture.m_CropHeight - 1);
+        s.settings.camera.m_XCenterOffset = targetX - s.settings.capture.m_CropWidth / 2;
+        s.settings.camera.m_YCenterOffset = s.settings.capture.m_CropHeight / 2 - targetY;
         return PreviewRelease::OffsetSet;
     }
     if (std::abs(pointer.m_DownX - x) < DRAG_THRESHOLD && std::abs(pointer.m_DownY - y) < DRAG_THRESHOLD)
         return PreviewRelease::Nothing;
-    if (!HasGestures(s) || CameraGoneSaysSo(context))
+    if (!HasGestures(s.status) || CameraGoneSaysSo(context))
         return PreviewRelease::Nothing;
     const float factor = LookUpCorrection(context);
     SendMoveBy(CorrectionSteps(pointer.m_DownX - x, factor), CorrectionSteps(y - pointer.m_DownY, factor));
@@ -169,16 +169,17 @@ std::string AutoPositionInstructions()
     return text;
 }
 
-AutoPositionPage::AutoPositionPage(StationState& state, DialogControls& controls) : m_State(state), m_Controls(controls)
+AutoPositionPage::AutoPositionPage(StationSettings& settings, CameraStatus& status, DialogControls& controls)
+    : m_Settings(settings), m_Status(status), m_Controls(controls)
 {
 }
 
 void AutoPositionPage::OnInitDialog()
 {
-    m_XOffset = m_State.camera.m_XCenterOffset;
-    m_YOffset = m_State.camera.m_YCenterOffset;
-    m_PanReverseCheck = m_State.camera.m_PanReverse;
-    m_TiltReverseCheck = m_State.camera.m_TiltReverse;
+    m_XOffset = m_Settings.camera.m_XCenterOffset;
+    m_YOffset = m_Settings.camera.m_YCenterOffset;
+    m_PanReverseCheck = m_Settings.camera.m_PanReverse;
+    m_TiltReverseCheck = m_Settings.camera.m_TiltReverse;
     m_Instructions = AutoPositionInstructions();
     DoDataExchange(DataDirection::ToControls);
 }
@@ -204,29 +205,29 @@ void AutoPositionPage::DoDataExchange(DataDirection direction)
 void AutoPositionPage::OnPanReverse()
 {
     DoDataExchange(DataDirection::ToMembers);
-    m_State.camera.m_PanReverse = m_PanReverseCheck;
+    m_Settings.camera.m_PanReverse = m_PanReverseCheck;
 }
 
 void AutoPositionPage::OnTiltReverse()
 {
     DoDataExchange(DataDirection::ToMembers);
-    m_State.camera.m_TiltReverse = m_TiltReverseCheck;
+    m_Settings.camera.m_TiltReverse = m_TiltReverseCheck;
 }
 
 void AutoPositionPage::OnSetOffset()
 {
-    m_State.status.m_SetOffsetArmed = 1;
+    m_Status.m_SetOffsetArmed = 1;
 }
 
 void AutoPositionPage::ShowOffsets()
 {
-    m_XOffset = m_State.camera.m_XCenterOffset;
-    m_YOffset = m_State.camera.m_YCenterOffset;
+    m_XOffset = m_Settings.camera.m_XCenterOffset;
+    m_YOffset = m_Settings.camera.m_YCenterOffset;
     DoDataExchange(DataDirection::ToControls);
 }
 
 void AutoPositionPage::OnDestroy()
 {
-    m_State.status.m_SetOffsetArmed = 0;
+    m_Status.m_SetOffsetArmed = 0;
     DoDataExchange(DataDirection::ToMembers);
 }

@@ -73,7 +73,7 @@ std::vector<std::string> AutoPositionInstructionParts();
 // check boxes act at once; the offsets are shown read-only.
 class AutoPositionPage {
 public:
-    AutoPositionPage(StationState& state, DialogControls& controls);
+    AutoPositionPage(StationSettings& settings, CameraStatus& status, DialogControls& controls);
 
     void OnInitDialog();
     void DoDataExchange(DataDirection direction);
@@ -93,6 +93,7 @@ public:
     std::string m_Instructions;
 
 private:
-    StationState& m_State;
+    StationSettings& m_Settings;
+    CameraStatus& m_Status;
     DialogControls& m_Controls;
 };

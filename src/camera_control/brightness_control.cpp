@@ -17,7 +17,7 @@ constexpr const char* NO_DISTANCE_TEXT = "NA";
 
 bool IrisLocked(StationContext& context)
 {
-    if (context.state.camera.m_LockIris != 1)
+    if (context.settings.camera.m_LockIris != 1)
         return false;
     context.notifier.MessageBox(IRIS_LOCKED_TEXT, IRIS_LOCKED_CAPTION);
     return true;
@@ -28,7 +28,7 @@ bool IrisLocked(StationContext& context)
 // the read-out follows it.
 void StepFlashLevel(StationContext& context, int delta)
 {
-    int& level = context.state.camera.m_FlashIrisLevel;
+    int& level = context.settings.camera.m_FlashIrisLevel;
     if (level < FLASH_LEVEL_MIN)
         level = FLASH_LEVEL_MIN;
     level += delta;
@@ -50,8 +50,8 @@ void OnIris(StationContext& context)
 {
     if (IrisLocked(context) || CameraGoneSaysSo(context))
         return;
-    StationState& s = context.state;
-    if (s.capture.m_FlashCapture == 1) {
+    StationContext& s = context;
+    if (s.settings.capture.m_FlashCapture == 1) {
         StepFlashLevel(context, +1);
         return;
     }
@@ -68,8 +68,8 @@ void OnDarker(StationContext& context)
 {
     if (IrisLocked(context) || CameraGoneSaysSo(context))
         return;
-    StationState& s = context.state;
-    if (s.capture.m_FlashCapture == 1) {
+    StationContext& s = context;
+    if (s.settings.capture.m_FlashCapture == 1) {
         StepFlashLevel(context, -1);
         return;
     }
@@ -87,7 +87,7 @@ void OnFlashOff(StationContext& context)
     ExchangeMainWindowData(context, DataDirection::ToMembers);
     context.controls.SetFocus(IDC_TILT_UP);
     context.controls.SetText(IDC_BRIGHTNESS_GROUP, LIVE_BRIGHTNESS_CAPTION);
-    context.state.status.m_SubjectDistance = NO_DISTANCE_TEXT;
+    context.status.m_SubjectDistance = NO_DISTANCE_TEXT;
     UpdateMainWindowControls(context);
 }
 

@@ -133,29 +133,29 @@ void Init_Camera(StationContext& context)
     ForceAutoFocus(context.notifier);
     ProgramLiveColor(context);
     ProgramPicture(context);
-    context.state.status.m_FlashRedBase = FLASH_RED_BASE;
-    context.state.status.m_FlashBlueBase = FLASH_BLUE_BASE;
+    context.status.m_FlashRedBase = FLASH_RED_BASE;
+    context.status.m_FlashBlueBase = FLASH_BLUE_BASE;
     RestoreZoomPosition(context);
 }
 
 void ProgramLiveColor(StationContext& context)
 {
-    const StationState& s = context.state;
+    const StationContext& s = context;
     // The white balance is held first, so the gains and colour below act on a steady balance.
     SendControllerCommand(CMD_WHITE_MANUAL);
     WaitMs(200);
-    if (s.camera.m_AutoWhite == AUTO_WHITE_BALANCE) {
+    if (s.settings.camera.m_AutoWhite == AUTO_WHITE_BALANCE) {
         SendControllerCommand(CMD_WHITE_AUTO);
         WaitMs(150);
-        SetControllerParameter(PROP_PARAM1, s.camera.m_ChromaLevel);
+        SetControllerParameter(PROP_PARAM1, s.settings.camera.m_ChromaLevel);
         SendControllerCommand(CMD_SET_COLOR);
-    } else if (s.camera.m_AutoWhite == MANUAL_WHITE_BALANCE) {
+    } else if (s.settings.camera.m_AutoWhite == MANUAL_WHITE_BALANCE) {
         // Settings are any 32-bit values; the parameter keeps the low 16 bits of the sum, so add
         // without signed overflow.
         const int red =
-            static_cast<int>(static_cast<uint32_t>(s.camera.m_RedPreviewOffset) + static_cast<uint32_t>(s.camera.m_RedLockGain));
+            static_cast<int>(static_cast<uint32_t>(s.settings.camera.m_RedPreviewOffset) + static_cast<uint32_t>(s.settings.camera.m_RedLockGain));
         const int blue =
-            static_cast<int>(static_cast<uint32_t>(s.camera.m_BluePreviewOffset) + static_cast<uint32_t>(s.camera.m_BlueLockGain));
+            static_cast<int>(static_cast<uint32_t>(s.settings.camera.m_BluePreviewOffset) + static_cast<uint32_t>(s.settings.camera.m_BlueLockGain));
         // The red gain is sent twice.
         for (int i = 0; i < 2; ++i) {
             SetControllerParameter(PROP_PARAM1, red);
@@ -167,7 +167,7 @@ void ProgramLiveColor(StationContext& context)
         WaitMs(100);
         SendControllerCommand(CMD_SET_BLUE);
         WaitMs(50);
-        SetControllerParameter(PROP_PARAM1, s.camera.m_ChromaLevel);
+        SetControllerParameter(PROP_PARAM1, s.settings.camera.m_ChromaLevel);
         WaitMs(50);
         SendControllerCommand(CMD_SET_COLOR);
         WaitMs(100);
@@ -176,15 +176,15 @@ void ProgramLiveColor(StationContext& context)
 
 void ProgramPicture(StationContext& context)
 {
-    const StationState& s = context.state;
-    SetControllerParameter(PROP_PARAM1, s.camera.m_Brightness);
+    const StationContext& s = context;
+    SetControllerParameter(PROP_PARAM1, s.settings.camera.m_Brightness);
     WaitMs(50);
     SendControllerCommand(CMD_SET_BRIGHTNESS);
-    SetControllerParameter(PROP_PARAM1, s.camera.m_Contrast);
+    SetControllerParameter(PROP_PARAM1, s.settings.camera.m_Contrast);
     WaitMs(50);
     SendControllerCommand(CMD_SET_CONTRAST);
     const int levels = static_cast<int>(std::size(APERTURE_CODES));
-    const int level = s.camera.m_Aperature >= 0 && s.camera.m_Aperature < levels ? s.camera.m_Aperature : FALLBACK_APERTURE_LEVEL;
+    const int level = s.settings.camera.m_Aperature >= 0 && s.settings.camera.m_Aperature < levels ? s.settings.camera.m_Aperature : FALLBACK_APERTURE_LEVEL;
     SetControllerParameter(PROP_PARAM1, APERTURE_CODES[level]);
     WaitMs(50);
     SendControllerCommand(CMD_SET_APERTURE);
@@ -192,7 +192,7 @@ void ProgramPicture(StationContext& context)
 
 void RestoreZoomPosition(StationContext& context)
 {
-    SetControllerParameter(PROP_PARAM1, context.state.camera.m_ZoomPosition);
+    SetControllerParameter(PROP_PARAM1, context.settings.camera.m_ZoomPosition);
     WaitMs(100);
     SendControllerCommand(CMD_ZOOM_TO);
     WaitMs(100);
@@ -204,15 +204,15 @@ void ReadZoomPosition(StationContext& context)
     SendControllerCommand(CMD_GET_ZOOM);
     WaitMs(100);
     const int position = ReadControllerReply(PROP_PARAM1);
-    context.state.camera.m_ZoomAutoPosition = position;
-    context.state.camera.m_ZoomPosition = position;
+    context.settings.camera.m_ZoomAutoPosition = position;
+    context.settings.camera.m_ZoomPosition = position;
 }
 
 // ---- Model detection -----------------------------------------------------------------------
 
 void DetectCameraType(StationContext& context)
 {
-    StationState& s = context.state;
+    StationContext& s = context;
     // The model is asked twice; the first answer is read and dropped, the second is the model code.
     SendControllerCommand(CMD_GET_MODEL);
     WaitMs(200);
@@ -233,7 +233,7 @@ void DetectCameraType(StationContext& context)
         context.notifier.MessageBox("Enhanced Zoom Camera detected, Install Enhanced Zoom Software",
                                     "Software Version Probelem");
 
-    if (s.capture.m_FlashCapture == 1)
+    if (s.settings.capture.m_FlashCapture == 1)
         UpdateSubjectDistance(context);
     else
         s.status.m_SubjectDistance = "NA";

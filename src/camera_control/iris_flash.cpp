@@ -49,10 +49,10 @@ FlashTrim TrimFor(int cameraType, int band, int colorCorrection)
 
 void ProgramFlashColor(StationContext& context)
 {
-    const StationState& s = context.state;
-    const FlashTrim trim = TrimFor(s.status.m_CameraType, s.status.m_FlashBand, s.camera.m_FlashColorCorrection);
-    const int red = s.status.m_FlashRedBase + s.camera.m_RedFlashOffset + trim.red;
-    const int blue = s.status.m_FlashBlueBase + s.camera.m_BlueFlashOffset + trim.blue;
+    const StationContext& s = context;
+    const FlashTrim trim = TrimFor(s.status.m_CameraType, s.status.m_FlashBand, s.settings.camera.m_FlashColorCorrection);
+    const int red = s.status.m_FlashRedBase + s.settings.camera.m_RedFlashOffset + trim.red;
+    const int blue = s.status.m_FlashBlueBase + s.settings.camera.m_BlueFlashOffset + trim.blue;
 
     SendControllerCommand(CMD_WHITE_MANUAL);
     WaitMs(PARAMETER_WAIT_MS);
@@ -64,7 +64,7 @@ void ProgramFlashColor(StationContext& context)
     WaitMs(PARAMETER_WAIT_MS);
     SendControllerCommand(CMD_SET_BLUE);
     WaitMs(COMMAND_WAIT_MS);
-    SetControllerParameter(PROP_PARAM1, s.camera.m_FlashChromaLevel);
+    SetControllerParameter(PROP_PARAM1, s.settings.camera.m_FlashChromaLevel);
     WaitMs(PARAMETER_WAIT_MS);
     SendControllerCommand(CMD_SET_COLOR);
     WaitMs(COMMAND_WAIT_MS);
@@ -74,5 +74,5 @@ void TakeIrisManual(StationContext& context)
 {
     SendControllerCommand(CMD_IRIS_MANUAL);
     WaitMs(IRIS_MANUAL_WAIT_MS);
-    context.state.status.m_IrisManual = 1;
+    context.status.m_IrisManual = 1;
 }

@@ -60,24 +60,24 @@ struct SpeedChoice {
 };
 
 // A stored speed outside 0..2 is taken as Med.
-int PtzSpeed(const StationState& s)
+int PtzSpeed(const StationContext& s)
 {
-    return s.camera.m_PTZSpeed >= 0 && s.camera.m_PTZSpeed <= 2 ? s.camera.m_PTZSpeed : 1;
+    return s.settings.camera.m_PTZSpeed >= 0 && s.settings.camera.m_PTZSpeed <= 2 ? s.settings.camera.m_PTZSpeed : 1;
 }
 
-int PanTiltSetFromSetting(const StationState& s)
+int PanTiltSetFromSetting(const StationContext& s)
 {
     const int column = s.status.m_CameraType == 3 ? 1 : s.status.m_CameraType == 4 || s.status.m_CameraType == 5 ? 2 : 0;
     return PAN_TILT_SETS[column][PtzSpeed(s)];
 }
 
-int ZoomSetFromSetting(const StationState& s)
+int ZoomSetFromSetting(const StationContext& s)
 {
-    return s.camera.m_PTZSpeed == 0 ? SLOW : s.camera.m_PTZSpeed == 2 ? FAST : MEDIUM;
+    return s.settings.camera.m_PTZSpeed == 0 ? SLOW : s.settings.camera.m_PTZSpeed == 2 ? FAST : MEDIUM;
 }
 
 // Keys: Shift decides first, then Ctrl.
-SpeedChoice KeySpeed(const StationState& s, bool zoom)
+SpeedChoice KeySpeed(const StationContext& s, bool zoom)
 {
     if (s.aiming.m_ShiftHeld == 1)
         return {SLOW, true};
@@ -87,7 +87,7 @@ SpeedChoice KeySpeed(const StationState& s, bool zoom)
 }
 
 // Buttons: Ctrl decides first, then Shift.
-int ButtonSpeed(const StationState& s, bool zoom)
+int ButtonSpeed(const StationContext& s, bool zoom)
 {
     if (s.aiming.m_CtrlHeld == 1)
         return FAST;
@@ -103,24 +103,24 @@ bool IsZoom(Motion m)
 
 // The camera direction of a screen direction: the reverse settings swap up with down and left
 // with right; zoom is never swapped.
-Motion CameraDirection(const StationState& s, Motion m)
+Motion CameraDirection(const StationContext& s, Motion m)
 {
     switch (m) {
     case TILT_UP:
-        return s.camera.m_TiltReverse == 1 ? TILT_DOWN : TILT_UP;
+        return s.settings.camera.m_TiltReverse == 1 ? TILT_DOWN : TILT_UP;
     case TILT_DOWN:
-        return s.camera.m_TiltReverse == 1 ? TILT_UP : TILT_DOWN;
+        return s.settings.camera.m_TiltReverse == 1 ? TILT_UP : TILT_DOWN;
     case PAN_LEFT:
-        return s.camera.m_PanReverse == 1 ? PAN_RIGHT : PAN_LEFT;
+        return s.settings.camera.m_PanReverse == 1 ? PAN_RIGHT : PAN_LEFT;
     case PAN_RIGHT:
-        return s.camera.m_PanReverse == 1 ? PAN_LEFT : PAN_RIGHT;
+        return s.settings.camera.m_PanReverse == 1 ? PAN_LEFT : PAN_RIGHT;
     default:
         return m;
     }
 }
 
 // The movement flag of a screen direction (the zoom flags are the keypad keys' own).
-int& MovementFlag(StationState& s, Motion m)
+int& MovementFlag(StationContext& s, Motion m)
 {
     switch (m) {
     case TILT_UP:
@@ -139,7 +139,7 @@ int& MovementFlag(StationState& s, Motion m)
 }
 
 // Sends the start code of a screen-direction motion in a speed set (nothing for NO_CODE).
-void SendMotion(const StationState& s, Motion screenDirection, int set)
+void SendMotion(const StationContext& s, Motion screenDirection, int set)
 {
     if (set != NO_CODE)
         SendControllerCommand(MOTION_CODES[CameraDirection(s, screenDirection)][set]);
@@ -147,7 +147,7 @@ void SendMotion(const StationState& s, Motion screenDirection, int set)
 
 // Re-sends the first running movement in `order` in another speed set; a movement started by
 // a button is re-sent too, as keys and buttons share the direction flags.
-template <size_t N> void ReissueMovement(StationState& s, const Motion (&order)[N], int set)
+template <size_t N> void ReissueMovement(StationContext& s, const Motion (&order)[N], int set)
 {
     for (Motion m : order)
         if (MovementFlag(s, m) == 1) {
@@ -176,7 +176,7 @@ Motion KeyMotion(PtzKey key)
 
 // ---- Keys ----------------------------------------------------------------------------------
 
-bool ModifierDown(StationState& s, int& held, int set)
+bool ModifierDown(StationContext& s, int& held, int set)
 {
     if (held == 1)
         return false;  // auto-repeat of a held modifier
@@ -185,7 +185,7 @@ bool ModifierDown(StationState& s, int& held, int set)
     return false;
 }
 
-bool ArrowDown(StationState& s, PtzKey key)
+bool ArrowDown(StationContext& s, PtzKey key)
 {
     const Motion direction = KeyMotion(key);
     int& flag = MovementFlag(s, direction);
@@ -210,8 +210,8 @@ bool ArrowDown(StationState& s, PtzKey key)
 
 bool ZoomKeyDown(StationContext& context, PtzKey key)
 {
-    StationState& s = context.state;
-    if (s.camera.m_LockZoom == 1) {
+    StationContext& s = context;
+    if (s.settings.camera.m_LockZoom == 1) {
         context.notifier.MessageBox(ZOOM_LOCKED_TEXT, ZOOM_LOCKED_CAPTION);
         return false;
     }
@@ -248,7 +248,7 @@ const MotionButton* FindMotionButton(int controlId)
 
 bool OnPtzKeyDown(StationContext& context, PtzKey key)
 {
-    StationState& s = context.state;
+    StationContext& s = context;
     if (s.window.m_ControlsHidden == 1)
         return false;
     if (key != PtzKey::Shift && key != PtzKey::Ctrl && CameraGoneSaysSo(context))
@@ -268,7 +268,7 @@ bool OnPtzKeyDown(StationContext& context, PtzKey key)
 
 bool OnPtzKeyUp(StationContext& context, PtzKey key)
 {
-    StationState& s = context.state;
+    StationContext& s = context;
     if (s.window.m_ControlsHidden == 1)
         return false;
     switch (key) {
@@ -299,9 +299,9 @@ bool OnPtzKeyUp(StationContext& context, PtzKey key)
     }
 }
 
-bool PtzKeyUpConsumed(const StationState& state, PtzKey key)
+bool PtzKeyUpConsumed(const WindowState& window, PtzKey key)
 {
-    return state.window.m_ControlsHidden != 1 && key != PtzKey::Shift && key != PtzKey::Ctrl;
+    return window.m_ControlsHidden != 1 && key != PtzKey::Shift && key != PtzKey::Ctrl;
 }
 
 bool IsMotionButton(int controlId)
@@ -314,11 +314,11 @@ bool OnMotionButtonDown(StationContext& context, int controlId)
     const MotionButton* button = FindMotionButton(controlId);
     if (button == nullptr)
         return true;
-    StationState& s = context.state;
+    StationContext& s = context;
     if (CameraGoneSaysSo(context))
         return false;
     const bool zoom = IsZoom(button->direction);
-    if (zoom && s.camera.m_LockZoom == 1) {
+    if (zoom && s.settings.camera.m_LockZoom == 1) {
         context.notifier.MessageBox(controlId == IDC_ZOOM_OUT ? ZOOM_OUT_LOCKED_TEXT : ZOOM_LOCKED_TEXT,
                                     ZOOM_LOCKED_CAPTION);
         return false;
@@ -334,7 +334,7 @@ bool OnMotionButtonDown(StationContext& context, int controlId)
 
 void OnMotionButtonUp(StationContext& context, int controlId, bool releasedOverButton)
 {
-    StationState& s = context.state;
+    StationContext& s = context;
     if (s.aiming.m_ButtonMoveActive != 1)
         return;
     const MotionButton* button = FindMotionButton(controlId);

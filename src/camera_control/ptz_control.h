@@ -19,7 +19,7 @@ bool OnPtzKeyDown(StationContext& context, PtzKey key);
 bool OnPtzKeyUp(StationContext& context, PtzKey key);
 // What OnPtzKeyUp will answer for `key` in this state, for a caller that must answer the
 // key-up message before it acts on it.
-bool PtzKeyUpConsumed(const StationState& state, PtzKey key);
+bool PtzKeyUpConsumed(const WindowState& window, PtzKey key);
 
 // True for the six motion buttons: 1037 tilt up, 1038 tilt down, 1039 pan left, 1040 pan right,
 // 1004 "ZOOMIN", 1006 "ZOOM OUT".

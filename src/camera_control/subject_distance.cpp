@@ -68,8 +68,8 @@ constexpr int HIGHEST_FLASH_LEVEL = 32;
 
 void UpdateSubjectDistance(StationContext& context)
 {
-    StationState& s = context.state;
-    const int level = s.camera.m_FlashIrisLevel;
+    StationContext& s = context;
+    const int level = s.settings.camera.m_FlashIrisLevel;
     if (level >= 1 && level <= DISTANCE_LEVELS) {
         const DistanceRow& row = DISTANCE_ROWS[level - 1];
         switch (s.status.m_CameraType) {
@@ -94,19 +94,19 @@ void UpdateSubjectDistance(StationContext& context)
     UpdateMainWindowControls(context);
 }
 
-void ComputeFlashBand(StationState& state)
+void ComputeFlashBand(const CameraSettings& camera, CameraStatus& status)
 {
     const int* tops = nullptr;
-    if (state.status.m_CameraType == 3)
+    if (status.m_CameraType == 3)
         tops = ZOOM_REV2_BAND_TOPS;
-    else if (state.status.m_CameraType == 4 || state.status.m_CameraType == 5)
+    else if (status.m_CameraType == 4 || status.m_CameraType == 5)
         tops = PTZ_BAND_TOPS;
-    const int level = state.camera.m_FlashIrisLevel;
+    const int level = camera.m_FlashIrisLevel;
     if (tops == nullptr || level < 0 || level > HIGHEST_FLASH_LEVEL)
         return;
     for (int band = 1; band <= FLASH_BANDS; ++band)
         if (level <= tops[band - 1]) {
-            state.status.m_FlashBand = band;
+            status.m_FlashBand = band;
             return;
         }
 }

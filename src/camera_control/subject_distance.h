@@ -13,4 +13,4 @@ void UpdateSubjectDistance(StationContext& context);
 // Sets m_FlashBand from m_FlashIrisLevel (0..32) on camera types 3, 4 and 5; used once, at
 // start-up. Other types and levels leave it as it is. On type 3 this rule differs from the
 // distance table's bands, which take over at the first level change.
-void ComputeFlashBand(StationState& state);
+void ComputeFlashBand(const CameraSettings& camera, CameraStatus& status);

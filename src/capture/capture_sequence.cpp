@@ -132,20 +132,23 @@ private:
 // ---- Life --------------------------------------------------------------------------------------
 
 CaptureSequence::CaptureSequence(StationWindow& window, CaptureHost& host)
-    : m_Window(window), m_Context(window.Context()), m_State(window.State()), m_Controls(m_Context.controls),
+    : m_Window(window),
+      m_Context(window.Context()),
+      m_StillContext{m_Context.window, m_Context.settings.camera, m_Context.status, m_Context.settings.capture, m_Still},
+      m_Controls(m_Context.controls),
       m_Host(host)
 {
 }
 
 CaptureSequence::~CaptureSequence()
 {
-    ReleaseStillPixels(m_State);
-    FreeStill(m_State);
+    ReleaseStillPixels(m_StillContext);
+    FreeStill(m_StillContext);
 }
 
 bool CaptureSequence::InReview() const
 {
-    return m_State.window.m_ControlsHidden == 1;
+    return m_Context.window.m_ControlsHidden == 1;
 }
 
 void CaptureSequence::SetOutputFile(const std::string& fileName, int captureType)
@@ -166,32 +169,31 @@ void CaptureSequence::OnCapture()
     m_Running = true;
     TimingMark("capture");
     BusyScope busy(*this);
-    StationState& s = m_State;
     ExchangeMainWindowData(m_Context, DataDirection::ToMembers);
-    if (s.capture.m_FlashCapture == 1 && s.status.m_CameraHasFlash == 0 && s.status.m_NoFlashTold == 0) {
+    if (m_Context.settings.capture.m_FlashCapture == 1 && m_Context.status.m_CameraHasFlash == 0 && m_Context.status.m_NoFlashTold == 0) {
         // Told once per run; the still is taken all the same, as a whole frame.
-        s.status.m_NoFlashTold = 1;
+        m_Context.status.m_NoFlashTold = 1;
         CursorFreeNotifier(*this).MessageBox(NO_FLASH_TEXT, APPLICATION_NAME);
     }
     m_Window.StopPreview();
-    if (s.capture.m_FlashCapture == 0) {
+    if (m_Context.settings.capture.m_FlashCapture == 0) {
         // The transfer mode of a still without flash.
-        if (s.capture.m_LiveCapture == 1) {
+        if (m_Context.settings.capture.m_LiveCapture == 1) {
             SetProperty(PROP_COMPRESS, 1);
             SetProperty(PROP_QUALITY, 100);
             WaitMs(150);
-        } else if (s.capture.m_LiveCapture == 2) {
+        } else if (m_Context.settings.capture.m_LiveCapture == 2) {
             SetProperty(PROP_COMPRESS, 0);  // uncompressed transfer
             WaitMs(100);
         }
     }
-    if (s.capture.m_FlashCapture == 1) {
-        s.status.m_IrisManual = 0;
+    if (m_Context.settings.capture.m_FlashCapture == 1) {
+        m_Context.status.m_IrisManual = 0;
         m_Controls.Enable(IDC_CAPTURE, false);
         // A stored level beyond 0..32 would be another controller command (100 + 40 is the
         // flash arming code), so only real flash levels are sent.
         const int level =
-            s.camera.m_FlashIrisLevel < 0 ? 0 : (s.camera.m_FlashIrisLevel > FLASH_LEVEL_MAX ? FLASH_LEVEL_MAX : s.camera.m_FlashIrisLevel);
+            m_Context.settings.camera.m_FlashIrisLevel < 0 ? 0 : (m_Context.settings.camera.m_FlashIrisLevel > FLASH_LEVEL_MAX ? FLASH_LEVEL_MAX : m_Context.settings.camera.m_FlashIrisLevel);
         SendControllerCommand(CMD_FLASH_LEVEL + level);
         SetProperty(PROP_COMPRESS, 0);
         WaitMs(600);
@@ -212,40 +214,39 @@ void CaptureSequence::OnCapture()
         FailCapture();
         return;
     }
-    if (s.capture.m_PreviewCapture == 1)
+    if (m_Context.settings.capture.m_PreviewCapture == 1)
         ShowSaveChoice();
-    if (s.capture.m_LiveCapture > 0 && s.capture.m_FlashCapture == 0)
+    if (m_Context.settings.capture.m_LiveCapture > 0 && m_Context.settings.capture.m_FlashCapture == 0)
         RestoreAfterCapture();
     m_Running = false;
 }
 
 int CaptureSequence::CaptureStill()
 {
-    StationState& s = m_State;
     WaitMs(125);
     if (!m_Host.OpenClipboard())
         m_Context.notifier.Beep(100, 500);
-    if (ProcessStill(s) < 0)
+    if (ProcessStill(m_StillContext) < 0)
         return -1;
     TimingMark("capture: still processed");
-    if (s.capture.m_PreviewCapture == 1) {
-        const int red = RedCorrection(s);
-        const int blue = BlueCorrection(s);
-        m_Controls.SetPosition(s.window.m_RedSlider, -red);
-        m_Controls.SetPosition(s.window.m_BlueSlider, -blue);
-        m_Controls.SetText(s.window.m_RedEdit, Decimal(red));
-        m_Controls.SetText(s.window.m_BlueEdit, Decimal(blue));
+    if (m_Context.settings.capture.m_PreviewCapture == 1) {
+        const int red = RedCorrection(m_StillContext);
+        const int blue = BlueCorrection(m_StillContext);
+        m_Controls.SetPosition(m_Context.window.m_RedSlider, -red);
+        m_Controls.SetPosition(m_Context.window.m_BlueSlider, -blue);
+        m_Controls.SetText(m_Context.window.m_RedEdit, Decimal(red));
+        m_Controls.SetText(m_Context.window.m_BlueEdit, Decimal(blue));
         ShowLiveControls(0);
     }
     m_Window.StopPreview();
     ApplyStillCorrection();
-    if (s.capture.m_PreviewCapture == 0) {
+    if (m_Context.settings.capture.m_PreviewCapture == 0) {
         const bool delivered = Output();
         m_Window.StartPreview();
         ShowDeliveryStatus(delivered, delivered && SendStillReady());
         TimingMark("capture: still delivered");
     }
-    if (s.capture.m_FlashCapture == 1 && s.capture.m_PreviewCapture == 0) {
+    if (m_Context.settings.capture.m_FlashCapture == 1 && m_Context.settings.capture.m_PreviewCapture == 0) {
         RestoreAfterCapture();
         m_Controls.Enable(IDC_CAPTURE, true);
     }
@@ -266,7 +267,7 @@ void CaptureSequence::FailCapture()
 bool CaptureSequence::ReadStillFrame()
 {
     for (int attempt = 0; attempt < STILL_FRAME_ATTEMPTS; ++attempt) {
-        if (attempt > 0 && m_State.capture.m_FlashCapture == 1) {
+        if (attempt > 0 && m_Context.settings.capture.m_FlashCapture == 1) {
             // The flash fired for the frame that was lost; arm it again for the next one.
             SendControllerCommand(CMD_FLASH_ARM);
             WaitMs(300);
@@ -282,12 +283,12 @@ bool CaptureSequence::Output()
     CursorFreeNotifier notifier(*this);
     m_DeliveredTo.clear();
     if (!m_OutputFile.empty()) {
-        m_Delivered = OutputStillTo(m_State, notifier, m_OutputFile, m_OutputType) > 0;
+        m_Delivered = OutputStillTo(m_StillContext, notifier, m_OutputFile, m_OutputType) > 0;
         if (m_Delivered)
             m_DeliveredTo = m_OutputFile;
     } else {
         CursorFreeOutputHost host(*this);
-        m_Delivered = OutputStill(m_State, notifier, host, &m_DeliveredTo) > 0;
+        m_Delivered = OutputStill(m_StillContext, notifier, host, &m_DeliveredTo) > 0;
     }
     return m_Delivered;
 }
@@ -296,9 +297,9 @@ bool CaptureSequence::SendStillReady()
 {
     // Without a registered client the message goes nowhere. The send waits at most 5 s for the
     // client's answer (MainWindowHost), so a client that hangs cannot hang the station.
-    if (m_State.window.m_hClientWnd == nullptr)
+    if (m_Context.window.m_hClientWnd == nullptr)
         return false;
-    m_Window.Host().SendToClient(m_State.window.m_hClientWnd, UM_STILL_READY);
+    m_Window.Host().SendToClient(m_Context.window.m_hClientWnd, UM_STILL_READY);
     return true;
 }
 
@@ -309,14 +310,14 @@ void CaptureSequence::ShowDeliveryStatus(bool delivered, bool told)
 
 void CaptureSequence::ApplyStillCorrection()
 {
-    ::ApplyStillCorrection(m_State);
-    if (m_State.capture.m_PreviewCapture == 1 && ImageIsAllocated(m_State.still.m_StillBitmap))
-        m_Host.ShowStill(m_State.still.m_StillBitmap);
+    ::ApplyStillCorrection(m_StillContext);
+    if (m_Context.settings.capture.m_PreviewCapture == 1 && ImageIsAllocated(m_Still.m_StillBitmap))
+        m_Host.ShowStill(m_Still.m_StillBitmap);
 }
 
 void CaptureSequence::RestoreAfterCapture()
 {
-    const bool flash = m_State.capture.m_FlashCapture == 1;
+    const bool flash = m_Context.settings.capture.m_FlashCapture == 1;
     if (flash) {
         SendControllerCommand(CMD_STATUS);
         WaitMs(100);
@@ -359,12 +360,12 @@ void CaptureSequence::EndReview(bool save)
         return;
     m_Running = true;
     BusyScope busy(*this);
-    ReleaseStillPixels(m_State);
-    if (m_State.capture.m_FlashCapture == 1)
+    ReleaseStillPixels(m_StillContext);
+    if (m_Context.settings.capture.m_FlashCapture == 1)
         RestoreAfterCapture();
     const bool delivered = save && Output();
     if (!save)
-        FreeStill(m_State);
+        FreeStill(m_StillContext);
     if (save)
         m_Host.RedrawWindow();
     m_Controls.Show(IDC_DONT_SAVE, false);
@@ -386,7 +387,7 @@ void CaptureSequence::EndReview(bool save)
 
 void CaptureSequence::ShowLiveControls(int show)
 {
-    m_State.window.m_ControlsHidden = show == 0 ? 1 : 0;
+    m_Context.window.m_ControlsHidden = show == 0 ? 1 : 0;
     for (const int id : LIVE_CONTROLS)
         m_Controls.Show(id, show == 1);
     if (show == 1) {
@@ -396,7 +397,7 @@ void CaptureSequence::ShowLiveControls(int show)
     }
     if (show != 0)
         return;
-    const bool unlocked = m_State.capture.m_ColorCorrectionLock < 1;
+    const bool unlocked = m_Context.settings.capture.m_ColorCorrectionLock < 1;
     for (const int id : {IDC_RED_SLIDER, IDC_BLUE_SLIDER, IDC_RED_EDIT, IDC_BLUE_EDIT, IDC_CORRECTION_DEFAULT})
         m_Controls.Enable(id, unlocked);
     for (const int id : PANEL_ORDER)
@@ -407,55 +408,52 @@ void CaptureSequence::OnCorrectionSlider(int sliderId)
 {
     if (!InReview())
         return;
-    StationState& s = m_State;
-    const bool red = sliderId == s.window.m_RedSlider;
-    if (!red && sliderId != s.window.m_BlueSlider)
+    const bool red = sliderId == m_Context.window.m_RedSlider;
+    if (!red && sliderId != m_Context.window.m_BlueSlider)
         return;
     // The slider has -50 at the top: its position is minus the offset.
     const int8_t offset = static_cast<int8_t>(-m_Controls.Position(sliderId));
-    m_Controls.SetText(red ? s.window.m_RedEdit : s.window.m_BlueEdit, Decimal(offset));
-    (red ? RedCorrection(s) : BlueCorrection(s)) = offset;
+    m_Controls.SetText(red ? m_Context.window.m_RedEdit : m_Context.window.m_BlueEdit, Decimal(offset));
+    (red ? RedCorrection(m_StillContext) : BlueCorrection(m_StillContext)) = offset;
     ApplyStillCorrection();
     UpdateMainWindowControls(m_Context);
 }
 
 void CaptureSequence::OnCorrectionEdited(int editId)
 {
-    StationState& s = m_State;
-    if (!InReview() || s.capture.m_ColorCorrectionLock >= 1)
+    if (!InReview() || m_Context.settings.capture.m_ColorCorrectionLock >= 1)
         return;
-    const bool red = editId == s.window.m_RedEdit;
-    if (!red && editId != s.window.m_BlueEdit)
+    const bool red = editId == m_Context.window.m_RedEdit;
+    if (!red && editId != m_Context.window.m_BlueEdit)
         return;
     int offset = 0;
     if (!ParseWholeNumber(m_Controls.Text(editId), &offset) || offset < -CORRECTION_LIMIT || offset > CORRECTION_LIMIT)
         return;  // "-" on the way to "-20", or out of range: nothing applies
-    (red ? RedCorrection(s) : BlueCorrection(s)) = static_cast<int8_t>(offset);
-    m_Controls.SetPosition(red ? s.window.m_RedSlider : s.window.m_BlueSlider, -offset);
+    (red ? RedCorrection(m_StillContext) : BlueCorrection(m_StillContext)) = static_cast<int8_t>(offset);
+    m_Controls.SetPosition(red ? m_Context.window.m_RedSlider : m_Context.window.m_BlueSlider, -offset);
     ApplyStillCorrection();
 }
 
 void CaptureSequence::OnCorrectionEditDone(int editId)
 {
-    StationState& s = m_State;
     if (!InReview())
         return;
-    if (editId == s.window.m_RedEdit)
-        m_Controls.SetText(editId, Decimal(RedCorrection(s)));
-    else if (editId == s.window.m_BlueEdit)
-        m_Controls.SetText(editId, Decimal(BlueCorrection(s)));
+    if (editId == m_Context.window.m_RedEdit)
+        m_Controls.SetText(editId, Decimal(RedCorrection(m_StillContext)));
+    else if (editId == m_Context.window.m_BlueEdit)
+        m_Controls.SetText(editId, Decimal(BlueCorrection(m_StillContext)));
 }
 
 void CaptureSequence::OnCorrectionDefault()
 {
     if (!InReview())
         return;
-    RedCorrection(m_State) = 0;
-    BlueCorrection(m_State) = 0;
-    m_Controls.SetPosition(m_State.window.m_RedSlider, 0);
-    m_Controls.SetPosition(m_State.window.m_BlueSlider, 0);
-    m_Controls.SetText(m_State.window.m_RedEdit, "0");
-    m_Controls.SetText(m_State.window.m_BlueEdit, "0");
+    RedCorrection(m_StillContext) = 0;
+    BlueCorrection(m_StillContext) = 0;
+    m_Controls.SetPosition(m_Context.window.m_RedSlider, 0);
+    m_Controls.SetPosition(m_Context.window.m_BlueSlider, 0);
+    m_Controls.SetText(m_Context.window.m_RedEdit, "0");
+    m_Controls.SetText(m_Context.window.m_BlueEdit, "0");
     ApplyStillCorrection();
 }
 

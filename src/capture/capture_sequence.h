@@ -71,6 +71,9 @@ public:
     bool InReview() const;
     // True when the last still reached its place (file written completely or clipboard set).
     bool StillDelivered() const { return m_Delivered; }
+    // The still under review (or the last one processed), for diagnostics and tests.
+    const StillState& Still() const { return m_Still; }
+    const StillContext& StillWork() const { return m_StillContext; }
 
     // Delivers every still to `fileName` as `captureType` (1 JPG, 2 BMP) instead of following
     // the output settings (the headless capture command).
@@ -104,7 +107,8 @@ private:
 
     StationWindow& m_Window;
     StationContext& m_Context;
-    StationState& m_State;
+    StillState m_Still;  // the still from its processing to its delivery or discard
+    StillContext m_StillContext;
     DialogControls& m_Controls;
     CaptureHost& m_Host;
     std::string m_OutputFile;

@@ -52,7 +52,7 @@ bool ParseWholeNumber(const std::string& text, int* value)
 }
 
 CaptureTypePage::CaptureTypePage(StationWindow& mainWindow, DialogControls& controls, Notifier& notifier)
-    : m_pMainDlg(&mainWindow), m_State(mainWindow.State()), m_Controls(controls), m_Notifier(notifier)
+    : m_pMainDlg(&mainWindow), m_Settings(mainWindow.Context().settings), m_Controls(controls), m_Notifier(notifier)
 {
 }
 
@@ -90,14 +90,13 @@ bool CaptureTypePage::DoDataExchange(DataDirection direction, bool report)
 
 bool CaptureTypePage::OnInitDialog()
 {
-    StationState& s = m_State;
-    m_nCaptureType = s.capture.m_CaptureType;
-    m_strPath = s.capture.m_Path;
-    s.capture.m_CompressionFactor = LimitFactor(s.capture.m_CompressionFactor);
-    m_nCompressionFactor = s.capture.m_CompressionFactor;
-    m_Controls.Enable(IDC_SELECT_PATH, s.capture.m_SaveFileType != 0);
-    m_nFileNameMode = s.capture.m_SaveFileType;
-    m_strFixedFileName = s.capture.m_JpgFileName;
+    m_nCaptureType = m_Settings.capture.m_CaptureType;
+    m_strPath = m_Settings.capture.m_Path;
+    m_Settings.capture.m_CompressionFactor = LimitFactor(m_Settings.capture.m_CompressionFactor);
+    m_nCompressionFactor = m_Settings.capture.m_CompressionFactor;
+    m_Controls.Enable(IDC_SELECT_PATH, m_Settings.capture.m_SaveFileType != 0);
+    m_nFileNameMode = m_Settings.capture.m_SaveFileType;
+    m_strFixedFileName = m_Settings.capture.m_JpgFileName;
     DoDataExchange(DataDirection::ToControls);
     return true;
 }
@@ -105,24 +104,24 @@ bool CaptureTypePage::OnInitDialog()
 void CaptureTypePage::OnCaptureTypeClicked()
 {
     DoDataExchange(DataDirection::ToMembers);
-    m_State.capture.m_CaptureType = m_nCaptureType;
+    m_Settings.capture.m_CaptureType = m_nCaptureType;
 }
 
 void CaptureTypePage::OnCompressionChanged()
 {
     DoDataExchange(DataDirection::ToMembers);
-    m_State.capture.m_CompressionFactor = m_nCompressionFactor;
+    m_Settings.capture.m_CompressionFactor = m_nCompressionFactor;
 }
 
 void CaptureTypePage::OnFixedFileName()
 {
-    m_State.capture.m_SaveFileType = 0;
+    m_Settings.capture.m_SaveFileType = 0;
     m_Controls.Enable(IDC_SELECT_PATH, false);
 }
 
 void CaptureTypePage::OnUserFileName()
 {
-    m_State.capture.m_SaveFileType = 1;
+    m_Settings.capture.m_SaveFileType = 1;
     m_Controls.Enable(IDC_SELECT_PATH, true);
 }
 
@@ -130,11 +129,11 @@ void CaptureTypePage::OnSelectPath()
 {
     DoDataExchange(DataDirection::ToMembers);
     std::string chosen;
-    if (askFolder && askFolder(m_State.capture.m_Path, &chosen))
-        m_State.capture.m_Path = FolderSetting(chosen);
-    m_strPath = m_State.capture.m_Path;
+    if (askFolder && askFolder(m_Settings.capture.m_Path, &chosen))
+        m_Settings.capture.m_Path = FolderSetting(chosen);
+    m_strPath = m_Settings.capture.m_Path;
     DoDataExchange(DataDirection::ToControls);
-    m_State.capture.m_CompressionFactor = m_nCompressionFactor;
+    m_Settings.capture.m_CompressionFactor = m_nCompressionFactor;
 }
 
 void CaptureTypePage::OnKillFocus()
@@ -147,6 +146,6 @@ void CaptureTypePage::OnKillFocus()
 void CaptureTypePage::OnClose()
 {
     DoDataExchange(DataDirection::ToMembers, false);
-    m_State.capture.m_CompressionFactor = LimitFactor(m_nCompressionFactor);
-    m_State.capture.m_JpgFileName = m_strFixedFileName;
+    m_Settings.capture.m_CompressionFactor = LimitFactor(m_nCompressionFactor);
+    m_Settings.capture.m_JpgFileName = m_strFixedFileName;
 }

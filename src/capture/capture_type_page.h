@@ -70,7 +70,7 @@ public:
     bool DoDataExchange(DataDirection direction, bool report = true);
 
 private:
-    StationState& m_State;
+    StationSettings& m_Settings;
     DialogControls& m_Controls;
     Notifier& m_Notifier;
 };

@@ -39,7 +39,7 @@ int LeadingInteger(const std::string& text)
 
 CropPage::CropPage(StationWindow& mainWindow, DialogControls& controls, Notifier& notifier,
                    std::function<void(bool)> setEditsReadOnly)
-    : m_pMainDlg(&mainWindow), m_State(mainWindow.State()), m_Controls(controls), m_Notifier(notifier),
+    : m_pMainDlg(&mainWindow), m_Settings(mainWindow.Context().settings), m_Status(mainWindow.Context().status), m_Controls(controls), m_Notifier(notifier),
       m_SetEditsReadOnly(std::move(setEditsReadOnly))
 {
 }
@@ -62,13 +62,12 @@ void CropPage::DoDataExchange(DataDirection direction)
 
 bool CropPage::OnInitDialog()
 {
-    const StationState& s = m_State;
-    m_strWidth = Decimal(s.capture.m_CropWidth);
-    m_strHeight = Decimal(s.capture.m_CropHeight);
-    m_nCropChoice = s.capture.m_CropSelect;
+    m_strWidth = Decimal(m_Settings.capture.m_CropWidth);
+    m_strHeight = Decimal(m_Settings.capture.m_CropHeight);
+    m_nCropChoice = m_Settings.capture.m_CropSelect;
     SetEditsReadOnly(m_nCropChoice < CROP_CUSTOM);
-    m_strCameraType = CameraTypeName(s.status.m_CameraType);
-    m_nRotation = s.capture.m_RotationAngle;
+    m_strCameraType = CameraTypeName(m_Status.m_CameraType);
+    m_nRotation = m_Settings.capture.m_RotationAngle;
     DoDataExchange(DataDirection::ToControls);
     return true;
 }
@@ -82,14 +81,14 @@ void CropPage::ChooseFixedCrop(int choice)
     m_strHeight = FIXED_CROPS[choice].height;
     DoDataExchange(DataDirection::ToControls);
     SetEditsReadOnly(true);
-    m_State.capture.m_CropSelect = choice;
+    m_Settings.capture.m_CropSelect = choice;
     ApplyCrop();
 }
 
 void CropPage::OnCustom()
 {
     m_nCropChoice = CROP_CUSTOM;
-    m_State.capture.m_CropSelect = CROP_CUSTOM;
+    m_Settings.capture.m_CropSelect = CROP_CUSTOM;
     SetEditsReadOnly(false);
 }
 
@@ -107,13 +106,13 @@ bool CropPage::ApplyCrop()
     NumberSettingRange("CropHeight", &lowestHeight, &highestHeight);
     const bool fits = width >= lowestWidth && width <= highestWidth && height >= lowestHeight && height <= highestHeight;
     if (fits) {
-        m_State.capture.m_CropWidth = width;
-        m_State.capture.m_CropHeight = height;
+        m_Settings.capture.m_CropWidth = width;
+        m_Settings.capture.m_CropHeight = height;
         m_pMainDlg->LayoutForCrop();  // centres the crop: m_CropLeft and m_CropTop follow
     }
     // The edits show the crop in force, as the rest of the station reads it.
-    m_strWidth = Decimal(m_State.capture.m_CropWidth);
-    m_strHeight = Decimal(m_State.capture.m_CropHeight);
+    m_strWidth = Decimal(m_Settings.capture.m_CropWidth);
+    m_strHeight = Decimal(m_Settings.capture.m_CropHeight);
     ExchangeText(m_Controls, IDC_CROP_WIDTH, m_strWidth, DataDirection::ToControls);
     ExchangeText(m_Controls, IDC_CROP_HEIGHT, m_strHeight, DataDirection::ToControls);
     if (!fits)

@@ -70,7 +70,8 @@ public:
 private:
     void SetEditsReadOnly(bool readOnly);
 
-    StationState& m_State;
+    StationSettings& m_Settings;
+    CameraStatus& m_Status;
     DialogControls& m_Controls;
     Notifier& m_Notifier;
     std::function<void(bool)> m_SetEditsReadOnly;

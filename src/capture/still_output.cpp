@@ -29,7 +29,7 @@ void CreateDefaultFolderFor(const std::string& fileName)
 }
 
 // Writes the still as a file of `captureType` (1 or 2); the operator is told when it fails.
-int WriteStill(StationState& s, Notifier& notifier, const std::string& fileName, int captureType)
+int WriteStill(const StillContext& s, Notifier& notifier, const std::string& fileName, int captureType)
 {
     const bool jpeg = captureType == CAPTURE_JPG;
     int error = 0;
@@ -58,7 +58,7 @@ std::string FileSaveErrorText(int captureType, const std::string& fileName, int 
     return text;
 }
 
-int OutputStill(StationState& s, Notifier& notifier, StillOutputHost& host, std::string* deliveredTo)
+int OutputStill(const StillContext& s, Notifier& notifier, StillOutputHost& host, std::string* deliveredTo)
 {
     const int type = s.capture.m_CaptureType;
     int result = 0;
@@ -92,7 +92,7 @@ int OutputStill(StationState& s, Notifier& notifier, StillOutputHost& host, std:
     return result;
 }
 
-int OutputStillTo(StationState& s, Notifier& notifier, const std::string& fileName, int captureType)
+int OutputStillTo(const StillContext& s, Notifier& notifier, const std::string& fileName, int captureType)
 {
     const int result = WriteStill(s, notifier, fileName, captureType == CAPTURE_BMP ? CAPTURE_BMP : CAPTURE_JPG);
     FreeStill(s);

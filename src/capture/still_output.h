@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/dialog_controls.h"
-#include "station/station_state.h"
+#include "capture/still_processing.h"
 
 // What delivery needs of the window system: the "Enter file Name" dialog.
 class StillOutputHost {
@@ -42,8 +42,8 @@ std::string FileSaveErrorText(int captureType, const std::string& fileName, int 
 // file written, or "" for the clipboard.
 // The default pictures folder (the settings' default place) is created when it is missing;
 // any other folder must exist.
-int OutputStill(StationState& state, Notifier& notifier, StillOutputHost& host, std::string* deliveredTo = nullptr);
+int OutputStill(const StillContext& state, Notifier& notifier, StillOutputHost& host, std::string* deliveredTo = nullptr);
 
 // Delivers m_StillBitmap to exactly `fileName` as a JPG (captureType 1) or BMP (2) file, with the
 // same error message, and frees the still. For a destination chosen outside the settings.
-int OutputStillTo(StationState& state, Notifier& notifier, const std::string& fileName, int captureType);
+int OutputStillTo(const StillContext& state, Notifier& notifier, const std::string& fileName, int captureType);

@@ -20,24 +20,24 @@ int ColourSum(ColourValue v)
     return ColourRed(v) + ColourGreen(v) + ColourBlue(v);
 }
 
-bool CropFitsFrame(const StationState& s)
+bool CropFitsFrame(const StillContext& s)
 {
     return s.capture.m_CropWidth >= 1 && s.capture.m_CropWidth <= FRAME_WIDTH && s.capture.m_CropHeight >= 1 && s.capture.m_CropHeight <= FRAME_HEIGHT;
 }
 
 }  // namespace
 
-int8_t& RedCorrection(StationState& s)
+int8_t& RedCorrection(const StillContext& s)
 {
     return s.capture.m_FlashCapture == 1 ? s.capture.m_RedFlashCorrection : s.capture.m_RedLiveCorrection;
 }
 
-int8_t& BlueCorrection(StationState& s)
+int8_t& BlueCorrection(const StillContext& s)
 {
     return s.capture.m_FlashCapture == 1 ? s.capture.m_BlueFlashCorrection : s.capture.m_BlueLiveCorrection;
 }
 
-int ProcessStill(StationState& s)
+int ProcessStill(const StillContext& s)
 {
     int result = IMAGE_INVALID;
     if (s.window.m_pCaptureBits == nullptr) {
@@ -70,7 +70,7 @@ int ProcessStill(StationState& s)
     return IMAGE_SUCCESS;
 }
 
-int SelectFlashField(StationState& s)
+int SelectFlashField(const StillContext& s)
 {
     ImageBitmap& still = s.still.m_StillBitmap;
     if (!ImageIsAllocated(still) || still.width != FRAME_WIDTH || still.height != FRAME_HEIGHT)
@@ -113,14 +113,14 @@ int SharpenStrength(int sharpness)
     }
 }
 
-void SharpenStill(StationState& s)
+void SharpenStill(const StillContext& s)
 {
     const int strength = SharpenStrength(s.camera.m_Sharpness);
     if (strength > 0)
         ImageSharpen(&s.still.m_StillBitmap, strength);  // a failure leaves the still unsharpened
 }
 
-int CropStill(StationState& s)
+int CropStill(const StillContext& s)
 {
     const ImageBitmap& still = s.still.m_StillBitmap;
     if (!CropFitsFrame(s) || !ImageIsAllocated(still) || still.width != FRAME_WIDTH || still.height != FRAME_HEIGHT)
@@ -130,7 +130,7 @@ int CropStill(StationState& s)
     return ImageTrim(&s.still.m_StillBitmap, left, top, s.capture.m_CropWidth, s.capture.m_CropHeight);
 }
 
-int CopyStillPixels(StationState& s)
+int CopyStillPixels(const StillContext& s)
 {
     ReleaseStillPixels(s);
     const ImageBitmap& still = s.still.m_StillBitmap;
@@ -147,7 +147,7 @@ int CopyStillPixels(StationState& s)
     return IMAGE_SUCCESS;
 }
 
-void ApplyStillCorrection(StationState& s)
+void ApplyStillCorrection(const StillContext& s)
 {
     ImageBitmap& still = s.still.m_StillBitmap;
     if (!ImageIsAllocated(still) || s.still.m_pStillPixels == nullptr)
@@ -160,13 +160,13 @@ void ApplyStillCorrection(StationState& s)
                           ImageRow(still, i));
 }
 
-void ReleaseStillPixels(StationState& s)
+void ReleaseStillPixels(const StillContext& s)
 {
     delete[] s.still.m_pStillPixels;
     s.still.m_pStillPixels = nullptr;
 }
 
-void FreeStill(StationState& s)
+void FreeStill(const StillContext& s)
 {
     if ((s.still.m_StillBitmap.flags & IMAGE_ALLOCATED) != 0)
         ImageFree(&s.still.m_StillBitmap);

@@ -146,7 +146,7 @@ FrameController::FrameController(StationContext& context) : m_Context(context)
 
 bool FrameController::Start(int64_t nowMs, uint64_t lastOffered, AssistantStatus status)
 {
-    const StationState& s = m_Context.state;
+    const StationContext& s = m_Context;
     m_NowMs = nowMs;
     if (Active())
         Cancel();
@@ -180,7 +180,7 @@ void FrameController::Tick(int64_t nowMs, const FaceAnalysis& latest, uint64_t l
     m_NowMs = nowMs;
     if (!Active())
         return;
-    const StationState& s = m_Context.state;
+    const StationContext& s = m_Context;
     if (s.window.m_ControlsHidden == 1 || s.status.m_CameraLost == 1 || s.window.m_PreviewLive != 1) {
         Cancel();
         return;
@@ -250,9 +250,9 @@ void FrameController::Finish(const std::string& text, bool framed)
 
 void FrameController::Measure(const FaceAnalysis& analysis)
 {
-    StationState& s = m_Context.state;
-    const CropRect crop = CropOf(s);
-    const FramingRules rules = FramingRulesOf(s);
+    StationContext& s = m_Context;
+    const CropRect crop = s.settings.capture.Crop();
+    const FramingRules rules = FramingRulesOf(s.settings.framing);
     const FramingVerdict verdict = JudgeFraming(analysis, crop, rules);
     if (!verdict.faceFound) {
         Finish(FramingHintText(FramingHint::NoFace), false);
@@ -266,14 +266,14 @@ void FrameController::Measure(const FaceAnalysis& analysis)
         return;
     }
     const FacePoint optical = {(FRAME_WIDTH - 1) / 2.0 - crop.left, (FRAME_HEIGHT - 1) / 2.0 - crop.top};
-    double scale = WantedScale(verdict, rules, s.camera.m_LockZoom != 1);
+    double scale = WantedScale(verdict, rules, s.settings.camera.m_LockZoom != 1);
     FramingMove move = PlanFramingMove(verdict, crop, rules, optical, scale);
     if (!move.move) {
         Finish(result, verdict.within);
         return;
     }
     ReadZoomPosition(m_Context);
-    const int zoomNow = s.camera.m_ZoomAutoPosition;
+    const int zoomNow = s.settings.camera.m_ZoomAutoPosition;
     int zoomTarget = zoomNow;
     if (scale != 1.0) {
         // The zoom reaches what its range allows; the pan and tilt are planned for that.
@@ -291,7 +291,7 @@ void FrameController::Measure(const FaceAnalysis& analysis)
         }
     }
     const float factor = AutoCorrectionFactor(s.status.m_CameraType, zoomNow);
-    s.capture.m_AutoCorrectionFactor = factor;
+    s.settings.capture.m_AutoCorrectionFactor = factor;
     // The steps as a double-click computes them: pan positive to bring a feature on the right
     // leftward, tilt positive to bring a feature above down.
     const int pan = std::clamp(CorrectionSteps(static_cast<int>(std::lround(-move.dx)), factor), -MAX_STEPS, MAX_STEPS);
@@ -302,8 +302,8 @@ void FrameController::Measure(const FaceAnalysis& analysis)
         SendControllerCommand(CMD_MOVE_BY);
     }
     if (zoomTarget != zoomNow) {
-        s.camera.m_ZoomPosition = zoomTarget;
-        s.camera.m_ZoomAutoPosition = zoomTarget;
+        s.settings.camera.m_ZoomPosition = zoomTarget;
+        s.settings.camera.m_ZoomAutoPosition = zoomTarget;
         RestoreZoomPosition(m_Context);
     }
     ++m_Rounds;

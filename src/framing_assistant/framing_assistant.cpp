@@ -16,7 +16,7 @@ void FramingAssistant::Judge(int64_t nowMs)
 {
     const FaceAnalysis latest = m_Worker.Latest();
     m_VerdictFresh = latest.frameNumber != 0 && nowMs - latest.frameTimeMs <= FRAMING_ANALYSIS_STALE_MS;
-    m_Verdict = m_VerdictFresh ? JudgeFraming(latest, CropOf(m_Context.state), FramingRulesOf(m_Context.state))
+    m_Verdict = m_VerdictFresh ? JudgeFraming(latest, m_Context.settings.capture.Crop(), FramingRulesOf(m_Context.settings.framing))
                                : FramingVerdict();
 }
 
@@ -46,7 +46,7 @@ bool FramingAssistant::Frame()
     // Without auto positioning nothing moves, but the operator may still bring the subject into
     // the guides and have the still taken.
     const bool cannotMove = m_Controller.Message() == FRAME_NEEDS_AUTO_POSITIONING_TEXT;
-    if (m_Context.state.framing.m_CaptureWhenFramed == 1 && m_Worker.Status() == AssistantStatus::Ready &&
+    if (m_Context.settings.framing.m_CaptureWhenFramed == 1 && m_Worker.Status() == AssistantStatus::Ready &&
         (started || cannotMove))
         m_Countdown.Arm(now);
     return started;
@@ -66,13 +66,13 @@ void FramingAssistant::OnCaptureStarted()
 
 bool FramingAssistant::ShouldPaintOverlay() const
 {
-    const StationState& s = m_Context.state;
+    const StationContext& s = m_Context;
     return OverlayShown() && Status() == AssistantStatus::Ready && s.window.m_PreviewLive == 1 && s.status.m_CameraLost != 1;
 }
 
 FramingGuides FramingAssistant::Guides() const
 {
-    return GuidesFor(CropOf(m_Context.state), FramingRulesOf(m_Context.state));
+    return GuidesFor(m_Context.settings.capture.Crop(), FramingRulesOf(m_Context.settings.framing));
 }
 
 std::string FramingAssistant::HintLine() const

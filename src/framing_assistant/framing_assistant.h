@@ -63,8 +63,8 @@ public:
     // countdown end, so nothing moves during the capture and the review.
     void OnCaptureStarted();
     // The overlay's check box and key; the state is the setting "Framing Overlay".
-    bool OverlayShown() const { return m_Context.state.framing.m_FramingOverlay == 1; }
-    void SetOverlayShown(bool shown) { m_Context.state.framing.m_FramingOverlay = shown ? 1 : 0; }
+    bool OverlayShown() const { return m_Context.settings.framing.m_FramingOverlay == 1; }
+    void SetOverlayShown(bool shown) { m_Context.settings.framing.m_FramingOverlay = shown ? 1 : 0; }
 
     // ---- What the screen shows -------------------------------------------------------------
     // Paint the overlay now: it is switched on, the assistant is ready, the live picture shows.

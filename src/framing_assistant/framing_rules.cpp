@@ -14,21 +14,16 @@ FacePoint InPreview(FacePoint p, const CropRect& crop)
 
 }  // namespace
 
-FramingRules FramingRulesOf(const StationState& s)
+FramingRules FramingRulesOf(const FramingSettings& framing)
 {
     FramingRules r;
-    r.rollLimitDegrees = s.framing.m_FramingRollLimit;
-    r.eyeLineLow = s.framing.m_FramingEyeLineLow / 100.0;
-    r.eyeLineHigh = s.framing.m_FramingEyeLineHigh / 100.0;
-    r.faceHeightLow = s.framing.m_FramingFaceHeightLow / 100.0;
-    r.faceHeightHigh = s.framing.m_FramingFaceHeightHigh / 100.0;
-    r.centreTolerance = s.framing.m_FramingCentreTolerance / 100.0;
+    r.rollLimitDegrees = framing.m_FramingRollLimit;
+    r.eyeLineLow = framing.m_FramingEyeLineLow / 100.0;
+    r.eyeLineHigh = framing.m_FramingEyeLineHigh / 100.0;
+    r.faceHeightLow = framing.m_FramingFaceHeightLow / 100.0;
+    r.faceHeightHigh = framing.m_FramingFaceHeightHigh / 100.0;
+    r.centreTolerance = framing.m_FramingCentreTolerance / 100.0;
     return r;
-}
-
-CropRect CropOf(const StationState& s)
-{
-    return {s.capture.CropLeft(), s.capture.CropTop(), s.capture.m_CropWidth, s.capture.m_CropHeight};
 }
 
 const char* FramingHintText(FramingHint hint)

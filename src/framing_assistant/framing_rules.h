@@ -7,7 +7,7 @@
 #include <string>
 
 #include "framing_assistant/face_analysis.h"
-#include "station/station_state.h"
+#include "station/station_settings.h"
 
 // The rules as fractions of the crop (roll in degrees), from the settings in percent.
 struct FramingRules {
@@ -23,9 +23,8 @@ struct FramingRules {
     double FaceHeightTarget() const { return (faceHeightLow + faceHeightHigh) / 2; }
 };
 
-FramingRules FramingRulesOf(const StationState& state);
+FramingRules FramingRulesOf(const FramingSettings& framing);
 
-CropRect CropOf(const StationState& state);
 
 // The hint under the picture; None when the face is within the rules.
 enum class FramingHint { None, NoFace, MoveCloser, MoveBack, CentreFace, LevelHead };

@@ -23,13 +23,13 @@ constexpr int STALE_TEMPORARY_SECONDS = 60;
 // Removes what a killed or interrupted still write left behind (the temporary files of the
 // station's own naming) in the folders stills are written to: that of the fixed file name and the
 // folder of the names the operator types.
-void RemoveStaleStillTemporaries(const StationState& s)
+void RemoveStaleStillTemporaries(const CaptureSettings& capture)
 {
-    const size_t slash = s.capture.m_JpgFileName.rfind('/');
-    const std::string fixedFolder = slash == std::string::npos ? "." : s.capture.m_JpgFileName.substr(0, slash + 1);
+    const size_t slash = capture.m_JpgFileName.rfind('/');
+    const std::string fixedFolder = slash == std::string::npos ? "." : capture.m_JpgFileName.substr(0, slash + 1);
     RemoveStaleTemporaries(fixedFolder, STALE_TEMPORARY_SECONDS);
-    if (!s.capture.m_Path.empty() && s.capture.m_Path != fixedFolder)
-        RemoveStaleTemporaries(s.capture.m_Path, STALE_TEMPORARY_SECONDS);
+    if (!capture.m_Path.empty() && capture.m_Path != fixedFolder)
+        RemoveStaleTemporaries(capture.m_Path, STALE_TEMPORARY_SECONDS);
 }
 
 // Button images (resource ids) and the buttons that show them, in loading order.
@@ -72,13 +72,16 @@ std::string AboutMenuText()
     return std::string("&Orbel Vistrel Tandor ") + StationVersion();
 }
 
-MainWindow::MainWindow(StationState& state, DialogControls& controls, Notifier& notifier, MainWindowHost& host)
-    : m_State(state), m_Controls(controls), m_Notifier(notifier), m_Host(host), m_Context{state, controls, notifier}
+MainWindow::MainWindow(DialogControls& controls, Notifier& notifier, MainWindowHost& host)
+    : m_Controls(controls),
+      m_Notifier(notifier),
+      m_Host(host),
+      m_Context{m_Settings, m_Window, m_Status, m_Aiming, controls, notifier}
 {
     // Construction: no radio button checked until the settings are loaded.
-    m_State.capture.m_PreviewCapture = -1;
-    m_State.capture.m_FlashCapture = -1;
-    m_State.status.m_SubjectDistance.clear();
+    m_Settings.capture.m_PreviewCapture = -1;
+    m_Settings.capture.m_FlashCapture = -1;
+    m_Status.m_SubjectDistance.clear();
 }
 
 MainWindow::~MainWindow()
@@ -97,13 +100,12 @@ void MainWindow::AttachExtension(std::unique_ptr<MainWindowExtension> extension)
 
 bool MainWindow::OnInitDialog()
 {
-    StationState& s = m_State;
     UpdateMainWindowControls(m_Context);  // both radio groups unchecked, read-out empty
-    s.aiming.m_CtrlHeld = s.aiming.m_ShiftHeld = 0;
-    s.aiming.m_KeyUpActive = s.aiming.m_KeyDownActive = s.aiming.m_KeyLeftActive = s.aiming.m_KeyRightActive = 0;
-    s.aiming.m_KeyZoomInActive = s.aiming.m_KeyZoomOutActive = 0;
+    m_Aiming.m_CtrlHeld = m_Aiming.m_ShiftHeld = 0;
+    m_Aiming.m_KeyUpActive = m_Aiming.m_KeyDownActive = m_Aiming.m_KeyLeftActive = m_Aiming.m_KeyRightActive = 0;
+    m_Aiming.m_KeyZoomInActive = m_Aiming.m_KeyZoomOutActive = 0;
     m_Host.AddAboutItem(AboutMenuText());
-    s.status.m_IrisManual = 0;
+    m_Status.m_IrisManual = 0;
     for (int slider : {IDC_RED_SLIDER, IDC_BLUE_SLIDER}) {
         m_Controls.SetRange(slider, -50, 50);
         m_Controls.SetPosition(slider, 0);
@@ -112,21 +114,23 @@ bool MainWindow::OnInitDialog()
     int screenWidth = 0;
     int screenHeight = 0;
     m_Host.GetScreenSize(&screenWidth, &screenHeight);
-    LoadSettings(s, screenWidth, screenHeight);
-    RemoveStaleStillTemporaries(s);
+    LoadSettings(m_Settings, screenWidth, screenHeight);
+    if (m_Settings.capture.m_FlashCapture == 0)
+        m_Status.m_SubjectDistance = "NA";  // with the flash on, the bring-up fills it in
+    RemoveStaleStillTemporaries(m_Settings.capture);
     TimingMark("settings loaded");
-    m_Controls.SetText(IDC_BRIGHTNESS_GROUP, s.capture.m_FlashCapture == 1 ? "Flash Brightness" : "Live Brightness");
+    m_Controls.SetText(IDC_BRIGHTNESS_GROUP, m_Settings.capture.m_FlashCapture == 1 ? "Flash Brightness" : "Live Brightness");
     UpdateMainWindowControls(m_Context);
-    m_Host.MoveWindowTo(s.window.m_WindowLeft, s.window.m_WindowTop);
+    m_Host.MoveWindowTo(m_Settings.placement.m_WindowLeft, m_Settings.placement.m_WindowTop);
     // The saved position is the operator's until the station moves the window itself.
     NoteStationPosition();
-    m_OperatorLeft = s.window.m_WindowLeft;
-    m_OperatorTop = s.window.m_WindowTop;
+    m_OperatorLeft = m_Settings.placement.m_WindowLeft;
+    m_OperatorTop = m_Settings.placement.m_WindowTop;
 
     for (const ButtonImage& b : BUTTON_IMAGES)
-        s.window.*(b.member) = b.resource;
-    s.status.m_CameraType = 0;
-    s.window.m_PreviewInitPending = 1;
+        m_Window.*(b.member) = b.resource;
+    m_Status.m_CameraType = 0;
+    m_Window.m_PreviewInitPending = 1;
 
     const int up = BringUpCamera(true);
     if (up == 1) {
@@ -140,19 +144,18 @@ bool MainWindow::OnInitDialog()
         return false;
     }
     TimingMark("camera up");
-    ComputeFlashBand(s);
+    ComputeFlashBand(m_Settings.camera, m_Status);
     // The first tick makes the preview and the next one reads the first frame. Both run as soon
     // as the event loop is free: nothing needs the 20 and 25 ms in between, which only delayed
     // the first live picture.
     m_Host.SetTimer(PREVIEW_FIRST_TICKS_MS);
-    s.window.m_PreviewInitPending = 1;
+    m_Window.m_PreviewInitPending = 1;
     return true;
 }
 
 int MainWindow::BringUpCamera(bool layout)
 {
-    StationState& s = m_State;
-    s.status.m_CameraType = 0;
+    m_Status.m_CameraType = 0;
     std::unique_ptr<CameraSwitchOn> on = std::move(m_SwitchedOn);
     if (!on)
         on = std::make_unique<CameraSwitchOn>();
@@ -161,22 +164,21 @@ int MainWindow::BringUpCamera(bool layout)
     on->WaitSettled();
     TimingMark("camera settled");
     SetVideoMode();
-    s.aiming.m_ButtonMoveActive = 0;
+    m_Aiming.m_ButtonMoveActive = 0;
     Init_Camera(m_Context);
     if (layout) {
         LayoutForCrop();
     }
     DetectCameraType(m_Context);
-    if (s.status.m_CameraType == 0)
+    if (m_Status.m_CameraType == 0)
         DetectCameraType(m_Context);
-    return s.status.m_CameraType == 0 ? 2 : 0;
+    return m_Status.m_CameraType == 0 ? 2 : 0;
 }
 
 void MainWindow::LayoutForCrop()
 {
-    StationState& s = m_State;
-    const int w = s.capture.m_CropWidth;
-    const int h = s.capture.m_CropHeight;
+    const int w = m_Settings.capture.m_CropWidth;
+    const int h = m_Settings.capture.m_CropHeight;
     m_Host.LayOutAroundPicture(w, h);
     m_Host.ShowWindow(true);
     m_Host.SetTopmost();
@@ -214,7 +216,7 @@ void MainWindow::NoteStationPosition()
 bool MainWindow::SaveWithPosition()
 {
     NoteOperatorPosition();
-    return SaveSettings(m_State, m_OperatorLeft, m_OperatorTop);
+    return SaveSettings(m_Settings, m_OperatorLeft, m_OperatorTop);
 }
 
 // ---- Close and the client protocol ---------------------------------------------------------
@@ -222,7 +224,7 @@ bool MainWindow::SaveWithPosition()
 void MainWindow::ReadZoomAndSave()
 {
     m_SavePending = false;
-    if (m_State.status.m_CameraLost == 0)  // a camera that is away cannot tell; the last position stays
+    if (m_Status.m_CameraLost == 0)  // a camera that is away cannot tell; the last position stays
         ReadZoomPosition(m_Context);
     if (!SaveWithPosition())
         std::fprintf(stderr, "orbel-vistrel: %s\n", SETTINGS_NOT_SAVED_TEXT);
@@ -238,7 +240,7 @@ void MainWindow::OnCloseRequest()
 {
     if (m_Closed)
         return;
-    if (m_State.window.m_ControlsHidden == 1) {
+    if (m_Window.m_ControlsHidden == 1) {
         if (!m_Notifier.Ask(CLOSE_IN_REVIEW_TEXT, APPLICATION_NAME, CLOSE_IN_REVIEW_YES, CLOSE_IN_REVIEW_NO))
             return;
         if (m_Closed)  // closed while the question was open (a signal, a newly started station)
@@ -253,13 +255,13 @@ void MainWindow::OnClose()
         return;
     m_Closed = true;
     m_hHiddenBy = nullptr;          // closing: a client leaving now brings nothing back
-    if (m_State.status.m_CameraLost == 0)  // a camera that is away cannot tell; the last position stays
+    if (m_Status.m_CameraLost == 0)  // a camera that is away cannot tell; the last position stays
         ReadZoomPosition(m_Context);
     CameraClose();
     m_SavePending = false;  // this save covers it
     const bool saved = SaveWithPosition();
-    if (m_State.window.m_hClientWnd != nullptr)
-        m_Host.SendToClient(m_State.window.m_hClientWnd, UM_STATION_CLOSED);
+    if (m_Window.m_hClientWnd != nullptr)
+        m_Host.SendToClient(m_Window.m_hClientWnd, UM_STATION_CLOSED);
     if (!saved)
         m_Notifier.MessageBox(SETTINGS_NOT_SAVED_TEXT, APPLICATION_NAME);
     m_Host.EndDialog();
@@ -267,8 +269,8 @@ void MainWindow::OnClose()
 
 int32_t MainWindow::OnClientRegister(WindowHandle client)
 {
-    m_State.window.m_hClientWnd = client;
-    m_State.capture.m_CaptureType = 0;
+    m_Window.m_hClientWnd = client;
+    m_Settings.capture.m_CaptureType = 0;
     m_Host.ShowStatus(CLIENT_REGISTERED_STATUS);
     return 0;
 }
@@ -276,7 +278,7 @@ int32_t MainWindow::OnClientRegister(WindowHandle client)
 int32_t MainWindow::OnClientHide(WindowHandle from)
 {
     m_hHiddenBy = from;
-    m_State.capture.m_CaptureType = 0;
+    m_Settings.capture.m_CaptureType = 0;
     StopPreview();
     m_Host.ShowWindow(false);
     // Saved from the event loop: a flood of hides costs one save, and this answer waits for none.
@@ -288,15 +290,15 @@ int32_t MainWindow::OnClientHide(WindowHandle from)
 
 int32_t MainWindow::OnClientShow()
 {
-    m_State.capture.m_CaptureType = 0;
+    m_Settings.capture.m_CaptureType = 0;
     ShowAfterHide();
     return 0;
 }
 
 void MainWindow::OnClientGone(WindowHandle client)
 {
-    if (m_State.window.m_hClientWnd == client)
-        m_State.window.m_hClientWnd = nullptr;
+    if (m_Window.m_hClientWnd == client)
+        m_Window.m_hClientWnd = nullptr;
     if (client != nullptr && m_hHiddenBy == client)
         ShowAfterHide();
 }
@@ -306,7 +308,7 @@ void MainWindow::ShowAfterHide()
     m_hHiddenBy = nullptr;
     // While a still is under review (live controls hidden) the preview stays stopped, so the
     // still stays on screen; "Save" or "Don't Save" restarts it.
-    if (m_State.window.m_ControlsHidden != 1)
+    if (m_Window.m_ControlsHidden != 1)
         StartPreview();
     m_Host.ShowWindow(true);
 }
@@ -315,19 +317,18 @@ void MainWindow::ShowAfterHide()
 
 void MainWindow::OnTimer()
 {
-    StationState& s = m_State;
     m_Host.KillTimer();
-    if (s.window.m_PreviewInitPending == 1) {
+    if (m_Window.m_PreviewInitPending == 1) {
         FillFrameHeader(m_Display.m_BitmapInfo, 0, 0);
         m_Display.m_pFrameBits = m_Host.CreatePreviewChild();
-        FillFrameHeader(s.window.m_CaptureBitmapInfo, FRAME_BYTES, 3782);
-        s.window.m_pCaptureBits = m_Host.CreateCaptureBitmap();
-        s.window.m_PreviewInitPending = 0;
+        FillFrameHeader(m_Window.m_CaptureBitmapInfo, FRAME_BYTES, 3782);
+        m_Window.m_pCaptureBits = m_Host.CreateCaptureBitmap();
+        m_Window.m_PreviewInitPending = 0;
         TimingMark("preview child made");
         m_Host.SetTimer(PREVIEW_FIRST_TICKS_MS);
         return;
     }
-    if (s.status.m_CameraLost == 1) {
+    if (m_Status.m_CameraLost == 1) {
         TryReconnect();
         return;
     }
@@ -346,7 +347,7 @@ void MainWindow::OnTimer()
             return;
         }
     }
-    s.window.m_PreviewLive = 1;
+    m_Window.m_PreviewLive = 1;
     m_Host.InvalidatePreview();
     m_Host.SetTimer(PREVIEW_TICK_MS);
 }
@@ -355,11 +356,10 @@ void MainWindow::OnTimer()
 
 void MainWindow::CameraGone()
 {
-    StationState& s = m_State;
     std::fprintf(stderr, "orbel-vistrel: the camera stopped answering; looking for it every %d ms\n",
                  CAMERA_RECONNECT_MS);
-    s.status.m_CameraLost = 1;
-    s.aiming.m_ButtonMoveActive = 0;
+    m_Status.m_CameraLost = 1;
+    m_Aiming.m_ButtonMoveActive = 0;
     m_FailedReads = 0;
     CameraClose();
     m_Host.InvalidatePreview();
@@ -368,20 +368,19 @@ void MainWindow::CameraGone()
 
 void MainWindow::TryReconnect()
 {
-    StationState& s = m_State;
     // The same bring-up as at start-up, with the operator's settings of this run; the model
     // found must be the one the station started with, as the pages and speeds depend on it.
-    const int cameraType = s.status.m_CameraType;
+    const int cameraType = m_Status.m_CameraType;
     const int up = BringUpCamera(false);
-    if (up != 0 || s.status.m_CameraType != cameraType) {
-        s.status.m_CameraType = cameraType;
+    if (up != 0 || m_Status.m_CameraType != cameraType) {
+        m_Status.m_CameraType = cameraType;
         CameraClose();
         m_Host.SetTimer(CAMERA_RECONNECT_MS);
         return;
     }
     std::fprintf(stderr, "orbel-vistrel: the camera is back\n");
-    ComputeFlashBand(s);
-    s.status.m_CameraLost = 0;
+    ComputeFlashBand(m_Settings.camera, m_Status);
+    m_Status.m_CameraLost = 0;
     m_FailedReads = 0;
     m_Host.InvalidatePreview();
     m_Host.SetTimer(PREVIEW_TICK_MS);
@@ -391,51 +390,51 @@ int MainWindow::StartPreview()
 {
     CameraSetProperty(PROP_STREAM, 1, 4);
     m_Host.SetTimer(PREVIEW_TICK_MS);
-    m_State.window.m_PreviewLive = 1;
+    m_Window.m_PreviewLive = 1;
     return 1;
 }
 
 int MainWindow::StopPreview()
 {
     m_Host.KillTimer();
-    m_State.window.m_PreviewLive = 0;
+    m_Window.m_PreviewLive = 0;
     CameraSetProperty(PROP_STREAM, 0, 4);
     return 1;
 }
 
 int MainWindow::ReadCaptureFrame()
 {
-    if (m_State.window.m_pCaptureBits == nullptr)
+    if (m_Window.m_pCaptureBits == nullptr)
         return 1;
     int count = 0;
-    return CameraReadFrame(m_State.window.m_pCaptureBits, FRAME_BYTES, &count);
+    return CameraReadFrame(m_Window.m_pCaptureBits, FRAME_BYTES, &count);
 }
 
 // ---- Settings sheet ------------------------------------------------------------------------
 
 void MainWindow::CheckPassword(const std::string& entered)
 {
-    m_State.access.m_PasswordOk = PasswordMatches(m_State.access.m_Password, entered) ? 1 : 0;
+    m_PasswordOk = PasswordMatches(m_Settings.m_Password, entered) ? 1 : 0;
 }
 
 void MainWindow::OnAdjust()
 {
-    if (m_State.access.m_SettingsLocked != 0) {
+    if (m_Settings.m_SettingsLocked != 0) {
         m_Notifier.MessageBox(SETTINGS_LOCKED_TEXT, APPLICATION_NAME);
         return;
     }
-    if (PasswordIsSet(m_State.access.m_Password)) {
+    if (PasswordIsSet(m_Settings.m_Password)) {
         std::string entered;
         if (m_Host.RunPasswordDialog(&entered))
             CheckPassword(entered);
-        if (m_State.access.m_PasswordOk == 0)
+        if (m_PasswordOk == 0)
             return;
     }
     if (!m_Host.SheetIsOpen()) {
         // Building the pages may move the window too (the Flesh Tones page makes room on the
         // left); none of these moves is the operator's.
         NoteOperatorPosition();
-        m_Host.OpenSheet(m_State.status.m_CameraType >= 4);
+        m_Host.OpenSheet(m_Status.m_CameraType >= 4);
         PlaceSheet();
         NoteStationPosition();
     }

@@ -15,7 +15,7 @@
 #include "platform/imaging_bitmap.h"
 #include "station/station_constants.h"
 #include "station/station_context.h"
-#include "station/station_state.h"
+#include "station/station_settings.h"
 #include "station/station_window.h"
 
 // The preview child's frame bitmap. The header describes its pixels (24-bit, FRAME_WIDTH x
@@ -27,13 +27,12 @@ struct DisplayWindowState {
 
 class MainWindow : public StationWindow {
 public:
-    MainWindow(StationState& state, DialogControls& controls, Notifier& notifier, MainWindowHost& host);
+    MainWindow(DialogControls& controls, Notifier& notifier, MainWindowHost& host);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
     StationContext& Context() override { return m_Context; }
-    StationState& State() override { return m_State; }
     MainWindowHost& Host() override { return m_Host; }
     const DisplayWindowState& Display() const { return m_Display; }
 
@@ -115,7 +114,14 @@ private:
     bool m_Closed = false;               // the close sequence has run
     WindowHandle m_hHiddenBy = nullptr;  // the client whose hide is in force, while it is
 
-    StationState& m_State;
+    // The parts of the station the window owns for the run, handed to its handlers through
+    // m_Context (the capture sequence owns the still).
+    StationSettings m_Settings;
+    WindowState m_Window;
+    CameraStatus m_Status;
+    AimingState m_Aiming;
+    int m_PasswordOk = 0;  // the settings password was given in this run
+
     DialogControls& m_Controls;
     Notifier& m_Notifier;
     MainWindowHost& m_Host;

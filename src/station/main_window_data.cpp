@@ -5,9 +5,9 @@
 
 void ExchangeMainWindowData(StationContext& context, DataDirection direction)
 {
-    StationState& s = context.state;
+    StationContext& s = context;
     DialogControls& c = context.controls;
-    ExchangeRadio(c, IDC_PREVIEW_NO, 2, s.capture.m_PreviewCapture, direction);
+    ExchangeRadio(c, IDC_PREVIEW_NO, 2, s.settings.capture.m_PreviewCapture, direction);
     ExchangeText(c, IDC_DISTANCE, s.status.m_SubjectDistance, direction);
-    ExchangeRadio(c, IDC_FLASH_OFF, 2, s.capture.m_FlashCapture, direction);
+    ExchangeRadio(c, IDC_FLASH_OFF, 2, s.settings.capture.m_FlashCapture, direction);
 }

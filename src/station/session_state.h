@@ -1,5 +1,5 @@
 // What the station learns and holds during one run and never saves: what it knows of the camera,
-// the aiming keys held, the still under review, and the settings sheet's gate.
+// the aiming keys held and the still under review.
 #pragma once
 
 #include <cstdint>
@@ -43,11 +43,4 @@ struct StillState {
     uint32_t* m_pStillPixels = nullptr;  // processed, uncorrected still: crop width x height colours
     ImageBitmap m_StillBitmap;
     std::string m_UserFileName;  // last operator-typed file name, with its extension
-};
-
-// The settings sheet's gate.
-struct AccessState {
-    std::string m_Password;  // "PassWord": hash, "Nada" or empty (no password)
-    int m_PasswordOk = 0;
-    int m_SettingsLocked = 0;  // 1: the settings file was damaged; the sheet stays shut
 };

@@ -378,7 +378,7 @@ void LoadFramingSettings(SettingsReader& r, FramingSettings& s)
 
 // The station's own values in the save's order, as the station holds them ("PassWord" as held,
 // before a plain text becomes its hash).
-std::vector<std::pair<const char*, StoredValue>> StationValues(const StationState& s)
+std::vector<std::pair<const char*, StoredValue>> StationValues(const StationSettings& s)
 {
     char factor[32];
     std::snprintf(factor, sizeof factor, "%g", static_cast<double>(s.capture.m_AutoCorrectionFactor));
@@ -390,8 +390,8 @@ std::vector<std::pair<const char*, StoredValue>> StationValues(const StationStat
         {"CropHeight", NumberValue(s.capture.m_CropHeight)},
         {"AutoFocus", NumberValue(s.camera.m_AutoFocus)},
         {"FlashIrisLevel", NumberValue(s.camera.m_FlashIrisLevel)},
-        {"Top", NumberValue(s.window.m_WindowTop)},
-        {"Left", NumberValue(s.window.m_WindowLeft)},
+        {"Top", NumberValue(s.placement.m_WindowTop)},
+        {"Left", NumberValue(s.placement.m_WindowLeft)},
         {"FlashDelay", NumberValue(s.camera.m_FlashDelay)},
         {"PreviewCapture", NumberValue(s.capture.m_PreviewCapture)},
         {"FlashCapture", NumberValue(s.capture.m_FlashCapture)},
@@ -408,7 +408,7 @@ std::vector<std::pair<const char*, StoredValue>> StationValues(const StationStat
         {"PTZSpeed", NumberValue(s.camera.m_PTZSpeed)},
         {"CompressionLevel", NumberValue(s.camera.m_CompressionLevel)},
         {"CropSelect", NumberValue(s.capture.m_CropSelect)},
-        {"PassWord", TextValue(s.access.m_Password)},
+        {"PassWord", TextValue(s.m_Password)},
         {"LiveCapture", NumberValue(s.capture.m_LiveCapture)},
         {"AutoCorrectionFactor", TextValue(factor)},
         {"AutoPositionEnabled", NumberValue(s.camera.m_AutoPositionEnabled)},
@@ -438,7 +438,7 @@ std::vector<std::pair<const char*, StoredValue>> StationValues(const StationStat
 
 // Every value a save writes, in the save's order: the station's own, then the framing
 // assistant's.
-std::vector<std::pair<const char*, StoredValue>> SavedValues(const StationState& s)
+std::vector<std::pair<const char*, StoredValue>> SavedValues(const StationSettings& s)
 {
     std::vector<std::pair<const char*, StoredValue>> values = StationValues(s);
     for (const FramingValue& v : FRAMING_VALUES)
@@ -447,7 +447,7 @@ std::vector<std::pair<const char*, StoredValue>> SavedValues(const StationState&
 }
 
 // Remembers what the station and the key hold now, for the next save.
-void Remember(SettingsMemory& memory, const StationState& s, RegistryKey* key)
+void Remember(SettingsMemory& memory, const StationSettings& s, RegistryKey* key)
 {
     memory.station.clear();
     memory.file.clear();
@@ -476,14 +476,14 @@ std::string DefaultPath()
     return DefaultPicturesFolder();
 }
 
-void LoadSettings(StationState& s, int screenWidth, int screenHeight)
+void LoadSettings(StationSettings& s, int screenWidth, int screenHeight)
 {
-    s.settingsMemory = SettingsMemory();
-    SettingsReader r(s.settingsMemory);
+    s.memory = SettingsMemory();
+    SettingsReader r(s.memory);
 
     s.capture.m_JpgFileName = r.Text(Row("JPG File Name"));
     s.capture.m_Path = r.Text(Row("Path"));
-    s.access.m_Password = r.Text(Row("PassWord"));
+    s.m_Password = r.Text(Row("PassWord"));
     r.Text(Row(CAMERA_VALUE));  // read by ReadStoredCamera before the camera opens
 
     s.camera.m_ZoomPosition = r.Number(Row("Zoom Position"));
@@ -501,22 +501,20 @@ void LoadSettings(StationState& s, int screenWidth, int screenHeight)
     s.camera.m_FlashChromaLevel = r.Number(Row("FlashChromaLevel"));
 
     // The window comes back on the screen (a minimised window saved a position far off it).
-    s.window.m_WindowTop = r.Number(Row("Top"));
-    if (s.window.m_WindowTop < 0)
-        s.window.m_WindowTop = 2;
-    else if (s.window.m_WindowTop > screenHeight)
-        s.window.m_WindowTop = screenHeight - 2;
-    s.window.m_WindowLeft = r.Number(Row("Left"));
-    if (s.window.m_WindowLeft < 0)
-        s.window.m_WindowLeft = 0;
-    else if (s.window.m_WindowLeft > screenWidth)
-        s.window.m_WindowLeft = screenWidth - 10;
+    s.placement.m_WindowTop = r.Number(Row("Top"));
+    if (s.placement.m_WindowTop < 0)
+        s.placement.m_WindowTop = 2;
+    else if (s.placement.m_WindowTop > screenHeight)
+        s.placement.m_WindowTop = screenHeight - 2;
+    s.placement.m_WindowLeft = r.Number(Row("Left"));
+    if (s.placement.m_WindowLeft < 0)
+        s.placement.m_WindowLeft = 0;
+    else if (s.placement.m_WindowLeft > screenWidth)
+        s.placement.m_WindowLeft = screenWidth - 10;
 
     s.camera.m_FlashIrisLevel = r.Number(Row("FlashIrisLevel"));
     s.capture.m_PreviewCapture = r.Number(Row("PreviewCapture"));
     s.capture.m_FlashCapture = r.Number(Row("FlashCapture"));
-    if (s.capture.m_FlashCapture == 0)
-        s.status.m_SubjectDistance = "NA";  // with the flash on, the bring-up fills it in
     s.camera.m_Sharpness = r.Number(Row("Sharpness"));
     s.camera.m_RedPreviewOffset = r.Number(Row("RedPreviewOffset"));
     s.camera.m_RedFlashOffset = r.Number(Row("RedFlashOffset"));
@@ -558,15 +556,15 @@ void LoadSettings(StationState& s, int screenWidth, int screenHeight)
 
     LoadFramingSettings(r, s.framing);
 
-    Remember(s.settingsMemory, s, r.IsOpen() ? &r.Key() : nullptr);
+    Remember(s.memory, s, r.IsOpen() ? &r.Key() : nullptr);
     // Fail closed: a settings file that was damaged (or is not a file) must not open the settings
     // sheet to anyone through the "no password" default. The sheet stays shut for this run, and
     // in later runs while the damaged copy lies beside the file and no password is set.
     const RegistryProblem problem = r.Key().Problem();
-    s.access.m_SettingsLocked = problem == RegistryProblem::MovedAside || problem == RegistryProblem::NotAFile ||
+    s.m_SettingsLocked = problem == RegistryProblem::MovedAside || problem == RegistryProblem::NotAFile ||
                                  problem == RegistryProblem::Unreadable || problem == RegistryProblem::Busy ||
-                                 (problem == RegistryProblem::DamagedBefore && !PasswordIsSet(s.access.m_Password)) ||
-                                 s.settingsMemory.unusable.count("PassWord") != 0
+                                 (problem == RegistryProblem::DamagedBefore && !PasswordIsSet(s.m_Password)) ||
+                                 s.memory.unusable.count("PassWord") != 0
                              ? 1
                              : 0;
 }
@@ -590,10 +588,10 @@ bool ReadStoredCamera(std::string* backend, std::string* error)
     return true;
 }
 
-bool SaveSettings(StationState& s, int windowLeft, int windowTop)
+bool SaveSettings(StationSettings& s, int windowLeft, int windowTop)
 {
-    s.window.m_WindowLeft = windowLeft;
-    s.window.m_WindowTop = windowTop;
+    s.placement.m_WindowLeft = windowLeft;
+    s.placement.m_WindowTop = windowTop;
 
     RegistryKey key;
     if (key.Create(SETTINGS_KEY) != REGISTRY_OK)
@@ -601,7 +599,7 @@ bool SaveSettings(StationState& s, int windowLeft, int windowTop)
     // The key is read afresh: a value someone else changed since the last load or save (an
     // administrator, --set-password) and that the station did not change keeps their value; so
     // does a value the station could not use.
-    SettingsMemory& memory = s.settingsMemory;
+    SettingsMemory& memory = s.memory;
     std::map<std::string, StoredValue> fileAfter;
     for (const auto& [name, mine] : SavedValues(s)) {
         const StoredValue current = ReadStored(key, name);
@@ -612,14 +610,14 @@ bool SaveSettings(StationState& s, int windowLeft, int windowTop)
         if (!stationChanged && (unusable || othersChanged)) {
             // A new password takes effect in this run too.
             if (std::strcmp(name, "PassWord") == 0 && !unusable && current.type == REG_SZ)
-                s.access.m_Password = TextOf(current);
+                s.m_Password = TextOf(current);
             fileAfter[name] = current;
             continue;
         }
         // A plain-text password is stored as its hash.
         if (std::strcmp(name, "PassWord") == 0)
-            s.access.m_Password = PasswordForStorage(s.access.m_Password);
-        fileAfter[name] = std::strcmp(name, "PassWord") == 0 ? TextValue(s.access.m_Password) : mine;
+            s.m_Password = PasswordForStorage(s.m_Password);
+        fileAfter[name] = std::strcmp(name, "PassWord") == 0 ? TextValue(s.m_Password) : mine;
         Write(key, name, fileAfter[name]);
     }
     const RegistryProblem problem = key.Problem();

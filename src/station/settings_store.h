@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "station/station_state.h"
+#include "station/station_settings.h"
 
 constexpr const char* SETTINGS_KEY = "Software\\Orbel Tandor";
 
@@ -37,13 +37,13 @@ void SetFramingDefaults(FramingSettings& framing);
 // sets it takes no value the next start would refuse. False for a name without a number row.
 bool NumberSettingRange(std::string_view key, int* lowest, int* highest);
 
-// Loads every setting into `state`. The screen size comes from the platform (the caller).
+// Loads every setting into `settings`. The screen size comes from the platform (the caller).
 // When the key cannot be opened, every member takes its default and nothing is written. A value
 // the station cannot use (of another type, outside its range, a text longer than the platform's
 // path limit) gives its member the default but stays in the key as it was (said on standard
 // error). A damaged settings file, one kept open elsewhere for too long, or a password that
 // cannot be used sets m_SettingsLocked (the settings sheet stays shut).
-void LoadSettings(StationState& state, int screenWidth, int screenHeight);
+void LoadSettings(StationSettings& settings, int screenWidth, int screenHeight);
 
 // Reads the "Camera" value before the settings are loaded, without changing anything: the key
 // is opened to read only, so a damaged settings file is neither moved aside nor rewritten here
@@ -60,4 +60,4 @@ bool ReadStoredCamera(std::string* backend, std::string* error);
 // write. False when the settings could not be written, the file then left as it was (also when
 // they would make it larger than a settings file may be); a read-only settings file, left alone
 // on purpose and said once, counts as saved.
-bool SaveSettings(StationState& state, int windowLeft, int windowTop);
+bool SaveSettings(StationSettings& settings, int windowLeft, int windowTop);

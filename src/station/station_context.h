@@ -1,13 +1,19 @@
-// What the station's handler logic works on: the state, the main window's controls by id, the
-// operator notifier and the main window's data exchange. The Qt main window builds one; tests
-// build one from recording controls.
+// What the main window's handlers work on: the settings, the window's run-time state, what the
+// station knows of its camera, the aiming keys, the main window's controls, the operator
+// notifier and the main window's data exchange. The main window owns the parts and builds one;
+// tests build one from their own parts and recording controls.
 #pragma once
 
 #include "platform/dialog_controls.h"
-#include "station/station_state.h"
+#include "station/session_state.h"
+#include "station/station_settings.h"
+#include "station/window_state.h"
 
 struct StationContext {
-    StationState& state;
+    StationSettings& settings;
+    WindowState& window;
+    CameraStatus& status;
+    AimingState& aiming;
     DialogControls& controls;  // dialog 102
     Notifier& notifier;
 };
@@ -21,7 +27,7 @@ constexpr const char* CAMERA_DISCONNECTED_CAPTION = "orbel-vistrel";
 // returns true (the action is not to run).
 inline bool CameraGoneSaysSo(StationContext& context)
 {
-    if (context.state.status.m_CameraLost != 1)
+    if (context.status.m_CameraLost != 1)
         return false;
     context.notifier.MessageBox(CAMERA_DISCONNECTED_TEXT, CAMERA_DISCONNECTED_CAPTION);
     return true;

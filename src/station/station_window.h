@@ -9,7 +9,7 @@
 #include <string>
 
 #include "station/station_context.h"
-#include "station/station_state.h"
+#include "station/station_settings.h"
 
 struct WindowRect {
     int left = 0;
@@ -84,8 +84,8 @@ public:
     virtual void ExitProcess(int code) = 0;
 };
 
-// A part of the station that plugs into the main window and holds memory of the station state
-// (the capture sequence with its still). The window owns it and destroys it before the state.
+// A part of the station that plugs into the main window and holds memory of the window's parts
+// (the capture sequence with its still). The window owns it and destroys it before its parts.
 class MainWindowExtension {
 public:
     virtual ~MainWindowExtension() = default;
@@ -97,7 +97,6 @@ public:
     virtual ~StationWindow() = default;
 
     virtual StationContext& Context() = 0;
-    virtual StationState& State() = 0;
     virtual MainWindowHost& Host() = 0;
 
     // Lays the window out around the crop rectangle and centres the crop in the frame.

@@ -1,4 +1,4 @@
-// The main window's own state: where it stands, whether the live preview runs, whether a client
+// The main window's run-time state: whether the live preview runs, whether a client
 // hid it, the registered client, and its frame bitmap. Owned by the main window.
 #pragma once
 
@@ -10,8 +10,6 @@
 using WindowHandle = void*;
 
 struct WindowState {
-    int m_WindowTop = 0;  // "Top": the outer top-left as last saved
-    int m_WindowLeft = 0;  // "Left"
     int m_PreviewLive = 0;         // 1 while the live preview runs
     int m_PreviewInitPending = 0;  // 1 from start-up until the first preview tick
     int m_ControlsHidden = 0;      // 1 while a still is under review (the aiming controls are hidden)

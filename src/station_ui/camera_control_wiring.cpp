@@ -139,7 +139,7 @@ private:
             FlushRelease();
             m_PendingRelease = PendingRelease{key, event->timestamp()};
             m_ReleaseTimer.start();
-            return PtzKeyUpConsumed(Context().state, key);
+            return PtzKeyUpConsumed(Context().window, key);
         }
         if (m_PendingRelease && m_PendingRelease->key == key && m_PendingRelease->timestamp == event->timestamp()) {
             m_PendingRelease.reset();  // that release and this press are one auto-repeat
@@ -251,5 +251,5 @@ void WireCameraControls(CKestrelDlg& dialog)
 
 QWidget* CreateAutoPositionPage(MainWindow& mainWindow, QWidget* parent)
 {
-    return new CAutoPosition(mainWindow.State(), parent);
+    return new CAutoPosition(mainWindow.Context().settings, mainWindow.Context().status, parent);
 }

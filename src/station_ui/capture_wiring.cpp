@@ -92,7 +92,7 @@ QAbstractButton* Button(CKestrelDlg& dialog, int id)
 
 }  // namespace
 
-void WireCapture(CKestrelDlg& dialog)
+CaptureSequence* WireCapture(CKestrelDlg& dialog)
 {
     auto extension = std::make_unique<CaptureExtension>(dialog);
     CaptureSequence* sequence = &extension->sequence;
@@ -151,6 +151,7 @@ void WireCapture(CKestrelDlg& dialog)
             *handling = false;
         });
     }
+    return sequence;
 }
 
 QWidget* CreateCaptureTypePage(MainWindow& mainWindow, QWidget* parent)

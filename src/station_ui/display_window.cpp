@@ -8,8 +8,13 @@
 #include "station/station_constants.h"
 #include "station/station_context.h"
 
-CDisplayWindow::CDisplayWindow(QWidget* parent, const StationState& state, uint8_t* frameBits, uint32_t* cropPixels)
-    : QWidget(parent), m_State(state), m_FrameBits(frameBits), m_CropPixels(cropPixels)
+CDisplayWindow::CDisplayWindow(QWidget* parent, const StationContext& context, uint8_t* frameBits, uint32_t* cropPixels)
+    : QWidget(parent),
+      m_Capture(context.settings.capture),
+      m_Window(context.window),
+      m_Status(context.status),
+      m_FrameBits(frameBits),
+      m_CropPixels(cropPixels)
 {
     // Only the crop rectangle is painted; the rest of the child shows what lies beneath.
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -25,15 +30,15 @@ void CDisplayWindow::SetStill(const QImage& still)
 void CDisplayWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (m_State.window.m_PreviewLive != 1) {
+    if (m_Window.m_PreviewLive != 1) {
         if (!m_Still.isNull())
             painter.drawImage(0, 0, m_Still);
         return;
     }
     if (m_FrameBits == nullptr)
         return;
-    const int w = m_State.capture.m_CropWidth;
-    const int h = m_State.capture.m_CropHeight;
+    const int w = m_Capture.m_CropWidth;
+    const int h = m_Capture.m_CropHeight;
     if (!CopyCropUpright())
         return;
     painter.drawImage(0, 0, m_Crop);
@@ -48,7 +53,7 @@ void CDisplayWindow::paintEvent(QPaintEvent*)
         paintOverLive(painter);
         painter.restore();
     }
-    if (m_State.status.m_CameraLost == 1) {
+    if (m_Status.m_CameraLost == 1) {
         // The last picture stays, dimmed, with the reason across it; nothing blocks the window.
         painter.fillRect(QRect(0, 0, w, h), QColor(0, 0, 0, 150));
         QFont font = painter.font();
@@ -63,10 +68,10 @@ void CDisplayWindow::paintEvent(QPaintEvent*)
 
 bool CDisplayWindow::CopyCropUpright()
 {
-    const int left = m_State.capture.CropLeft();
-    const int top = m_State.capture.CropTop();
-    const int w = m_State.capture.m_CropWidth;
-    const int h = m_State.capture.m_CropHeight;
+    const int left = m_Capture.CropLeft();
+    const int top = m_Capture.CropTop();
+    const int w = m_Capture.m_CropWidth;
+    const int h = m_Capture.m_CropHeight;
     if (w < 1 || h < 1 || left < 0 || top < 0 || left + w > FRAME_WIDTH || top + h > FRAME_HEIGHT)
         return false;
     if (m_Crop.width() != w || m_Crop.height() != h)

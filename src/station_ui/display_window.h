@@ -14,14 +14,14 @@
 
 class QPainter;
 
-#include "station/station_state.h"
+#include "station/station_context.h"
 
 class CDisplayWindow : public QWidget {
     Q_OBJECT
 public:
     // `cropPixels` holds the upright crop: room for a whole frame (FRAME_WIDTH x FRAME_HEIGHT),
     // owned by the caller and kept while the child lives, so no crop size allocates on a paint.
-    CDisplayWindow(QWidget* parent, const StationState& state, uint8_t* frameBits, uint32_t* cropPixels);
+    CDisplayWindow(QWidget* parent, const StationContext& context, uint8_t* frameBits, uint32_t* cropPixels);
 
     // Mouse gestures on the picture, in child pixels; set by the main window.
     std::function<void(int x, int y)> onPress;
@@ -44,7 +44,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    const StationState& m_State;
+    const CaptureSettings& m_Capture;  // the crop
+    const WindowState& m_Window;       // whether the preview runs
+    const CameraStatus& m_Status;      // whether the camera is away
     // Copies the crop of the frame bits upright into m_Crop; false when the crop does not lie
     // within the frame.
     bool CopyCropUpright();

@@ -83,7 +83,7 @@ CKestrelDlg::CKestrelDlg(Notifier& notifier, StationServer* server)
                    Qt::WindowCloseButtonHint);
     m_Controls = std::make_unique<WidgetControls>(this);
     ArrangeWidgets();
-    m_Logic = std::make_unique<MainWindow>(m_State, *m_Controls, m_Notifier, *this);
+    m_Logic = std::make_unique<MainWindow>(*m_Controls, m_Notifier, *this);
     m_Sheet = std::make_unique<CMyPropSheet>(*m_Logic);
     m_StatusLine = std::make_unique<StatusLine>(this);
     m_SaveTimer.setSingleShot(true);
@@ -155,7 +155,7 @@ void CKestrelDlg::WireSignals()
                 [this](ClientId client) { m_Logic->OnClientGone(reinterpret_cast<WindowHandle>(client)); });
     }
     WireCameraControls(*this);
-    WireCapture(*this);
+    m_pCapture = WireCapture(*this);
 }
 
 bool CKestrelDlg::Initialize(std::unique_ptr<CameraSwitchOn> switchedOn)
@@ -204,12 +204,12 @@ void CKestrelDlg::OnFramingTick()
 {
     if (!m_Framing)
         return;
-    const bool live = m_State.window.m_PreviewLive == 1 && m_State.status.m_CameraLost != 1 && m_Display != nullptr;
+    const bool live = Context().window.m_PreviewLive == 1 && Context().status.m_CameraLost != 1 && m_Display != nullptr;
     if (m_Framing->OnPreviewFrame(live ? m_FrameBits.data() : nullptr))
         // "Capture when framed": the still is taken as "&CAPTURE" takes it, once this tick is over.
         QTimer::singleShot(0, this, [this] {
             auto* capture = qobject_cast<QAbstractButton*>(m_Controls->Widget(IDC_CAPTURE));
-            if (capture != nullptr && m_State.window.m_ControlsHidden == 0 && !m_Ended)
+            if (capture != nullptr && Context().window.m_ControlsHidden == 0 && !m_Ended)
                 capture->click();
         });
     ShowFramingHint();
@@ -395,7 +395,7 @@ uint8_t* CKestrelDlg::CreatePreviewChild()
     delete m_Display;
     // The child fills the picture area at the client origin, which is as large as the crop: it
     // paints the crop rectangle there at 1:1.
-    m_Display = new CDisplayWindow(m_Ui->pictureArea, m_State, m_FrameBits.data(), m_CropPixels.data());
+    m_Display = new CDisplayWindow(m_Ui->pictureArea, m_Logic->Context(), m_FrameBits.data(), m_CropPixels.data());
     m_Display->setObjectName("ChildPreviewWindow");
     m_Ui->pictureArea->layout()->addWidget(m_Display);
     m_Controls->Register(IDC_PREVIEW, m_Display);

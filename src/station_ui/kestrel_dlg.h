@@ -12,7 +12,7 @@
 
 #include "framing_assistant/framing_assistant.h"
 #include "main_window/main_window.h"
-#include "station/station_state.h"
+#include "station/station_settings.h"
 #include "station_ui/preview_timer.h"
 
 namespace Ui {
@@ -20,6 +20,7 @@ class CKestrelDlg;
 }
 
 class CDisplayWindow;
+class CaptureSequence;
 class CMyPropSheet;
 class Notifier;
 class StationServer;
@@ -41,12 +42,14 @@ public:
     void Run();
 
     MainWindow& Logic() { return *m_Logic; }
-    StationState& State() { return m_State; }
+    StationContext& Context() { return m_Logic->Context(); }
     WidgetControls& Controls() { return *m_Controls; }
     CDisplayWindow* Display() const { return m_Display; }
     CMyPropSheet& Sheet() { return *m_Sheet; }
     // The framing assistant, from a successful start-up on (null before).
     FramingAssistant* Framing() const { return m_Framing.get(); }
+    // The capture sequence, from a successful start-up on (null before).
+    CaptureSequence* Capture() const { return m_pCapture; }
     // Every aiming key, button and click on the picture calls this first: "Frame" and the
     // countdown of "Capture when framed" stop at once.
     void OnAimingAction();
@@ -109,7 +112,6 @@ private:
     void OnFramingTick();
 
     std::unique_ptr<Ui::CKestrelDlg> m_Ui;
-    StationState m_State;
     Notifier& m_Notifier;
     StationServer* m_Server;
     std::unique_ptr<WidgetControls> m_Controls;
@@ -118,6 +120,7 @@ private:
     std::unique_ptr<StatusLine> m_StatusLine;
     // Uses the logic's context: declared after it, so it goes first.
     std::unique_ptr<FramingAssistant> m_Framing;
+    CaptureSequence* m_pCapture = nullptr;  // owned by the main window's logic
     PreviewTimer m_Timer{[this] { m_Logic->OnTimer(); }};  // the preview pump
     QTimer m_SaveTimer;                                    // the deferred save of hide messages
     CDisplayWindow* m_Display = nullptr;

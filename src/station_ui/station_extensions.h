@@ -4,14 +4,15 @@
 // capture_wiring.cpp, tuning_wiring.cpp), so the parts it wires know nothing of the Qt shell.
 #pragma once
 
+class CaptureSequence;
 class CKestrelDlg;
 class MainWindow;
 class QWidget;
 
 // Pan, tilt, zoom, iris, flash level and auto positioning: buttons, keys, mouse on the picture.
 void WireCameraControls(CKestrelDlg& dialog);
-// "&CAPTURE", the review panel and the client's show message.
-void WireCapture(CKestrelDlg& dialog);
+// "&CAPTURE", the review panel and the client's show message; the capture sequence it plugged in.
+CaptureSequence* WireCapture(CKestrelDlg& dialog);
 // The framing assistant: "Frame" and its key, the overlay's check box and its key.
 void WireFraming(CKestrelDlg& dialog);
 

@@ -80,16 +80,17 @@ int QueryGainTwice(int command, unsigned parameter, int replyWaitMs)
 
 }  // namespace
 
-void ReadCameraGains(StationState& state)
+void ReadCameraGains(CameraStatus& status)
 {
-    state.status.m_CameraRedGain = static_cast<uint8_t>(QueryGainTwice(CMD_GET_RED, PROP_PARAM1, 300) & 0xFF);
-    state.status.m_CameraBlueGain = static_cast<uint8_t>(QueryGainTwice(CMD_GET_BLUE, PROP_PARAM2, 150) & 0xFF);
+    status.m_CameraRedGain = static_cast<uint8_t>(QueryGainTwice(CMD_GET_RED, PROP_PARAM1, 300) & 0xFF);
+    status.m_CameraBlueGain = static_cast<uint8_t>(QueryGainTwice(CMD_GET_BLUE, PROP_PARAM2, 150) & 0xFF);
 }
 
 // ---- Opening -------------------------------------------------------------------------------
 
-AdjustPage::AdjustPage(StationState& state, DialogControls& controls, MainWindowHost* host)
-    : m_State(state), m_Controls(controls), m_pHost(host)
+AdjustPage::AdjustPage(StationSettings& settings, CameraStatus& status, DialogControls& controls,
+                       MainWindowHost* host)
+    : m_Settings(settings), m_Status(status), m_Controls(controls), m_pHost(host)
 {
 }
 
@@ -104,13 +105,12 @@ bool AdjustPage::OnInitDialog(int pageOuterWidth)
 
 void AdjustPage::LoadAdjustPage()
 {
-    StationState& s = m_State;
     DialogControls& c = m_Controls;
 
     LoadSpin(FLASH_COLOR_ROW);
     LoadSpin(LIVE_COLOR_ROW);
 
-    if (s.status.m_CameraType < FIRST_TYPE_WITH_COLOR_SPINS) {
+    if (m_Status.m_CameraType < FIRST_TYPE_WITH_COLOR_SPINS) {
         // The older models have no flash colour trims; their values stay stored but unshown.
         for (int id :
              {ADJUST_FLASH_RED.spinId, ADJUST_FLASH_BLUE.spinId, ADJUST_LIVE_RED.spinId, ADJUST_LIVE_BLUE.spinId})
@@ -124,12 +124,12 @@ void AdjustPage::LoadAdjustPage()
             LoadSpin(row);
     }
 
-    m_nFlashDelay = s.camera.m_FlashDelay;
-    m_nPTZSpeed = s.camera.m_PTZSpeed;
-    m_nWhiteBalance = s.camera.m_AutoWhite;
+    m_nFlashDelay = m_Settings.camera.m_FlashDelay;
+    m_nPTZSpeed = m_Settings.camera.m_PTZSpeed;
+    m_nWhiteBalance = m_Settings.camera.m_AutoWhite;
 
     // The live offsets exist only in manual white balance (on every camera type).
-    if (s.camera.m_AutoWhite == AUTO_WHITE_BALANCE) {
+    if (m_Settings.camera.m_AutoWhite == AUTO_WHITE_BALANCE) {
         ClearLiveOffsets();
     } else {
         LoadSpin(LIVE_RED_ROW);
@@ -138,7 +138,7 @@ void AdjustPage::LoadAdjustPage()
         c.Enable(ADJUST_LIVE_BLUE.spinId, true);
     }
 
-    m_nFlashCorrection = s.camera.m_FlashColorCorrection;
+    m_nFlashCorrection = m_Settings.camera.m_FlashColorCorrection;
     DoDataExchange(DataDirection::ToControls);
 }
 
@@ -178,7 +178,7 @@ void AdjustPage::ShowStep(const AdjustSpin& spin, int value)
 void AdjustPage::LoadSpin(int row)
 {
     const SpinStep& step = SPIN_STEPS[row];
-    this->*step.field = m_State.camera.*step.member;
+    this->*step.field = m_Settings.camera.*step.member;
     SetSpinPosition(m_Controls, step.spin.spinId, this->*step.field);
 }
 
@@ -195,10 +195,10 @@ void AdjustPage::OnSpinDelta(int row, int delta)
     }
     const int value = StepWithin(start, delta, spin.minimum, spin.maximum);
     this->*step.field = value;
-    m_State.camera.*step.member = value;
+    m_Settings.camera.*step.member = value;
     ShowStep(spin, value);
     if (step.parameter != 0) {
-        const int lockGain = step.lockGain != nullptr ? m_State.camera.*step.lockGain : 0;
+        const int lockGain = step.lockGain != nullptr ? m_Settings.camera.*step.lockGain : 0;
         SetControllerParameter(step.parameter, step.lockGain != nullptr ? WrappingSum(value, lockGain) : value);
         SendControllerCommand(step.command);
     }
@@ -208,11 +208,11 @@ void AdjustPage::OnSpinDelta(int row, int delta)
 
 void AdjustPage::ClearLiveOffsets()
 {
-    m_State.camera.m_RedPreviewOffset = 0;
+    m_Settings.camera.m_RedPreviewOffset = 0;
     SetSpinPosition(m_Controls, ADJUST_LIVE_RED.spinId, 0);
     m_nLiveRed = 0;
     m_Controls.Enable(ADJUST_LIVE_RED.spinId, false);
-    m_State.camera.m_BluePreviewOffset = 0;
+    m_Settings.camera.m_BluePreviewOffset = 0;
     SetSpinPosition(m_Controls, ADJUST_LIVE_BLUE.spinId, 0);
     m_nLiveBlue = 0;
     m_Controls.Enable(ADJUST_LIVE_BLUE.spinId, false);
@@ -220,13 +220,13 @@ void AdjustPage::ClearLiveOffsets()
 
 void AdjustPage::TakeAutoWhite()
 {
-    m_State.camera.m_AutoWhite = AUTO_WHITE_BALANCE;
+    m_Settings.camera.m_AutoWhite = AUTO_WHITE_BALANCE;
     m_nWhiteBalance = AUTO_WHITE_BALANCE;
     SendControllerCommand(CMD_WHITE_AUTO);
     WaitMs(200);
     ClearLiveOffsets();
     // Stored only: the camera gets it with the next live colour programming or colour step.
-    m_State.camera.m_ChromaLevel = AUTO_WHITE_CHROMA_LEVEL;
+    m_Settings.camera.m_ChromaLevel = AUTO_WHITE_CHROMA_LEVEL;
     SetSpinPosition(m_Controls, ADJUST_LIVE_COLOR.spinId, AUTO_WHITE_CHROMA_LEVEL);
     m_Controls.Enable(ADJUST_LIVE_COLOR.spinId, true);
 }
@@ -240,15 +240,14 @@ void AdjustPage::SetAutoWhite()
 
 void AdjustPage::SetManualWhite()
 {
-    StationState& s = m_State;
     DoDataExchange(DataDirection::ToMembers);
-    s.camera.m_AutoWhite = MANUAL_WHITE_BALANCE;
+    m_Settings.camera.m_AutoWhite = MANUAL_WHITE_BALANCE;
     m_nWhiteBalance = MANUAL_WHITE_BALANCE;
     // Read while the camera still balances itself: the gains it reached become the base, so
     // that the current offsets reproduce them.
-    ReadCameraGains(s);
-    s.camera.m_RedLockGain = WrappingDifference(s.status.m_CameraRedGain, m_nLiveRed);
-    s.camera.m_BlueLockGain = WrappingDifference(s.status.m_CameraBlueGain, m_nLiveBlue);
+    ReadCameraGains(m_Status);
+    m_Settings.camera.m_RedLockGain = WrappingDifference(m_Status.m_CameraRedGain, m_nLiveRed);
+    m_Settings.camera.m_BlueLockGain = WrappingDifference(m_Status.m_CameraBlueGain, m_nLiveBlue);
     SendControllerCommand(CMD_WHITE_MANUAL);
     WaitMs(50);
     m_Controls.Enable(ADJUST_LIVE_RED.spinId, true);
@@ -260,41 +259,40 @@ void AdjustPage::SetManualWhite()
 
 void AdjustPage::OnFlashCorrection(int correction)
 {
-    m_State.camera.m_FlashColorCorrection = correction;
+    m_Settings.camera.m_FlashColorCorrection = correction;
     m_nFlashCorrection = correction;
     DoDataExchange(DataDirection::ToControls);
 }
 
 void AdjustPage::OnPtzSpeed(int speed)
 {
-    m_State.camera.m_PTZSpeed = speed;
+    m_Settings.camera.m_PTZSpeed = speed;
     m_nPTZSpeed = speed;
 }
 
 void AdjustPage::ResetAdjustPage()
 {
-    StationState& s = m_State;
     DialogControls& c = m_Controls;
     TakeAutoWhite();
     m_nLiveRed = 0;
     m_nLiveBlue = 0;
     // The live colour shown and the one stored are both the administrator's default.
-    m_nLiveColor = s.camera.m_DefaultChromaPreviewLevel;
-    s.camera.m_ChromaLevel = s.camera.m_DefaultChromaPreviewLevel;
+    m_nLiveColor = m_Settings.camera.m_DefaultChromaPreviewLevel;
+    m_Settings.camera.m_ChromaLevel = m_Settings.camera.m_DefaultChromaPreviewLevel;
     SetSpinPosition(c, ADJUST_LIVE_COLOR.spinId, m_nLiveColor);
     WaitMs(100);
 
-    s.camera.m_RedFlashOffset = s.camera.m_DefaultRedFlashOffset;
-    s.camera.m_BlueFlashOffset = s.camera.m_DefaultBlueFlashOffset;
-    s.camera.m_FlashChromaLevel = s.camera.m_DefaultChromaFlashLevel;
-    SetSpinPosition(c, ADJUST_FLASH_RED.spinId, s.camera.m_RedFlashOffset);
-    SetSpinPosition(c, ADJUST_FLASH_BLUE.spinId, s.camera.m_BlueFlashOffset);
-    SetSpinPosition(c, ADJUST_FLASH_COLOR.spinId, s.camera.m_FlashChromaLevel);
-    m_nFlashRed = s.camera.m_RedFlashOffset;
-    m_nFlashBlue = s.camera.m_BlueFlashOffset;
-    m_nFlashColor = s.camera.m_FlashChromaLevel;
+    m_Settings.camera.m_RedFlashOffset = m_Settings.camera.m_DefaultRedFlashOffset;
+    m_Settings.camera.m_BlueFlashOffset = m_Settings.camera.m_DefaultBlueFlashOffset;
+    m_Settings.camera.m_FlashChromaLevel = m_Settings.camera.m_DefaultChromaFlashLevel;
+    SetSpinPosition(c, ADJUST_FLASH_RED.spinId, m_Settings.camera.m_RedFlashOffset);
+    SetSpinPosition(c, ADJUST_FLASH_BLUE.spinId, m_Settings.camera.m_BlueFlashOffset);
+    SetSpinPosition(c, ADJUST_FLASH_COLOR.spinId, m_Settings.camera.m_FlashChromaLevel);
+    m_nFlashRed = m_Settings.camera.m_RedFlashOffset;
+    m_nFlashBlue = m_Settings.camera.m_BlueFlashOffset;
+    m_nFlashColor = m_Settings.camera.m_FlashChromaLevel;
 
-    s.camera.m_FlashDelay = DEFAULT_FLASH_DELAY;
+    m_Settings.camera.m_FlashDelay = DEFAULT_FLASH_DELAY;
     m_nFlashDelay = DEFAULT_FLASH_DELAY;
     DoDataExchange(DataDirection::ToControls);
 }

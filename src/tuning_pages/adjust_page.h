@@ -5,7 +5,8 @@
 #pragma once
 
 #include "platform/dialog_controls.h"
-#include "station/station_state.h"
+#include "station/session_state.h"
+#include "station/station_settings.h"
 #include "tuning_pages/tuning_page_ids.h"
 
 class MainWindowHost;
@@ -13,7 +14,7 @@ class MainWindowHost;
 // Reads the camera's current red and blue gains into m_CameraRedGain and m_CameraBlueGain (low
 // bytes). Each query is sent twice and only the second answer is used, as with the model query.
 // Blocks for 630 ms of waits.
-void ReadCameraGains(StationState& state);
+void ReadCameraGains(CameraStatus& status);
 
 // A spin and the edit that shows its value, with the spin's range.
 struct AdjustSpin {
@@ -38,7 +39,7 @@ constexpr AdjustSpin ADJUST_SPINS[] = {ADJUST_LIVE_RED,  ADJUST_LIVE_BLUE,  ADJU
 class AdjustPage {
 public:
     // `host` gives the main window's rectangle for MakeRoomForSheet; null leaves it in place.
-    AdjustPage(StationState& state, DialogControls& controls, MainWindowHost* host);
+    AdjustPage(StationSettings& settings, CameraStatus& status, DialogControls& controls, MainWindowHost* host);
 
     // The page opens: spin ranges, LoadAdjustPage, MakeRoomForSheet. `pageOuterWidth` is the
     // page's outer width in pixels. Returns true (focus to the first control).
@@ -96,7 +97,8 @@ private:
     // Steps 1 to 5 of "Auto White", shared with "Page Defaults".
     void TakeAutoWhite();
 
-    StationState& m_State;
+    StationSettings& m_Settings;
+    CameraStatus& m_Status;
     DialogControls& m_Controls;
     MainWindowHost* m_pHost;
 };

@@ -60,7 +60,8 @@ int DefaultApertureCode(int level)
 
 // ---- Opening -------------------------------------------------------------------------------
 
-AdvancedPage::AdvancedPage(StationState& state, DialogControls& controls) : m_State(state), m_Controls(controls)
+AdvancedPage::AdvancedPage(StationSettings& settings, DialogControls& controls)
+    : m_Settings(settings), m_Controls(controls)
 {
 }
 
@@ -73,21 +74,20 @@ bool AdvancedPage::OnInitDialog()
 
 void AdvancedPage::InitializeControls()
 {
-    StationState& s = m_State;
     DialogControls& c = m_Controls;
     c.SetRange(IDC_ADV_AFTER_SPIN, 0, AFTER_CAPTURE_MAX);
     c.SetRange(IDC_ADV_BEFORE_SPIN, 0, BEFORE_CAPTURE_MAX);
     // Silent corrections; the camera is not told of the aperture level taken here.
-    if (!Within(s.camera.m_Sharpness, 0, AFTER_CAPTURE_MAX))
-        s.camera.m_Sharpness = OPEN_SHARPNESS;
-    if (!Within(s.camera.m_Aperature, OPEN_APERTURE_MIN, BEFORE_CAPTURE_MAX))
-        s.camera.m_Aperature = OPEN_APERTURE;
-    m_BeforeText = s.camera.m_Aperature;
-    m_AfterText = s.camera.m_Sharpness;
+    if (!Within(m_Settings.camera.m_Sharpness, 0, AFTER_CAPTURE_MAX))
+        m_Settings.camera.m_Sharpness = OPEN_SHARPNESS;
+    if (!Within(m_Settings.camera.m_Aperature, OPEN_APERTURE_MIN, BEFORE_CAPTURE_MAX))
+        m_Settings.camera.m_Aperature = OPEN_APERTURE;
+    m_BeforeText = m_Settings.camera.m_Aperature;
+    m_AfterText = m_Settings.camera.m_Sharpness;
     SetSpinPosition(c, IDC_ADV_BEFORE_SPIN, m_BeforeText);
     SetSpinPosition(c, IDC_ADV_AFTER_SPIN, m_AfterText);
 
-    if (s.camera.m_AutoFocus == 1) {
+    if (m_Settings.camera.m_AutoFocus == 1) {
         SendControllerCommand(CMD_FOCUS_AUTO);
         m_FocusRadio = 0;
     } else {
@@ -95,10 +95,10 @@ void AdvancedPage::InitializeControls()
         m_FocusRadio = 1;
     }
 
-    m_SpeedRadio = s.capture.m_LiveCapture;
-    m_LockZoomCheck = s.camera.m_LockZoom;
-    m_LockIrisCheck = s.camera.m_LockIris;
-    m_LockColorCheck = s.capture.m_ColorCorrectionLock;
+    m_SpeedRadio = m_Settings.capture.m_LiveCapture;
+    m_LockZoomCheck = m_Settings.camera.m_LockZoom;
+    m_LockIrisCheck = m_Settings.camera.m_LockIris;
+    m_LockColorCheck = m_Settings.capture.m_ColorCorrectionLock;
     DoDataExchange(DataDirection::ToControls);
 }
 
@@ -129,50 +129,49 @@ void AdvancedPage::DoDataExchange(DataDirection direction)
 void AdvancedPage::OnAutoFocus()
 {
     SendControllerCommand(CMD_FOCUS_AUTO);
-    m_State.camera.m_AutoFocus = 1;
+    m_Settings.camera.m_AutoFocus = 1;
     m_FocusRadio = 0;
 }
 
 void AdvancedPage::OnManualFocus()
 {
     SendControllerCommand(CMD_FOCUS_MANUAL);
-    m_State.camera.m_AutoFocus = 0;
+    m_Settings.camera.m_AutoFocus = 0;
     m_FocusRadio = 1;
 }
 
 void AdvancedPage::OnLiveCapture(int speed)
 {
-    m_State.capture.m_LiveCapture = speed;
+    m_Settings.capture.m_LiveCapture = speed;
     DoDataExchange(DataDirection::ToMembers);
 }
 
 void AdvancedPage::OnLockIris()
 {
     DoDataExchange(DataDirection::ToMembers);
-    m_State.camera.m_LockIris = m_LockIrisCheck != 0 ? 1 : 0;
+    m_Settings.camera.m_LockIris = m_LockIrisCheck != 0 ? 1 : 0;
 }
 
 void AdvancedPage::OnLockZoom()
 {
     DoDataExchange(DataDirection::ToMembers);
-    m_State.camera.m_LockZoom = m_LockZoomCheck != 0 ? 1 : 0;
+    m_Settings.camera.m_LockZoom = m_LockZoomCheck != 0 ? 1 : 0;
 }
 
 void AdvancedPage::OnLockColor()
 {
     DoDataExchange(DataDirection::ToMembers);
-    m_State.capture.m_ColorCorrectionLock = m_LockColorCheck;
+    m_Settings.capture.m_ColorCorrectionLock = m_LockColorCheck;
 }
 
 // ---- Levels --------------------------------------------------------------------------------
 
 void AdvancedPage::OnDeltaBefore(int delta)
 {
-    StationState& s = m_State;
-    s.camera.m_Aperature = StepWithin(s.camera.m_Aperature, delta, 0, BEFORE_CAPTURE_MAX);
-    m_BeforeText = s.camera.m_Aperature;
-    SetSpinPosition(m_Controls, IDC_ADV_BEFORE_SPIN, s.camera.m_Aperature);
-    SetControllerParameter(PROP_PARAM1, StepApertureCode(s.camera.m_Aperature));
+    m_Settings.camera.m_Aperature = StepWithin(m_Settings.camera.m_Aperature, delta, 0, BEFORE_CAPTURE_MAX);
+    m_BeforeText = m_Settings.camera.m_Aperature;
+    SetSpinPosition(m_Controls, IDC_ADV_BEFORE_SPIN, m_Settings.camera.m_Aperature);
+    SetControllerParameter(PROP_PARAM1, StepApertureCode(m_Settings.camera.m_Aperature));
     WaitMs(20);
     SendControllerCommand(CMD_SET_APERTURE);
     WaitMs(20);
@@ -181,10 +180,9 @@ void AdvancedPage::OnDeltaBefore(int delta)
 void AdvancedPage::OnDeltaAfter(int delta)
 {
     // Applied to the next still by its processing; the camera is not involved.
-    StationState& s = m_State;
-    s.camera.m_Sharpness = StepWithin(s.camera.m_Sharpness, delta, 0, AFTER_CAPTURE_MAX);
-    m_AfterText = s.camera.m_Sharpness;
-    SetSpinPosition(m_Controls, IDC_ADV_AFTER_SPIN, s.camera.m_Sharpness);
+    m_Settings.camera.m_Sharpness = StepWithin(m_Settings.camera.m_Sharpness, delta, 0, AFTER_CAPTURE_MAX);
+    m_AfterText = m_Settings.camera.m_Sharpness;
+    SetSpinPosition(m_Controls, IDC_ADV_AFTER_SPIN, m_Settings.camera.m_Sharpness);
 }
 
 void AdvancedPage::OnHScroll()
@@ -213,7 +211,7 @@ void AdvancedPage::FineZoom(int by)
     const int64_t wanted = static_cast<int64_t>(m_ZoomPos) + by;
     const int position = static_cast<int>(std::clamp<int64_t>(wanted, 0, ZOOM_PARAMETER_MAX));
     m_ZoomPos = position;
-    m_State.camera.m_ZoomAutoPosition = position;
+    m_Settings.camera.m_ZoomAutoPosition = position;
     SetControllerParameter(PROP_PARAM1, position);
     SendControllerCommand(CMD_ZOOM_TO);
 }
@@ -222,26 +220,25 @@ void AdvancedPage::FineZoom(int by)
 
 void AdvancedPage::OnPageDefaults()
 {
-    StationState& s = m_State;
     DialogControls& c = m_Controls;
     // No pauses between the commands.
-    s.camera.m_Brightness = DEFAULT_BRIGHTNESS;
-    SetControllerParameter(PROP_PARAM1, s.camera.m_Brightness);
+    m_Settings.camera.m_Brightness = DEFAULT_BRIGHTNESS;
+    SetControllerParameter(PROP_PARAM1, m_Settings.camera.m_Brightness);
     SendControllerCommand(CMD_SET_BRIGHTNESS);
-    s.camera.m_Contrast = DEFAULT_CONTRAST;
-    SetControllerParameter(PROP_PARAM1, s.camera.m_Contrast);
+    m_Settings.camera.m_Contrast = DEFAULT_CONTRAST;
+    SetControllerParameter(PROP_PARAM1, m_Settings.camera.m_Contrast);
     SendControllerCommand(CMD_SET_CONTRAST);
 
-    s.camera.m_Sharpness =
-        Within(s.camera.m_DefaultSharpness, 0, AFTER_CAPTURE_MAX) ? s.camera.m_DefaultSharpness : DEFAULT_SHARPNESS_FALLBACK;
-    m_AfterText = s.camera.m_Sharpness;
-    SetSpinPosition(c, IDC_ADV_AFTER_SPIN, s.camera.m_Sharpness);
+    m_Settings.camera.m_Sharpness =
+        Within(m_Settings.camera.m_DefaultSharpness, 0, AFTER_CAPTURE_MAX) ? m_Settings.camera.m_DefaultSharpness : DEFAULT_SHARPNESS_FALLBACK;
+    m_AfterText = m_Settings.camera.m_Sharpness;
+    SetSpinPosition(c, IDC_ADV_AFTER_SPIN, m_Settings.camera.m_Sharpness);
 
-    s.camera.m_Aperature =
-        Within(s.camera.m_DefaultAperature, 0, BEFORE_CAPTURE_MAX) ? s.camera.m_DefaultAperature : DEFAULT_APERTURE_FALLBACK;
-    m_BeforeText = s.camera.m_Aperature;
-    SetSpinPosition(c, IDC_ADV_BEFORE_SPIN, s.camera.m_Aperature);
-    SetControllerParameter(PROP_PARAM1, DefaultApertureCode(s.camera.m_Aperature));
+    m_Settings.camera.m_Aperature =
+        Within(m_Settings.camera.m_DefaultAperature, 0, BEFORE_CAPTURE_MAX) ? m_Settings.camera.m_DefaultAperature : DEFAULT_APERTURE_FALLBACK;
+    m_BeforeText = m_Settings.camera.m_Aperature;
+    SetSpinPosition(c, IDC_ADV_BEFORE_SPIN, m_Settings.camera.m_Aperature);
+    SetControllerParameter(PROP_PARAM1, DefaultApertureCode(m_Settings.camera.m_Aperature));
     SendControllerCommand(CMD_SET_APERTURE);
 
     DoDataExchange(DataDirection::ToControls);

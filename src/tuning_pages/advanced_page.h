@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/dialog_controls.h"
-#include "station/station_state.h"
+#include "station/station_settings.h"
 
 // Ranges of the page's two levels.
 constexpr int AFTER_CAPTURE_MAX = 3;   // "After Capture": sharpness of stills, 0..3
@@ -20,7 +20,7 @@ int DefaultApertureCode(int level);
 
 class AdvancedPage {
 public:
-    AdvancedPage(StationState& state, DialogControls& controls);
+    AdvancedPage(StationSettings& settings, DialogControls& controls);
 
     // The page opens: control initialisation (which re-sends the focus mode), then the zoom
     // position read (350 ms of waits). Returns true (focus to the first control).
@@ -60,6 +60,6 @@ public:
 private:
     void FineZoom(int by);
 
-    StationState& m_State;
+    StationSettings& m_Settings;
     DialogControls& m_Controls;
 };

@@ -7,7 +7,8 @@
 
 #include <memory>
 
-#include "station/station_state.h"
+#include "station/session_state.h"
+#include "station/station_settings.h"
 
 namespace Ui {
 class CPropAdjust;
@@ -22,7 +23,7 @@ class CPropAdjust : public QWidget {
 public:
     // Builds the page and opens it at once: spin ranges, the values of `state`, room for the
     // sheet on the left of the main window (`host`; null leaves the main window in place).
-    CPropAdjust(StationState& state, MainWindowHost* host, QWidget* parent = nullptr);
+    CPropAdjust(StationSettings& settings, CameraStatus& status, MainWindowHost* host, QWidget* parent = nullptr);
     ~CPropAdjust() override;
 
     AdjustPage& Logic() { return *m_pPage; }

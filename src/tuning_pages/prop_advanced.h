@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "station/station_state.h"
+#include "station/station_settings.h"
 
 namespace Ui {
 class CPropAdvanced;
@@ -22,7 +22,7 @@ class CPropAdvanced : public QWidget {
 public:
     // Builds the page and opens it at once: controls from `state`, the focus mode re-sent to the
     // camera, the zoom position read (350 ms of waits).
-    explicit CPropAdvanced(StationState& state, QWidget* parent = nullptr);
+    explicit CPropAdvanced(StationSettings& settings, QWidget* parent = nullptr);
     ~CPropAdvanced() override;
 
     AdvancedPage& Logic() { return *m_pPage; }

@@ -40,8 +40,8 @@ protected:
     void Start(int model, int zoom)
     {
         ASSERT_NO_FATAL_FAILURE(StartCamera(model));
-        state.capture.m_CropWidth = CROP_WIDTH;
-        state.capture.m_CropHeight = CROP_HEIGHT;
+        state.settings.capture.m_CropWidth = CROP_WIDTH;
+        state.settings.capture.m_CropHeight = CROP_HEIGHT;
         SetControllerParameter(PROP_PARAM1, zoom);
         SendControllerCommand(CMD_ZOOM_TO);
         clock.Advance(5000);
@@ -101,12 +101,12 @@ TEST_F(AutoPositionClosedLoop, DoubleClickBringsTheEyeToTheTarget)
         SCOPED_TRACE(testing::Message() << "model " << c.model << " zoom " << c.zoom);
         Start(c.model, c.zoom);
         ASSERT_GE(state.status.m_CameraType, 4);
-        state.camera.m_XCenterOffset = c.xOffset;
-        state.camera.m_YCenterOffset = c.yOffset;
+        state.settings.camera.m_XCenterOffset = c.xOffset;
+        state.settings.camera.m_YCenterOffset = c.yOffset;
         NextFrame();
         const Point eye = FrameToPreview(EyeInFrame());
         OnPreviewDoubleClick(context, static_cast<int>(std::lround(eye.x)), static_cast<int>(std::lround(eye.y)));
-        EXPECT_EQ(state.camera.m_ZoomAutoPosition, c.zoom);
+        EXPECT_EQ(state.settings.camera.m_ZoomAutoPosition, c.zoom);
         ExpectEyeAt({static_cast<double>(CROP_LEFT + CROP_WIDTH / 2 + c.xOffset),
                      static_cast<double>(CROP_TOP + CROP_HEIGHT / 2 - c.yOffset)});
         TearDown();

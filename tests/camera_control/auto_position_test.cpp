@@ -30,8 +30,8 @@ protected:
     void SetUp() override
     {
         ControllerTest::SetUp();
-        state.capture.m_CropWidth = 624;
-        state.capture.m_CropHeight = 468;
+        state.settings.capture.m_CropWidth = 624;
+        state.settings.capture.m_CropHeight = 468;
     }
     Lines Take()
     {
@@ -90,23 +90,23 @@ TEST_F(AutoPositionTest, DoubleClickCentresThePoint)
     driver.zoomPosition = 250;
     OnPreviewDoubleClick(context, 412, 134);
     EXPECT_EQ(Take(), MoveBy(94, 94));  // 100 pixels right of and above the centre (312, 234)
-    EXPECT_EQ(state.capture.m_AutoCorrectionFactor, 0.9478f);
-    EXPECT_EQ(state.camera.m_ZoomAutoPosition, 250);
-    EXPECT_EQ(state.camera.m_ZoomPosition, 250);
+    EXPECT_EQ(state.settings.capture.m_AutoCorrectionFactor, 0.9478f);
+    EXPECT_EQ(state.settings.camera.m_ZoomAutoPosition, 250);
+    EXPECT_EQ(state.settings.camera.m_ZoomPosition, 250);
 
     // The centre offsets move the target: x to the right, y upward.
-    state.camera.m_XCenterOffset = 20;
-    state.camera.m_YCenterOffset = -30;
+    state.settings.camera.m_XCenterOffset = 20;
+    state.settings.camera.m_YCenterOffset = -30;
     driver.zoomPosition = 0;
     OnPreviewDoubleClick(context, 100, 400);
     // pan = trunc((100 - 20 - 312) x 0.9756) = -226, tilt = trunc((234 + 30 - 400) x 0.9756) = -132
     EXPECT_EQ(Take(), MoveBy(-226, -132));
 
     // An odd crop: the centre truncates.
-    state.camera.m_XCenterOffset = 0;
-    state.camera.m_YCenterOffset = 0;
-    state.capture.m_CropWidth = 401;
-    state.capture.m_CropHeight = 301;
+    state.settings.camera.m_XCenterOffset = 0;
+    state.settings.camera.m_YCenterOffset = 0;
+    state.settings.capture.m_CropWidth = 401;
+    state.settings.capture.m_CropHeight = 301;
     OnPreviewDoubleClick(context, 200, 150);
     EXPECT_EQ(Take(), MoveBy(0, 0));
 }
@@ -118,7 +118,7 @@ TEST_F(AutoPositionTest, ZoomBeyondTheTablesMovesByZero)
     driver.zoomPosition = 17000;
     OnPreviewDoubleClick(context, 0, 0);
     EXPECT_EQ(Take(), MoveBy(0, 0));
-    EXPECT_EQ(state.capture.m_AutoCorrectionFactor, 0.0f);
+    EXPECT_EQ(state.settings.capture.m_AutoCorrectionFactor, 0.0f);
 }
 
 // ---- Drag ----------------------------------------------------------------------------------------
@@ -134,8 +134,8 @@ TEST_F(AutoPositionTest, DragMovesTheFeatureToTheReleasePoint)
     EXPECT_EQ(Drag(300, 200, 302, 200), PreviewRelease::Moved);  // two pixels is a drag
     EXPECT_EQ(Take(), MoveBy(-2, 0));
     // The reverse settings of the manual controls play no part.
-    state.camera.m_PanReverse = 1;
-    state.camera.m_TiltReverse = 1;
+    state.settings.camera.m_PanReverse = 1;
+    state.settings.camera.m_TiltReverse = 1;
     Drag(300, 200, 250, 260);
     EXPECT_EQ(Take(), MoveBy(71, 85));
 }
@@ -174,7 +174,7 @@ TEST_F(AutoPositionTest, CamerasWithoutGesturesSendNothing)
 TEST_F(AutoPositionTest, PressRefreshesTheMainWindow)
 {
     state.status.m_SubjectDistance = "NA";
-    state.capture.m_FlashCapture = 1;
+    state.settings.capture.m_FlashCapture = 1;
     OnPreviewButtonDown(context, pointer, 5, 6);
     EXPECT_EQ(pointer.m_DownX, 5);
     EXPECT_EQ(pointer.m_DownY, 6);
@@ -192,8 +192,8 @@ TEST_F(AutoPositionTest, SetOffsetTakesTheNextClick)
     state.status.m_SetOffsetArmed = 1;
     EXPECT_EQ(Drag(400, 100, 400, 100), PreviewRelease::OffsetSet);
     EXPECT_EQ(state.status.m_SetOffsetArmed, 0);
-    EXPECT_EQ(state.camera.m_XCenterOffset, 88);   // 400 - 312
-    EXPECT_EQ(state.camera.m_YCenterOffset, 134);  // 234 - 100
+    EXPECT_EQ(state.settings.camera.m_XCenterOffset, 88);   // 400 - 312
+    EXPECT_EQ(state.settings.camera.m_YCenterOffset, 134);  // 234 - 100
     EXPECT_TRUE(Take().empty());
     OnPreviewDoubleClick(context, 400, 100);
     EXPECT_EQ(Take(), MoveBy(0, 0));
@@ -201,16 +201,16 @@ TEST_F(AutoPositionTest, SetOffsetTakesTheNextClick)
     // A drag after "Set Offset" moves nothing either; the press point is the one taken.
     state.status.m_SetOffsetArmed = 1;
     EXPECT_EQ(Drag(10, 20, 300, 300), PreviewRelease::OffsetSet);
-    EXPECT_EQ(state.camera.m_XCenterOffset, -302);
-    EXPECT_EQ(state.camera.m_YCenterOffset, 214);
+    EXPECT_EQ(state.settings.camera.m_XCenterOffset, -302);
+    EXPECT_EQ(state.settings.camera.m_YCenterOffset, 214);
     EXPECT_TRUE(Take().empty());
     EXPECT_EQ(Drag(300, 200, 250, 260), PreviewRelease::Moved);
 
     // A point outside the picture is brought into it.
     state.status.m_SetOffsetArmed = 1;
     Drag(639, 479, 639, 479);
-    EXPECT_EQ(state.camera.m_XCenterOffset, 311);
-    EXPECT_EQ(state.camera.m_YCenterOffset, -233);
+    EXPECT_EQ(state.settings.camera.m_XCenterOffset, 311);
+    EXPECT_EQ(state.settings.camera.m_YCenterOffset, -233);
 }
 
 // ---- The page ----------------------------------------------------------------------------------
@@ -233,11 +233,11 @@ TEST_F(AutoPositionTest, InstructionText)
 TEST_F(AutoPositionTest, PageShowsAndEditsTheSettings)
 {
     RecordingControls page;
-    state.camera.m_XCenterOffset = -12;
-    state.camera.m_YCenterOffset = 34;
-    state.camera.m_PanReverse = 1;
-    state.camera.m_TiltReverse = 0;
-    AutoPositionPage logic(state, page);
+    state.settings.camera.m_XCenterOffset = -12;
+    state.settings.camera.m_YCenterOffset = 34;
+    state.settings.camera.m_PanReverse = 1;
+    state.settings.camera.m_TiltReverse = 0;
+    AutoPositionPage logic(state.settings, state.status, page);
     logic.OnInitDialog();
     EXPECT_TRUE(page.IsChecked(IDC_PAN_REVERSE));
     EXPECT_FALSE(page.IsChecked(IDC_TILT_REVERSE));
@@ -248,10 +248,10 @@ TEST_F(AutoPositionTest, PageShowsAndEditsTheSettings)
     // The check boxes act at once.
     page.SetCheck(IDC_TILT_REVERSE, true);
     logic.OnTiltReverse();
-    EXPECT_EQ(state.camera.m_TiltReverse, 1);
+    EXPECT_EQ(state.settings.camera.m_TiltReverse, 1);
     page.SetCheck(IDC_PAN_REVERSE, false);
     logic.OnPanReverse();
-    EXPECT_EQ(state.camera.m_PanReverse, 0);
+    EXPECT_EQ(state.settings.camera.m_PanReverse, 0);
 
     // "Set Offset", the click on the preview, and the page shows the new offsets.
     logic.OnSetOffset();

@@ -37,11 +37,11 @@ TEST_F(BrightnessTest, FlashLevelStaysWithin0To32)
         {1, false, 0},  {-4, true, 1},   {-4, false, 0}, {40, false, 39}, {40, true, 32},
     };
     state.status.m_CameraType = 5;
-    state.capture.m_FlashCapture = 1;
+    state.settings.capture.m_FlashCapture = 1;
     for (const Case& c : cases) {
-        state.camera.m_FlashIrisLevel = c.level;
+        state.settings.camera.m_FlashIrisLevel = c.level;
         c.brighter ? OnIris(context) : OnDarker(context);
-        EXPECT_EQ(state.camera.m_FlashIrisLevel, c.expected) << c.level << (c.brighter ? " IRIS" : " DARKER");
+        EXPECT_EQ(state.settings.camera.m_FlashIrisLevel, c.expected) << c.level << (c.brighter ? " IRIS" : " DARKER");
     }
     EXPECT_TRUE(Take().empty());  // nothing goes to the camera in flash mode
 }
@@ -50,17 +50,17 @@ TEST_F(BrightnessTest, FlashLevelStaysWithin0To32)
 TEST_F(BrightnessTest, FlashLevelReadOut)
 {
     state.status.m_CameraType = 5;
-    state.capture.m_FlashCapture = 1;
-    state.camera.m_FlashIrisLevel = 32;
+    state.settings.capture.m_FlashCapture = 1;
+    state.settings.camera.m_FlashIrisLevel = 32;
     state.status.m_SubjectDistance = "old";
     OnIris(context);
     EXPECT_EQ(controls.Text(IDC_DISTANCE), " 18 -20 Feet ");
     EXPECT_EQ(state.status.m_FlashBand, 8);
-    state.camera.m_FlashIrisLevel = 2;
+    state.settings.camera.m_FlashIrisLevel = 2;
     OnDarker(context);
     EXPECT_EQ(state.status.m_SubjectDistance, "Under 3 Inches ");
     OnDarker(context);
-    EXPECT_EQ(state.camera.m_FlashIrisLevel, 0);
+    EXPECT_EQ(state.settings.camera.m_FlashIrisLevel, 0);
     EXPECT_EQ(state.status.m_SubjectDistance, "Under 3 Inches ");
     EXPECT_EQ(controls.Text(IDC_DISTANCE), "Under 3 Inches ");
 }
@@ -71,7 +71,7 @@ TEST_F(BrightnessTest, LiveIrisStepsByCameraType)
 {
     for (int type : {3, 4, 5}) {
         state.status.m_CameraType = type;
-        state.capture.m_FlashCapture = 0;
+        state.settings.capture.m_FlashCapture = 0;
         OnIris(context);
         OnDarker(context);
         EXPECT_EQ(Take(), (Lines{CommandLine(CMD_BRIGHTER), CommandLine(CMD_DARKER)})) << type;
@@ -81,7 +81,7 @@ TEST_F(BrightnessTest, LiveIrisStepsByCameraType)
     state.status.m_CameraType = 0;
     OnIris(context);
     state.status.m_CameraType = 4;
-    state.capture.m_FlashCapture = -1;
+    state.settings.capture.m_FlashCapture = -1;
     OnIris(context);
     EXPECT_EQ(Take(), Lines{CommandLine(CMD_BRIGHTER)});
 }
@@ -90,7 +90,7 @@ TEST_F(BrightnessTest, LiveIrisStepsByCameraType)
 TEST_F(BrightnessTest, LiveIrisOnPtzRev1TakesTheIrisManualOnce)
 {
     state.status.m_CameraType = 1;
-    state.capture.m_FlashCapture = 0;
+    state.settings.capture.m_FlashCapture = 0;
     OnIris(context);
     OnIris(context);
     EXPECT_EQ(Take(), (Lines{CommandLine(CMD_IRIS_MANUAL), WaitLine(75), CommandLine(CMD_BRIGHTER_LEGACY),
@@ -105,16 +105,16 @@ TEST_F(BrightnessTest, LiveIrisOnPtzRev1TakesTheIrisManualOnce)
 TEST_F(BrightnessTest, IrisLockRefusesBothButtonsInBothModes)
 {
     state.status.m_CameraType = 4;
-    state.camera.m_LockIris = 1;
-    state.camera.m_FlashIrisLevel = 10;
+    state.settings.camera.m_LockIris = 1;
+    state.settings.camera.m_FlashIrisLevel = 10;
     for (int flash : {0, 1}) {
-        state.capture.m_FlashCapture = flash;
+        state.settings.capture.m_FlashCapture = flash;
         OnIris(context);
         OnDarker(context);
     }
     const std::string message = MessageLine("Iris is Locked, see Administrator", "Notice");
     EXPECT_EQ(Take(), (Lines{message, message, message, message}));
-    EXPECT_EQ(state.camera.m_FlashIrisLevel, 10);
+    EXPECT_EQ(state.settings.camera.m_FlashIrisLevel, 10);
 }
 
 // ---- "Flash Off" / "Flash On" ------------------------------------------------------------------
@@ -122,12 +122,12 @@ TEST_F(BrightnessTest, IrisLockRefusesBothButtonsInBothModes)
 TEST_F(BrightnessTest, FlashRadioButtonsSwitchTheGroupAndTheReadOut)
 {
     state.status.m_CameraType = 4;
-    state.camera.m_FlashIrisLevel = 17;
-    state.capture.m_FlashCapture = 1;
+    state.settings.camera.m_FlashIrisLevel = 17;
+    state.settings.capture.m_FlashCapture = 1;
     controls.SetCheck(IDC_FLASH_OFF, true);  // the operator's click checked it
     controls.SetCheck(IDC_FLASH_ON, false);
     OnFlashOff(context);
-    EXPECT_EQ(state.capture.m_FlashCapture, 0);
+    EXPECT_EQ(state.settings.capture.m_FlashCapture, 0);
     EXPECT_EQ(controls.focus, IDC_TILT_UP);
     EXPECT_EQ(controls.Text(IDC_BRIGHTNESS_GROUP), "Live Brightness");
     EXPECT_EQ(state.status.m_SubjectDistance, "NA");
@@ -137,7 +137,7 @@ TEST_F(BrightnessTest, FlashRadioButtonsSwitchTheGroupAndTheReadOut)
     controls.SetCheck(IDC_FLASH_OFF, false);
     controls.SetCheck(IDC_FLASH_ON, true);
     OnFlashOn(context);
-    EXPECT_EQ(state.capture.m_FlashCapture, 1);
+    EXPECT_EQ(state.settings.capture.m_FlashCapture, 1);
     EXPECT_EQ(controls.focus, IDC_TILT_UP);
     EXPECT_EQ(controls.Text(IDC_BRIGHTNESS_GROUP), "Flash Brightness");
     EXPECT_EQ(controls.Text(IDC_DISTANCE), " 2.75 Feet ");
@@ -162,8 +162,8 @@ TEST_F(BrightnessTest, ProgramFlashColorSequence)
         state.status.m_FlashBand = 5;
         state.status.m_FlashRedBase = 210;
         state.status.m_FlashBlueBase = 155;
-        state.camera.m_FlashChromaLevel = 77;
-        state.camera.m_FlashColorCorrection = correction;
+        state.settings.camera.m_FlashChromaLevel = 77;
+        state.settings.camera.m_FlashColorCorrection = correction;
         ProgramFlashColor(context);
         EXPECT_EQ(TotalWaitMs(), 500);
         EXPECT_EQ(Take(), (Lines{CommandLine(CMD_WHITE_MANUAL), WaitLine(50), Param1Line(210), WaitLine(50),
@@ -196,12 +196,12 @@ TEST_F(BrightnessTest, FlashColorTrimsByBand)
     };
     state.status.m_FlashRedBase = 210;
     state.status.m_FlashBlueBase = 155;
-    state.camera.m_RedFlashOffset = -7;
-    state.camera.m_BlueFlashOffset = 4;
+    state.settings.camera.m_RedFlashOffset = -7;
+    state.settings.camera.m_BlueFlashOffset = 4;
     for (const Column& column : columns)
         for (int band = 0; band <= 9; ++band) {  // bands 0 and 9 do not exist: no trim
             state.status.m_CameraType = column.type;
-            state.camera.m_FlashColorCorrection = column.correction;
+            state.settings.camera.m_FlashColorCorrection = column.correction;
             state.status.m_FlashBand = band;
             const bool trimmed = column.trims != nullptr && band >= 1 && band <= 8;
             const Trim trim = trimmed ? column.trims[band - 1] : Trim{0, 0};

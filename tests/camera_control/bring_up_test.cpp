@@ -25,16 +25,16 @@ protected:
     void SetUp() override
     {
         ControllerTest::SetUp();
-        state.camera.m_AutoWhite = 0;
-        state.camera.m_ChromaLevel = 9;
-        state.camera.m_RedPreviewOffset = 10;
-        state.camera.m_RedLockGain = 120;
-        state.camera.m_BluePreviewOffset = 5;
-        state.camera.m_BlueLockGain = 100;
-        state.camera.m_Brightness = 124;
-        state.camera.m_Contrast = 64;
-        state.camera.m_Aperature = 2;
-        state.camera.m_ZoomPosition = 300;
+        state.settings.camera.m_AutoWhite = 0;
+        state.settings.camera.m_ChromaLevel = 9;
+        state.settings.camera.m_RedPreviewOffset = 10;
+        state.settings.camera.m_RedLockGain = 120;
+        state.settings.camera.m_BluePreviewOffset = 5;
+        state.settings.camera.m_BlueLockGain = 100;
+        state.settings.camera.m_Brightness = 124;
+        state.settings.camera.m_Contrast = 64;
+        state.settings.camera.m_Aperature = 2;
+        state.settings.camera.m_ZoomPosition = 300;
     }
 };
 
@@ -110,7 +110,7 @@ TEST_F(BringUpTest, LiveColorByWhiteBalanceMode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("Auto White " + std::to_string(c.autoWhite));
-        state.camera.m_AutoWhite = c.autoWhite;
+        state.settings.camera.m_AutoWhite = c.autoWhite;
         Forget();
         ProgramLiveColor(context);
         EXPECT_EQ(trace.Lines(), c.liveColor);
@@ -214,7 +214,7 @@ TEST_F(BringUpTest, PictureSendsTheApertureCodeOfTheLevel)
     for (const Case c : {Case{0, 0x90}, Case{1, 0x97}, Case{2, 0x96}, Case{3, 0x95}, Case{4, 0x93}, Case{5, 0x91},
                          Case{6, 0x95}, Case{-1, 0x95}}) {
         SCOPED_TRACE("aperture level " + std::to_string(c.level));
-        state.camera.m_Aperature = c.level;
+        state.settings.camera.m_Aperature = c.level;
         Forget();
         ProgramPicture(context);
         const Lines expected = {Param1Line(124),    WaitLine(50), CommandLine(CMD_SET_BRIGHTNESS),
@@ -230,27 +230,27 @@ TEST_F(BringUpTest, ReadZoomPositionStoresTheReplyInBothMembers)
     ReadZoomPosition(context);
     EXPECT_EQ(trace.Lines(), (Lines{Param1Line(0), CommandLine(CMD_GET_ZOOM), WaitLine(100), READ_PARAM1}));
     EXPECT_EQ(trace.events.back().timeMs, 100);
-    EXPECT_EQ(state.camera.m_ZoomPosition, 0x1234);
-    EXPECT_EQ(state.camera.m_ZoomAutoPosition, 0x1234);
+    EXPECT_EQ(state.settings.camera.m_ZoomPosition, 0x1234);
+    EXPECT_EQ(state.settings.camera.m_ZoomAutoPosition, 0x1234);
 }
 
 TEST_F(BringUpTest, ReadZoomPositionStoresZeroWhenTheReadFails)
 {
     driver.zoomPosition = 500;
     driver.failReplyReads = true;
-    state.camera.m_ZoomPosition = 777;
-    state.camera.m_ZoomAutoPosition = 777;
+    state.settings.camera.m_ZoomPosition = 777;
+    state.settings.camera.m_ZoomAutoPosition = 777;
     ReadZoomPosition(context);
-    EXPECT_EQ(state.camera.m_ZoomPosition, 0);
-    EXPECT_EQ(state.camera.m_ZoomAutoPosition, 0);
+    EXPECT_EQ(state.settings.camera.m_ZoomPosition, 0);
+    EXPECT_EQ(state.settings.camera.m_ZoomAutoPosition, 0);
 
     // With the link closed nothing reaches the camera, and 0 is stored all the same.
     CameraClose();
     driver.failReplyReads = false;
-    state.camera.m_ZoomPosition = 777;
+    state.settings.camera.m_ZoomPosition = 777;
     ReadZoomPosition(context);
-    EXPECT_EQ(state.camera.m_ZoomPosition, 0);
-    EXPECT_EQ(state.camera.m_ZoomAutoPosition, 0);
+    EXPECT_EQ(state.settings.camera.m_ZoomPosition, 0);
+    EXPECT_EQ(state.settings.camera.m_ZoomAutoPosition, 0);
 }
 
 // ---- Model detection -----------------------------------------------------------------------
@@ -258,7 +258,7 @@ TEST_F(BringUpTest, ReadZoomPositionStoresZeroWhenTheReadFails)
 TEST_F(BringUpTest, DetectCameraTypeAsksTwiceAndTakesTheSecondAnswer)
 {
     driver.modelAnswers = {3, 13};
-    state.capture.m_FlashCapture = 0;
+    state.settings.capture.m_FlashCapture = 0;
     DetectCameraType(context);
     const Lines expected = {CommandLine(CMD_GET_MODEL), WaitLine(200), READ_PARAM1, WaitLine(50),
                             CommandLine(CMD_GET_MODEL), WaitLine(200), READ_PARAM1};
@@ -291,7 +291,7 @@ TEST_F(BringUpTest, ModelCodesMapToCameraTypesAndFlash)
         driver.modelAnswers = c.answers;
         state.status.m_CameraType = 99;
         state.status.m_CameraHasFlash = 7;
-        state.capture.m_FlashCapture = 0;
+        state.settings.capture.m_FlashCapture = 0;
         Forget();
         DetectCameraType(context);
         EXPECT_EQ(state.status.m_CameraType, c.cameraType);
@@ -304,8 +304,8 @@ TEST_F(BringUpTest, ModelCodesMapToCameraTypesAndFlash)
 TEST_F(BringUpTest, DetectionRefreshesTheDistanceReadOutOnlyWithFlash)
 {
     driver.modelAnswers = {14};
-    state.camera.m_FlashIrisLevel = 17;
-    state.capture.m_FlashCapture = 1;
+    state.settings.camera.m_FlashIrisLevel = 17;
+    state.settings.capture.m_FlashCapture = 1;
     DetectCameraType(context);
     EXPECT_EQ(state.status.m_SubjectDistance, " 4 Feet");
     EXPECT_EQ(controls.Text(IDC_DISTANCE), " 4 Feet");
@@ -313,7 +313,7 @@ TEST_F(BringUpTest, DetectionRefreshesTheDistanceReadOutOnlyWithFlash)
 
     for (int flash : {0, -1}) {
         SCOPED_TRACE("flash " + std::to_string(flash));
-        state.capture.m_FlashCapture = flash;
+        state.settings.capture.m_FlashCapture = flash;
         state.status.m_FlashBand = 0;
         DetectCameraType(context);
         EXPECT_EQ(state.status.m_SubjectDistance, "NA");

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/station_parts.h"
 #include "camera_link/camera_driver.h"
 #include "camera_link/camera_link.h"
 #include "platform/clock.h"
@@ -272,8 +273,8 @@ protected:
     VirtualClock clock;
     ControllerTrace trace{clock};
     FakeControllerDriver driver{trace};
-    StationState state;
+    StationParts state;
     RecordingControls controls;
     TracingNotifier notifier{trace};
-    StationContext context{state, controls, notifier};
+    StationContext context = state.Context(controls, notifier);
 };

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/station_parts.h"
 #include "../platform/temp_folder.h"
 #include "camera_control/bring_up.h"
 #include "camera_control/controller_io.h"
@@ -98,15 +99,15 @@ Exposures Measure(int model, int subjectTenths)
     options.subjectTenthsFoot = subjectTenths;
     VirtualCamera camera(options, clock);
     CameraInstallDriver(&camera);
-    StationState state;
+    StationParts state;
     RecordingControls controls;
     RecordingNotifier notifier;
-    StationContext context{state, controls, notifier};
+    StationContext context = state.Context(controls, notifier);
     TempFolder folder;
     SetRegistryFilePath(folder / "registry.reg");
-    LoadSettings(state, 1920, 1080);  // the defaults, as at start-up
+    LoadSettings(state.settings, 1920, 1080);  // the defaults, as at start-up
     SetRegistryFilePath("");
-    state.capture.m_FlashCapture = 1;
+    state.settings.capture.m_FlashCapture = 1;
     Exposures e;
     std::vector<uint8_t> frame(W * H * 3);
     int count = 0;
@@ -116,13 +117,13 @@ Exposures Measure(int model, int subjectTenths)
     SetVideoMode();
     Init_Camera(context);
     DetectCameraType(context);
-    ComputeFlashBand(state);
+    ComputeFlashBand(state.settings.camera, state.status);
     e.cameraType = state.status.m_CameraType;
     EXPECT_EQ(CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count), 0);
     const FaceLuma live = MeasureFace(frame, camera.CurrentView());
     e.live = (live.even + live.odd) / 2;
     for (int level = 0; level <= 32; ++level) {
-        state.camera.m_FlashIrisLevel = level;
+        state.settings.camera.m_FlashIrisLevel = level;
         state.status.m_SubjectDistance.clear();
         UpdateSubjectDistance(context);
         e.distances.push_back(state.status.m_SubjectDistance);

@@ -21,7 +21,7 @@ protected:
     void Setup(int cameraType, int speed)
     {
         state.status.m_CameraType = cameraType;
-        state.camera.m_PTZSpeed = speed;
+        state.settings.camera.m_PTZSpeed = speed;
     }
     bool Down(PtzKey key) { return OnPtzKeyDown(context, key); }
     bool Up(PtzKey key) { return OnPtzKeyUp(context, key); }
@@ -64,13 +64,13 @@ TEST_F(PtzTest, TapOfAnArrowKey)
     };
     for (const Case& c : cases) {
         Setup(c.type, c.speed);
-        state.camera.m_PanReverse = c.panReverse;
-        state.camera.m_TiltReverse = c.tiltReverse;
+        state.settings.camera.m_PanReverse = c.panReverse;
+        state.settings.camera.m_TiltReverse = c.tiltReverse;
         SCOPED_TRACE(testing::Message() << "type " << c.type << " speed " << c.speed << " key "
                                         << static_cast<int>(c.key));
         EXPECT_EQ(Down(c.key), c.pressConsumed);
         EXPECT_EQ(Take(), Code(c.pressCode));
-        EXPECT_TRUE(PtzKeyUpConsumed(state, c.key));
+        EXPECT_TRUE(PtzKeyUpConsumed(state.window, c.key));
         EXPECT_EQ(Up(c.key), CONSUMED);
         EXPECT_EQ(Take(), (Lines{WaitLine(85), CommandLine(CMD_PAN_TILT_STOP)}));
         EXPECT_EQ(state.aiming.m_KeyRepeatCount, 0);
@@ -231,12 +231,12 @@ TEST_F(PtzTest, ZoomSpeeds)
 TEST_F(PtzTest, ShiftAndCtrlReissueTheRunningMovement)
 {
     Setup(4, 1);
-    state.camera.m_TiltReverse = 1;
+    state.settings.camera.m_TiltReverse = 1;
     state.aiming.m_KeyRepeatCount = 4;
     EXPECT_EQ(Down(PtzKey::Down), CONSUMED);
     EXPECT_EQ(Down(PtzKey::Shift), PASSED_ON);
     EXPECT_EQ(Down(PtzKey::Shift), PASSED_ON);  // auto-repeat of Shift: nothing
-    EXPECT_FALSE(PtzKeyUpConsumed(state, PtzKey::Shift));
+    EXPECT_FALSE(PtzKeyUpConsumed(state.window, PtzKey::Shift));
     EXPECT_EQ(Up(PtzKey::Shift), PASSED_ON);
     EXPECT_EQ(Down(PtzKey::Ctrl), PASSED_ON);
     EXPECT_EQ(Up(PtzKey::Ctrl), PASSED_ON);
@@ -260,7 +260,7 @@ TEST_F(PtzTest, ShiftAndCtrlReissueTheRunningMovement)
     // Releasing Ctrl tests right before left; releasing Shift tests left first.
     state.aiming.m_KeyLeftActive = 1;
     state.aiming.m_KeyRightActive = 1;
-    state.camera.m_PanReverse = 1;
+    state.settings.camera.m_PanReverse = 1;
     Down(PtzKey::Ctrl);
     Up(PtzKey::Ctrl);
     Down(PtzKey::Shift);
@@ -317,7 +317,7 @@ TEST_F(PtzTest, ZoomRev2AtMedMovesNothingButStillStops)
 TEST_F(PtzTest, ZoomLockRefusesKeysAndButtons)
 {
     Setup(5, 1);
-    state.camera.m_LockZoom = 1;
+    state.settings.camera.m_LockZoom = 1;
     EXPECT_EQ(Down(PtzKey::ZoomIn), PASSED_ON);
     EXPECT_EQ(state.aiming.m_KeyZoomInActive, 0);
     EXPECT_EQ(Up(PtzKey::ZoomIn), CONSUMED);
@@ -342,10 +342,10 @@ TEST_F(PtzTest, KeysDoNothingDuringACaptureReview)
     for (PtzKey key : {PtzKey::Shift, PtzKey::Ctrl, PtzKey::Up, PtzKey::Down, PtzKey::Left, PtzKey::Right,
                        PtzKey::ZoomIn, PtzKey::ZoomOut}) {
         EXPECT_EQ(Down(key), PASSED_ON);
-        EXPECT_FALSE(PtzKeyUpConsumed(state, key));
+        EXPECT_FALSE(PtzKeyUpConsumed(state.window, key));
         EXPECT_EQ(Up(key), PASSED_ON);
     }
-    state.camera.m_LockZoom = 1;
+    state.settings.camera.m_LockZoom = 1;
     Down(PtzKey::ZoomIn);
     EXPECT_TRUE(Take().empty());
     EXPECT_EQ(state.aiming.m_ShiftHeld + state.aiming.m_CtrlHeld + state.aiming.m_KeyUpActive + state.aiming.m_KeyRepeatCount, 0);
@@ -356,7 +356,7 @@ TEST_F(PtzTest, KeysDoNothingDuringACaptureReview)
 TEST_F(PtzTest, ButtonPressMovesAndReleaseOverItStops)
 {
     Setup(4, 2);
-    state.camera.m_TiltReverse = 1;
+    state.settings.camera.m_TiltReverse = 1;
     EXPECT_TRUE(OnMotionButtonDown(context, IDC_TILT_UP));
     EXPECT_EQ(state.aiming.m_KeyUpActive, 1);  // the screen direction's flag, whatever is sent
     EXPECT_EQ(state.aiming.m_ButtonMoveActive, 1);

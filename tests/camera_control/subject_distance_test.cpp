@@ -1,5 +1,6 @@
 // Subject distance read-out and flash band: every level on every camera type against the table
 // of read-outs and bands, and the start-up band rule.
+#include "support/station_parts.h"
 #include "camera_control/subject_distance.h"
 
 #include <gtest/gtest.h>
@@ -113,10 +114,10 @@ const std::string UNCHANGED_TEXT = "unchanged";
 
 class SubjectDistanceTest : public ::testing::Test {
 protected:
-    StationState state;
+    StationParts state;
     RecordingControls controls;
     RecordingNotifier notifier;
-    StationContext context{state, controls, notifier};
+    StationContext context = state.Context(controls, notifier);
 };
 
 // ---- UpdateSubjectDistance -----------------------------------------------------------------
@@ -127,7 +128,7 @@ TEST_F(SubjectDistanceTest, ReadOutAndBandForEveryTypeAndLevel)
         for (int level = -1; level <= 34; ++level) {
             SCOPED_TRACE("camera type " + std::to_string(type) + ", level " + std::to_string(level));
             state.status.m_CameraType = type;
-            state.camera.m_FlashIrisLevel = level;
+            state.settings.camera.m_FlashIrisLevel = level;
             state.status.m_SubjectDistance = UNCHANGED_TEXT;
             state.status.m_FlashBand = UNCHANGED_BAND;
             controls[IDC_DISTANCE].text = "stale";
@@ -138,7 +139,7 @@ TEST_F(SubjectDistanceTest, ReadOutAndBandForEveryTypeAndLevel)
             EXPECT_EQ(state.status.m_FlashBand, expected && expected->band != 0 ? expected->band : UNCHANGED_BAND);
             // The read-out is refreshed from the state whether or not the text changed.
             EXPECT_EQ(controls.Text(IDC_DISTANCE), state.status.m_SubjectDistance);
-            EXPECT_EQ(state.camera.m_FlashIrisLevel, level);
+            EXPECT_EQ(state.settings.camera.m_FlashIrisLevel, level);
             EXPECT_EQ(state.status.m_CameraType, type);
         }
 }
@@ -146,9 +147,9 @@ TEST_F(SubjectDistanceTest, ReadOutAndBandForEveryTypeAndLevel)
 TEST_F(SubjectDistanceTest, RefreshCarriesTheFlashChoiceToTheControls)
 {
     state.status.m_CameraType = 5;
-    state.camera.m_FlashIrisLevel = 1;
-    state.capture.m_FlashCapture = 1;
-    state.capture.m_PreviewCapture = 0;
+    state.settings.camera.m_FlashIrisLevel = 1;
+    state.settings.capture.m_FlashCapture = 1;
+    state.settings.capture.m_PreviewCapture = 0;
     UpdateSubjectDistance(context);
     EXPECT_EQ(controls.Text(IDC_DISTANCE), "Under 3 Inches ");
     EXPECT_TRUE(controls.IsChecked(IDC_FLASH_ON));
@@ -165,10 +166,10 @@ TEST_F(SubjectDistanceTest, StartupBandForEveryTypeAndLevel)
         for (int level = -2; level <= 34; ++level) {
             SCOPED_TRACE("camera type " + std::to_string(type) + ", level " + std::to_string(level));
             state.status.m_CameraType = type;
-            state.camera.m_FlashIrisLevel = level;
+            state.settings.camera.m_FlashIrisLevel = level;
             state.status.m_FlashBand = UNCHANGED_BAND;
             state.status.m_SubjectDistance = UNCHANGED_TEXT;
-            ComputeFlashBand(state);
+            ComputeFlashBand(state.settings.camera, state.status);
             EXPECT_EQ(state.status.m_FlashBand, ExpectedStartupBand(type, level).value_or(UNCHANGED_BAND));
             EXPECT_EQ(state.status.m_SubjectDistance, UNCHANGED_TEXT);
         }
@@ -186,8 +187,8 @@ TEST_F(SubjectDistanceTest, ZoomRev2BandsDifferBetweenStartupAndLevelChanges)
     state.status.m_CameraType = 3;
     for (const Case c : {Case{11, 1, 1}, Case{12, 2, 3}}) {
         SCOPED_TRACE("level " + std::to_string(c.level));
-        state.camera.m_FlashIrisLevel = c.level;
-        ComputeFlashBand(state);
+        state.settings.camera.m_FlashIrisLevel = c.level;
+        ComputeFlashBand(state.settings.camera, state.status);
         EXPECT_EQ(state.status.m_FlashBand, c.startupBand);
         UpdateSubjectDistance(context);
         EXPECT_EQ(state.status.m_FlashBand, c.levelChangeBand);
@@ -197,11 +198,11 @@ TEST_F(SubjectDistanceTest, ZoomRev2BandsDifferBetweenStartupAndLevelChanges)
 TEST_F(SubjectDistanceTest, PtzRev2KeepsItsStartupBand)
 {
     state.status.m_CameraType = 4;
-    state.camera.m_FlashIrisLevel = 17;
-    ComputeFlashBand(state);
+    state.settings.camera.m_FlashIrisLevel = 17;
+    ComputeFlashBand(state.settings.camera, state.status);
     ASSERT_EQ(state.status.m_FlashBand, 4);
     for (int level = 0; level <= 33; ++level) {
-        state.camera.m_FlashIrisLevel = level;
+        state.settings.camera.m_FlashIrisLevel = level;
         UpdateSubjectDistance(context);
         EXPECT_EQ(state.status.m_FlashBand, 4) << "level " << level;
     }

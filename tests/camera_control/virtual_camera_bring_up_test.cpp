@@ -6,6 +6,7 @@
 #include <numeric>
 #include <vector>
 
+#include "support/station_parts.h"
 #include "camera_control/bring_up.h"
 #include "camera_link/camera_link.h"
 #include "platform/clock.h"
@@ -30,15 +31,15 @@ protected:
 
     VirtualClock clock;
     VirtualCamera camera{VirtualCameraOptions{}, clock};
-    StationState state;
+    StationParts state;
     RecordingControls controls;
     RecordingNotifier notifier;
-    StationContext context{state, controls, notifier};
+    StationContext context = state.Context(controls, notifier);
 };
 
 TEST_F(VirtualCameraBringUpTest, DefaultModelComesUpAsPtzRev3)
 {
-    state.capture.m_FlashCapture = 0;
+    state.settings.capture.m_FlashCapture = 0;
     ASSERT_EQ(CameraOpen(), 0);
     CameraSetProperty(PROP_ENABLE, 1, 4);
     clock.SleepMs(500);  // start-up's pause after enabling, longer than the camera's boot

@@ -148,7 +148,7 @@ protected:
     QPointF EyeInPreview() const
     {
         const PortraitPoint p = PortraitPointInPicture(camera->CurrentView(), 640, 480, PORTRAIT_LEFT_EYE);
-        return {p.x - dialog->State().capture.CropLeft(), p.y - dialog->State().capture.CropTop()};
+        return {p.x - dialog->Context().settings.capture.CropLeft(), p.y - dialog->Context().settings.capture.CropTop()};
     }
 
     TempFolder folder;
@@ -184,14 +184,14 @@ TEST_F(CameraControlsWindowTest, HeldArrowKeyWithAutoRepeat)
         KeyAt(QEvent::KeyPress, Qt::Key_Left, t);
     }
     EXPECT_EQ(edit->cursorPosition(), 4);
-    EXPECT_EQ(d.State().aiming.m_KeyLeftActive, 1);
+    EXPECT_EQ(d.Context().aiming.m_KeyLeftActive, 1);
     KeyAt(QEvent::KeyRelease, Qt::Key_Left, 5230);
     EXPECT_TRUE(WaitForLines(7));
     EXPECT_EQ(Take(), (Lines{CommandLine(CMD_STEP_LEFT), CommandLine(CMD_STEP_LEFT), CommandLine(CMD_STEP_LEFT),
                              CommandLine(CMD_STEP_LEFT), CommandLine(CMD_PAN_LEFT_FAST), WaitLine(85),
                              CommandLine(CMD_PAN_TILT_STOP)}));
     EXPECT_EQ(edit->cursorPosition(), 4);
-    EXPECT_EQ(d.State().aiming.m_KeyRepeatCount, 0);
+    EXPECT_EQ(d.Context().aiming.m_KeyRepeatCount, 0);
     // Two taps: each release takes effect.
     KeyAt(QEvent::KeyPress, Qt::Key_Right, 6000);
     KeyAt(QEvent::KeyRelease, Qt::Key_Right, 6080);
@@ -206,7 +206,7 @@ TEST_F(CameraControlsWindowTest, HeldArrowKeyWithAutoRepeat)
 TEST_F(CameraControlsWindowTest, ModifiersAndKeypadZoom)
 {
     CKestrelDlg& d = Start(14, FAST);
-    d.State().aiming.m_KeyRepeatCount = 4;
+    d.Context().aiming.m_KeyRepeatCount = 4;
     Key(true, Qt::Key_Down);
     Key(true, Qt::Key_Shift, Qt::ShiftModifier);
     Key(false, Qt::Key_Shift);
@@ -270,7 +270,7 @@ TEST_F(CameraControlsWindowTest, ZoomKeysWithAndWithoutKeypad)
                 EXPECT_EQ(Take(), expected);
                 EXPECT_TRUE(notifier.messages.empty());
             }
-            EXPECT_EQ(d.State().aiming.m_KeyZoomInActive + d.State().aiming.m_KeyZoomOutActive, 0);
+            EXPECT_EQ(d.Context().aiming.m_KeyZoomInActive + d.Context().aiming.m_KeyZoomOutActive, 0);
         }
         dialog.reset();
         CameraClose();
@@ -304,8 +304,8 @@ TEST_F(CameraControlsWindowTest, ArrowStepsDoNotWalkIntoTheRadioButtons)
         }
         lines += 8 * 3;  // step, wait, stop for each tap
         EXPECT_TRUE(WaitForLines(lines));
-        EXPECT_EQ(d.State().capture.m_FlashCapture, 0) << key;
-        EXPECT_EQ(d.State().capture.m_PreviewCapture, 1) << key;
+        EXPECT_EQ(d.Context().settings.capture.m_FlashCapture, 0) << key;
+        EXPECT_EQ(d.Context().settings.capture.m_PreviewCapture, 1) << key;
         EXPECT_TRUE(qobject_cast<QAbstractButton*>(Control(IDC_FLASH_OFF))->isChecked()) << key;
         EXPECT_TRUE(qobject_cast<QAbstractButton*>(Control(IDC_PREVIEW_YES))->isChecked()) << key;
         EXPECT_EQ(qobject_cast<QRadioButton*>(d.focusWidget()), nullptr) << key;
@@ -325,7 +325,7 @@ TEST_F(CameraControlsWindowTest, ArrowStepsDoNotWalkIntoTheRadioButtons)
 TEST_F(CameraControlsWindowTest, KeysPassDuringACaptureReview)
 {
     CKestrelDlg& d = Start(8, FAST);
-    d.State().window.m_ControlsHidden = 1;
+    d.Context().window.m_ControlsHidden = 1;
     auto* edit = qobject_cast<QLineEdit*>(Control(IDC_DISTANCE));
     edit->setText("abc");
     edit->setFocus();
@@ -343,13 +343,13 @@ TEST_F(CameraControlsWindowTest, MotionButtonPressAndRelease)
     CKestrelDlg& d = Start(14, FAST);
     QWidget* up = Control(IDC_TILT_UP);
     QTest::mousePress(up, Qt::LeftButton);
-    EXPECT_EQ(d.State().aiming.m_ButtonMoveActive, 1);
+    EXPECT_EQ(d.Context().aiming.m_ButtonMoveActive, 1);
     QTest::mouseRelease(up, Qt::LeftButton);
     // Pressed on "ZOOMIN", released away from it.
     QWidget* zoomIn = Control(IDC_ZOOM_IN);
     QTest::mousePress(zoomIn, Qt::LeftButton);
     QTest::mouseRelease(zoomIn, Qt::LeftButton, {}, QPoint(-40, 10));
-    EXPECT_EQ(d.State().aiming.m_ButtonMoveActive, 0);
+    EXPECT_EQ(d.Context().aiming.m_ButtonMoveActive, 0);
     QTest::mouseClick(Control(IDC_HOME), Qt::LeftButton);
     EXPECT_EQ(Take(), (Lines{CommandLine(CMD_TILT_UP_FAST), WaitLine(75), CommandLine(CMD_PAN_TILT_STOP),
                              CommandLine(CMD_ZOOM_IN_FAST), CommandLine(CMD_ZOOM_STOP), WaitLine(100),
@@ -378,15 +378,15 @@ TEST_F(CameraControlsWindowTest, IrisAndFlashButtons)
     EXPECT_EQ(Take(), (Lines{CommandLine(CMD_BRIGHTER), CommandLine(CMD_DARKER)}));
 
     QTest::mouseClick(Control(IDC_FLASH_ON), Qt::LeftButton);
-    EXPECT_EQ(d.State().capture.m_FlashCapture, 1);
+    EXPECT_EQ(d.Context().settings.capture.m_FlashCapture, 1);
     EXPECT_EQ(qobject_cast<QGroupBox*>(Control(IDC_BRIGHTNESS_GROUP))->title(), "Flash Brightness");
     EXPECT_EQ(qobject_cast<QLineEdit*>(Control(IDC_DISTANCE))->text(), " 1.6 Feet");
     QTest::mouseClick(Control(IDC_IRIS), Qt::LeftButton);
-    EXPECT_EQ(d.State().camera.m_FlashIrisLevel, 12);
+    EXPECT_EQ(d.Context().settings.camera.m_FlashIrisLevel, 12);
     EXPECT_EQ(qobject_cast<QLineEdit*>(Control(IDC_DISTANCE))->text(), " 1.8 Feet");
 
     QTest::mouseClick(Control(IDC_FLASH_OFF), Qt::LeftButton);
-    EXPECT_EQ(d.State().capture.m_FlashCapture, 0);
+    EXPECT_EQ(d.Context().settings.capture.m_FlashCapture, 0);
     EXPECT_EQ(qobject_cast<QGroupBox*>(Control(IDC_BRIGHTNESS_GROUP))->title(), "Live Brightness");
     EXPECT_EQ(qobject_cast<QLineEdit*>(Control(IDC_DISTANCE))->text(), "NA");
     EXPECT_TRUE(Take().empty());
@@ -411,8 +411,8 @@ TEST_F(CameraControlsWindowTest, DoubleClickOnThePreviewCentresTheEye)
     clock.Advance(5000);
     Ticks(1);
     const QPointF after = EyeInPreview();
-    EXPECT_NEAR(after.x(), d.State().capture.m_CropWidth / 2, 2.0);
-    EXPECT_NEAR(after.y(), d.State().capture.m_CropHeight / 2, 2.0);
+    EXPECT_NEAR(after.x(), d.Context().settings.capture.m_CropWidth / 2, 2.0);
+    EXPECT_NEAR(after.y(), d.Context().settings.capture.m_CropHeight / 2, 2.0);
 }
 
 // A drag on a "PTZ Rev 2" camera brings the eye to the release point.
@@ -468,21 +468,21 @@ TEST_F(CameraControlsWindowTest, AutoPositionPage)
     }
     EXPECT_EQ(controls.Text(IDC_X_OFFSET), "5");
     EXPECT_EQ(controls.Text(IDC_Y_OFFSET), "-3");
-    EXPECT_EQ(d.State().camera.m_XCenterOffset, 5);
-    EXPECT_EQ(d.State().camera.m_YCenterOffset, -3);
+    EXPECT_EQ(d.Context().settings.camera.m_XCenterOffset, 5);
+    EXPECT_EQ(d.Context().settings.camera.m_YCenterOffset, -3);
 
     // "Pan Reverse" acts at once on the manual controls.
     QTest::mouseClick(page->findChild<QCheckBox*>("panReverseCheck"), Qt::LeftButton);
-    EXPECT_EQ(d.State().camera.m_PanReverse, 1);
+    EXPECT_EQ(d.Context().settings.camera.m_PanReverse, 1);
     QTest::mousePress(Control(IDC_PAN_LEFT), Qt::LeftButton);
     QTest::mouseRelease(Control(IDC_PAN_LEFT), Qt::LeftButton);
     EXPECT_EQ(Take(), (Lines{CommandLine(CMD_PAN_RIGHT_MED), WaitLine(75), CommandLine(CMD_PAN_TILT_STOP)}));
 
     // "Set Offset", then a click on the picture: the page shows the new offsets, nothing moves.
     QTest::mouseClick(page->findChild<QPushButton*>("setOffsetButton"), Qt::LeftButton);
-    EXPECT_EQ(d.State().status.m_SetOffsetArmed, 1);
+    EXPECT_EQ(d.Context().status.m_SetOffsetArmed, 1);
     QTest::mouseClick(Window(), Qt::LeftButton, {}, QPoint(400, 100));
-    EXPECT_EQ(d.State().status.m_SetOffsetArmed, 0);
+    EXPECT_EQ(d.Context().status.m_SetOffsetArmed, 0);
     EXPECT_EQ(controls.Text(IDC_X_OFFSET), "88");
     EXPECT_EQ(controls.Text(IDC_Y_OFFSET), "134");
     EXPECT_TRUE(Take().empty());
@@ -490,7 +490,7 @@ TEST_F(CameraControlsWindowTest, AutoPositionPage)
     // The page going away with the sheet drops a pending "Set Offset".
     QTest::mouseClick(page->findChild<QPushButton*>("setOffsetButton"), Qt::LeftButton);
     delete page;
-    EXPECT_EQ(d.State().status.m_SetOffsetArmed, 0);
+    EXPECT_EQ(d.Context().status.m_SetOffsetArmed, 0);
 }
 
 }  // namespace

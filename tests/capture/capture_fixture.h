@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/station_parts.h"
 #include "../platform/temp_folder.h"
 #include "camera_link/camera_link.h"
 #include "capture/capture_sequence.h"
@@ -284,22 +285,22 @@ protected:
         camera = std::make_unique<VirtualCamera>(options, clock);
         driver = std::make_unique<TracingDriver>(*camera, trace);
         CameraInstallDriver(driver.get());
-        window = std::make_unique<MainWindow>(state, controls, notifier, host);
+        window = std::make_unique<MainWindow>(controls, notifier, host);
         sequence = new CaptureSequence(*window, captureHost);
         window->AttachExtension(std::unique_ptr<MainWindowExtension>(sequence));
         ASSERT_TRUE(window->OnInitDialog());
         window->OnTimer();  // the frame bitmaps
         window->OnTimer();  // live
-        state.capture.m_CaptureType = 1;
-        state.capture.m_SaveFileType = 0;
-        state.capture.m_JpgFileName = folder / "still.jpg";
-        state.camera.m_Sharpness = 2;
+        window->Context().settings.capture.m_CaptureType = 1;
+        window->Context().settings.capture.m_SaveFileType = 0;
+        window->Context().settings.capture.m_JpgFileName = folder / "still.jpg";
+        window->Context().settings.camera.m_Sharpness = 2;
     }
     // The radio groups the capture reads from the window: flash and review.
     void Choose(int flash, int review)
     {
-        state.capture.m_FlashCapture = flash;
-        state.capture.m_PreviewCapture = review;
+        window->Context().settings.capture.m_FlashCapture = flash;
+        window->Context().settings.capture.m_PreviewCapture = review;
         UpdateMainWindowControls(window->Context());
     }
     // Starts the trace here: camera traffic, waits and window services from now on.
@@ -335,7 +336,6 @@ protected:
     Trace trace;
     std::unique_ptr<VirtualCamera> camera;
     std::unique_ptr<TracingDriver> driver;
-    StationState state;
     RecordingControls controls;
     RecordingNotifier notifier;
     FakeWindowHost host{trace};

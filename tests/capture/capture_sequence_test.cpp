@@ -65,8 +65,8 @@ TEST_F(CaptureSequenceTest, WithoutFlashAndReviewEachTransferMode)
         SCOPED_TRACE(c.liveCapture);
         Start();
         Choose(0, 0);
-        state.capture.m_LiveCapture = c.liveCapture;
-        state.window.m_hClientWnd = CLIENT;
+        window->Context().settings.capture.m_LiveCapture = c.liveCapture;
+        window->Context().window.m_hClientWnd = CLIENT;
         TraceFromHere();
         sequence->OnCapture();
         const Lines expected = Join({{"stream off"},
@@ -75,11 +75,11 @@ TEST_F(CaptureSequenceTest, WithoutFlashAndReviewEachTransferMode)
                                       "open clipboard", "stream off", c.stream, "client 0x52C"},
                                      c.restore});
         EXPECT_EQ(trace.lines, expected);
-        EXPECT_TRUE(FileExists(state.capture.m_JpgFileName));
-        EXPECT_EQ(state.window.m_PreviewLive, 1);
+        EXPECT_TRUE(FileExists(window->Context().settings.capture.m_JpgFileName));
+        EXPECT_EQ(window->Context().window.m_PreviewLive, 1);
         EXPECT_EQ(host.timer, 25);
-        EXPECT_FALSE(ImageIsAllocated(state.still.m_StillBitmap));  // freed by the output
-        EXPECT_NE(state.still.m_pStillPixels, nullptr);             // kept until the next capture
+        EXPECT_FALSE(ImageIsAllocated(sequence->Still().m_StillBitmap));  // freed by the output
+        EXPECT_NE(sequence->Still().m_pStillPixels, nullptr);             // kept until the next capture
         EXPECT_EQ(captureHost.stillsShown, 0);
         EXPECT_EQ(CameraGetLinkState().mode.compress, 1);
         EXPECT_EQ(CameraGetLinkState().mode.quality, 75);
@@ -98,9 +98,9 @@ TEST_F(CaptureSequenceTest, FlashWithoutReview)
 {
     Start("flash-field=odd");
     Choose(1, 0);
-    state.camera.m_FlashIrisLevel = 20;
-    state.status.m_IrisManual = 1;
-    state.window.m_hClientWnd = CLIENT;
+    window->Context().settings.camera.m_FlashIrisLevel = 20;
+    window->Context().status.m_IrisManual = 1;
+    window->Context().window.m_hClientWnd = CLIENT;
     const Lines flashColor = FlashColorLines();
     const Lines liveColor = LiveColorLines();
     TraceFromHere();
@@ -129,9 +129,9 @@ TEST_F(CaptureSequenceTest, FlashWithoutReview)
                                   "wait 100"},
                                  liveColor});
     EXPECT_EQ(trace.lines, expected);
-    EXPECT_EQ(state.status.m_IrisManual, 0);
+    EXPECT_EQ(window->Context().status.m_IrisManual, 0);
     EXPECT_TRUE(controls.IsEnabled(IDC_CAPTURE));
-    EXPECT_TRUE(FileExists(state.capture.m_JpgFileName));
+    EXPECT_TRUE(FileExists(window->Context().settings.capture.m_JpgFileName));
     EXPECT_FALSE(camera->FlashArmed());
 }
 
@@ -141,7 +141,7 @@ TEST_F(CaptureSequenceTest, FlashLevelStaysAFlashLevel)
     for (const auto& [level, code] : {std::pair{40, "command 0x84"}, std::pair{-3, "command 0x64"}}) {
         Start();
         Choose(1, 0);
-        state.camera.m_FlashIrisLevel = level;
+        window->Context().settings.camera.m_FlashIrisLevel = level;
         TraceFromHere();
         sequence->OnCapture();
         ASSERT_GE(trace.lines.size(), 2u);
@@ -158,7 +158,7 @@ TEST_F(CaptureSequenceTest, FlashReviewThenSave)
 {
     Start();
     Choose(1, 1);
-    state.window.m_hClientWnd = CLIENT;
+    window->Context().window.m_hClientWnd = CLIENT;
     const Lines flashColor = FlashColorLines();
     const Lines liveColor = LiveColorLines();
     TraceFromHere();
@@ -170,7 +170,7 @@ TEST_F(CaptureSequenceTest, FlashReviewThenSave)
     EXPECT_EQ(trace.lines, capture);
     // Review: preview stopped, controls hidden, still shown, no file yet.
     EXPECT_TRUE(sequence->InReview());
-    EXPECT_EQ(state.window.m_PreviewLive, 0);
+    EXPECT_EQ(window->Context().window.m_PreviewLive, 0);
     EXPECT_EQ(host.timer, -1);
     EXPECT_FALSE(controls.IsVisible(IDC_CAPTURE));
     EXPECT_FALSE(controls.IsEnabled(IDC_CAPTURE));
@@ -178,11 +178,11 @@ TEST_F(CaptureSequenceTest, FlashReviewThenSave)
     EXPECT_FALSE(controls.IsEnabled(IDC_FLASH_ON));
     EXPECT_TRUE(controls.IsVisible(IDC_SAVE));
     EXPECT_TRUE(controls.IsVisible(IDC_DONT_SAVE));
-    EXPECT_TRUE(ImageIsAllocated(state.still.m_StillBitmap));
-    EXPECT_NE(state.still.m_pStillPixels, nullptr);
+    EXPECT_TRUE(ImageIsAllocated(sequence->Still().m_StillBitmap));
+    EXPECT_NE(sequence->Still().m_pStillPixels, nullptr);
     EXPECT_EQ(captureHost.lastShown.width, 624);
     EXPECT_EQ(captureHost.lastShown.height, 468);
-    EXPECT_FALSE(FileExists(state.capture.m_JpgFileName));
+    EXPECT_FALSE(FileExists(window->Context().settings.capture.m_JpgFileName));
     EXPECT_TRUE(host.sent.empty());
     // "&CAPTURE" pressed in the review (by Enter, say) does nothing.
     TraceFromHere();
@@ -196,9 +196,9 @@ TEST_F(CaptureSequenceTest, FlashReviewThenSave)
                              liveColor,
                              {"redraw", "client 0x52C", "clear still", "stream on compressed"}});
     EXPECT_EQ(trace.lines, save);
-    EXPECT_TRUE(FileExists(state.capture.m_JpgFileName));
+    EXPECT_TRUE(FileExists(window->Context().settings.capture.m_JpgFileName));
     EXPECT_FALSE(sequence->InReview());
-    EXPECT_EQ(state.window.m_PreviewLive, 1);
+    EXPECT_EQ(window->Context().window.m_PreviewLive, 1);
     EXPECT_TRUE(controls.IsVisible(IDC_CAPTURE));
     EXPECT_TRUE(controls.IsEnabled(IDC_CAPTURE));
     EXPECT_TRUE(controls.IsEnabled(IDC_FLASH_ON));
@@ -206,8 +206,8 @@ TEST_F(CaptureSequenceTest, FlashReviewThenSave)
     EXPECT_FALSE(controls.IsVisible(IDC_DONT_SAVE));
     EXPECT_FALSE(controls.IsVisible(IDC_RED_SLIDER));
     EXPECT_TRUE(controls.IsVisible(IDC_ADJUST));
-    EXPECT_EQ(state.still.m_pStillPixels, nullptr);
-    EXPECT_FALSE(ImageIsAllocated(state.still.m_StillBitmap));
+    EXPECT_EQ(sequence->Still().m_pStillPixels, nullptr);
+    EXPECT_FALSE(ImageIsAllocated(sequence->Still().m_StillBitmap));
 }
 
 // Without flash, with review, uncompressed still: the camera is restored at the end of the
@@ -217,9 +217,9 @@ TEST_F(CaptureSequenceTest, ReviewWithoutFlashThenDontSave)
 {
     Start();
     Choose(0, 1);
-    state.capture.m_LiveCapture = 2;
-    state.capture.m_CaptureType = 0;  // the clipboard
-    state.window.m_hClientWnd = CLIENT;
+    window->Context().settings.capture.m_LiveCapture = 2;
+    window->Context().settings.capture.m_CaptureType = 0;  // the clipboard
+    window->Context().window.m_hClientWnd = CLIENT;
     QGuiApplication::clipboard()->setText("before");
     TraceFromHere();
     sequence->OnCapture();
@@ -227,7 +227,7 @@ TEST_F(CaptureSequenceTest, ReviewWithoutFlashThenDontSave)
                                   "stream off", "wait 100", "wait 125", "open clipboard", "stream off", "show still",
                                   "stream off", "compress 1", "quality 75", "stream on compressed"}));
     EXPECT_TRUE(sequence->InReview());
-    EXPECT_EQ(state.window.m_PreviewLive, 0);
+    EXPECT_EQ(window->Context().window.m_PreviewLive, 0);
     EXPECT_TRUE(controls.IsEnabled(IDC_CAPTURE));  // hidden only: no flash
 
     TraceFromHere();
@@ -235,9 +235,9 @@ TEST_F(CaptureSequenceTest, ReviewWithoutFlashThenDontSave)
     EXPECT_EQ(trace.lines, (Lines{"clear still", "stream on compressed"}));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
     EXPECT_TRUE(host.sent.empty());
-    EXPECT_FALSE(ImageIsAllocated(state.still.m_StillBitmap));
-    EXPECT_EQ(state.still.m_pStillPixels, nullptr);
-    EXPECT_EQ(state.window.m_PreviewLive, 1);
+    EXPECT_FALSE(ImageIsAllocated(sequence->Still().m_StillBitmap));
+    EXPECT_EQ(sequence->Still().m_pStillPixels, nullptr);
+    EXPECT_EQ(window->Context().window.m_PreviewLive, 1);
     EXPECT_TRUE(controls.IsVisible(IDC_CAPTURE));
     // Outside a review "Save" and "Don't Save" do nothing.
     TraceFromHere();
@@ -253,7 +253,7 @@ TEST_F(CaptureSequenceTest, NoClientNoMessage)
     Choose(0, 0);
     sequence->OnCapture();
     EXPECT_TRUE(host.sent.empty());
-    EXPECT_TRUE(FileExists(state.capture.m_JpgFileName));
+    EXPECT_TRUE(FileExists(window->Context().settings.capture.m_JpgFileName));
 }
 
 // The client is told a still is ready only when it reached its place: not after a failed write
@@ -279,10 +279,10 @@ TEST_F(CaptureSequenceTest, StillReadyOnlyWhenTheStillIsInPlace)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Choose(0, c.review);
-        state.window.m_hClientWnd = CLIENT;
-        state.capture.m_SaveFileType = c.userName ? 1 : 0;
-        state.capture.m_Path = folder.Path() + "/";
-        state.capture.m_JpgFileName = folder / c.file;
+        window->Context().window.m_hClientWnd = CLIENT;
+        window->Context().settings.capture.m_SaveFileType = c.userName ? 1 : 0;
+        window->Context().settings.capture.m_Path = folder.Path() + "/";
+        window->Context().settings.capture.m_JpgFileName = folder / c.file;
         captureHost.names = {""};
         host.sent.clear();
         notifier.messages.clear();
@@ -293,7 +293,7 @@ TEST_F(CaptureSequenceTest, StillReadyOnlyWhenTheStillIsInPlace)
         EXPECT_EQ(host.sent.size(), c.delivered ? 1u : 0u);
         EXPECT_EQ(notifier.messages.size(), c.delivered ? 0u : 1u);
         EXPECT_EQ(host.exitCode, -1);  // the station goes on
-        std::remove(state.capture.m_JpgFileName.c_str());
+        std::remove(window->Context().settings.capture.m_JpgFileName.c_str());
     }
 }
 
@@ -327,9 +327,9 @@ TEST_F(CaptureSequenceTest, StatusLineSaysWhereTheStillWent)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Choose(0, c.review);
-        state.window.m_hClientWnd = c.client ? CLIENT : nullptr;
-        state.capture.m_CaptureType = c.captureType;
-        state.capture.m_JpgFileName = folder / c.file;
+        window->Context().window.m_hClientWnd = c.client ? CLIENT : nullptr;
+        window->Context().settings.capture.m_CaptureType = c.captureType;
+        window->Context().settings.capture.m_JpgFileName = folder / c.file;
         host.statuses.clear();
         sequence->OnCapture();
         if (c.review == 1) {
@@ -341,10 +341,10 @@ TEST_F(CaptureSequenceTest, StatusLineSaysWhereTheStillWent)
         }
         EXPECT_EQ(host.statuses, (std::vector<std::string>{c.status}));
     }
-    state.capture.m_CaptureType = 1;
+    window->Context().settings.capture.m_CaptureType = 1;
     host.statuses.clear();
     EXPECT_EQ(window->OnClientRegister(CLIENT), 0);
-    EXPECT_EQ(state.capture.m_CaptureType, 0);
+    EXPECT_EQ(window->Context().settings.capture.m_CaptureType, 0);
     EXPECT_EQ(host.statuses,
               (std::vector<std::string>{"A badge application registered: stills now go to the clipboard."}));
 }
@@ -357,7 +357,7 @@ TEST_F(CaptureSequenceTest, NoWholeFrameNoStill)
         SCOPED_TRACE(camera);
         Start(camera);
         Choose(0, 0);
-        state.window.m_hClientWnd = CLIENT;
+        window->Context().window.m_hClientWnd = CLIENT;
         notifier.messages.clear();
         host.sent.clear();
         TraceFromHere();
@@ -367,7 +367,7 @@ TEST_F(CaptureSequenceTest, NoWholeFrameNoStill)
         EXPECT_LE(frames, 10);  // but not without end
         ASSERT_FALSE(notifier.messages.empty());
         EXPECT_EQ(notifier.messages[0].text, "Failure in Capture");
-        EXPECT_FALSE(FileExists(state.capture.m_JpgFileName));
+        EXPECT_FALSE(FileExists(window->Context().settings.capture.m_JpgFileName));
         for (const auto& [client, message] : host.sent)
             EXPECT_NE(message, UM_STILL_READY);  // only the close sequence's word
         StopTracing();
@@ -382,13 +382,13 @@ TEST_F(CaptureSequenceTest, CaptureWhileTheCameraIsAway)
 {
     Start();
     Choose(0, 0);
-    state.status.m_CameraLost = 1;
+    window->Context().status.m_CameraLost = 1;
     TraceFromHere();
     sequence->OnCapture();
     EXPECT_TRUE(trace.lines.empty());
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(notifier.messages[0].text, "The camera is disconnected");
-    EXPECT_FALSE(FileExists(state.capture.m_JpgFileName));
+    EXPECT_FALSE(FileExists(window->Context().settings.capture.m_JpgFileName));
     EXPECT_EQ(host.exitCode, -1);
 }
 
@@ -402,7 +402,7 @@ TEST_F(CaptureSequenceTest, ClipboardThatWillNotOpenBeeps)
     ASSERT_EQ(notifier.beeps.size(), 1u);
     EXPECT_EQ(notifier.beeps[0].frequency, 100);
     EXPECT_EQ(notifier.beeps[0].durationMs, 500);
-    EXPECT_TRUE(FileExists(state.capture.m_JpgFileName));
+    EXPECT_TRUE(FileExists(window->Context().settings.capture.m_JpgFileName));
 }
 
 // A still that cannot be made: "Failure in Capture", the close sequence (settings saved), then
@@ -411,7 +411,7 @@ TEST_F(CaptureSequenceTest, FailedCaptureEndsTheStation)
 {
     Start();
     Choose(0, 0);
-    state.capture.m_CropHeight = 0;  // no still fits
+    window->Context().settings.capture.m_CropHeight = 0;  // no still fits
     std::remove((folder / "registry.reg").c_str());
     TraceFromHere();
     sequence->OnCapture();
@@ -424,9 +424,9 @@ TEST_F(CaptureSequenceTest, FailedCaptureEndsTheStation)
     EXPECT_EQ(trace.lines[trace.lines.size() - 2], "end dialog");
     EXPECT_EQ(trace.lines.back(), "exit 1");
     EXPECT_NE(ReadWholeFile(folder / "registry.reg").find("\"CropHeight\""), std::string::npos);
-    EXPECT_FALSE(FileExists(state.capture.m_JpgFileName));
-    EXPECT_FALSE(ImageIsAllocated(state.still.m_StillBitmap));
-    EXPECT_EQ(state.still.m_pStillPixels, nullptr);
+    EXPECT_FALSE(FileExists(window->Context().settings.capture.m_JpgFileName));
+    EXPECT_FALSE(ImageIsAllocated(sequence->Still().m_StillBitmap));
+    EXPECT_EQ(sequence->Still().m_pStillPixels, nullptr);
 }
 
 // The frame read is the only one of the capture, and it is a flash frame of the virtual camera,
@@ -441,22 +441,22 @@ TEST_F(CaptureSequenceTest, FlashStillKeepsTheBrighterField)
         const int framesBefore = camera->FramesDelivered();
         sequence->OnCapture();
         EXPECT_EQ(camera->FramesDelivered(), framesBefore + 1);
-        ASSERT_NE(state.still.m_pStillPixels, nullptr);
+        ASSERT_NE(sequence->Still().m_pStillPixels, nullptr);
         // The raw frame alternates bright and dark rows; the still must not.
         auto luma = [](uint32_t v) { return ColourRed(v) + ColourGreen(v) + ColourBlue(v); };
-        const int w = state.capture.m_CropWidth;
+        const int w = window->Context().settings.capture.m_CropWidth;
         double stripes = 0;
         double frameStripes = 0;
         for (int i = 100; i < 300; ++i) {
             stripes +=
-                std::abs(luma(state.still.m_pStillPixels[i * w + 312]) - luma(state.still.m_pStillPixels[(i + 1) * w + 312]));
+                std::abs(luma(sequence->Still().m_pStillPixels[i * w + 312]) - luma(sequence->Still().m_pStillPixels[(i + 1) * w + 312]));
             const uint8_t* a = &host.capture[(static_cast<size_t>(479 - i) * 640 + 320) * 3];
             const uint8_t* b = &host.capture[(static_cast<size_t>(478 - i) * 640 + 320) * 3];
             frameStripes += std::abs((a[0] + a[1] + a[2]) - (b[0] + b[1] + b[2]));
         }
         EXPECT_GT(frameStripes, 4 * stripes);
         // The virtual camera has its flash: nothing is said about a missing one.
-        EXPECT_EQ(state.status.m_CameraHasFlash, 1);
+        EXPECT_EQ(window->Context().status.m_CameraHasFlash, 1);
         for (const auto& m : notifier.messages)
             EXPECT_NE(m.text, CaptureSequence::NO_FLASH_TEXT);
         sequence->OnDiscardStill();
@@ -474,8 +474,8 @@ TEST_F(CaptureSequenceTest, ReviewShowsThePanelForEachWidth)
     for (const int w : {624, 375, 101}) {
         SCOPED_TRACE(w);
         Start();
-        state.capture.m_CropWidth = w;
-        state.capture.m_CropHeight = 400;
+        window->Context().settings.capture.m_CropWidth = w;
+        window->Context().settings.capture.m_CropHeight = 400;
         Choose(0, 1);
         sequence->OnCapture();
         ASSERT_TRUE(sequence->InReview());
@@ -484,10 +484,10 @@ TEST_F(CaptureSequenceTest, ReviewShowsThePanelForEachWidth)
         for (const int id : {1079, 1093, 1004, 1006, 1094, 1039, 1040, 1037, 1038, 1095, 1008,
                              1007, 1096, 1033, 1023, 1097, 1026, 1027, 1044, 1098, 1030, 1031})
             EXPECT_FALSE(controls.IsVisible(id)) << id;
-        EXPECT_EQ(state.window.m_ControlsHidden, 1);
+        EXPECT_EQ(window->Context().window.m_ControlsHidden, 1);
         EXPECT_EQ(captureHost.lastShown.width, w);
         sequence->OnDiscardStill();
-        EXPECT_EQ(state.window.m_ControlsHidden, 0);
+        EXPECT_EQ(window->Context().window.m_ControlsHidden, 0);
         TearDown();
         SetUp();
     }
@@ -503,7 +503,7 @@ TEST_F(CaptureSequenceTest, SliderEndsAndStoredOffsets)
         Choose(flash, 1);
         sequence->OnCapture();
         ASSERT_TRUE(sequence->InReview());
-        const std::vector<uint32_t> original(state.still.m_pStillPixels, state.still.m_pStillPixels + 624 * 468);
+        const std::vector<uint32_t> original(sequence->Still().m_pStillPixels, sequence->Still().m_pStillPixels + 624 * 468);
         struct Move {
             int slider;
             int position;
@@ -516,8 +516,8 @@ TEST_F(CaptureSequenceTest, SliderEndsAndStoredOffsets)
             controls[m.slider].position = m.position;
             sequence->OnCorrectionSlider(m.slider);
             EXPECT_EQ(controls.Text(m.slider == 1198 ? 1201 : 1202), m.text);
-            EXPECT_EQ(RedCorrection(state), m.red);
-            EXPECT_EQ(BlueCorrection(state), m.blue);
+            EXPECT_EQ(RedCorrection(sequence->StillWork()), m.red);
+            EXPECT_EQ(BlueCorrection(sequence->StillWork()), m.blue);
             // The shown still: the copy with the offsets, clamped; green never changes.
             for (const int i : {0, 100, 467})
                 for (const int j : {0, 311, 623}) {
@@ -528,12 +528,12 @@ TEST_F(CaptureSequenceTest, SliderEndsAndStoredOffsets)
                     EXPECT_EQ(p[0], std::clamp(ColourBlue(v) + m.blue, 0, 255));
                 }
         }
-        EXPECT_EQ(flash ? state.capture.m_BlueFlashCorrection : state.capture.m_BlueLiveCorrection, -50);
-        EXPECT_EQ(flash ? state.capture.m_RedLiveCorrection : state.capture.m_RedFlashCorrection, 0);  // the other pair untouched
+        EXPECT_EQ(flash ? window->Context().settings.capture.m_BlueFlashCorrection : window->Context().settings.capture.m_BlueLiveCorrection, -50);
+        EXPECT_EQ(flash ? window->Context().settings.capture.m_RedLiveCorrection : window->Context().settings.capture.m_RedFlashCorrection, 0);  // the other pair untouched
         // "Default": both offsets in use back to 0, sliders and edits too, the still as taken.
         sequence->OnCorrectionDefault();
-        EXPECT_EQ(RedCorrection(state), 0);
-        EXPECT_EQ(BlueCorrection(state), 0);
+        EXPECT_EQ(RedCorrection(sequence->StillWork()), 0);
+        EXPECT_EQ(BlueCorrection(sequence->StillWork()), 0);
         EXPECT_EQ(controls.Position(1199), 0);
         EXPECT_EQ(controls.Text(1202), "0");
         for (int i = 0; i < 468; i += 7)
@@ -557,7 +557,7 @@ TEST_F(CaptureSequenceTest, TypedOffsetsMoveTheSliderAndTheStill)
     Choose(0, 1);
     sequence->OnCapture();
     ASSERT_TRUE(sequence->InReview());
-    const std::vector<uint32_t> original(state.still.m_pStillPixels, state.still.m_pStillPixels + 624 * 468);
+    const std::vector<uint32_t> original(sequence->Still().m_pStillPixels, sequence->Still().m_pStillPixels + 624 * 468);
     struct Typing {
         int edit;
         const char* typed;
@@ -570,8 +570,8 @@ TEST_F(CaptureSequenceTest, TypedOffsetsMoveTheSliderAndTheStill)
         SCOPED_TRACE(t.typed);
         controls.SetText(t.edit, t.typed);
         sequence->OnCorrectionEdited(t.edit);
-        EXPECT_EQ(state.capture.m_RedLiveCorrection, t.red);
-        EXPECT_EQ(state.capture.m_BlueLiveCorrection, t.blue);
+        EXPECT_EQ(window->Context().settings.capture.m_RedLiveCorrection, t.red);
+        EXPECT_EQ(window->Context().settings.capture.m_BlueLiveCorrection, t.blue);
         EXPECT_EQ(controls.Position(IDC_RED_SLIDER), -t.red);
         EXPECT_EQ(controls.Position(IDC_BLUE_SLIDER), -t.blue);
         for (const int i : {0, 233, 467})
@@ -585,16 +585,16 @@ TEST_F(CaptureSequenceTest, TypedOffsetsMoveTheSliderAndTheStill)
         EXPECT_EQ(controls.Text(1201), std::to_string(t.red));
         EXPECT_EQ(controls.Text(1202), std::to_string(t.blue));
     }
-    EXPECT_EQ(state.capture.m_RedFlashCorrection, 0);  // the flash pair is not the one in use
+    EXPECT_EQ(window->Context().settings.capture.m_RedFlashCorrection, 0);  // the flash pair is not the one in use
     // With the colour locked the boxes are disabled and typing changes nothing.
     sequence->OnDiscardStill();
-    state.capture.m_ColorCorrectionLock = 1;
+    window->Context().settings.capture.m_ColorCorrectionLock = 1;
     sequence->OnCapture();
     EXPECT_FALSE(controls.IsEnabled(IDC_RED_EDIT));
     EXPECT_FALSE(controls.IsEnabled(IDC_BLUE_EDIT));
     controls.SetText(1201, "0");
     sequence->OnCorrectionEdited(1201);
-    EXPECT_EQ(state.capture.m_RedLiveCorrection, 50);
+    EXPECT_EQ(window->Context().settings.capture.m_RedLiveCorrection, 50);
     sequence->OnCorrectionEditDone(1201);
     EXPECT_EQ(controls.Text(1201), "50");
 }
@@ -604,9 +604,9 @@ TEST_F(CaptureSequenceTest, ColourLockKeepsTheStoredOffsets)
 {
     Start();
     Choose(0, 1);
-    state.capture.m_ColorCorrectionLock = 1;
-    state.capture.m_RedLiveCorrection = 20;
-    state.capture.m_BlueLiveCorrection = -7;
+    window->Context().settings.capture.m_ColorCorrectionLock = 1;
+    window->Context().settings.capture.m_RedLiveCorrection = 20;
+    window->Context().settings.capture.m_BlueLiveCorrection = -7;
     sequence->OnCapture();
     ASSERT_TRUE(sequence->InReview());
     EXPECT_FALSE(controls.IsEnabled(IDC_RED_SLIDER));
@@ -617,12 +617,12 @@ TEST_F(CaptureSequenceTest, ColourLockKeepsTheStoredOffsets)
     EXPECT_EQ(controls.Position(IDC_BLUE_SLIDER), 7);
     EXPECT_EQ(controls.Text(IDC_RED_EDIT), "20");
     EXPECT_EQ(controls.Text(IDC_BLUE_EDIT), "-7");
-    const uint32_t v = state.still.m_pStillPixels[200 * 624 + 300];
+    const uint32_t v = sequence->Still().m_pStillPixels[200 * 624 + 300];
     const uint8_t* p = ShownPixel(200, 300);
     EXPECT_EQ(p[2], std::min(ColourRed(v) + 20, 255));
     EXPECT_EQ(p[0], std::max(ColourBlue(v) - 7, 0));
     sequence->OnSaveStill();
-    EXPECT_TRUE(FileExists(state.capture.m_JpgFileName));
+    EXPECT_TRUE(FileExists(window->Context().settings.capture.m_JpgFileName));
 }
 
 // A client's show message during a review leaves the preview stopped, so the still stays; it
@@ -634,17 +634,17 @@ TEST_F(CaptureSequenceTest, ClientShowDuringReviewKeepsTheStill)
     sequence->OnCapture();
     ASSERT_TRUE(sequence->InReview());
     EXPECT_EQ(window->OnClientShow(), 0);
-    EXPECT_EQ(state.window.m_PreviewLive, 0);
+    EXPECT_EQ(window->Context().window.m_PreviewLive, 0);
     EXPECT_EQ(host.timer, -1);
     EXPECT_TRUE(host.visible);
-    EXPECT_EQ(state.capture.m_CaptureType, 0);
+    EXPECT_EQ(window->Context().settings.capture.m_CaptureType, 0);
     sequence->OnSaveStill();
-    EXPECT_FALSE(FileExists(state.capture.m_JpgFileName));
+    EXPECT_FALSE(FileExists(window->Context().settings.capture.m_JpgFileName));
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(624, 468));
     // Outside a review the show message starts the preview.
     window->StopPreview();
     window->OnClientShow();
-    EXPECT_EQ(state.window.m_PreviewLive, 1);
+    EXPECT_EQ(window->Context().window.m_PreviewLive, 1);
 }
 
 // Operator-named files: the name dialog is asked with the folder and type, without the busy
@@ -653,15 +653,15 @@ TEST_F(CaptureSequenceTest, OperatorNamedStill)
 {
     Start();
     Choose(0, 0);
-    state.capture.m_SaveFileType = 1;
-    state.capture.m_CaptureType = 2;
-    state.capture.m_Path = folder.Path() + "/";
+    window->Context().settings.capture.m_SaveFileType = 1;
+    window->Context().settings.capture.m_CaptureType = 2;
+    window->Context().settings.capture.m_Path = folder.Path() + "/";
     captureHost.names = {"smith"};
     sequence->OnCapture();
     ASSERT_EQ(captureHost.asked.size(), 1u);
     EXPECT_EQ(captureHost.asked[0].first, folder.Path() + "/");
     EXPECT_EQ(captureHost.asked[0].second, 2);
-    EXPECT_EQ(state.still.m_UserFileName, "smith.BMP");
+    EXPECT_EQ(sequence->Still().m_UserFileName, "smith.BMP");
     EXPECT_TRUE(FileExists(folder / "smith.BMP"));
     EXPECT_EQ(captureHost.busyChanges, (std::vector<bool>{true, false, true, false}));
 }
@@ -674,7 +674,7 @@ TEST_F(CaptureSequenceTest, PreviewCaptureChoice)
     controls.SetCheck(IDC_PREVIEW_YES, false);
     controls.SetCheck(IDC_PREVIEW_NO, true);
     sequence->OnPreviewCaptureChoice();
-    EXPECT_EQ(state.capture.m_PreviewCapture, 0);
+    EXPECT_EQ(window->Context().settings.capture.m_PreviewCapture, 0);
     EXPECT_EQ(controls.focus, IDC_TILT_UP);
 }
 

@@ -101,7 +101,7 @@ protected:
 TEST_F(CaptureWindowTest, ReviewAndSave)
 {
     CKestrelDlg& d = Start(Settings(1));
-    StationState& s = d.State();
+    StationContext& s = d.Context();
     std::vector<bool> busyAtWaits;
     clock.onSleep = [&busyAtWaits] { busyAtWaits.push_back(QApplication::overrideCursor() != nullptr); };
     Widget<QPushButton>(IDC_CAPTURE)->click();
@@ -125,17 +125,17 @@ TEST_F(CaptureWindowTest, ReviewAndSave)
 
     // The preview child shows the still: its top-left pixel is the still's.
     const QImage shown = d.Display()->grab().toImage();
-    const uint32_t first = s.still.m_pStillPixels[0];
+    const uint32_t first = d.Capture()->Still().m_pStillPixels[0];
     EXPECT_EQ(shown.pixel(0, 0), qRgb(ColourRed(first), ColourGreen(first), ColourBlue(first)));
 
     // The operator drags the red slider to the top.
     red->setValue(-50);
     EXPECT_EQ(Widget<QLineEdit>(IDC_RED_EDIT)->text(), "50");
-    EXPECT_EQ(s.capture.m_RedLiveCorrection, 50);
+    EXPECT_EQ(s.settings.capture.m_RedLiveCorrection, 50);
     const QImage corrected = d.Display()->grab().toImage();
     EXPECT_EQ(qRed(corrected.pixel(0, 0)), std::min(255, ColourRed(first) + 50));
     Widget<QPushButton>(IDC_CORRECTION_DEFAULT)->click();
-    EXPECT_EQ(s.capture.m_RedLiveCorrection, 0);
+    EXPECT_EQ(s.settings.capture.m_RedLiveCorrection, 0);
     EXPECT_EQ(red->value(), 0);
 
     // The operator types 30 into the red value box: the slider and the still follow at once. 300
@@ -144,15 +144,15 @@ TEST_F(CaptureWindowTest, ReviewAndSave)
     ASSERT_TRUE(redEdit->isEnabled());
     redEdit->selectAll();
     QTest::keyClicks(redEdit, "30");
-    EXPECT_EQ(s.capture.m_RedLiveCorrection, 30);
+    EXPECT_EQ(s.settings.capture.m_RedLiveCorrection, 30);
     EXPECT_EQ(red->value(), -30);
     EXPECT_EQ(qRed(d.Display()->grab().toImage().pixel(0, 0)), std::min(255, ColourRed(first) + 30));
     QTest::keyClicks(redEdit, "0");
-    EXPECT_EQ(s.capture.m_RedLiveCorrection, 30);
+    EXPECT_EQ(s.settings.capture.m_RedLiveCorrection, 30);
     EXPECT_EQ(redEdit->text(), "300");
     QTest::keyClick(redEdit, Qt::Key_Return);
     EXPECT_EQ(redEdit->text(), "30");
-    EXPECT_EQ(s.capture.m_RedLiveCorrection, 30);
+    EXPECT_EQ(s.settings.capture.m_RedLiveCorrection, 30);
     Widget<QPushButton>(IDC_CORRECTION_DEFAULT)->click();
 
     // Enter activates the hidden default button: nothing happens.
@@ -200,8 +200,8 @@ TEST_F(CaptureWindowTest, EnterFileNameDialog)
     EXPECT_EQ(seen.front(), "JPG|" + folder.Path() + "/");
     EXPECT_TRUE(FileExists(folder / "smith.JPG"));
     EXPECT_FALSE(FileExists(folder.Path() + "/../outside.JPG"));
-    EXPECT_EQ(d.State().still.m_UserFileName, "smith.JPG");
-    EXPECT_EQ(d.State().window.m_PreviewLive, 1);
+    EXPECT_EQ(d.Capture()->Still().m_UserFileName, "smith.JPG");
+    EXPECT_EQ(d.Context().window.m_PreviewLive, 1);
 }
 
 // A name whose file exists: the operator is asked; Cancel goes back to the dialog with the typed
@@ -243,7 +243,7 @@ TEST_F(CaptureWindowTest, EnterFileNameAsksBeforeReplacing)
     DecodedImage decoded;
     EXPECT_TRUE(DecodeJpegFile(folder / "smith.JPG", &decoded));
     EXPECT_EQ(StatusLineText(), "Still saved to " + (folder / "smith.JPG") + "; no badge application is registered.");
-    EXPECT_EQ(d.State().window.m_PreviewLive, 1);
+    EXPECT_EQ(d.Context().window.m_PreviewLive, 1);
 }
 
 // The status line clears itself after its time; a newer text replaces an older one. A window
@@ -326,7 +326,7 @@ TEST_F(CaptureWindowTest, NameDialogWithoutAnOperatorCountsAsCancelled)
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(notifier.messages[0].text, "The still was not saved");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);  // the settings only
-    EXPECT_EQ(d.State().window.m_PreviewLive, 1);
+    EXPECT_EQ(d.Context().window.m_PreviewLive, 1);
 }
 
 // The Capture Type and Crop pages in the sheet: a fixed crop lays the window out again; a factor
@@ -350,8 +350,8 @@ TEST_F(CaptureWindowTest, PagesInTheSheet)
     for (const int id : {1193, 1194, 1195})
         EXPECT_FALSE(cropControls.IsEnabled(id));
     qobject_cast<QRadioButton*>(cropControls.Widget(1104))->click();  // "4/5"
-    EXPECT_EQ(d.State().capture.m_CropWidth, 376);
-    EXPECT_EQ(d.State().capture.CropLeft(), 132);
+    EXPECT_EQ(d.Context().settings.capture.m_CropWidth, 376);
+    EXPECT_EQ(d.Context().settings.capture.CropLeft(), 132);
     EXPECT_EQ(Widget<QPushButton>(IDC_CAPTURE)->geometry(), QRect(0, 469, 376, 25));
     qobject_cast<QRadioButton*>(cropControls.Widget(1107))->click();  // "Custom"
     EXPECT_FALSE(width->isReadOnly());
@@ -361,7 +361,7 @@ TEST_F(CaptureWindowTest, PagesInTheSheet)
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(notifier.messages[0].text, CROP_REFUSED_TEXT);
     EXPECT_EQ(width->text(), "376");
-    EXPECT_EQ(d.State().capture.m_CropWidth, 376);
+    EXPECT_EQ(d.Context().settings.capture.m_CropWidth, 376);
     notifier.messages.clear();
 
     WidgetControls typeControls(captureType);
@@ -369,14 +369,14 @@ TEST_F(CaptureWindowTest, PagesInTheSheet)
     EXPECT_EQ(factor->text(), "10");
     factor->clear();
     QTest::keyClicks(factor, "2");
-    EXPECT_EQ(d.State().capture.m_CompressionFactor, 2);
+    EXPECT_EQ(d.Context().settings.capture.m_CompressionFactor, 2);
     QTest::keyClicks(factor, "x");
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(notifier.messages[0].text, "Please enter an integer.");
     EXPECT_FALSE(typeControls.IsEnabled(1213));
     qobject_cast<QRadioButton*>(typeControls.Widget(1203))->click();  // "User File Name"
     EXPECT_TRUE(typeControls.IsEnabled(1213));
-    EXPECT_EQ(d.State().capture.m_SaveFileType, 1);
+    EXPECT_EQ(d.Context().settings.capture.m_SaveFileType, 1);
 
     // "Select Path": a folder dialog starting at the folder in force; the chosen folder is shown
     // on the page.
@@ -399,12 +399,12 @@ TEST_F(CaptureWindowTest, PagesInTheSheet)
     qobject_cast<QPushButton*>(typeControls.Widget(1213))->click();
     EXPECT_EQ(startedIn.toStdString(), folder.Path());
     EXPECT_TRUE(foldersOnly);
-    EXPECT_EQ(d.State().capture.m_Path, folder / "Badges/");
+    EXPECT_EQ(d.Context().settings.capture.m_Path, folder / "Badges/");
     EXPECT_EQ(typeControls.Text(1205), folder / "Badges/");
     factor->setText("2");
     sheet.close();
     EXPECT_FALSE(sheet.IsOpen());
-    EXPECT_EQ(d.State().capture.m_CompressionFactor, 4);
+    EXPECT_EQ(d.Context().settings.capture.m_CompressionFactor, 4);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 
+#include "capture/capture_sequence.h"
 #include "../platform/temp_folder.h"
 #include "camera_link/camera_link.h"
 #include "support/child_process.h"
@@ -61,11 +62,11 @@ protected:
     // Runs the station's event loop until a client has registered.
     bool WaitForClient()
     {
-        for (int i = 0; i < 2000 && dialog->State().window.m_hClientWnd == nullptr; ++i) {
+        for (int i = 0; i < 2000 && dialog->Context().window.m_hClientWnd == nullptr; ++i) {
             QApplication::processEvents();
             usleep(5000);
         }
-        return dialog->State().window.m_hClientWnd != nullptr;
+        return dialog->Context().window.m_hClientWnd != nullptr;
     }
     void Capture() { qobject_cast<QPushButton*>(dialog->Controls().Widget(IDC_CAPTURE))->click(); }
 
@@ -86,14 +87,14 @@ TEST_F(ClientEndToEnd, ClientTakesTheStillFromTheClipboard)
         {CLIPBOARD_CLIENT_EXE, "--socket=" + (folder / "station.sock"), "--out=" + (folder / "still.png")}, {},
         folder / "client");
     ASSERT_TRUE(WaitForClient()) << client.Err();
-    EXPECT_EQ(dialog->State().capture.m_CaptureType, 0);  // registering chose the clipboard
+    EXPECT_EQ(dialog->Context().settings.capture.m_CaptureType, 0);  // registering chose the clipboard
     Capture();
     // The client reads the clipboard from this process, which must keep serving it.
     ASSERT_EQ(client.Wait(30000, [] { QApplication::processEvents(); }), 0) << client.Err();
     EXPECT_NE(client.Out().find("received 0x52c"), std::string::npos);
     const QImage still(QString::fromStdString(folder / "still.png"));
     ASSERT_EQ(still.size(), QSize(624, 468));
-    const uint32_t* pixels = dialog->State().still.m_pStillPixels;
+    const uint32_t* pixels = dialog->Capture()->Still().m_pStillPixels;
     ASSERT_NE(pixels, nullptr);
     for (int y = 0; y < 468; ++y)
         for (int x = 0; x < 624; ++x) {
@@ -109,11 +110,11 @@ TEST_F(ClientEndToEnd, HungClientDoesNotHangTheStation)
     ChildProcess client({CLIENT_EXE, "--socket=" + (folder / "station.sock"), "register", "stall=20000"}, {},
                         folder / "hung");
     ASSERT_TRUE(WaitForClient()) << client.Err();
-    dialog->State().capture.m_CaptureType = 1;
-    dialog->State().capture.m_JpgFileName = folder / "first.jpg";
+    dialog->Context().settings.capture.m_CaptureType = 1;
+    dialog->Context().settings.capture.m_JpgFileName = folder / "first.jpg";
     Capture();  // returns once the wait for the answer has run out
     EXPECT_TRUE(std::ifstream(folder / "first.jpg").good());
-    EXPECT_EQ(dialog->State().window.m_PreviewLive, 1);
+    EXPECT_EQ(dialog->Context().window.m_PreviewLive, 1);
     QWidget* capture = dialog->Controls().Widget(IDC_CAPTURE);
     EXPECT_TRUE(capture->isEnabled());
     EXPECT_FALSE(capture->isHidden());
@@ -133,7 +134,7 @@ TEST_F(ClientEndToEnd, StationShowsAgainWhenTheHidingClientExits)
         }
         return done();
     };
-    auto shown = [this] { return dialog->isVisible() && dialog->State().window.m_PreviewLive == 1; };
+    auto shown = [this] { return dialog->isVisible() && dialog->Context().window.m_PreviewLive == 1; };
     ASSERT_TRUE(shown());
     const std::string socket = "--socket=" + (folder / "station.sock");
     ChildProcess hider({CLIENT_EXE, socket, "register", "hide", "sleep=1500"}, {}, folder / "hider");
@@ -145,7 +146,7 @@ TEST_F(ClientEndToEnd, StationShowsAgainWhenTheHidingClientExits)
         usleep(10000);
     }
     EXPECT_FALSE(dialog->isVisible()) << "another client left";
-    EXPECT_EQ(dialog->State().window.m_PreviewLive, 0);
+    EXPECT_EQ(dialog->Context().window.m_PreviewLive, 0);
 
     EXPECT_EQ(hider.Wait(10000, pump), 0) << hider.Err();
     EXPECT_NE(hider.Out().find("sent 0x4d2 -> 0"), std::string::npos) << hider.Out();

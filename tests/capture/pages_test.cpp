@@ -3,6 +3,7 @@
 // the compression factor's validation and limits, the file name choices and "Select Path".
 #include <gtest/gtest.h>
 
+#include "support/station_parts.h"
 #include "capture/capture_type_page.h"
 #include "capture/crop_page.h"
 #include "capture/file_naming.h"
@@ -13,15 +14,15 @@ namespace {
 
 class PagesTest : public ::testing::Test {
 protected:
-    PagesTest() : host(trace), window(state, mainControls, notifier, host) {}
+    PagesTest() : host(trace), window(mainControls, notifier, host), state(window.Context()) {}
 
     Trace trace;
-    StationState state;
     RecordingControls mainControls;  // dialog 102
     RecordingControls controls;      // the page
     RecordingNotifier notifier;
     FakeWindowHost host;
     MainWindow window;
+    StationContext& state;
 };
 
 // ---- Crop ------------------------------------------------------------------------------------
@@ -30,9 +31,9 @@ class CropPageTest : public PagesTest {
 protected:
     CropPage& Open(int cropSelect, int width, int height, int cameraType = 5)
     {
-        state.capture.m_CropSelect = cropSelect;
-        state.capture.m_CropWidth = width;
-        state.capture.m_CropHeight = height;
+        state.settings.capture.m_CropSelect = cropSelect;
+        state.settings.capture.m_CropWidth = width;
+        state.settings.capture.m_CropHeight = height;
         state.status.m_CameraType = cameraType;
         page = std::make_unique<CropPage>(window, controls, notifier, [this](bool ro) { readOnly = ro; });
         EXPECT_TRUE(page->OnInitDialog());
@@ -60,11 +61,11 @@ TEST_F(CropPageTest, FixedChoices)
         EXPECT_EQ(controls.Text(IDC_CROP_HEIGHT), c.height);
         EXPECT_TRUE(controls.IsChecked(IDC_CROP_NONE + c.choice));
         EXPECT_TRUE(readOnly);
-        EXPECT_EQ(state.capture.m_CropSelect, c.choice);
-        EXPECT_EQ(state.capture.m_CropWidth, std::stoi(c.width));
-        EXPECT_EQ(state.capture.m_CropHeight, std::stoi(c.height));
-        EXPECT_EQ(state.capture.CropLeft(), c.left);
-        EXPECT_EQ(state.capture.CropTop(), c.top);
+        EXPECT_EQ(state.settings.capture.m_CropSelect, c.choice);
+        EXPECT_EQ(state.settings.capture.m_CropWidth, std::stoi(c.width));
+        EXPECT_EQ(state.settings.capture.m_CropHeight, std::stoi(c.height));
+        EXPECT_EQ(state.settings.capture.CropLeft(), c.left);
+        EXPECT_EQ(state.settings.capture.CropTop(), c.top);
         EXPECT_EQ(host.picture, (std::pair{std::stoi(c.width), std::stoi(c.height)}));
     }
 }
@@ -78,22 +79,22 @@ TEST_F(CropPageTest, CustomSize)
     controls.SetCheck(IDC_CROP_CUSTOM, true);
     p.OnCustom();
     EXPECT_FALSE(readOnly);
-    EXPECT_EQ(state.capture.m_CropSelect, 4);
+    EXPECT_EQ(state.settings.capture.m_CropSelect, 4);
     controls.SetText(IDC_CROP_WIDTH, "400");
     controls.SetText(IDC_CROP_HEIGHT, "300");
-    EXPECT_EQ(state.capture.m_CropWidth, 624);
+    EXPECT_EQ(state.settings.capture.m_CropWidth, 624);
     EXPECT_TRUE(p.ApplyCrop());
-    EXPECT_EQ(state.capture.m_CropWidth, 400);
-    EXPECT_EQ(state.capture.m_CropHeight, 300);
-    EXPECT_EQ(state.capture.CropLeft(), 120);
-    EXPECT_EQ(state.capture.CropTop(), 90);
+    EXPECT_EQ(state.settings.capture.m_CropWidth, 400);
+    EXPECT_EQ(state.settings.capture.m_CropHeight, 300);
+    EXPECT_EQ(state.settings.capture.CropLeft(), 120);
+    EXPECT_EQ(state.settings.capture.CropTop(), 90);
     EXPECT_TRUE(notifier.messages.empty());
     // Leading digits count, the rest of the text does not; the edits then show the size taken.
     controls.SetText(IDC_CROP_WIDTH, " 300px");
     controls.SetText(IDC_CROP_HEIGHT, "+250");
     EXPECT_TRUE(p.ApplyCrop());
-    EXPECT_EQ(state.capture.m_CropWidth, 300);
-    EXPECT_EQ(state.capture.m_CropHeight, 250);
+    EXPECT_EQ(state.settings.capture.m_CropWidth, 300);
+    EXPECT_EQ(state.settings.capture.m_CropHeight, 250);
     EXPECT_EQ(controls.Text(IDC_CROP_WIDTH), "300");
     EXPECT_EQ(controls.Text(IDC_CROP_HEIGHT), "250");
 }
@@ -112,8 +113,8 @@ TEST_F(CropPageTest, RefusedCustomSizes)
         EXPECT_FALSE(p.ApplyCrop()) << w << " x " << h;
         ASSERT_EQ(notifier.messages.size(), 1u);
         EXPECT_EQ(notifier.messages[0].text, CROP_REFUSED_TEXT);
-        EXPECT_EQ(state.capture.m_CropWidth, 400);
-        EXPECT_EQ(state.capture.m_CropHeight, 300);
+        EXPECT_EQ(state.settings.capture.m_CropWidth, 400);
+        EXPECT_EQ(state.settings.capture.m_CropHeight, 300);
         EXPECT_EQ(controls.Text(IDC_CROP_WIDTH), "400") << w << " x " << h;
         EXPECT_EQ(controls.Text(IDC_CROP_HEIGHT), "300") << w << " x " << h;
     }
@@ -121,14 +122,14 @@ TEST_F(CropPageTest, RefusedCustomSizes)
     controls.SetText(IDC_CROP_WIDTH, "640");
     controls.SetText(IDC_CROP_HEIGHT, "480");
     EXPECT_TRUE(p.ApplyCrop());
-    EXPECT_EQ(state.capture.CropLeft(), 0);
-    EXPECT_EQ(state.capture.CropTop(), 0);
+    EXPECT_EQ(state.settings.capture.CropLeft(), 0);
+    EXPECT_EQ(state.settings.capture.CropTop(), 0);
     // And the smallest.
     controls.SetText(IDC_CROP_WIDTH, "100");
     controls.SetText(IDC_CROP_HEIGHT, "1");
     EXPECT_TRUE(p.ApplyCrop());
-    EXPECT_EQ(state.capture.m_CropWidth, 100);
-    EXPECT_EQ(state.capture.m_CropHeight, 1);
+    EXPECT_EQ(state.settings.capture.m_CropWidth, 100);
+    EXPECT_EQ(state.settings.capture.m_CropHeight, 1);
     EXPECT_EQ(LeadingInteger("99999999999999"), INT32_MAX);
     EXPECT_EQ(LeadingInteger("-99999999999999"), INT32_MIN);
 }
@@ -179,25 +180,25 @@ protected:
 TEST_F(CaptureTypePageTest, CompressionFactorLimits)
 {
     for (const auto& [stored, shown] : {std::pair{300, "255"}, std::pair{2, "4"}, std::pair{10, "10"}}) {
-        state.capture.m_CompressionFactor = stored;
+        state.settings.capture.m_CompressionFactor = stored;
         Open();
         EXPECT_EQ(controls.Text(IDC_COMPRESSION_FACTOR), shown);
-        EXPECT_EQ(state.capture.m_CompressionFactor, std::stoi(shown));
+        EXPECT_EQ(state.settings.capture.m_CompressionFactor, std::stoi(shown));
     }
     CaptureTypePage& p = Open();
     controls.SetText(IDC_COMPRESSION_FACTOR, "2");
     p.OnCompressionChanged();
-    EXPECT_EQ(state.capture.m_CompressionFactor, 2);
+    EXPECT_EQ(state.settings.capture.m_CompressionFactor, 2);
     EXPECT_TRUE(notifier.messages.empty());
     p.OnClose();
-    EXPECT_EQ(state.capture.m_CompressionFactor, 4);
+    EXPECT_EQ(state.settings.capture.m_CompressionFactor, 4);
 }
 
 // Not a whole number: "Please enter an integer.", the field keeps its value; outside 0..255:
 // "Please enter an integer between 0 and 255.", the number is taken all the same.
 TEST_F(CaptureTypePageTest, CompressionFactorValidation)
 {
-    state.capture.m_CompressionFactor = 10;
+    state.settings.capture.m_CompressionFactor = 10;
     CaptureTypePage& p = Open();
     struct Case {
         const char* typed;
@@ -212,7 +213,7 @@ TEST_F(CaptureTypePageTest, CompressionFactorValidation)
         controls.focus = 0;
         controls.SetText(IDC_COMPRESSION_FACTOR, c.typed);
         p.OnCompressionChanged();
-        EXPECT_EQ(state.capture.m_CompressionFactor, c.factor) << c.typed;
+        EXPECT_EQ(state.settings.capture.m_CompressionFactor, c.factor) << c.typed;
         if (c.message == nullptr) {
             EXPECT_TRUE(notifier.messages.empty()) << c.typed;
         } else {
@@ -223,15 +224,15 @@ TEST_F(CaptureTypePageTest, CompressionFactorValidation)
     }
     controls.SetText(IDC_COMPRESSION_FACTOR, "300");
     p.OnClose();
-    EXPECT_EQ(state.capture.m_CompressionFactor, 255);
+    EXPECT_EQ(state.settings.capture.m_CompressionFactor, 255);
 }
 
 // The capture type radios, the file name mode and "Select Path"'s enabled state.
 TEST_F(CaptureTypePageTest, TypeAndFileNameMode)
 {
     for (const int mode : {0, 1}) {
-        state.capture.m_SaveFileType = mode;
-        state.capture.m_CaptureType = 2;
+        state.settings.capture.m_SaveFileType = mode;
+        state.settings.capture.m_CaptureType = 2;
         Open();
         EXPECT_EQ(controls.IsEnabled(IDC_SELECT_PATH), mode == 1);
         EXPECT_TRUE(controls.IsChecked(IDC_FIXED_FILE_NAME_RADIO + mode));
@@ -239,15 +240,15 @@ TEST_F(CaptureTypePageTest, TypeAndFileNameMode)
     }
     CaptureTypePage& p = Open();
     p.OnFixedFileName();
-    EXPECT_EQ(state.capture.m_SaveFileType, 0);
+    EXPECT_EQ(state.settings.capture.m_SaveFileType, 0);
     EXPECT_FALSE(controls.IsEnabled(IDC_SELECT_PATH));
     p.OnUserFileName();
-    EXPECT_EQ(state.capture.m_SaveFileType, 1);
+    EXPECT_EQ(state.settings.capture.m_SaveFileType, 1);
     EXPECT_TRUE(controls.IsEnabled(IDC_SELECT_PATH));
     controls.SetCheck(IDC_CAPTURE_TYPE_BMP, false);
     controls.SetCheck(IDC_CAPTURE_TYPE_JPG, true);
     p.OnCaptureTypeClicked();
-    EXPECT_EQ(state.capture.m_CaptureType, 1);
+    EXPECT_EQ(state.settings.capture.m_CaptureType, 1);
 }
 
 // "Select Path": a folder dialog starting at the folder in force; the chosen folder is stored
@@ -255,9 +256,9 @@ TEST_F(CaptureTypePageTest, TypeAndFileNameMode)
 // folder stays. The fixed name is shown and written back as it was.
 TEST_F(CaptureTypePageTest, SelectPath)
 {
-    state.capture.m_Path = "/old/";
-    state.capture.m_JpgFileName = "/stills/fixed";
-    state.capture.m_CaptureType = 1;
+    state.settings.capture.m_Path = "/old/";
+    state.settings.capture.m_JpgFileName = "/stills/fixed";
+    state.settings.capture.m_CaptureType = 1;
     CaptureTypePage& p = Open();
     EXPECT_EQ(controls.Text(IDC_FIXED_FILE_NAME), "/stills/fixed");
     EXPECT_EQ(controls.Text(IDC_USER_FILE_FOLDER), "/old/");
@@ -269,14 +270,14 @@ TEST_F(CaptureTypePageTest, SelectPath)
          {Case{"/media/Badges", "/media/Badges/"}, Case{"/elsewhere/", "/elsewhere/"}, Case{"/", "/"}, Case{"", "/"}}) {
         choice = c.chosen;
         p.OnSelectPath();
-        EXPECT_EQ(state.capture.m_Path, c.stored) << c.chosen;
+        EXPECT_EQ(state.settings.capture.m_Path, c.stored) << c.chosen;
         EXPECT_EQ(p.m_strPath, c.stored) << c.chosen;
         EXPECT_EQ(controls.Text(IDC_USER_FILE_FOLDER), c.stored) << c.chosen;
     }
     EXPECT_EQ(asked, (std::vector<std::string>{"/old/", "/media/Badges/", "/elsewhere/", "/"}));
-    state.capture.m_JpgFileName = "changed meanwhile";
+    state.settings.capture.m_JpgFileName = "changed meanwhile";
     p.OnClose();
-    EXPECT_EQ(state.capture.m_JpgFileName, "/stills/fixed");
+    EXPECT_EQ(state.settings.capture.m_JpgFileName, "/stills/fixed");
     EXPECT_EQ(FolderSetting(""), "");
 }
 

@@ -1,6 +1,7 @@
 // Delivering the still: file names (fixed, derived BMP, operator-entered, refused and existing),
 // JPEG and BMP files compared with the still by independent readers, the clipboard, failed writes
 // and what the operator reads of them, the default folder.
+#include "support/station_parts.h"
 #include "capture/still_output.h"
 
 #include <QClipboard>
@@ -203,12 +204,12 @@ class StillOutputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        state.capture.m_CompressionFactor = 10;
-        state.capture.m_Path = folder.Path() + "/";
-        state.capture.m_JpgFileName = folder / "Orbel Vistrel";
+        state.settings.capture.m_CompressionFactor = 10;
+        state.settings.capture.m_Path = folder.Path() + "/";
+        state.settings.capture.m_JpgFileName = folder / "Orbel Vistrel";
         NewStill();
     }
-    void TearDown() override { FreeStill(state); }
+    void TearDown() override { FreeStill(state.Still()); }
     void NewStill()
     {
         MakePortrait(&state.still.m_StillBitmap, 376, 468);
@@ -224,7 +225,7 @@ protected:
     }
 
     TempFolder folder;
-    StationState state;
+    StationParts state;
     RecordingNotifier notifier;
     NameDialog dialog;
     ImageBitmap reference;  // the still's pixels, to compare the files with
@@ -234,11 +235,11 @@ protected:
 // The fixed name is written as it is (no extension added) as a JPEG of the still.
 TEST_F(StillOutputTest, FixedJpgName)
 {
-    state.capture.m_CaptureType = 1;
-    EXPECT_GE(OutputStill(state, notifier, dialog), 1);
+    state.settings.capture.m_CaptureType = 1;
+    EXPECT_GE(OutputStill(state.Still(), notifier, dialog), 1);
     EXPECT_EQ(Files(), (std::vector<std::string>{"Orbel Vistrel"}));
     DecodedImage decoded;
-    ASSERT_TRUE(DecodeJpegFile(state.capture.m_JpgFileName, &decoded));
+    ASSERT_TRUE(DecodeJpegFile(state.settings.capture.m_JpgFileName, &decoded));
     EXPECT_EQ(decoded.width, 376);
     EXPECT_EQ(decoded.height, 468);
     EXPECT_LT(MeanDifference(decoded, reference), 2.0);
@@ -250,7 +251,7 @@ TEST_F(StillOutputTest, FixedJpgName)
 // BMP with a fixed name: the derived name, the still's exact pixels.
 TEST_F(StillOutputTest, FixedBmpNames)
 {
-    state.capture.m_CaptureType = 2;
+    state.settings.capture.m_CaptureType = 2;
     std::filesystem::create_directory(folder / "stills.old");
     struct Case {
         std::string fixed;
@@ -258,8 +259,8 @@ TEST_F(StillOutputTest, FixedBmpNames)
     };
     for (const Case& c : {Case{"badge.JPG", "badge.BMP"}, Case{"Orbel Vistrel", "Orbel Vistrel.BMP"},
                           Case{"stills.old/photo", "stills.old/photo.BMP"}}) {
-        state.capture.m_JpgFileName = folder / c.fixed;
-        EXPECT_GE(OutputStill(state, notifier, dialog), 1) << c.fixed;
+        state.settings.capture.m_JpgFileName = folder / c.fixed;
+        EXPECT_GE(OutputStill(state.Still(), notifier, dialog), 1) << c.fixed;
         const QImage read = ReadWithQt(folder / c.written);
         ASSERT_EQ(read.size(), QSize(376, 468)) << c.written;
         EXPECT_EQ(read.pixel(200, 100),
@@ -275,12 +276,12 @@ TEST_F(StillOutputTest, FixedBmpNames)
 // Cancel writes nothing and says nothing but frees the still.
 TEST_F(StillOutputTest, OperatorEnteredNames)
 {
-    state.capture.m_SaveFileType = 1;
+    state.settings.capture.m_SaveFileType = 1;
     for (const auto& [type, file] : {std::pair{1, "smith.JPG"}, std::pair{2, "smith.BMP"}}) {
-        state.capture.m_CaptureType = type;
+        state.settings.capture.m_CaptureType = type;
         dialog.answer = "smith";
         std::string deliveredTo;
-        EXPECT_GE(OutputStill(state, notifier, dialog, &deliveredTo), 1);
+        EXPECT_GE(OutputStill(state.Still(), notifier, dialog, &deliveredTo), 1);
         EXPECT_EQ(state.still.m_UserFileName, file);
         EXPECT_TRUE(FileExists(folder / file));
         EXPECT_EQ(deliveredTo, folder / file);
@@ -289,7 +290,7 @@ TEST_F(StillOutputTest, OperatorEnteredNames)
     dialog.answer = "";
     const int asked = dialog.asked;
     std::string deliveredTo = "untouched";
-    EXPECT_EQ(OutputStill(state, notifier, dialog, &deliveredTo), 0);
+    EXPECT_EQ(OutputStill(state.Still(), notifier, dialog, &deliveredTo), 0);
     EXPECT_EQ(deliveredTo, "untouched");
     EXPECT_EQ(dialog.asked, asked + 1);
     EXPECT_EQ(state.still.m_UserFileName, "smith.BMP");  // the last one stays
@@ -303,12 +304,12 @@ TEST_F(StillOutputTest, OperatorEnteredNames)
 // clipboard.
 TEST_F(StillOutputTest, ClipboardWritesNoFile)
 {
-    state.capture.m_SaveFileType = 1;
+    state.settings.capture.m_SaveFileType = 1;
     for (const int type : {0, 3, -1}) {
-        state.capture.m_CaptureType = type;
+        state.settings.capture.m_CaptureType = type;
         QGuiApplication::clipboard()->clear();
         std::string deliveredTo = "untouched";
-        EXPECT_GE(OutputStill(state, notifier, dialog, &deliveredTo), 1);
+        EXPECT_GE(OutputStill(state.Still(), notifier, dialog, &deliveredTo), 1);
         EXPECT_EQ(deliveredTo, "");
         const QImage pasted = QGuiApplication::clipboard()->image();
         ASSERT_EQ(pasted.size(), QSize(376, 468)) << type;
@@ -327,21 +328,21 @@ TEST_F(StillOutputTest, ClipboardWritesNoFile)
 TEST_F(StillOutputTest, FailedWrites)
 {
     for (const auto& [type, text] : {std::pair{1, "Error in JPG file save"}, std::pair{2, "Error in BMP file save"}}) {
-        state.capture.m_CaptureType = type;
-        state.capture.m_JpgFileName = folder / "missing/still.jpg";
-        const std::string file = type == 1 ? state.capture.m_JpgFileName : folder / "missing/still.BMP";
+        state.settings.capture.m_CaptureType = type;
+        state.settings.capture.m_JpgFileName = folder / "missing/still.jpg";
+        const std::string file = type == 1 ? state.settings.capture.m_JpgFileName : folder / "missing/still.BMP";
         notifier.messages.clear();
-        EXPECT_LT(OutputStill(state, notifier, dialog), 1);
+        EXPECT_LT(OutputStill(state.Still(), notifier, dialog), 1);
         ASSERT_EQ(notifier.messages.size(), 1u);
         EXPECT_EQ(notifier.messages[0].text, std::string(text) + "\n" + file + "\nNo such file or directory");
         EXPECT_EQ(notifier.messages[0].caption, "orbel-vistrel");
         EXPECT_FALSE(ImageIsAllocated(state.still.m_StillBitmap));
         NewStill();
     }
-    state.capture.m_CaptureType = 1;
-    state.capture.m_JpgFileName = "";
+    state.settings.capture.m_CaptureType = 1;
+    state.settings.capture.m_JpgFileName = "";
     notifier.messages.clear();
-    EXPECT_LT(OutputStill(state, notifier, dialog), 1);
+    EXPECT_LT(OutputStill(state.Still(), notifier, dialog), 1);
     EXPECT_EQ(notifier.messages.size(), 1u);
     EXPECT_TRUE(Files().empty());
 }
@@ -354,8 +355,8 @@ TEST_F(StillOutputTest, ReadOnlyFolderSaysPathAndReason)
     std::filesystem::create_directory(folder / "locked");
     ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
     ASSERT_EQ(chmod((folder / "locked").c_str(), 0555), 0);
-    state.capture.m_CaptureType = 1;
-    state.capture.m_JpgFileName = folder / "locked/still.JPG";
+    state.settings.capture.m_CaptureType = 1;
+    state.settings.capture.m_JpgFileName = folder / "locked/still.JPG";
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
     const pid_t child = fork();
@@ -363,7 +364,7 @@ TEST_F(StillOutputTest, ReadOnlyFolderSaysPathAndReason)
         close(pipeEnds[0]);
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(2);
-        OutputStill(state, notifier, dialog);
+        OutputStill(state.Still(), notifier, dialog);
         const std::string said = notifier.messages.size() == 1 ? notifier.messages[0].text : "";
         const bool written = write(pipeEnds[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
         _exit(written ? 0 : 3);
@@ -389,18 +390,18 @@ TEST_F(StillOutputTest, DefaultFolderIsMadeWhenMissing)
 {
     const std::string pictures = folder / "home/Pictures";
     setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
-    state.capture.m_JpgFileName = DefaultJpgFileName();
-    EXPECT_EQ(state.capture.m_JpgFileName, pictures + "/Orbel Vistrel.JPG");
-    state.capture.m_CaptureType = 1;
+    state.settings.capture.m_JpgFileName = DefaultJpgFileName();
+    EXPECT_EQ(state.settings.capture.m_JpgFileName, pictures + "/Orbel Vistrel.JPG");
+    state.settings.capture.m_CaptureType = 1;
     std::string deliveredTo;
-    EXPECT_GE(OutputStill(state, notifier, dialog, &deliveredTo), 1);
+    EXPECT_GE(OutputStill(state.Still(), notifier, dialog, &deliveredTo), 1);
     EXPECT_EQ(deliveredTo, pictures + "/Orbel Vistrel.JPG");
     DecodedImage decoded;
     EXPECT_TRUE(DecodeJpegFile(pictures + "/Orbel Vistrel.JPG", &decoded));
     std::filesystem::remove_all(folder / "home");
     NewStill();
-    state.capture.m_CaptureType = 2;
-    EXPECT_GE(OutputStill(state, notifier, dialog), 1);
+    state.settings.capture.m_CaptureType = 2;
+    EXPECT_GE(OutputStill(state.Still(), notifier, dialog), 1);
     EXPECT_EQ(ReadWithQt(pictures + "/Orbel Vistrel.BMP").size(), QSize(376, 468));
     unsetenv("XDG_PICTURES_DIR");
     EXPECT_TRUE(notifier.messages.empty());
@@ -437,9 +438,9 @@ TEST_F(StillOutputTest, FilesAreReplacedWholeOrNotAtAll)
                           {1, 1, longest, longest + ".JPG"}};
     for (const Case& c : cases) {
         const std::string target = folder / c.name;
-        state.capture.m_CaptureType = c.type;
-        state.capture.m_SaveFileType = c.saveFileType;
-        state.capture.m_JpgFileName = folder / "fixed.JPG";
+        state.settings.capture.m_CaptureType = c.type;
+        state.settings.capture.m_SaveFileType = c.saveFileType;
+        state.settings.capture.m_JpgFileName = folder / "fixed.JPG";
         dialog.answer = c.answer;
         notifier.messages.clear();
 
@@ -447,7 +448,7 @@ TEST_F(StillOutputTest, FilesAreReplacedWholeOrNotAtAll)
         std::ofstream(victim) << "someone else's file";
         std::filesystem::remove(target);
         std::filesystem::create_symlink(victim, target);
-        EXPECT_GE(OutputStill(state, notifier, dialog), 1) << c.name;
+        EXPECT_GE(OutputStill(state.Still(), notifier, dialog), 1) << c.name;
         EXPECT_FALSE(isLink(target)) << c.name;
         EXPECT_EQ(readBytes(victim), "someone else's file") << c.name;
         if (c.type == 1) {
@@ -461,7 +462,7 @@ TEST_F(StillOutputTest, FilesAreReplacedWholeOrNotAtAll)
         // A dangling link: replaced, its target not created.
         std::filesystem::remove(target);
         std::filesystem::create_symlink(folder / "other/nowhere", target);
-        EXPECT_GE(OutputStill(state, notifier, dialog), 1) << c.name;
+        EXPECT_GE(OutputStill(state.Still(), notifier, dialog), 1) << c.name;
         EXPECT_FALSE(isLink(target)) << c.name;
         EXPECT_FALSE(std::filesystem::exists(folder / "other/nowhere")) << c.name;
         NewStill();
@@ -475,7 +476,7 @@ TEST_F(StillOutputTest, FilesAreReplacedWholeOrNotAtAll)
             signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{4096, 4096};
             setrlimit(RLIMIT_FSIZE, &limit);
-            const int result = OutputStill(state, notifier, dialog);
+            const int result = OutputStill(state.Still(), notifier, dialog);
             _exit(result < 1 && notifier.messages.size() == 1 ? 0 : 1);
         }
         int status = -1;
@@ -486,7 +487,7 @@ TEST_F(StillOutputTest, FilesAreReplacedWholeOrNotAtAll)
         // The umask decides the permissions, as for any new document.
         for (const mode_t mask : {mode_t{022}, mode_t{027}}) {
             const mode_t saved = umask(mask);
-            EXPECT_GE(OutputStill(state, notifier, dialog), 1) << c.name;
+            EXPECT_GE(OutputStill(state.Still(), notifier, dialog), 1) << c.name;
             umask(saved);
             struct stat info {};
             ASSERT_EQ(stat(target.c_str(), &info), 0);
@@ -502,7 +503,7 @@ TEST_F(StillOutputTest, FilesAreReplacedWholeOrNotAtAll)
 // A destination given outside the settings (the headless command): exactly that name.
 TEST_F(StillOutputTest, OutputToAGivenFile)
 {
-    EXPECT_GE(OutputStillTo(state, notifier, folder / "given.bmp", 2), 1);
+    EXPECT_GE(OutputStillTo(state.Still(), notifier, folder / "given.bmp", 2), 1);
     EXPECT_EQ(ReadWithQt(folder / "given.bmp").size(), QSize(376, 468));
     EXPECT_FALSE(ImageIsAllocated(state.still.m_StillBitmap));
 }

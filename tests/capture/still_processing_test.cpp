@@ -1,5 +1,6 @@
 // The still's processing on a frame the test paints: the crop rectangles, the flash field
 // choice, sharpening by level, the pixel copy and the red/blue correction.
+#include "support/station_parts.h"
 #include "capture/still_processing.h"
 
 #include <gtest/gtest.h>
@@ -22,15 +23,15 @@ protected:
         h.bitCount = 24;
         h.sizeImage = FRAME_BYTES;
         h.xPelsPerMeter = h.yPelsPerMeter = 3782;
-        state.capture.m_FlashCapture = 0;
-        state.camera.m_Sharpness = 4;  // none, unless a test says otherwise
-        state.capture.m_CropWidth = 624;
-        state.capture.m_CropHeight = 468;
+        state.settings.capture.m_FlashCapture = 0;
+        state.settings.camera.m_Sharpness = 4;  // none, unless a test says otherwise
+        state.settings.capture.m_CropWidth = 624;
+        state.settings.capture.m_CropHeight = 468;
     }
     void TearDown() override
     {
-        ReleaseStillPixels(state);
-        FreeStill(state);
+        ReleaseStillPixels(state.Still());
+        FreeStill(state.Still());
     }
     // Picture pixel (row from the top, column) of the bottom-up capture bitmap, B, G, R.
     uint8_t* FramePixel(int row, int column) { return &frame[(static_cast<size_t>(479 - row) * 640 + column) * 3]; }
@@ -51,7 +52,7 @@ protected:
     static ColourValue Coordinates(int x, int y) { return MakeColour(x & 0xFF, y & 0xFF, (x >> 8) | (y >> 8) << 4); }
 
     std::vector<uint8_t> frame = std::vector<uint8_t>(FRAME_BYTES, 0);
-    StationState state;
+    StationParts state;
 };
 
 // The crop is centred, corner truncated toward zero: 356 x 475 leaves 2 rows above and 3 below.
@@ -63,9 +64,9 @@ TEST_F(StillProcessingTest, CropRectangles)
     };
     for (const Case c : {Case{624, 468, 8, 6}, Case{376, 468, 132, 6}, Case{356, 475, 142, 2}, Case{312, 468, 164, 6},
                          Case{640, 480, 0, 0}, Case{1, 1, 319, 239}, Case{375, 401, 132, 39}}) {
-        state.capture.m_CropWidth = c.width;
-        state.capture.m_CropHeight = c.height;
-        ASSERT_EQ(ProcessStill(state), 1) << c.width << "x" << c.height;
+        state.settings.capture.m_CropWidth = c.width;
+        state.settings.capture.m_CropHeight = c.height;
+        ASSERT_EQ(ProcessStill(state.Still()), 1) << c.width << "x" << c.height;
         const ImageBitmap& still = state.still.m_StillBitmap;
         EXPECT_EQ(still.width, c.width);
         EXPECT_EQ(still.height, c.height);
@@ -76,7 +77,7 @@ TEST_F(StillProcessingTest, CropRectangles)
         ASSERT_NE(state.still.m_pStillPixels, nullptr);
         EXPECT_EQ(state.still.m_pStillPixels[static_cast<size_t>(c.height - 1) * c.width + c.width / 2],
                   ImageGetPixel(still, c.height - 1, c.width / 2));
-        FreeStill(state);
+        FreeStill(state.Still());
     }
 }
 
@@ -85,26 +86,26 @@ TEST_F(StillProcessingTest, StillThatCannotBeMade)
 {
     for (const auto& [w, h] :
          {std::pair{0, 468}, std::pair{641, 100}, std::pair{100, 0}, std::pair{100, 481}, std::pair{-5, 10}}) {
-        state.capture.m_CropWidth = w;
-        state.capture.m_CropHeight = h;
+        state.settings.capture.m_CropWidth = w;
+        state.settings.capture.m_CropHeight = h;
         for (const int flash : {0, 1}) {
-            state.capture.m_FlashCapture = flash;
-            EXPECT_LT(ProcessStill(state), 0) << w << "x" << h;
+            state.settings.capture.m_FlashCapture = flash;
+            EXPECT_LT(ProcessStill(state.Still()), 0) << w << "x" << h;
             EXPECT_FALSE(ImageIsAllocated(state.still.m_StillBitmap));
             EXPECT_EQ(state.still.m_pStillPixels, nullptr);
         }
     }
-    state.capture.m_CropWidth = 624;
-    state.capture.m_CropHeight = 468;
+    state.settings.capture.m_CropWidth = 624;
+    state.settings.capture.m_CropHeight = 468;
     state.window.m_pCaptureBits = nullptr;
-    EXPECT_LT(ProcessStill(state), 0);
+    EXPECT_LT(ProcessStill(state.Still()), 0);
 }
 
 // Only column 320 of rows 100 and 101 decides: odd rows brighter keeps rows 1, 3, ..., 477;
 // even rows brighter, or a tie, keeps rows 0, 2, ..., 476.
 TEST_F(StillProcessingTest, FlashFieldChoice)
 {
-    state.capture.m_FlashCapture = 1;
+    state.settings.capture.m_FlashCapture = 1;
     struct Case {
         const char* what;
         int row100;  // grey level of the two sample pixels
@@ -118,7 +119,7 @@ TEST_F(StillProcessingTest, FlashFieldChoice)
                 SetFramePixel(y, x, y / 2, 128, y % 2 == 0 ? 0 : 255);
         SetFramePixel(100, 320, c.row100, c.row100, c.row100);
         SetFramePixel(101, 320, c.row101, c.row101, c.row101);
-        ASSERT_EQ(ProcessStill(state), 1) << c.what;
+        ASSERT_EQ(ProcessStill(state.Still()), 1) << c.what;
         const ImageBitmap& still = state.still.m_StillBitmap;
         ASSERT_EQ(still.width, 624);
         ASSERT_EQ(still.height, 468);
@@ -133,7 +134,7 @@ TEST_F(StillProcessingTest, FlashFieldChoice)
         // row 3 and its bottom near field row 235.
         EXPECT_NEAR(ColourRed(ImageGetPixel(still, 0, 0)), 3, 1) << c.what;
         EXPECT_NEAR(ColourRed(ImageGetPixel(still, 467, 0)), 235, 1) << c.what;
-        FreeStill(state);
+        FreeStill(state.Still());
     }
 }
 
@@ -149,10 +150,10 @@ TEST_F(StillProcessingTest, SharpnessLevels)
         for (int x = 0; x < 640; ++x)
             SetFramePixel(y, x, x < 320 ? 80 : 150, 100, 100);
     auto edge = [this](int sharpness) {
-        state.camera.m_Sharpness = sharpness;
-        EXPECT_EQ(ProcessStill(state), 1);
+        state.settings.camera.m_Sharpness = sharpness;
+        EXPECT_EQ(ProcessStill(state.Still()), 1);
         const int v = ColourRed(ImageGetPixel(state.still.m_StillBitmap, 200, 312));  // frame column 320
-        FreeStill(state);
+        FreeStill(state.Still());
         return v;
     };
     for (const int level : {4, -1, 9})
@@ -172,7 +173,7 @@ TEST_F(StillProcessingTest, CorrectionFromTheUncorrectedCopy)
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
             SetFramePixel(y, x, x < 320 ? 230 : 20, 128, x < 320 ? 20 : 230);
-    ASSERT_EQ(ProcessStill(state), 1);
+    ASSERT_EQ(ProcessStill(state.Still()), 1);
     const ImageBitmap& still = state.still.m_StillBitmap;
     const std::vector<uint8_t> processed(still.pixels, still.pixels + static_cast<size_t>(still.bytesPerLine) * 468);
     struct Case {
@@ -184,13 +185,13 @@ TEST_F(StillProcessingTest, CorrectionFromTheUncorrectedCopy)
     for (const Case c : {Case{0, 50, -50, 255, 0, 70, 180}, Case{0, -50, 50, 180, 70, 0, 255},
                          Case{1, 127, -128, 255, 0, 147, 102}, Case{1, 0, 0, 230, 20, 20, 230}}) {
         // The pair not in use holds something else, which must not count.
-        state.capture.m_FlashCapture = c.flash;
-        (c.flash ? state.capture.m_RedFlashCorrection : state.capture.m_RedLiveCorrection) = c.red;
-        (c.flash ? state.capture.m_BlueFlashCorrection : state.capture.m_BlueLiveCorrection) = c.blue;
-        (c.flash ? state.capture.m_RedLiveCorrection : state.capture.m_RedFlashCorrection) = 33;
-        (c.flash ? state.capture.m_BlueLiveCorrection : state.capture.m_BlueFlashCorrection) = -33;
+        state.settings.capture.m_FlashCapture = c.flash;
+        (c.flash ? state.settings.capture.m_RedFlashCorrection : state.settings.capture.m_RedLiveCorrection) = c.red;
+        (c.flash ? state.settings.capture.m_BlueFlashCorrection : state.settings.capture.m_BlueLiveCorrection) = c.blue;
+        (c.flash ? state.settings.capture.m_RedLiveCorrection : state.settings.capture.m_RedFlashCorrection) = 33;
+        (c.flash ? state.settings.capture.m_BlueLiveCorrection : state.settings.capture.m_BlueFlashCorrection) = -33;
         for (int twice = 0; twice < 2; ++twice)
-            ApplyStillCorrection(state);
+            ApplyStillCorrection(state.Still());
         const ColourValue left = ImageGetPixel(still, 100, 10);
         const ColourValue right = ImageGetPixel(still, 100, 600);
         EXPECT_EQ(ColourRed(left), c.leftRed);
@@ -208,20 +209,20 @@ TEST_F(StillProcessingTest, CorrectionFromTheUncorrectedCopy)
 // review, and does nothing without the still or its copy.
 TEST_F(StillProcessingTest, CorrectionKeepsToTheStill)
 {
-    state.capture.m_CropWidth = 300;
-    state.capture.m_CropHeight = 200;
-    ASSERT_EQ(ProcessStill(state), 1);
-    state.capture.m_CropWidth = 640;
-    state.capture.m_CropHeight = 480;
-    state.capture.m_RedLiveCorrection = 10;
-    ApplyStillCorrection(state);
+    state.settings.capture.m_CropWidth = 300;
+    state.settings.capture.m_CropHeight = 200;
+    ASSERT_EQ(ProcessStill(state.Still()), 1);
+    state.settings.capture.m_CropWidth = 640;
+    state.settings.capture.m_CropHeight = 480;
+    state.settings.capture.m_RedLiveCorrection = 10;
+    ApplyStillCorrection(state.Still());
     EXPECT_EQ(ColourRed(ImageGetPixel(state.still.m_StillBitmap, 199, 299)), 10);
-    ReleaseStillPixels(state);
-    state.capture.m_RedLiveCorrection = 40;
-    ApplyStillCorrection(state);  // no copy: nothing changes
+    ReleaseStillPixels(state.Still());
+    state.settings.capture.m_RedLiveCorrection = 40;
+    ApplyStillCorrection(state.Still());  // no copy: nothing changes
     EXPECT_EQ(ColourRed(ImageGetPixel(state.still.m_StillBitmap, 0, 0)), 10);
-    FreeStill(state);
-    ApplyStillCorrection(state);
+    FreeStill(state.Still());
+    ApplyStillCorrection(state.Still());
     EXPECT_FALSE(ImageIsAllocated(state.still.m_StillBitmap));
 }
 

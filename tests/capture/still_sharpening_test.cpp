@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/station_parts.h"
 #include "capture/still_processing.h"
 #include "platform/imaging/imaging_filters.h"
 #include "platform/imaging/imaging_kernel.h"
@@ -189,12 +190,12 @@ TEST(StillSharpening, ProcessStillMatchesTheReference)
             ReferenceSharpen(&r.sharpened[level].bitmap, SharpenStrength(level));
         }
         // The field choice itself is unchanged: the reference uses it as it is, uncropped.
-        StationState field;
-        field.capture.m_CropWidth = FRAME_WIDTH;
-        field.capture.m_CropHeight = FRAME_HEIGHT;
+        StationParts field;
+        field.settings.capture.m_CropWidth = FRAME_WIDTH;
+        field.settings.capture.m_CropHeight = FRAME_HEIGHT;
         ASSERT_EQ(ImageCreateFromDib(&field.still.m_StillBitmap, r.dib.header, r.dib.bits.data(), r.dib.bits.size()),
                   IMAGE_SUCCESS);
-        const int chosen = SelectFlashField(field);
+        const int chosen = SelectFlashField(field.Still());
         std::swap(field.still.m_StillBitmap, r.field.bitmap);
         ASSERT_EQ(chosen, IMAGE_SUCCESS);
     }
@@ -219,15 +220,15 @@ TEST(StillSharpening, ProcessStillMatchesTheReference)
                         const std::string what = std::string(set) + " " + Name(r.picture) + " flash " +
                                                  std::to_string(flash) + " " + std::to_string(crop.width) + "x" +
                                                  std::to_string(crop.height) + " level " + std::to_string(level);
-                        StationState s;
+                        StationParts s;
                         s.window.m_pCaptureBits = r.dib.bits.data();
                         s.window.m_CaptureBitmapInfo = r.dib.header;
-                        s.capture.m_FlashCapture = flash;
+                        s.settings.capture.m_FlashCapture = flash;
                         s.status.m_CameraHasFlash = 1;
-                        s.camera.m_Sharpness = level;
-                        s.capture.m_CropWidth = crop.width;
-                        s.capture.m_CropHeight = crop.height;
-                        ASSERT_EQ(ProcessStill(s), IMAGE_SUCCESS) << what;
+                        s.settings.camera.m_Sharpness = level;
+                        s.settings.capture.m_CropWidth = crop.width;
+                        s.settings.capture.m_CropHeight = crop.height;
+                        ASSERT_EQ(ProcessStill(s.Still()), IMAGE_SUCCESS) << what;
 
                         Owned want;
                         if (flash == 1) {
@@ -250,8 +251,8 @@ TEST(StillSharpening, ProcessStillMatchesTheReference)
                                                MakeColour(p[2], p[1], p[0]);
                         }
                         EXPECT_TRUE(copyMatches) << what;
-                        ReleaseStillPixels(s);
-                        FreeStill(s);
+                        ReleaseStillPixels(s.Still());
+                        FreeStill(s.Still());
                     }
     });
     std::printf("sharpened still bytes differing from the reference routine: %ld of %ld\n", differing, compared);

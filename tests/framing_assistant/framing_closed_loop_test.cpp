@@ -68,7 +68,7 @@ protected:
         truth.rightEye = station.Truth(PORTRAIT_RIGHT_EYE);
         truth.chin = station.Truth(PORTRAIT_CHIN);
         truth.crown = station.Truth(PORTRAIT_CROWN);
-        return JudgeFraming(truth, CropOf(station.state), FramingRulesOf(station.state));
+        return JudgeFraming(truth, station.state.settings.capture.Crop(), FramingRulesOf(station.state.settings.framing));
     }
     struct Head {
         double x, y, field;
@@ -286,7 +286,7 @@ TEST_F(FramingClosedLoop, NoAutoPositioningOrNoFaceMovesNothing)
 TEST_F(FramingClosedLoop, LockedZoomOnlyCentres)
 {
     Start(14, 0.5, 0.25, 0);
-    station.state.camera.m_LockZoom = 1;
+    station.state.settings.camera.m_LockZoom = 1;
     const double field = HeadNow().field;
     ASSERT_TRUE(assistant->Frame());
     RunFrame();
@@ -312,8 +312,8 @@ TEST_F(FramingClosedLoop, AStaleAnalysisFramesNothingAndCapturesNothing)
     station.clock.Advance(10000);  // the message of that "Frame" is over
     Tick();
     Tick();  // judged on the frame of the tick before
-    station.state.framing.m_FramingOverlay = 1;
-    station.state.framing.m_CaptureWhenFramed = 1;
+    station.state.settings.framing.m_FramingOverlay = 1;
+    station.state.settings.framing.m_CaptureWhenFramed = 1;
     const int64_t frameTakenAt = assistant->Worker().Latest().frameTimeMs;
     ASSERT_EQ(frameTakenAt, station.clock.NowMs());
     ASSERT_TRUE(assistant->Verdict().within);
@@ -354,7 +354,7 @@ TEST_F(FramingClosedLoop, AStaleAnalysisFramesNothingAndCapturesNothing)
 TEST_F(FramingClosedLoop, CaptureWhenFramed)
 {
     Start(14, 0.45, 0.2, 4300);
-    station.state.framing.m_CaptureWhenFramed = 1;
+    station.state.settings.framing.m_CaptureWhenFramed = 1;
     ASSERT_TRUE(assistant->Frame());
     int captures = 0;
     int64_t framedAt = -1;

@@ -31,9 +31,9 @@ public:
     void Start(int model, int cropWidth = 624, int cropHeight = 468)
     {
         ASSERT_NO_FATAL_FAILURE(StartCamera(model));
-        state.capture.m_CropWidth = cropWidth;
-        state.capture.m_CropHeight = cropHeight;
-        SetFramingDefaults(state.framing);
+        state.settings.capture.m_CropWidth = cropWidth;
+        state.settings.capture.m_CropHeight = cropHeight;
+        SetFramingDefaults(state.settings.framing);
         state.window.m_PreviewLive = 1;
         started = true;
     }

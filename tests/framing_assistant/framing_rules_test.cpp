@@ -1,5 +1,6 @@
 // The framing rules: detected geometries against the hint and the in/out verdict, for every
 // crop of the Crop page and a custom one, and the guides the overlay draws.
+#include "support/station_parts.h"
 #include "framing_assistant/framing_rules.h"
 
 #include <gtest/gtest.h>
@@ -130,14 +131,14 @@ TEST(FramingRules, NoFaceAndHintTexts)
 // The rules come from the settings in percent; changed values move the verdict's edges.
 TEST(FramingRules, AdministratorValuesMoveTheEdges)
 {
-    StationState s;
-    s.framing.m_FramingRollLimit = 3;
-    s.framing.m_FramingEyeLineLow = 55;
-    s.framing.m_FramingEyeLineHigh = 65;
-    s.framing.m_FramingFaceHeightLow = 60;
-    s.framing.m_FramingFaceHeightHigh = 70;
-    s.framing.m_FramingCentreTolerance = 2;
-    const FramingRules rules = FramingRulesOf(s);
+    StationParts s;
+    s.settings.framing.m_FramingRollLimit = 3;
+    s.settings.framing.m_FramingEyeLineLow = 55;
+    s.settings.framing.m_FramingEyeLineHigh = 65;
+    s.settings.framing.m_FramingFaceHeightLow = 60;
+    s.settings.framing.m_FramingFaceHeightHigh = 70;
+    s.settings.framing.m_FramingCentreTolerance = 2;
+    const FramingRules rules = FramingRulesOf(s.settings.framing);
     const CropRect crop = CROPS[0];
     EXPECT_EQ(JudgeFraming(FaceIn(crop, 0.60, 0.65, 0.0, 0.0), crop, rules).hint, FramingHint::None);
     EXPECT_EQ(JudgeFraming(FaceIn(crop, 0.60, 0.75, 0.0, 0.0), crop, rules).hint, FramingHint::MoveBack);

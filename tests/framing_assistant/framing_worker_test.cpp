@@ -165,7 +165,7 @@ TEST(FramingWorker, TheStationsOwnPathsLoad)
     FramingAssistant assistant(station.context);
     EXPECT_EQ(assistant.HintLine(), FRAME_LOADING_TEXT);
     ASSERT_TRUE(assistant.Worker().WaitUntilLoaded(WAIT_MS)) << assistant.HintLine();
-    station.state.framing.m_FramingOverlay = 1;
+    station.state.settings.framing.m_FramingOverlay = 1;
     assistant.OnPreviewFrame(station.ReadFrame().data());
     ASSERT_TRUE(assistant.Worker().WaitForAnalysis(1, WAIT_MS));
     assistant.OnPreviewFrame(nullptr);

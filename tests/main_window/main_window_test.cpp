@@ -136,7 +136,7 @@ protected:
         EXPECT_TRUE(ParseVirtualCameraOptions(cameraSettings, &options, &error)) << error;
         camera = std::make_unique<VirtualCamera>(options, clock);
         CameraInstallDriver(camera.get());
-        window = std::make_unique<MainWindow>(state, controls, notifier, host);
+        window = std::make_unique<MainWindow>(controls, notifier, host);
         return *window;
     }
     std::string Registry() const
@@ -150,7 +150,6 @@ protected:
     TempFolder folder;
     VirtualClock clock;
     std::unique_ptr<VirtualCamera> camera;
-    StationState state;
     RecordingControls controls;
     RecordingNotifier notifier;
     FakeHost host;
@@ -207,24 +206,24 @@ TEST_F(MainWindowTest, StartUpRemovesStaleStillTemporaries)
 TEST_F(MainWindowTest, StartUpReachesLive)
 {
     MainWindow& w = Station();
-    EXPECT_EQ(state.capture.m_PreviewCapture, -1);  // nothing checked before the load
+    EXPECT_EQ(window->Context().settings.capture.m_PreviewCapture, -1);  // nothing checked before the load
     ASSERT_TRUE(w.OnInitDialog());
     EXPECT_TRUE(notifier.messages.empty());
     EXPECT_EQ(host.exitCode, -1);
-    EXPECT_EQ(state.status.m_CameraType, 5);  // the virtual camera's default model
+    EXPECT_EQ(window->Context().status.m_CameraType, 5);  // the virtual camera's default model
     EXPECT_EQ(host.aboutText, std::string("&Orbel Vistrel Tandor ") + StationVersion());
     EXPECT_TRUE(host.visible);
     EXPECT_TRUE(host.topmost);
     EXPECT_EQ(host.timer, 0);  // the first tick as soon as the event loop runs
-    EXPECT_EQ(state.window.m_PreviewInitPending, 1);
+    EXPECT_EQ(window->Context().window.m_PreviewInitPending, 1);
     EXPECT_EQ(controls.Text(IDC_BRIGHTNESS_GROUP), "Live Brightness");
     EXPECT_TRUE(controls.IsChecked(IDC_FLASH_OFF));
     EXPECT_TRUE(controls.IsChecked(IDC_PREVIEW_YES));
     EXPECT_EQ(controls.Text(IDC_DISTANCE), "NA");
     EXPECT_EQ(controls.Get(IDC_RED_SLIDER).minimum, -50);
     EXPECT_EQ(controls.Get(IDC_BLUE_SLIDER).maximum, 50);
-    EXPECT_EQ(state.window.m_bmpZoomIn, 181);
-    EXPECT_EQ(state.window.m_bmpDarker, 172);
+    EXPECT_EQ(window->Context().window.m_bmpZoomIn, 181);
+    EXPECT_EQ(window->Context().window.m_bmpDarker, 172);
     EXPECT_EQ(CameraGetLinkState().enableShadow, 1);
     EXPECT_GE(clock.Sleeps().size(), 2u);
     EXPECT_EQ(clock.Sleeps()[0], 500);  // after enabling the camera
@@ -232,20 +231,20 @@ TEST_F(MainWindowTest, StartUpReachesLive)
     // First tick: the child and both bitmaps, no frame read, re-armed at once for the first frame.
     const int framesBefore = camera->FramesDelivered();
     w.OnTimer();
-    EXPECT_EQ(state.window.m_PreviewInitPending, 0);
+    EXPECT_EQ(window->Context().window.m_PreviewInitPending, 0);
     EXPECT_EQ(w.Display().m_pFrameBits, host.frame.data());
-    EXPECT_EQ(state.window.m_pCaptureBits, host.capture.data());
-    EXPECT_EQ(state.window.m_CaptureBitmapInfo.sizeImage, 921600u);
-    EXPECT_EQ(state.window.m_CaptureBitmapInfo.xPelsPerMeter, 3782);
+    EXPECT_EQ(window->Context().window.m_pCaptureBits, host.capture.data());
+    EXPECT_EQ(window->Context().window.m_CaptureBitmapInfo.sizeImage, 921600u);
+    EXPECT_EQ(window->Context().window.m_CaptureBitmapInfo.xPelsPerMeter, 3782);
     EXPECT_EQ(w.Display().m_BitmapInfo.sizeImage, 0u);
     EXPECT_EQ(camera->FramesDelivered(), framesBefore);
     EXPECT_EQ(host.timer, 0);
-    EXPECT_EQ(state.window.m_PreviewLive, 0);
+    EXPECT_EQ(window->Context().window.m_PreviewLive, 0);
 
     // Second tick: one frame into the child's bitmap, live, repainted.
     w.OnTimer();
     EXPECT_EQ(camera->FramesDelivered(), framesBefore + 1);
-    EXPECT_EQ(state.window.m_PreviewLive, 1);
+    EXPECT_EQ(window->Context().window.m_PreviewLive, 1);
     EXPECT_EQ(host.previewPaints, 1);
     EXPECT_EQ(host.timer, 25);
     // The portrait's skin tones fill the centre of the frame (bottom-up BGR: red above blue).
@@ -255,7 +254,7 @@ TEST_F(MainWindowTest, StartUpReachesLive)
     // Stop and start switch stream, timer and the live flag together.
     w.StopPreview();
     EXPECT_EQ(host.timer, -1);
-    EXPECT_EQ(state.window.m_PreviewLive, 0);
+    EXPECT_EQ(window->Context().window.m_PreviewLive, 0);
     EXPECT_EQ(CameraGetLinkState().mode.stream, 0);
     w.StartPreview();
     EXPECT_EQ(host.timer, 25);
@@ -278,11 +277,11 @@ TEST_F(MainWindowTest, CameraGoneAndBack)
     w.OnTimer();  // frame 2
     const std::vector<uint8_t> lastGood = host.frame;
     int ticks = 0;
-    while (state.status.m_CameraLost == 0 && ticks < 100) {
+    while (window->Context().status.m_CameraLost == 0 && ticks < 100) {
         w.OnTimer();
         ++ticks;
     }
-    ASSERT_EQ(state.status.m_CameraLost, 1);
+    ASSERT_EQ(window->Context().status.m_CameraLost, 1);
     EXPECT_GT(ticks, 1);  // one failed read is not yet a lost camera
     EXPECT_TRUE(notifier.messages.empty());
     EXPECT_EQ(host.frame, lastGood);
@@ -295,19 +294,19 @@ TEST_F(MainWindowTest, CameraGoneAndBack)
     OnHome(w.Context());
     ASSERT_EQ(notifier.messages.size(), 2u);
     EXPECT_EQ(notifier.messages[0].text, "The camera is disconnected");
-    EXPECT_EQ(state.aiming.m_ButtonMoveActive, 0);
+    EXPECT_EQ(window->Context().aiming.m_ButtonMoveActive, 0);
 
     // Still away: another look later.
     w.OnTimer();
-    EXPECT_EQ(state.status.m_CameraLost, 1);
+    EXPECT_EQ(window->Context().status.m_CameraLost, 1);
     EXPECT_EQ(host.timer, CAMERA_RECONNECT_MS);
 
     // Plugged back in: brought up again, the operator's picture settings programmed again.
     clock.SleepMs(5000);
     w.OnTimer();
-    ASSERT_EQ(state.status.m_CameraLost, 0);
+    ASSERT_EQ(window->Context().status.m_CameraLost, 0);
     EXPECT_TRUE(CameraIsOpen());
-    EXPECT_EQ(state.status.m_CameraType, 5);
+    EXPECT_EQ(window->Context().status.m_CameraType, 5);
     EXPECT_EQ(host.timer, 25);
     EXPECT_EQ(camera->Picture().brightness, programmed.brightness);
     const int frames = camera->FramesDelivered();
@@ -326,10 +325,10 @@ TEST_F(MainWindowTest, CloseWhileTheCameraIsAwayKeepsTheZoom)
 {
     MainWindow& w = Station("unplug=1");
     ASSERT_TRUE(w.OnInitDialog());
-    for (int i = 0; i < 100 && state.status.m_CameraLost == 0; ++i)
+    for (int i = 0; i < 100 && window->Context().status.m_CameraLost == 0; ++i)
         w.OnTimer();
-    ASSERT_EQ(state.status.m_CameraLost, 1);
-    state.camera.m_ZoomPosition = 1234;
+    ASSERT_EQ(window->Context().status.m_CameraLost, 1);
+    window->Context().settings.camera.m_ZoomPosition = 1234;
     w.OnClose();
     EXPECT_NE(Registry().find("\"Zoom Position\"=dword:000004d2"), std::string::npos) << Registry();
 }
@@ -341,12 +340,12 @@ TEST_F(MainWindowTest, LayoutAroundTheCrop)
     };
     for (const Case c : {Case{624, 468}, Case{400, 300}, Case{376, 468}, Case{101, 75}}) {
         MainWindow& w = Station();
-        state.capture.m_CropWidth = c.w;
-        state.capture.m_CropHeight = c.h;
+        window->Context().settings.capture.m_CropWidth = c.w;
+        window->Context().settings.capture.m_CropHeight = c.h;
         w.LayoutForCrop();
         EXPECT_EQ(host.picture, (std::pair{c.w, c.h}));
-        EXPECT_EQ(state.capture.CropLeft(), (640 - c.w) / 2);
-        EXPECT_EQ(state.capture.CropTop(), (480 - c.h) / 2);
+        EXPECT_EQ(window->Context().settings.capture.CropLeft(), (640 - c.w) / 2);
+        EXPECT_EQ(window->Context().settings.capture.CropTop(), (480 - c.h) / 2);
         EXPECT_TRUE(host.visible);
         EXPECT_TRUE(host.topmost);
     }
@@ -379,9 +378,9 @@ TEST_F(MainWindowTest, CloseReadsZoomClosesSavesAndTellsTheClient)
     MainWindow& w = Station();
     ASSERT_TRUE(w.OnInitDialog());
     auto* client = reinterpret_cast<WindowHandle>(0x77);
-    state.capture.m_CaptureType = 2;
+    window->Context().settings.capture.m_CaptureType = 2;
     EXPECT_EQ(w.OnClientRegister(client), 0);
-    EXPECT_EQ(state.capture.m_CaptureType, 0);
+    EXPECT_EQ(window->Context().settings.capture.m_CaptureType, 0);
     host.outer.left = 40;
     w.OnCancel();  // Esc takes the same path as the close box
     EXPECT_FALSE(CameraIsOpen());
@@ -402,13 +401,13 @@ TEST_F(MainWindowTest, HideBeforeRegisterSavesAndCloseTellsNobody)
     std::remove((folder / "registry.reg").c_str());
     EXPECT_EQ(w.OnClientHide(nullptr), 0);
     EXPECT_FALSE(host.visible);
-    EXPECT_EQ(state.window.m_PreviewLive, 0);
+    EXPECT_EQ(window->Context().window.m_PreviewLive, 0);
     EXPECT_EQ(host.timer, -1);
     EXPECT_TRUE(CameraIsOpen());
     EXPECT_NE(Registry().find("\"Zoom Position\"="), std::string::npos);
     EXPECT_EQ(w.OnClientShow(), 0);
     EXPECT_TRUE(host.visible);
-    EXPECT_EQ(state.window.m_PreviewLive, 1);
+    EXPECT_EQ(window->Context().window.m_PreviewLive, 1);
     w.OnClose();
     EXPECT_TRUE(host.sent.empty());
 
@@ -472,7 +471,7 @@ TEST_F(MainWindowTest, StationShowsAgainWhenTheHidingClientGoes)
             }
         }
         EXPECT_EQ(host.visible, c.visible);
-        EXPECT_EQ(state.window.m_PreviewLive, c.visible ? 1 : 0);
+        EXPECT_EQ(window->Context().window.m_PreviewLive, c.visible ? 1 : 0);
         if (c.visible) {
             EXPECT_TRUE(CameraIsOpen());
         }
@@ -496,7 +495,7 @@ TEST_F(MainWindowTest, PasswordGate)
     };
     for (const Case& c : cases) {
         MainWindow& w = Station();
-        state.access.m_Password = c.stored;
+        window->Context().settings.m_Password = c.stored;
         host = FakeHost{};
         host.passwordOk = c.okPressed;
         host.passwordEntry = c.entry;
@@ -506,7 +505,7 @@ TEST_F(MainWindowTest, PasswordGate)
     }
     // The last OK decides: a correct entry, then a cancelled prompt, still opens the sheet.
     MainWindow& w = Station();
-    state.access.m_Password = hash;
+    window->Context().settings.m_Password = hash;
     host = FakeHost{};
     host.passwordEntry = "Kiosk7";
     w.OnAdjust();
@@ -526,7 +525,7 @@ TEST_F(MainWindowTest, HideSavesAreCoalesced)
     ASSERT_TRUE(w.OnInitDialog());
     std::remove((folder / "registry.reg").c_str());
     for (int i = 0; i < 100; ++i) {
-        state.camera.m_Brightness = i;
+        window->Context().settings.camera.m_Brightness = i;
         EXPECT_EQ(w.OnClientHide(nullptr), 0);
     }
     EXPECT_EQ(host.saveRequests, 100);
@@ -537,7 +536,7 @@ TEST_F(MainWindowTest, HideSavesAreCoalesced)
     w.OnDeferredSave();  // nothing pending: no second save
     EXPECT_EQ(Registry(), "");
 
-    state.camera.m_Brightness = 7;
+    window->Context().settings.camera.m_Brightness = 7;
     w.OnClientHide(nullptr);
     w.OnClose();
     EXPECT_NE(Registry().find("\"Brightness\"=dword:00000007"), std::string::npos);
@@ -576,7 +575,7 @@ TEST_F(MainWindowTest, DamagedSettingsLockTheSheetAndAFailedSaveIsTold)
 TEST_F(MainWindowTest, SheetPlacementAndReopening)
 {
     MainWindow& w = Station();
-    state.status.m_CameraType = 3;
+    window->Context().status.m_CameraType = 3;
     host.outer = {100, 50, 754, 528};
     host.sheet = {0, 0, 300, 400};
     w.OnAdjust();
@@ -591,7 +590,7 @@ TEST_F(MainWindowTest, SheetPlacementAndReopening)
     EXPECT_EQ(host.sheetRaises, 2);
 
     host = FakeHost{};
-    state.status.m_CameraType = 4;
+    window->Context().status.m_CameraType = 4;
     host.outer = {500, 10, 754, 528};
     w.OnAdjust();
     EXPECT_TRUE(host.sheetWithAutoPosition);
@@ -714,7 +713,7 @@ TEST_F(MainWindowTest, ClosingDuringAReviewAsksFirst)
         host = FakeHost{};
         notifier = RecordingNotifier{};
         ASSERT_TRUE(w.OnInitDialog());
-        state.window.m_ControlsHidden = c.review ? 1 : 0;
+        window->Context().window.m_ControlsHidden = c.review ? 1 : 0;
         notifier.canAsk = c.canAsk;
         notifier.answer = c.answer;
         w.OnCancel();

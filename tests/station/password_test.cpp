@@ -42,19 +42,19 @@ TEST(Password, PlainTextIsHashedAtSave)
 {
     TempFolder folder;
     SetRegistryFilePath(folder / "registry.reg");
-    StationState s;
+    StationSettings s;
     LoadSettings(s, 800, 600);
-    s.access.m_Password = "secret";
+    s.m_Password = "secret";
     ASSERT_TRUE(SaveSettings(s, 0, 0));
-    EXPECT_TRUE(PasswordIsHashed(s.access.m_Password));
-    StationState again;
+    EXPECT_TRUE(PasswordIsHashed(s.m_Password));
+    StationSettings again;
     LoadSettings(again, 800, 600);
-    EXPECT_TRUE(PasswordIsHashed(again.access.m_Password));
-    EXPECT_TRUE(PasswordMatches(again.access.m_Password, "secret"));
-    EXPECT_FALSE(PasswordMatches(again.access.m_Password, "SECRET"));
-    const std::string hash = again.access.m_Password;
+    EXPECT_TRUE(PasswordIsHashed(again.m_Password));
+    EXPECT_TRUE(PasswordMatches(again.m_Password, "secret"));
+    EXPECT_FALSE(PasswordMatches(again.m_Password, "SECRET"));
+    const std::string hash = again.m_Password;
     ASSERT_TRUE(SaveSettings(again, 0, 0));
-    EXPECT_EQ(again.access.m_Password, hash);  // a hash is kept as it is
+    EXPECT_EQ(again.m_Password, hash);  // a hash is kept as it is
     SetRegistryFilePath("");
 }
 
@@ -121,12 +121,12 @@ TEST(Password, SetFromStandardInput)
             EXPECT_EQ(file(), before);
             EXPECT_NE(said.find("unchanged"), std::string::npos) << said;
         }
-        StationState s;
+        StationSettings s;
         LoadSettings(s, 800, 600);
         if (c.password == nullptr) {
-            EXPECT_EQ(s.access.m_Password, "Nada");
+            EXPECT_EQ(s.m_Password, "Nada");
         } else {
-            EXPECT_TRUE(PasswordMatches(s.access.m_Password, c.password));
+            EXPECT_TRUE(PasswordMatches(s.m_Password, c.password));
         }
     }
     SetRegistryFilePath("");

@@ -28,25 +28,25 @@
 namespace {
 
 // A loaded value of one of the settings' parts, for tables of cases.
-using Get = std::function<int(const StationState&)>;
+using Get = std::function<int(const StationSettings&)>;
 Get Field(int CameraSettings::*m)
 {
-    return [m](const StationState& s) { return s.camera.*m; };
+    return [m](const StationSettings& s) { return s.camera.*m; };
 }
 Get Field(int CaptureSettings::*m)
 {
-    return [m](const StationState& s) { return s.capture.*m; };
+    return [m](const StationSettings& s) { return s.capture.*m; };
 }
-Get Field(int WindowState::*m)
+Get Field(int WindowPlacement::*m)
 {
-    return [m](const StationState& s) { return s.window.*m; };
+    return [m](const StationSettings& s) { return s.placement.*m; };
 }
 Get Field(int FramingSettings::*m)
 {
-    return [m](const StationState& s) { return s.framing.*m; };
+    return [m](const StationSettings& s) { return s.framing.*m; };
 }
-const Get CROP_LEFT = [](const StationState& s) { return s.capture.CropLeft(); };
-const Get CROP_TOP = [](const StationState& s) { return s.capture.CropTop(); };
+const Get CROP_LEFT = [](const StationSettings& s) { return s.capture.CropLeft(); };
+const Get CROP_TOP = [](const StationSettings& s) { return s.capture.CropTop(); };
 
 class SettingsTest : public ::testing::Test {
 protected:
@@ -74,9 +74,9 @@ protected:
             << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
             << lines;
     }
-    StationState Load(int screenWidth = 1280, int screenHeight = 1024)
+    StationSettings Load(int screenWidth = 1280, int screenHeight = 1024)
     {
-        StationState s;
+        StationSettings s;
         LoadSettings(s, screenWidth, screenHeight);
         return s;
     }
@@ -86,7 +86,7 @@ protected:
 // The first run writes every value of the load table with its default, in load order.
 TEST_F(SettingsTest, FirstRunWritesTheCompleteSet)
 {
-    const StationState s = Load();
+    const StationSettings s = Load();
     EXPECT_EQ(File(), "REGEDIT4\n"
                       "\n"
                       "[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
@@ -155,13 +155,12 @@ TEST_F(SettingsTest, FirstRunWritesTheCompleteSet)
                       "\"Framing Face Height Low\"=dword:00000046\n"
                       "\"Framing Face Height High\"=dword:00000050\n"
                       "\"Framing Centre Tolerance\"=dword:00000005\n");
-    EXPECT_EQ(s.access.m_Password, "Nada");
-    EXPECT_FALSE(PasswordIsSet(s.access.m_Password));
-    EXPECT_EQ(s.window.m_WindowLeft, 0);
-    EXPECT_EQ(s.window.m_WindowTop, 0);
+    EXPECT_EQ(s.m_Password, "Nada");
+    EXPECT_FALSE(PasswordIsSet(s.m_Password));
+    EXPECT_EQ(s.placement.m_WindowLeft, 0);
+    EXPECT_EQ(s.placement.m_WindowTop, 0);
     EXPECT_EQ(s.capture.CropLeft(), 8);
     EXPECT_EQ(s.capture.CropTop(), 6);
-    EXPECT_EQ(s.status.m_SubjectDistance, "NA");
 }
 
 // The window comes back on the screen, missing values take their defaults (an administrator's
@@ -174,10 +173,10 @@ TEST_F(SettingsTest, PlacementAndDefaultsAtLoad)
         int expected;
     };
     const Case cases[] = {
-        {"\"Top\"=dword:fffffffb\n", Field(&WindowState::m_WindowTop), 2},
-        {"\"Top\"=dword:00000500\n", Field(&WindowState::m_WindowTop), 1022},
-        {"\"Left\"=dword:fffffffb\n", Field(&WindowState::m_WindowLeft), 0},
-        {"\"Left\"=dword:00000600\n", Field(&WindowState::m_WindowLeft), 1270},
+        {"\"Top\"=dword:fffffffb\n", Field(&WindowPlacement::m_WindowTop), 2},
+        {"\"Top\"=dword:00000500\n", Field(&WindowPlacement::m_WindowTop), 1022},
+        {"\"Left\"=dword:fffffffb\n", Field(&WindowPlacement::m_WindowLeft), 0},
+        {"\"Left\"=dword:00000600\n", Field(&WindowPlacement::m_WindowLeft), 1270},
         {"", Field(&CaptureSettings::m_FlashCapture), 0},
         {"\"PreviewCapture\"=dword:00000000\n", Field(&CaptureSettings::m_PreviewCapture), 0},
         {"\"DefaultSharpness\"=dword:00000003\n", Field(&CameraSettings::m_Sharpness), 3},
@@ -190,7 +189,7 @@ TEST_F(SettingsTest, PlacementAndDefaultsAtLoad)
     for (const Case& c : cases) {
         Stored(c.stored);
         testing::internal::CaptureStderr();
-        const StationState s = Load(1280, 1024);
+        const StationSettings s = Load(1280, 1024);
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(c.member(s), c.expected) << c.stored;
     }
@@ -256,9 +255,9 @@ TEST_F(SettingsTest, DamagedValuesTakeTheirDefaultOneByOne)
         {"\"Zoom Position\"=dword:ffffffff", Field(&CameraSettings::m_ZoomPosition), 0, true},
         {"\"Contrast\"=hex:05,00,00,00,00", Field(&CameraSettings::m_Contrast), 64, true},
         {"\"CalibrationError\"=\"123\"", Field(&CameraSettings::m_CalibrationError), 60, true},  // any number, no text
-        {"\"RedFlashCorrection\"=dword:000000c0", [](const StationState& s) { return s.capture.m_RedFlashCorrection; }, 0,
+        {"\"RedFlashCorrection\"=dword:000000c0", [](const StationSettings& s) { return s.capture.m_RedFlashCorrection; }, 0,
          true},  // -64
-        {"\"RedFlashCorrection\"=dword:123456ce", [](const StationState& s) { return s.capture.m_RedFlashCorrection; }, -50,
+        {"\"RedFlashCorrection\"=dword:123456ce", [](const StationSettings& s) { return s.capture.m_RedFlashCorrection; }, -50,
          false},  // the upper bytes mean nothing
         {"\"Framing Roll Limit\"=dword:0000002e", Field(&FramingSettings::m_FramingRollLimit), 8, true},
     };
@@ -269,7 +268,7 @@ TEST_F(SettingsTest, DamagedValuesTakeTheirDefaultOneByOne)
         SCOPED_TRACE(c.line);
         Stored(others + c.line + "\n");
         testing::internal::CaptureStderr();
-        StationState s = Load();
+        StationSettings s = Load();
         EXPECT_TRUE(SaveSettings(s, 0, 0));
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(c.get(s), c.expected);
@@ -296,7 +295,7 @@ TEST_F(SettingsTest, CorrectionBytesAndTexts)
            "\"Path\"=\"/srv/badges/\"\n"
            "\"JPG File Name\"=\"/" +
            std::string(300, 'a') + "\"\n");
-    const StationState s = Load();
+    const StationSettings s = Load();
     EXPECT_EQ(s.capture.m_RedFlashCorrection, -2);
     EXPECT_EQ(s.capture.m_BlueLiveCorrection, 3);
     EXPECT_EQ(s.capture.m_Path, "/srv/badges/");
@@ -313,7 +312,7 @@ TEST_F(SettingsTest, ValuesTheStationCannotUseStayInTheFile)
     const std::string contrast = "\"Contrast\"=hex:05,00,00,00,00\n";
     Stored("\"JPG File Name\"=\"" + longest + "\"\n\"Path\"=\"" + tooLong + "\"\n" + contrast);
     testing::internal::CaptureStderr();
-    StationState s = Load();
+    StationSettings s = Load();
     ASSERT_TRUE(SaveSettings(s, 0, 0));
     ASSERT_TRUE(SaveSettings(s, 0, 0));
     const std::string said = testing::internal::GetCapturedStderr();
@@ -327,7 +326,7 @@ TEST_F(SettingsTest, ValuesTheStationCannotUseStayInTheFile)
         EXPECT_NE(first, std::string::npos) << said;
         EXPECT_EQ(said.find(name, first + 1), std::string::npos) << "said more than once: " << said;
     }
-    EXPECT_EQ(s.access.m_SettingsLocked, 0);
+    EXPECT_EQ(s.m_SettingsLocked, 0);
     // The station's own choice replaces it.
     s.capture.m_Path = "/srv/";
     ASSERT_TRUE(SaveSettings(s, 0, 0));
@@ -339,7 +338,7 @@ TEST_F(SettingsTest, ValuesTheStationCannotUseStayInTheFile)
 // password is the station's from then on. Later saves go on from what the file then holds.
 TEST_F(SettingsTest, ChangesMadeByOthersWhileRunningAreKept)
 {
-    StationState s = Load();
+    StationSettings s = Load();
     const std::string hash = HashPassword("Kiosk7");
     auto other = [](const char* name, const std::string& text, int number) {
         RegistryKey key;
@@ -361,8 +360,8 @@ TEST_F(SettingsTest, ChangesMadeByOthersWhileRunningAreKept)
     EXPECT_NE(File().find("\"Brightness\"=dword:00000005"), std::string::npos);
     EXPECT_NE(File().find("\"Contrast\"=dword:00000046"), std::string::npos);
     EXPECT_NE(File().find("\"Zoom Position\"=dword:00000003"), std::string::npos);
-    EXPECT_EQ(s.access.m_Password, hash);
-    EXPECT_TRUE(PasswordMatches(s.access.m_Password, "Kiosk7"));
+    EXPECT_EQ(s.m_Password, hash);
+    EXPECT_TRUE(PasswordMatches(s.m_Password, "Kiosk7"));
 
     other("Brightness", "", 9);
     ASSERT_TRUE(SaveSettings(s, 0, 0));
@@ -379,7 +378,7 @@ TEST_F(SettingsTest, ChangesMadeByOthersWhileRunningAreKept)
 TEST_F(SettingsTest, SaveNeverWritesWhatTheNextStartWouldRefuse)
 {
     constexpr size_t ONE_MIB = 1 << 20;  // the largest settings file the station reads
-    StationState first = Load();
+    StationSettings first = Load();
     ASSERT_TRUE(SaveSettings(first, 0, 0));  // every value the station writes
     const std::string hash = HashPassword("Kiosk7");
     {
@@ -395,17 +394,17 @@ TEST_F(SettingsTest, SaveNeverWritesWhatTheNextStartWouldRefuse)
     std::ofstream(RegistryFilePath(), std::ios::binary) << full;
 
     testing::internal::CaptureStderr();
-    StationState s = Load();
-    EXPECT_TRUE(PasswordMatches(s.access.m_Password, "Kiosk7"));
+    StationSettings s = Load();
+    EXPECT_TRUE(PasswordMatches(s.m_Password, "Kiosk7"));
     s.capture.m_Path = "/srv/a/longer/folder/for/the/badges/";
     EXPECT_FALSE(SaveSettings(s, 0, 0));
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(File(), full);
     EXPECT_NE(said.find("\"Path\""), std::string::npos) << said;
 
-    const StationState next = Load();
-    EXPECT_TRUE(PasswordMatches(next.access.m_Password, "Kiosk7"));
-    EXPECT_EQ(next.access.m_SettingsLocked, 0);
+    const StationSettings next = Load();
+    EXPECT_TRUE(PasswordMatches(next.m_Password, "Kiosk7"));
+    EXPECT_EQ(next.m_SettingsLocked, 0);
     // A save that fits is written.
     s.capture.m_Path = "/p/";
     EXPECT_TRUE(SaveSettings(s, 0, 0));
@@ -458,7 +457,7 @@ TEST_F(SettingsTest, DamagedSettingsLockTheSheet)
     testing::internal::CaptureStderr();
     for (const Case& c : cases) {
         c.prepare(RegistryFilePath());
-        EXPECT_EQ(Load().access.m_SettingsLocked, c.locked) << c.name;
+        EXPECT_EQ(Load().m_SettingsLocked, c.locked) << c.name;
     }
     testing::internal::GetCapturedStderr();
 }
@@ -475,7 +474,7 @@ TEST_F(SettingsTest, CameraLookLeavesADamagedFileToTheLoad)
     EXPECT_TRUE(ReadStoredCamera(&backend, &error));
     EXPECT_EQ(backend, "");
     EXPECT_EQ(File(), damaged);
-    EXPECT_EQ(Load().access.m_SettingsLocked, 1);
+    EXPECT_EQ(Load().m_SettingsLocked, 1);
     const std::string said = testing::internal::GetCapturedStderr();
     int copies = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
@@ -520,7 +519,7 @@ TEST_F(SettingsTest, SaveAndSetPasswordWaitForEachOther)
                          Case{"a password written while the station saves", false}}) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(RegistryFilePath());
-        StationState s = Load();
+        StationSettings s = Load();
         s.camera.m_Brightness = 99;
         std::FILE* in = std::tmpfile();
         std::FILE* err = std::tmpfile();
@@ -564,11 +563,11 @@ TEST_F(SettingsTest, SaveAndSetPasswordWaitForEachOther)
         std::fclose(in);
         std::fclose(err);
 
-        const StationState again = Load();
+        const StationSettings again = Load();
         EXPECT_EQ(again.camera.m_Brightness, 99);
-        EXPECT_TRUE(PasswordMatches(again.access.m_Password, "Kiosk7"));
+        EXPECT_TRUE(PasswordMatches(again.m_Password, "Kiosk7"));
         if (c.passwordFirst) {
-            EXPECT_TRUE(PasswordMatches(s.access.m_Password, "Kiosk7"));  // the save took it over
+            EXPECT_TRUE(PasswordMatches(s.m_Password, "Kiosk7"));  // the save took it over
         }
     }
 }
@@ -578,7 +577,7 @@ TEST_F(SettingsTest, SaveAndSetPasswordWaitForEachOther)
 TEST_F(SettingsTest, FailedSaveIsReported)
 {
     Stored("; " + std::string(5000, 'x') + "\n");
-    StationState s = Load();
+    StationSettings s = Load();
     const std::string before = File();
     s.camera.m_Brightness = 1;
     const pid_t child = fork();
@@ -602,7 +601,7 @@ TEST_F(SettingsTest, FailedSaveIsReported)
 
 TEST_F(SettingsTest, SaveWritesTheSetInOrderAndLoadGivesItBack)
 {
-    StationState s = Load();
+    StationSettings s = Load();
     s.camera.m_ZoomPosition = 4321;
     s.capture.m_RedFlashCorrection = -7;
     s.capture.m_AutoCorrectionFactor = 0.6218f;
@@ -620,12 +619,12 @@ TEST_F(SettingsTest, SaveWritesTheSetInOrderAndLoadGivesItBack)
     EXPECT_NE(file.find("\"Left\"=dword:00000021"), std::string::npos);
     EXPECT_NE(file.find("\"JPG File Name\"=\"/pictures/Orbel Vistrel.JPG\""), std::string::npos);
 
-    StationState again = Load();
+    StationSettings again = Load();
     EXPECT_EQ(again.camera.m_ZoomPosition, 4321);
     EXPECT_EQ(again.capture.m_RedFlashCorrection, -7);
     EXPECT_EQ(again.camera.m_Sharpness, 1);
-    EXPECT_EQ(again.window.m_WindowLeft, 33);
-    EXPECT_EQ(again.window.m_WindowTop, 44);
+    EXPECT_EQ(again.placement.m_WindowLeft, 33);
+    EXPECT_EQ(again.placement.m_WindowTop, 44);
     EXPECT_EQ(again.capture.CropLeft(), 170);
     EXPECT_EQ(again.capture.CropTop(), 40);
     EXPECT_EQ(again.capture.m_JpgFileName, "/pictures/Orbel Vistrel.JPG");
@@ -639,7 +638,7 @@ TEST_F(SettingsTest, SaveWritesTheSetInOrderAndLoadGivesItBack)
 // Hide then close: two saves of the same names; the second changes only what changed.
 TEST_F(SettingsTest, SecondSaveWritesTheSameNames)
 {
-    StationState s = Load();
+    StationSettings s = Load();
     ASSERT_TRUE(SaveSettings(s, 10, 10));
     const std::string first = File();
     s.camera.m_Brightness = 99;
@@ -654,11 +653,11 @@ TEST_F(SettingsTest, SecondSaveWritesTheSameNames)
 // A minimised window saves a far-off position; the next load brings it back on screen.
 TEST_F(SettingsTest, MinimisedPositionComesBackOnScreen)
 {
-    StationState s = Load();
+    StationSettings s = Load();
     ASSERT_TRUE(SaveSettings(s, -32000, -32000));
-    const StationState again = Load();
-    EXPECT_EQ(again.window.m_WindowTop, 2);
-    EXPECT_EQ(again.window.m_WindowLeft, 0);
+    const StationSettings again = Load();
+    EXPECT_EQ(again.placement.m_WindowTop, 2);
+    EXPECT_EQ(again.placement.m_WindowLeft, 0);
 }
 
 // The framing assistant's values: the overlay switch, "Capture When Framed" and the framing
@@ -703,7 +702,7 @@ TEST_F(FramingSettingsLoad, DefaultsAndLimitsAtLoad)
     };
     for (const Case& c : cases) {
         Stored(c.stored);
-        const StationState s = Load();
+        const StationSettings s = Load();
         EXPECT_EQ(s.framing.*(c.member), c.expected) << c.stored;
     }
     // A limited value stays in the file as the administrator wrote it.
@@ -715,7 +714,7 @@ TEST_F(FramingSettingsLoad, DefaultsAndLimitsAtLoad)
 // The station's changes are saved; an administrator's change made while it ran is kept.
 TEST_F(FramingSettingsLoad, KeptAcrossSaves)
 {
-    StationState s = Load();
+    StationSettings s = Load();
     s.framing.m_FramingOverlay = 0;
     s.framing.m_CaptureWhenFramed = 1;
     ASSERT_TRUE(SaveSettings(s, 0, 0));
@@ -727,7 +726,7 @@ TEST_F(FramingSettingsLoad, KeptAcrossSaves)
         ASSERT_EQ(key.Close(), REGISTRY_OK);
     }
     ASSERT_TRUE(SaveSettings(s, 0, 0));
-    const StationState again = Load();
+    const StationSettings again = Load();
     EXPECT_EQ(again.framing.m_FramingOverlay, 0);
     EXPECT_EQ(again.framing.m_CaptureWhenFramed, 1);
     EXPECT_EQ(again.framing.m_FramingCentreTolerance, 7);
@@ -738,10 +737,10 @@ TEST_F(FramingSettingsLoad, KeptAcrossSaves)
 TEST_F(SettingsTest, UnopenableKeyGivesDefaultsAndWritesNothing)
 {
     SetRegistryFilePath("/proc/version/registry.reg");
-    StationState s = Load();
+    StationSettings s = Load();
     EXPECT_EQ(s.camera.m_Brightness, 124);
     EXPECT_EQ(s.capture.m_CropWidth, 624);
-    EXPECT_EQ(s.access.m_Password, "Nada");
+    EXPECT_EQ(s.m_Password, "Nada");
     EXPECT_FALSE(SaveSettings(s, 0, 0));
 }
 

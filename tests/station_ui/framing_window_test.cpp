@@ -122,12 +122,12 @@ TEST_F(FramingWindowTest, CaptureWhenFramedTakesTheStill)
     Aim(0.45, 0.2, 4300);
     qobject_cast<QPushButton*>(d.Controls().Widget(IDC_FRAME))->click();
     bool countdownShown = false;
-    for (int i = 0; i < MAX_TICKS && d.State().window.m_ControlsHidden == 0; ++i) {
+    for (int i = 0; i < MAX_TICKS && d.Context().window.m_ControlsHidden == 0; ++i) {
         Tick();
         countdownShown = countdownShown || HintText().startsWith("Capture in");
     }
     EXPECT_TRUE(countdownShown);
-    EXPECT_EQ(d.State().window.m_ControlsHidden, 1);  // "Preview Capture" "Yes": the still is under review
+    EXPECT_EQ(d.Context().window.m_ControlsHidden, 1);  // "Preview Capture" "Yes": the still is under review
 }
 
 // The check box and G switch the overlay; its state is the saved "Framing Overlay".
@@ -137,13 +137,13 @@ TEST_F(FramingWindowTest, OverlayCheckBoxAndKeySwitchAndKeepTheSetting)
     QCheckBox* box = OverlayBox();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isChecked());  // shown by default
-    EXPECT_EQ(d.State().framing.m_FramingOverlay, 1);
+    EXPECT_EQ(d.Context().settings.framing.m_FramingOverlay, 1);
     box->click();
-    EXPECT_EQ(d.State().framing.m_FramingOverlay, 0);
+    EXPECT_EQ(d.Context().settings.framing.m_FramingOverlay, 0);
     EXPECT_FALSE(d.Framing()->ShouldPaintOverlay());
     QTest::keyClick(d.windowHandle(), Qt::Key_G);
     EXPECT_TRUE(box->isChecked());
-    EXPECT_EQ(d.State().framing.m_FramingOverlay, 1);
+    EXPECT_EQ(d.Context().settings.framing.m_FramingOverlay, 1);
     EXPECT_TRUE(d.Framing()->ShouldPaintOverlay());
     QTest::keyClick(d.windowHandle(), Qt::Key_G);
     EXPECT_FALSE(box->isChecked());
@@ -154,7 +154,7 @@ TEST_F(FramingWindowTest, OverlayCheckBoxAndKeySwitchAndKeepTheSetting)
     CameraClose();
     Start();
     EXPECT_FALSE(OverlayBox()->isChecked());
-    EXPECT_EQ(dialog->State().framing.m_FramingOverlay, 0);
+    EXPECT_EQ(dialog->Context().settings.framing.m_FramingOverlay, 0);
 }
 
 // What a still leaves behind: the capture bitmap, the still shown for review, the clipboard.
@@ -179,8 +179,8 @@ TEST_F(FramingWindowTest, StillTakenWhileTheOverlayShowsHasNoOverlay)
         still.live = d.Display()->grab().toImage();
         qobject_cast<QPushButton*>(d.Controls().Widget(IDC_CAPTURE))->click();
         QApplication::processEvents();
-        EXPECT_EQ(d.State().window.m_ControlsHidden, 1);  // under review
-        still.bits.assign(d.State().window.m_pCaptureBits, d.State().window.m_pCaptureBits + FRAME_BYTES);
+        EXPECT_EQ(d.Context().window.m_ControlsHidden, 1);  // under review
+        still.bits.assign(d.Context().window.m_pCaptureBits, d.Context().window.m_pCaptureBits + FRAME_BYTES);
         still.shown = d.Display()->grab().toImage();
         still.clipboard = QApplication::clipboard()->image();
         dialog.reset();

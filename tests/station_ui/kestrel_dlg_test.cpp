@@ -103,7 +103,7 @@ TEST_F(KestrelDlgTest, ControlsOfTheMainWindow)
 TEST_F(KestrelDlgTest, PreviewShowsTheCropOfTheFrame)
 {
     CKestrelDlg& d = Start();
-    EXPECT_EQ(d.State().status.m_CameraType, 5);
+    EXPECT_EQ(d.Context().status.m_CameraType, 5);
     Ticks(1);
     ASSERT_NE(d.Display(), nullptr);
     // As large as the crop, at the client origin.
@@ -111,11 +111,11 @@ TEST_F(KestrelDlgTest, PreviewShowsTheCropOfTheFrame)
     EXPECT_EQ(d.Display()->mapTo(&d, QPoint(0, 0)), QPoint(0, 0));
     EXPECT_EQ(ControlIdOf(d.Display()), IDC_PREVIEW);
     Ticks(1);
-    ASSERT_EQ(d.State().window.m_PreviewLive, 1);
+    ASSERT_EQ(d.Context().window.m_PreviewLive, 1);
     const QImage shown = d.Display()->grab().toImage();
     const uint8_t* bits = d.Logic().Display().m_pFrameBits;
-    const int left = d.State().capture.CropLeft();  // 8
-    const int top = d.State().capture.CropTop();    // 6
+    const int left = d.Context().settings.capture.CropLeft();  // 8
+    const int top = d.Context().settings.capture.CropTop();    // 6
     ASSERT_EQ(left, 8);
     ASSERT_EQ(top, 6);
     for (auto [x, y] : {std::pair{0, 0}, {100, 50}, {311, 233}, {623, 467}, {400, 300}}) {
@@ -137,8 +137,8 @@ TEST_F(KestrelDlgTest, LayoutOfTheWindow)
     int columnWidth = -1;
     for (auto [w, h] : {std::pair{624, 468}, {400, 300}, {376, 468}, {200, 150}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-        d.State().capture.m_CropWidth = w;
-        d.State().capture.m_CropHeight = h;
+        d.Context().settings.capture.m_CropWidth = w;
+        d.Context().settings.capture.m_CropHeight = h;
         d.Logic().LayoutForCrop();
         QApplication::processEvents();
         auto inWindow = [&d](const QWidget* widget) { return QRect(widget->mapTo(&d, QPoint(0, 0)), widget->size()); };
@@ -181,7 +181,7 @@ TEST_F(KestrelDlgTest, EnterNeverClosesEscClosesAndSaves)
     d.accept();
     EXPECT_TRUE(d.isVisible());
     EXPECT_TRUE(CameraIsOpen());
-    ASSERT_EQ(d.State().window.m_ControlsHidden, 1);  // "Preview Capture" "Yes": the still is under review
+    ASSERT_EQ(d.Context().window.m_ControlsHidden, 1);  // "Preview Capture" "Yes": the still is under review
 
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&d, &esc);
@@ -192,10 +192,10 @@ TEST_F(KestrelDlgTest, EnterNeverClosesEscClosesAndSaves)
     EXPECT_EQ(notifier.questions.size(), 2u);
     EXPECT_TRUE(d.isVisible());
     EXPECT_TRUE(CameraIsOpen());
-    EXPECT_EQ(d.State().window.m_ControlsHidden, 1);
+    EXPECT_EQ(d.Context().window.m_ControlsHidden, 1);
 
     qobject_cast<QPushButton*>(d.Controls().Widget(IDC_DONT_SAVE))->click();
-    ASSERT_EQ(d.State().window.m_ControlsHidden, 0);
+    ASSERT_EQ(d.Context().window.m_ControlsHidden, 0);
     std::remove((folder / "registry.reg").c_str());
     QApplication::sendEvent(&d, &esc);
     EXPECT_EQ(notifier.questions.size(), 2u);
@@ -212,7 +212,7 @@ TEST_F(KestrelDlgTest, ClosingOnAReview)
         CKestrelDlg& d = Start();
         Ticks(2);
         qobject_cast<QPushButton*>(d.Controls().Widget(IDC_CAPTURE))->click();
-        ASSERT_EQ(d.State().window.m_ControlsHidden, 1);
+        ASSERT_EQ(d.Context().window.m_ControlsHidden, 1);
         notifier = RecordingNotifier{};
         notifier.answer = true;
         if (signal)
@@ -272,7 +272,7 @@ TEST_F(KestrelDlgTest, CloseAskedWhileTheCameraStartsRunsOnceItIsUp)
     EXPECT_GT(startUpClock.waitsAfter, 0);  // the close came while the camera was being started
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(CameraIsOpen());
-    EXPECT_NE(dialog->State().status.m_CameraType, 0);
+    EXPECT_NE(dialog->Context().status.m_CameraType, 0);
     EXPECT_EQ(exitCode, -1);
 
     std::remove((folder / "registry.reg").c_str());
@@ -435,15 +435,15 @@ TEST_F(KestrelDlgTest, TabFollowsTheLayout)
     EXPECT_EQ(TabWalk(d, live.front(), Qt::ShiftModifier), back);
 
     qobject_cast<QPushButton*>(d.Controls().Widget(IDC_CAPTURE))->click();
-    ASSERT_EQ(d.State().window.m_ControlsHidden, 1);
+    ASSERT_EQ(d.Context().window.m_ControlsHidden, 1);
     const std::vector<QWidget*> review = controls({IDC_RED_SLIDER, IDC_BLUE_SLIDER, IDC_RED_EDIT, IDC_BLUE_EDIT,
                                                    IDC_CORRECTION_DEFAULT, IDC_SAVE, IDC_DONT_SAVE});
     EXPECT_EQ(TabWalk(d, review.front()), review);
     qobject_cast<QPushButton*>(d.Controls().Widget(IDC_DONT_SAVE))->click();
 
     // A small crop puts "&CAPTURE" above the column's lower controls: it comes among them.
-    d.State().capture.m_CropWidth = 200;
-    d.State().capture.m_CropHeight = 150;
+    d.Context().settings.capture.m_CropWidth = 200;
+    d.Context().settings.capture.m_CropHeight = 150;
     d.Logic().LayoutForCrop();
     QApplication::processEvents();
     const std::vector<QWidget*> walked = TabWalk(d, live.front());

@@ -135,8 +135,8 @@ TEST_F(WindowLayoutTest, NothingCutNothingOverlaps)
     for (auto [w, h] : {std::pair{624, 468}, {312, 468}, {400, 300}, {200, 150}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " at scale " +
                      qgetenv("QT_SCALE_FACTOR").toStdString());
-        d.State().capture.m_CropWidth = w;
-        d.State().capture.m_CropHeight = h;
+        d.Context().settings.capture.m_CropWidth = w;
+        d.Context().settings.capture.m_CropHeight = h;
         d.Logic().LayoutForCrop();
         QApplication::processEvents();
         const QSize live = d.size();
@@ -151,12 +151,12 @@ TEST_F(WindowLayoutTest, NothingCutNothingOverlaps)
 
         qobject_cast<QPushButton*>(d.Controls().Widget(IDC_CAPTURE))->click();
         QApplication::processEvents();
-        ASSERT_EQ(d.State().window.m_ControlsHidden, 1);
+        ASSERT_EQ(d.Context().window.m_ControlsHidden, 1);
         EXPECT_EQ(LayoutProblems(&d), std::vector<std::string>{}) << "review:\n" << Joined(LayoutProblems(&d));
         EXPECT_EQ(d.size(), live);  // the review keeps the window's size
         qobject_cast<QPushButton*>(d.Controls().Widget(IDC_DONT_SAVE))->click();
         QApplication::processEvents();
-        ASSERT_EQ(d.State().window.m_ControlsHidden, 0);
+        ASSERT_EQ(d.Context().window.m_ControlsHidden, 0);
     }
 }
 
@@ -169,8 +169,8 @@ TEST_F(WindowLayoutTest, EverySubjectDistanceFits)
     ASSERT_NE(edit, nullptr);
     for (const int type : {1, 3, 4, 5})
         for (int level = 1; level <= 32; ++level) {
-            d.State().status.m_CameraType = type;
-            d.State().camera.m_FlashIrisLevel = level;
+            d.Context().status.m_CameraType = type;
+            d.Context().settings.camera.m_FlashIrisLevel = level;
             UpdateSubjectDistance(d.Logic().Context());
             std::vector<std::string> problems;
             CheckTextFits(edit, &problems);

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "support/station_parts.h"
 #include "camera_control/bring_up.h"
 #include "camera_link/camera_link.h"
 #include "platform/clock.h"
@@ -39,8 +40,8 @@ struct VirtualCameraRig {
 
     VirtualClock clock;
     std::unique_ptr<VirtualCamera> camera;
-    StationState state;
+    StationParts state;
     RecordingControls controls;
     RecordingNotifier notifier;
-    StationContext context{state, controls, notifier};
+    StationContext context = state.Context(controls, notifier);
 };

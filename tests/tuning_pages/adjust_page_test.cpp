@@ -1,6 +1,7 @@
 // The "Flesh Tones" page's handlers on a recording fake camera and the virtual clock: what the
 // page shows when it opens, the white balance switches with their exact traffic and waits, the
 // live steps that go to the camera, the flash values that do not, and "Page Defaults".
+#include "support/station_parts.h"
 #include "tuning_pages/adjust_page.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,12 @@ protected:
     AdjustPageTest()
     {
         state.status.m_CameraType = 5;
-        state.camera.m_ChromaLevel = 72;
-        state.camera.m_FlashChromaLevel = 80;
-        state.camera.m_PTZSpeed = 1;
-        state.camera.m_FlashColorCorrection = 1;
-        state.camera.m_DefaultChromaPreviewLevel = 72;
-        state.camera.m_DefaultChromaFlashLevel = 80;
+        state.settings.camera.m_ChromaLevel = 72;
+        state.settings.camera.m_FlashChromaLevel = 80;
+        state.settings.camera.m_PTZSpeed = 1;
+        state.settings.camera.m_FlashColorCorrection = 1;
+        state.settings.camera.m_DefaultChromaPreviewLevel = 72;
+        state.settings.camera.m_DefaultChromaFlashLevel = 80;
     }
     // Opens the page as the sheet does.
     void Open(int pageWidth = 344)
@@ -40,7 +41,7 @@ protected:
 
     RecordingControls controls;
     RecordingHost host;
-    AdjustPage page{state, controls, &host};
+    AdjustPage page{state.settings, state.status, controls, &host};
 };
 
 // ---- Opening -------------------------------------------------------------------------------
@@ -84,19 +85,19 @@ TEST_F(AdjustPageTest, OpeningShowsTheStoredValuesByCameraTypeAndWhiteBalance)
         {1, 0, false, false, "0", "0", "0", "0", 0},
     };
     for (const Case& c : cases) {
-        StationState s;
+        StationParts s;
         s.status.m_CameraType = c.cameraType;
-        s.camera.m_AutoWhite = c.autoWhite;
-        s.camera.m_RedPreviewOffset = 7;
-        s.camera.m_BluePreviewOffset = -4;
-        s.camera.m_RedFlashOffset = 3;
-        s.camera.m_BlueFlashOffset = 40;
-        s.camera.m_FlashChromaLevel = 85;
-        s.camera.m_ChromaLevel = 60;
-        s.camera.m_PTZSpeed = 2;
-        s.camera.m_FlashColorCorrection = 0;
+        s.settings.camera.m_AutoWhite = c.autoWhite;
+        s.settings.camera.m_RedPreviewOffset = 7;
+        s.settings.camera.m_BluePreviewOffset = -4;
+        s.settings.camera.m_RedFlashOffset = 3;
+        s.settings.camera.m_BlueFlashOffset = 40;
+        s.settings.camera.m_FlashChromaLevel = 85;
+        s.settings.camera.m_ChromaLevel = 60;
+        s.settings.camera.m_PTZSpeed = 2;
+        s.settings.camera.m_FlashColorCorrection = 0;
         RecordingControls ctl;
-        AdjustPage p(s, ctl, nullptr);
+        AdjustPage p(s.settings, s.status, ctl, nullptr);
         p.OnInitDialog(344);
         SCOPED_TRACE("type " + std::to_string(c.cameraType) + " auto white " + std::to_string(c.autoWhite));
 
@@ -115,11 +116,11 @@ TEST_F(AdjustPageTest, OpeningShowsTheStoredValuesByCameraTypeAndWhiteBalance)
         EXPECT_EQ(ctl.Get(1115).position, 60);
         EXPECT_EQ(ctl.Get(1121).position, 85);
         EXPECT_EQ(ctl.Get(1111).position, c.liveEnabled ? 7 : 0);
-        EXPECT_EQ(s.camera.m_RedPreviewOffset, c.storedRedOffset);
-        EXPECT_EQ(s.camera.m_BluePreviewOffset, c.autoWhite == 0 ? 0 : -4);
+        EXPECT_EQ(s.settings.camera.m_RedPreviewOffset, c.storedRedOffset);
+        EXPECT_EQ(s.settings.camera.m_BluePreviewOffset, c.autoWhite == 0 ? 0 : -4);
         // Flash values stay stored even where they are not shown.
-        EXPECT_EQ(s.camera.m_RedFlashOffset, 3);
-        EXPECT_EQ(s.camera.m_BlueFlashOffset, 40);
+        EXPECT_EQ(s.settings.camera.m_RedFlashOffset, 3);
+        EXPECT_EQ(s.settings.camera.m_BlueFlashOffset, 40);
         // Radio groups: white balance, speed "Fast", correction "Default".
         EXPECT_EQ(ctl.Get(1208).checked, c.autoWhite == 0);
         EXPECT_EQ(ctl.Get(1209).checked, c.autoWhite == 1);
@@ -136,8 +137,8 @@ TEST_F(AdjustPageTest, OpeningShowsTheStoredValuesByCameraTypeAndWhiteBalance)
 
 TEST_F(AdjustPageTest, SpinPositionsAreSetAsSigned16BitValues)
 {
-    state.camera.m_RedFlashOffset = 0x1FFFE;    // low 16 bits: -2
-    state.camera.m_FlashChromaLevel = 0x10050;  // low 16 bits: 80
+    state.settings.camera.m_RedFlashOffset = 0x1FFFE;    // low 16 bits: -2
+    state.settings.camera.m_FlashChromaLevel = 0x10050;  // low 16 bits: 80
     page.OnInitDialog(344);
     EXPECT_EQ(controls.Get(1117).position, -2);
     EXPECT_EQ(controls.Get(1121).position, 80);
@@ -147,7 +148,7 @@ TEST_F(AdjustPageTest, SpinPositionsAreSetAsSigned16BitValues)
 
 TEST_F(AdjustPageTest, OpeningCopiesTheFlashDelayWithoutShowingIt)
 {
-    state.camera.m_FlashDelay = 350;
+    state.settings.camera.m_FlashDelay = 350;
     page.OnInitDialog(344);
     EXPECT_EQ(page.m_nFlashDelay, 350);
 }
@@ -170,7 +171,7 @@ TEST_F(AdjustPageTest, MakeRoomForSheetMovesTheMainWindowOnlyWhenNeeded)
         EXPECT_EQ(host.rect.left, c.newLeft);
         EXPECT_EQ(host.rect.top, 57);  // the top edge is kept
     }
-    AdjustPage withoutWindow(state, controls, nullptr);
+    AdjustPage withoutWindow(state.settings, state.status, controls, nullptr);
     withoutWindow.MakeRoomForSheet(344);  // nothing to move, nothing to crash
 }
 
@@ -186,20 +187,20 @@ TEST_F(AdjustPageTest, OpeningMakesRoomWithThePageWidth)
 
 TEST_F(AdjustPageTest, AutoWhiteSendsItsCommandAndClearsTheLiveOffsets)
 {
-    state.camera.m_AutoWhite = 1;
-    state.camera.m_RedPreviewOffset = 9;
-    state.camera.m_BluePreviewOffset = -6;
-    state.camera.m_ChromaLevel = 55;
+    state.settings.camera.m_AutoWhite = 1;
+    state.settings.camera.m_RedPreviewOffset = 9;
+    state.settings.camera.m_BluePreviewOffset = -6;
+    state.settings.camera.m_ChromaLevel = 55;
     Open();
     ASSERT_TRUE(controls.Get(1111).enabled);
 
     page.SetAutoWhite();
 
     EXPECT_EQ(Lines(), (std::vector<std::string>{CommandLine(CMD_WHITE_AUTO), WaitLine(200)}));
-    EXPECT_EQ(state.camera.m_AutoWhite, 0);
-    EXPECT_EQ(state.camera.m_RedPreviewOffset, 0);
-    EXPECT_EQ(state.camera.m_BluePreviewOffset, 0);
-    EXPECT_EQ(state.camera.m_ChromaLevel, 72);  // stored only; sent with the next live colour programming
+    EXPECT_EQ(state.settings.camera.m_AutoWhite, 0);
+    EXPECT_EQ(state.settings.camera.m_RedPreviewOffset, 0);
+    EXPECT_EQ(state.settings.camera.m_BluePreviewOffset, 0);
+    EXPECT_EQ(state.settings.camera.m_ChromaLevel, 72);  // stored only; sent with the next live colour programming
     for (int spin : {1111, 1113}) {
         EXPECT_FALSE(controls.Get(spin).enabled) << spin;
         EXPECT_EQ(controls.Get(spin).position, 0) << spin;
@@ -231,11 +232,11 @@ TEST_F(AdjustPageTest, ManualReadsEachGainTwiceThenHoldsTheBalance)
     };
     EXPECT_EQ(Lines(), expected);
     EXPECT_EQ(TotalWaitMs(), 680);
-    EXPECT_EQ(state.camera.m_AutoWhite, 1);
+    EXPECT_EQ(state.settings.camera.m_AutoWhite, 1);
     EXPECT_EQ(state.status.m_CameraRedGain, 140);
     EXPECT_EQ(state.status.m_CameraBlueGain, 120);
-    EXPECT_EQ(state.camera.m_RedLockGain, 140);
-    EXPECT_EQ(state.camera.m_BlueLockGain, 120);
+    EXPECT_EQ(state.settings.camera.m_RedLockGain, 140);
+    EXPECT_EQ(state.settings.camera.m_BlueLockGain, 120);
     EXPECT_TRUE(controls.Get(1111).enabled);
     EXPECT_TRUE(controls.Get(1113).enabled);
     EXPECT_TRUE(controls.Get(1209).checked);
@@ -252,7 +253,7 @@ TEST_F(AdjustPageTest, ManualThenLiveRedToPlusThreeSends143)
     }
     // The parameter goes before the code, at once.
     EXPECT_EQ(Lines(), (std::vector<std::string>{Param1(143), CommandLine(CMD_SET_RED)}));
-    EXPECT_EQ(state.camera.m_RedPreviewOffset, 3);
+    EXPECT_EQ(state.settings.camera.m_RedPreviewOffset, 3);
     EXPECT_EQ(page.m_nLiveRed, 3);
     EXPECT_EQ(controls.Get(1111).position, 3);
 }
@@ -260,17 +261,17 @@ TEST_F(AdjustPageTest, ManualThenLiveRedToPlusThreeSends143)
 // The gains the camera reached are reproduced by the offsets already shown.
 TEST_F(AdjustPageTest, ManualTakesTheShownOffsetsOutOfTheBase)
 {
-    state.camera.m_AutoWhite = 1;
-    state.camera.m_RedPreviewOffset = 5;
-    state.camera.m_BluePreviewOffset = -3;
+    state.settings.camera.m_AutoWhite = 1;
+    state.settings.camera.m_RedPreviewOffset = 5;
+    state.settings.camera.m_BluePreviewOffset = -3;
     driver.redAnswers = {145};
     driver.blueAnswers = {0x0175};  // only the low byte is a gain
     Open();
     ChooseManual();
     EXPECT_EQ(state.status.m_CameraBlueGain, 0x75);
-    EXPECT_EQ(state.camera.m_RedLockGain, 140);
-    EXPECT_EQ(state.camera.m_BlueLockGain, 0x75 + 3);
-    EXPECT_EQ(state.camera.m_RedPreviewOffset, 5);
+    EXPECT_EQ(state.settings.camera.m_RedLockGain, 140);
+    EXPECT_EQ(state.settings.camera.m_BlueLockGain, 0x75 + 3);
+    EXPECT_EQ(state.settings.camera.m_RedPreviewOffset, 5);
 }
 
 // ---- Live steps ----------------------------------------------------------------------------
@@ -292,14 +293,14 @@ TEST_F(AdjustPageTest, LiveStepsGoToTheCameraAtOnce)
         {"colour down", &AdjustPage::OnDeltaLiveColor, -1, {Param1(59), CommandLine(CMD_SET_COLOR)}},
     };
     for (const Case& c : cases) {
-        state.camera.m_AutoWhite = 1;
-        state.camera.m_RedPreviewOffset = 10;
-        state.camera.m_BluePreviewOffset = -5;
-        state.camera.m_RedLockGain = 130;
-        state.camera.m_BlueLockGain = 125;
-        state.camera.m_ChromaLevel = 60;
+        state.settings.camera.m_AutoWhite = 1;
+        state.settings.camera.m_RedPreviewOffset = 10;
+        state.settings.camera.m_BluePreviewOffset = -5;
+        state.settings.camera.m_RedLockGain = 130;
+        state.settings.camera.m_BlueLockGain = 125;
+        state.settings.camera.m_ChromaLevel = 60;
         RecordingControls ctl;
-        AdjustPage p(state, ctl, nullptr);
+        AdjustPage p(state.settings, state.status, ctl, nullptr);
         p.OnInitDialog(344);
         Forget();
         (p.*c.step)(c.delta);
@@ -329,16 +330,16 @@ TEST_F(AdjustPageTest, LiveStepsKeepToTheSpinRanges)
         {&AdjustPage::OnDeltaLiveColor, 20, -1, 20, &AdjustPage::m_nLiveColor, &CameraSettings::m_ChromaLevel},
     };
     for (const Case& c : cases) {
-        StationState s;
+        StationParts s;
         s.status.m_CameraType = 5;
-        s.camera.m_AutoWhite = 1;
-        s.camera.m_RedPreviewOffset = s.camera.m_BluePreviewOffset = s.camera.m_ChromaLevel = c.start;
+        s.settings.camera.m_AutoWhite = 1;
+        s.settings.camera.m_RedPreviewOffset = s.settings.camera.m_BluePreviewOffset = s.settings.camera.m_ChromaLevel = c.start;
         RecordingControls ctl;
-        AdjustPage p(s, ctl, nullptr);
+        AdjustPage p(s.settings, s.status, ctl, nullptr);
         p.OnInitDialog(344);
         (p.*c.step)(c.delta);
         EXPECT_EQ(p.*c.field, c.expected) << c.start << " " << c.delta;
-        EXPECT_EQ(s.camera.*c.member, c.expected) << c.start << " " << c.delta;
+        EXPECT_EQ(s.settings.camera.*c.member, c.expected) << c.start << " " << c.delta;
     }
 }
 
@@ -375,15 +376,15 @@ TEST_F(AdjustPageTest, FlashStepsAreStoredOnlyWithinTheirRanges)
          &AdjustPage::m_nFlashColor},
     };
     for (const Case& c : cases) {
-        StationState s;
+        StationParts s;
         s.status.m_CameraType = 5;
-        s.camera.m_RedFlashOffset = s.camera.m_BlueFlashOffset = s.camera.m_FlashChromaLevel = c.start;
+        s.settings.camera.m_RedFlashOffset = s.settings.camera.m_BlueFlashOffset = s.settings.camera.m_FlashChromaLevel = c.start;
         RecordingControls ctl;
-        AdjustPage p(s, ctl, nullptr);
+        AdjustPage p(s.settings, s.status, ctl, nullptr);
         p.OnInitDialog(344);
         Forget();
         (p.*c.step)(c.delta);
-        EXPECT_EQ(s.camera.*c.member, c.expected) << c.name;
+        EXPECT_EQ(s.settings.camera.*c.member, c.expected) << c.name;
         EXPECT_EQ(p.*c.field, c.expected) << c.name;
         EXPECT_EQ(ctl.Get(c.spin).position, c.expected) << c.name;
         EXPECT_EQ(ctl.Get(c.spin + 1).text, std::to_string(c.expected)) << c.name;  // its edit
@@ -398,16 +399,16 @@ TEST_F(AdjustPageTest, CorrectionAndSpeedRadiosOnlyStore)
 {
     Open();
     page.OnFlashCorrection(0);
-    EXPECT_EQ(state.camera.m_FlashColorCorrection, 0);
+    EXPECT_EQ(state.settings.camera.m_FlashColorCorrection, 0);
     EXPECT_TRUE(controls.Get(1196).checked);
     EXPECT_FALSE(controls.Get(1197).checked);
     page.OnFlashCorrection(1);
-    EXPECT_EQ(state.camera.m_FlashColorCorrection, 1);
+    EXPECT_EQ(state.settings.camera.m_FlashColorCorrection, 1);
     EXPECT_EQ(page.m_nFlashCorrection, 1);
     EXPECT_TRUE(controls.Get(1197).checked);
     for (int speed : {0, 2, 1}) {
         page.OnPtzSpeed(speed);
-        EXPECT_EQ(state.camera.m_PTZSpeed, speed);
+        EXPECT_EQ(state.settings.camera.m_PTZSpeed, speed);
         EXPECT_EQ(page.m_nPTZSpeed, speed);
     }
     EXPECT_TRUE(Lines().empty());
@@ -417,36 +418,36 @@ TEST_F(AdjustPageTest, CorrectionAndSpeedRadiosOnlyStore)
 
 TEST_F(AdjustPageTest, PageDefaultsRestoresTheColourValuesAndKeepsSpeedAndCorrection)
 {
-    state.camera.m_AutoWhite = 1;
-    state.camera.m_RedPreviewOffset = 8;
-    state.camera.m_BluePreviewOffset = 4;
-    state.camera.m_RedFlashOffset = 20;
-    state.camera.m_BlueFlashOffset = 45;
-    state.camera.m_FlashChromaLevel = 99;
-    state.camera.m_ChromaLevel = 90;
-    state.camera.m_FlashDelay = 0;
-    state.camera.m_DefaultRedFlashOffset = -5;
-    state.camera.m_DefaultBlueFlashOffset = 10;
-    state.camera.m_DefaultChromaFlashLevel = 80;
-    state.camera.m_DefaultChromaPreviewLevel = 72;
-    state.camera.m_PTZSpeed = 2;
-    state.camera.m_FlashColorCorrection = 0;
+    state.settings.camera.m_AutoWhite = 1;
+    state.settings.camera.m_RedPreviewOffset = 8;
+    state.settings.camera.m_BluePreviewOffset = 4;
+    state.settings.camera.m_RedFlashOffset = 20;
+    state.settings.camera.m_BlueFlashOffset = 45;
+    state.settings.camera.m_FlashChromaLevel = 99;
+    state.settings.camera.m_ChromaLevel = 90;
+    state.settings.camera.m_FlashDelay = 0;
+    state.settings.camera.m_DefaultRedFlashOffset = -5;
+    state.settings.camera.m_DefaultBlueFlashOffset = 10;
+    state.settings.camera.m_DefaultChromaFlashLevel = 80;
+    state.settings.camera.m_DefaultChromaPreviewLevel = 72;
+    state.settings.camera.m_PTZSpeed = 2;
+    state.settings.camera.m_FlashColorCorrection = 0;
     Open();
 
     page.ResetAdjustPage();
 
     // The only command is the automatic white balance.
     EXPECT_EQ(Lines(), (std::vector<std::string>{CommandLine(CMD_WHITE_AUTO), WaitLine(200), WaitLine(100)}));
-    EXPECT_EQ(state.camera.m_AutoWhite, 0);
-    EXPECT_EQ(state.camera.m_RedPreviewOffset, 0);
-    EXPECT_EQ(state.camera.m_BluePreviewOffset, 0);
+    EXPECT_EQ(state.settings.camera.m_AutoWhite, 0);
+    EXPECT_EQ(state.settings.camera.m_RedPreviewOffset, 0);
+    EXPECT_EQ(state.settings.camera.m_BluePreviewOffset, 0);
     EXPECT_FALSE(controls.Get(1111).enabled);
     EXPECT_FALSE(controls.Get(1113).enabled);
-    EXPECT_EQ(state.camera.m_ChromaLevel, 72);
-    EXPECT_EQ(state.camera.m_RedFlashOffset, -5);
-    EXPECT_EQ(state.camera.m_BlueFlashOffset, 10);
-    EXPECT_EQ(state.camera.m_FlashChromaLevel, 80);
-    EXPECT_EQ(state.camera.m_FlashDelay, 500);
+    EXPECT_EQ(state.settings.camera.m_ChromaLevel, 72);
+    EXPECT_EQ(state.settings.camera.m_RedFlashOffset, -5);
+    EXPECT_EQ(state.settings.camera.m_BlueFlashOffset, 10);
+    EXPECT_EQ(state.settings.camera.m_FlashChromaLevel, 80);
+    EXPECT_EQ(state.settings.camera.m_FlashDelay, 500);
     EXPECT_EQ(page.m_nFlashDelay, 500);
     EXPECT_EQ(controls.Get(1117).position, -5);
     EXPECT_EQ(controls.Get(1119).position, 10);
@@ -459,21 +460,21 @@ TEST_F(AdjustPageTest, PageDefaultsRestoresTheColourValuesAndKeepsSpeedAndCorrec
     EXPECT_EQ(controls.Get(1116).text, "72");
     EXPECT_TRUE(controls.Get(1208).checked);
     // Unchanged: the speed and the flash colour correction.
-    EXPECT_EQ(state.camera.m_PTZSpeed, 2);
+    EXPECT_EQ(state.settings.camera.m_PTZSpeed, 2);
     EXPECT_TRUE(controls.Get(1095).checked);
-    EXPECT_EQ(state.camera.m_FlashColorCorrection, 0);
+    EXPECT_EQ(state.settings.camera.m_FlashColorCorrection, 0);
     EXPECT_TRUE(controls.Get(1196).checked);
 }
 
 // The live colour shown after "Page Defaults" is the one stored.
 TEST_F(AdjustPageTest, PageDefaultsStoresTheLiveColourItShows)
 {
-    state.camera.m_DefaultChromaPreviewLevel = 64;
+    state.settings.camera.m_DefaultChromaPreviewLevel = 64;
     Open();
     page.ResetAdjustPage();
     EXPECT_EQ(controls.Get(1116).text, "64");
     EXPECT_EQ(controls.Get(1115).position, 64);
-    EXPECT_EQ(state.camera.m_ChromaLevel, 64);
+    EXPECT_EQ(state.settings.camera.m_ChromaLevel, 64);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The "Advanced" page's handlers on a recording fake camera and the virtual clock: opening with
 // its corrections, focus and zoom read, the two levels and their aperture codes, fine zoom,
 // the locks and live capture speed, "Page Defaults".
+#include "support/station_parts.h"
 #include "tuning_pages/advanced_page.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,12 @@ class AdvancedPageTest : public TuningTest {
 protected:
     AdvancedPageTest()
     {
-        state.camera.m_AutoFocus = 1;
-        state.camera.m_Sharpness = 2;
-        state.camera.m_Aperature = 3;
-        state.capture.m_LiveCapture = 1;
-        state.camera.m_DefaultSharpness = 2;
-        state.camera.m_DefaultAperature = 3;
+        state.settings.camera.m_AutoFocus = 1;
+        state.settings.camera.m_Sharpness = 2;
+        state.settings.camera.m_Aperature = 3;
+        state.settings.capture.m_LiveCapture = 1;
+        state.settings.camera.m_DefaultSharpness = 2;
+        state.settings.camera.m_DefaultAperature = 3;
     }
     // Opens the page as the Qt page does, then forgets the opening's traffic.
     void Open()
@@ -34,7 +35,7 @@ protected:
     void Click(int id, bool checked = true) { controls.SetCheck(id, checked); }
 
     RecordingControls controls;
-    AdvancedPage page{state, controls};
+    AdvancedPage page{state.settings, controls};
 };
 
 const std::vector<std::string> ZOOM_READ = {Param1(0), WaitLine(100), CommandLine(CMD_GET_ZOOM), WaitLine(250),
@@ -55,10 +56,10 @@ TEST_F(AdvancedPageTest, OpeningResendsTheFocusModeAndReadsTheZoom)
     for (const Case& c : cases) {
         Forget();
         driver.zoomPosition = 4321;
-        StationState s = state;
-        s.camera.m_AutoFocus = c.autoFocus;
+        StationParts s = state;
+        s.settings.camera.m_AutoFocus = c.autoFocus;
         RecordingControls ctl;
-        AdvancedPage p(s, ctl);
+        AdvancedPage p(s.settings, ctl);
         p.InitializeControls();
         p.ReadZoom();
         std::vector<std::string> expected = {CommandLine(c.command)};
@@ -67,7 +68,7 @@ TEST_F(AdvancedPageTest, OpeningResendsTheFocusModeAndReadsTheZoom)
         EXPECT_EQ(TotalWaitMs(), 350);
         EXPECT_EQ(p.m_ZoomPos, 4321);
         EXPECT_TRUE(ctl.Get(c.checkedRadio).checked);
-        EXPECT_EQ(s.camera.m_AutoFocus, c.autoFocus);  // opening does not change the setting
+        EXPECT_EQ(s.settings.camera.m_AutoFocus, c.autoFocus);  // opening does not change the setting
         EXPECT_EQ(ctl.Get(IDC_ADV_AFTER_SPIN).minimum, 0);
         EXPECT_EQ(ctl.Get(IDC_ADV_AFTER_SPIN).maximum, 3);
         EXPECT_EQ(ctl.Get(IDC_ADV_BEFORE_SPIN).minimum, 0);
@@ -90,15 +91,15 @@ TEST_F(AdvancedPageTest, OpeningCorrectsTheLevels)
     };
     for (const Case& c : cases) {
         Forget();
-        StationState s = state;
-        s.camera.m_Sharpness = c.sharpness;
-        s.camera.m_Aperature = c.aperture;
+        StationParts s = state;
+        s.settings.camera.m_Sharpness = c.sharpness;
+        s.settings.camera.m_Aperature = c.aperture;
         RecordingControls ctl;
-        AdvancedPage p(s, ctl);
+        AdvancedPage p(s.settings, ctl);
         p.InitializeControls();
         const std::string name = std::to_string(c.sharpness) + "/" + std::to_string(c.aperture);
-        EXPECT_EQ(s.camera.m_Sharpness, c.shownAfter) << name;
-        EXPECT_EQ(s.camera.m_Aperature, c.shownBefore) << name;
+        EXPECT_EQ(s.settings.camera.m_Sharpness, c.shownAfter) << name;
+        EXPECT_EQ(s.settings.camera.m_Aperature, c.shownBefore) << name;
         EXPECT_EQ(ctl.Get(IDC_ADV_AFTER_EDIT).text, std::to_string(c.shownAfter)) << name;
         EXPECT_EQ(ctl.Get(IDC_ADV_BEFORE_EDIT).text, std::to_string(c.shownBefore)) << name;
         EXPECT_EQ(ctl.Get(IDC_ADV_AFTER_SPIN).position, c.shownAfter) << name;
@@ -109,10 +110,10 @@ TEST_F(AdvancedPageTest, OpeningCorrectsTheLevels)
 
 TEST_F(AdvancedPageTest, OpeningShowsSpeedAndLocks)
 {
-    state.capture.m_LiveCapture = 2;
-    state.camera.m_LockIris = 1;
-    state.camera.m_LockZoom = 0;
-    state.capture.m_ColorCorrectionLock = 3;  // any non-zero value locks
+    state.settings.capture.m_LiveCapture = 2;
+    state.settings.camera.m_LockIris = 1;
+    state.settings.camera.m_LockZoom = 0;
+    state.settings.capture.m_ColorCorrectionLock = 3;  // any non-zero value locks
     Open();
     EXPECT_FALSE(controls.Get(IDC_ADV_SPEED_FASTEST).checked);
     EXPECT_FALSE(controls.Get(IDC_ADV_SPEED_MED).checked);
@@ -126,18 +127,18 @@ TEST_F(AdvancedPageTest, OpeningShowsSpeedAndLocks)
 
 TEST_F(AdvancedPageTest, FocusRadiosSendTheirCommandEvenWhenAlreadySelected)
 {
-    state.camera.m_AutoFocus = 0;
+    state.settings.camera.m_AutoFocus = 0;
     Open();
     ASSERT_TRUE(controls.Get(IDC_ADV_MANUAL_FOCUS).checked);
     page.OnManualFocus();
     page.OnManualFocus();
     EXPECT_EQ(Lines(), (std::vector<std::string>{CommandLine(CMD_FOCUS_MANUAL), CommandLine(CMD_FOCUS_MANUAL)}));
-    EXPECT_EQ(state.camera.m_AutoFocus, 0);
+    EXPECT_EQ(state.settings.camera.m_AutoFocus, 0);
     Forget();
     Click(IDC_ADV_AUTO_FOCUS);
     page.OnAutoFocus();
     EXPECT_EQ(Lines(), (std::vector<std::string>{CommandLine(CMD_FOCUS_AUTO)}));
-    EXPECT_EQ(state.camera.m_AutoFocus, 1);
+    EXPECT_EQ(state.settings.camera.m_AutoFocus, 1);
     EXPECT_EQ(TotalWaitMs(), 0);
 }
 
@@ -172,11 +173,11 @@ TEST_F(AdvancedPageTest, BeforeCaptureStepsSendTheUpDownsApertureCode)
     };
     for (const Case& c : cases) {
         Open();
-        state.camera.m_Aperature = c.start;
+        state.settings.camera.m_Aperature = c.start;
         Forget();
         page.OnDeltaBefore(c.delta);
         const std::string name = std::to_string(c.start) + " " + std::to_string(c.delta);
-        EXPECT_EQ(state.camera.m_Aperature, c.level) << name;
+        EXPECT_EQ(state.settings.camera.m_Aperature, c.level) << name;
         EXPECT_EQ(page.m_BeforeText, c.level) << name;
         EXPECT_EQ(controls.Get(IDC_ADV_BEFORE_SPIN).position, c.level) << name;
         EXPECT_EQ(Lines(),
@@ -196,10 +197,10 @@ TEST_F(AdvancedPageTest, AfterCaptureStepsWithinItsRangeAndSendsNothing)
     } cases[] = {{3, +1, 3}, {0, -1, 0}, {1, +1, 2}, {2, -1, 1}, {2, -3, 1}};
     for (const auto& c : cases) {
         Open();
-        state.camera.m_Sharpness = c.start;
+        state.settings.camera.m_Sharpness = c.start;
         page.OnDeltaAfter(c.delta);
         page.OnHScroll();
-        EXPECT_EQ(state.camera.m_Sharpness, c.level);
+        EXPECT_EQ(state.settings.camera.m_Sharpness, c.level);
         EXPECT_EQ(controls.Get(IDC_ADV_AFTER_EDIT).text, std::to_string(c.level));
         EXPECT_EQ(controls.Get(IDC_ADV_AFTER_SPIN).position, c.level);
         EXPECT_TRUE(Lines().empty());
@@ -228,8 +229,8 @@ TEST_F(AdvancedPageTest, FineZoomReadsThePositionThenZoomsBy200)
     };
     const Case cases[] = {{1000, true, 1200}, {1000, false, 800}, {150, false, 0}, {65500, true, 65535}};
     for (const Case& c : cases) {
-        state.camera.m_LockZoom = 1;  // the administrator's page is not bound by the lock
-        state.camera.m_ZoomPosition = 77;
+        state.settings.camera.m_LockZoom = 1;  // the administrator's page is not bound by the lock
+        state.settings.camera.m_ZoomPosition = 77;
         Open();
         driver.zoomPosition = c.camera;
         c.in ? page.OnFineZoomIn() : page.OnFineZoomOut();
@@ -238,8 +239,8 @@ TEST_F(AdvancedPageTest, FineZoomReadsThePositionThenZoomsBy200)
         expected.push_back(CommandLine(CMD_ZOOM_TO));
         EXPECT_EQ(Lines(), expected) << c.camera;
         EXPECT_EQ(page.m_ZoomPos, c.target);
-        EXPECT_EQ(state.camera.m_ZoomAutoPosition, c.target);
-        EXPECT_EQ(state.camera.m_ZoomPosition, 77);  // only the auto-position copy is kept
+        EXPECT_EQ(state.settings.camera.m_ZoomAutoPosition, c.target);
+        EXPECT_EQ(state.settings.camera.m_ZoomPosition, 77);  // only the auto-position copy is kept
     }
 }
 
@@ -256,12 +257,12 @@ TEST_F(AdvancedPageTest, LockBoxesAndSpeedRadiosOnlyStore)
         int expected;
     };
     const Case cases[] = {
-        {IDC_ADV_LOCK_IRIS, true, &AdvancedPage::OnLockIris, &state.camera.m_LockIris, 1},
-        {IDC_ADV_LOCK_IRIS, false, &AdvancedPage::OnLockIris, &state.camera.m_LockIris, 0},
-        {IDC_ADV_LOCK_ZOOM, true, &AdvancedPage::OnLockZoom, &state.camera.m_LockZoom, 1},
-        {IDC_ADV_LOCK_ZOOM, false, &AdvancedPage::OnLockZoom, &state.camera.m_LockZoom, 0},
-        {IDC_ADV_LOCK_COLOR, true, &AdvancedPage::OnLockColor, &state.capture.m_ColorCorrectionLock, 1},
-        {IDC_ADV_LOCK_COLOR, false, &AdvancedPage::OnLockColor, &state.capture.m_ColorCorrectionLock, 0},
+        {IDC_ADV_LOCK_IRIS, true, &AdvancedPage::OnLockIris, &state.settings.camera.m_LockIris, 1},
+        {IDC_ADV_LOCK_IRIS, false, &AdvancedPage::OnLockIris, &state.settings.camera.m_LockIris, 0},
+        {IDC_ADV_LOCK_ZOOM, true, &AdvancedPage::OnLockZoom, &state.settings.camera.m_LockZoom, 1},
+        {IDC_ADV_LOCK_ZOOM, false, &AdvancedPage::OnLockZoom, &state.settings.camera.m_LockZoom, 0},
+        {IDC_ADV_LOCK_COLOR, true, &AdvancedPage::OnLockColor, &state.settings.capture.m_ColorCorrectionLock, 1},
+        {IDC_ADV_LOCK_COLOR, false, &AdvancedPage::OnLockColor, &state.settings.capture.m_ColorCorrectionLock, 0},
     };
     for (const Case& c : cases) {
         Click(c.id, c.checked);
@@ -276,7 +277,7 @@ TEST_F(AdvancedPageTest, LockBoxesAndSpeedRadiosOnlyStore)
         for (int id : {IDC_ADV_SPEED_FASTEST, IDC_ADV_SPEED_MED, IDC_ADV_SPEED_BEST})
             Click(id, id == s.id);
         page.OnLiveCapture(s.speed);
-        EXPECT_EQ(state.capture.m_LiveCapture, s.speed);
+        EXPECT_EQ(state.settings.capture.m_LiveCapture, s.speed);
         EXPECT_EQ(page.m_SpeedRadio, s.speed);
     }
     EXPECT_TRUE(Lines().empty());
@@ -286,21 +287,21 @@ TEST_F(AdvancedPageTest, LockBoxesAndSpeedRadiosOnlyStore)
 
 TEST_F(AdvancedPageTest, PageDefaultsSendsPictureDefaultsInOrderWithoutPauses)
 {
-    state.camera.m_Brightness = 10;
-    state.camera.m_Contrast = 200;
-    state.camera.m_Sharpness = 0;
-    state.camera.m_DefaultSharpness = 2;
-    state.camera.m_DefaultAperature = 3;
+    state.settings.camera.m_Brightness = 10;
+    state.settings.camera.m_Contrast = 200;
+    state.settings.camera.m_Sharpness = 0;
+    state.settings.camera.m_DefaultSharpness = 2;
+    state.settings.camera.m_DefaultAperature = 3;
     Open();
     page.OnPageDefaults();
     EXPECT_EQ(Lines(),
               (std::vector<std::string>{Param1(124), CommandLine(CMD_SET_BRIGHTNESS), Param1(64),
                                         CommandLine(CMD_SET_CONTRAST), Param1(0x95), CommandLine(CMD_SET_APERTURE)}));
     EXPECT_EQ(TotalWaitMs(), 0);
-    EXPECT_EQ(state.camera.m_Brightness, 124);
-    EXPECT_EQ(state.camera.m_Contrast, 64);
-    EXPECT_EQ(state.camera.m_Sharpness, 2);
-    EXPECT_EQ(state.camera.m_Aperature, 3);
+    EXPECT_EQ(state.settings.camera.m_Brightness, 124);
+    EXPECT_EQ(state.settings.camera.m_Contrast, 64);
+    EXPECT_EQ(state.settings.camera.m_Sharpness, 2);
+    EXPECT_EQ(state.settings.camera.m_Aperature, 3);
     EXPECT_EQ(controls.Get(IDC_ADV_AFTER_EDIT).text, "2");
     EXPECT_EQ(controls.Get(IDC_ADV_BEFORE_EDIT).text, "3");
     EXPECT_EQ(controls.Get(IDC_ADV_AFTER_SPIN).position, 2);
@@ -319,15 +320,15 @@ TEST_F(AdvancedPageTest, PageDefaultsUsesTheBringUpsApertureCodes)
     } cases[] = {{0, 0, 0, 0, 0x90}, {1, 1, 1, 1, 0x97}, {2, 3, 2, 3, 0x96},
                  {4, 2, 4, 2, 0x93}, {9, 8, 3, 2, 0x95}, {-1, -1, 3, 2, 0x95}};
     for (const auto& c : cases) {
-        state.camera.m_DefaultAperature = c.defaultAperture;
-        state.camera.m_DefaultSharpness = c.defaultSharpness;
+        state.settings.camera.m_DefaultAperature = c.defaultAperture;
+        state.settings.camera.m_DefaultSharpness = c.defaultSharpness;
         Open();
         page.OnPageDefaults();
         const std::vector<std::string> lines = Lines();
         ASSERT_EQ(lines.size(), 6u);
         EXPECT_EQ(lines[4], Param1(c.code)) << c.defaultAperture;
-        EXPECT_EQ(state.camera.m_Aperature, c.level) << c.defaultAperture;
-        EXPECT_EQ(state.camera.m_Sharpness, c.sharpness) << c.defaultSharpness;
+        EXPECT_EQ(state.settings.camera.m_Aperature, c.level) << c.defaultAperture;
+        EXPECT_EQ(state.settings.camera.m_Sharpness, c.sharpness) << c.defaultSharpness;
     }
 }
 

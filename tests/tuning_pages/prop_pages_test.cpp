@@ -105,18 +105,18 @@ protected:
     PropPagesTest()
     {
         state.status.m_CameraType = 5;
-        state.camera.m_ChromaLevel = 72;
-        state.camera.m_FlashChromaLevel = 80;
-        state.camera.m_PTZSpeed = 1;
-        state.camera.m_FlashColorCorrection = 1;
-        state.camera.m_DefaultChromaPreviewLevel = 72;
-        state.camera.m_DefaultChromaFlashLevel = 80;
-        state.camera.m_AutoFocus = 1;
-        state.camera.m_Sharpness = 2;
-        state.camera.m_Aperature = 3;
-        state.capture.m_LiveCapture = 1;
-        state.camera.m_DefaultSharpness = 2;
-        state.camera.m_DefaultAperature = 3;
+        state.settings.camera.m_ChromaLevel = 72;
+        state.settings.camera.m_FlashChromaLevel = 80;
+        state.settings.camera.m_PTZSpeed = 1;
+        state.settings.camera.m_FlashColorCorrection = 1;
+        state.settings.camera.m_DefaultChromaPreviewLevel = 72;
+        state.settings.camera.m_DefaultChromaFlashLevel = 80;
+        state.settings.camera.m_AutoFocus = 1;
+        state.settings.camera.m_Sharpness = 2;
+        state.settings.camera.m_Aperature = 3;
+        state.settings.capture.m_LiveCapture = 1;
+        state.settings.camera.m_DefaultSharpness = 2;
+        state.settings.camera.m_DefaultAperature = 3;
     }
     std::string LastLine() const
     {
@@ -129,7 +129,7 @@ protected:
 
 TEST_F(PropPagesTest, ControlsOfTheFleshTonesPage)
 {
-    CPropAdjust page(state, nullptr);
+    CPropAdjust page(state.settings, state.status, nullptr);
     EXPECT_EQ(page.windowTitle(), "Flesh Tones");
     ExpectControls(page.Controls(), {
                                         {1123, "QLineEdit", "", true},
@@ -185,14 +185,14 @@ TEST_F(PropPagesTest, FleshTonesClicksAndKeysReachTheCamera)
 {
     driver.redAnswers = {140};
     driver.blueAnswers = {130};
-    CPropAdjust page(state, nullptr);
+    CPropAdjust page(state.settings, state.status, nullptr);
     TuningPageControls& c = page.Controls();
     Forget();
 
     qobject_cast<QRadioButton*>(c.Widget(1209))->click();
     EXPECT_TRUE(Sent(CMD_GET_RED));
     EXPECT_EQ(LastLine(), WaitLine(50));
-    EXPECT_EQ(state.camera.m_AutoWhite, 1);
+    EXPECT_EQ(state.settings.camera.m_AutoWhite, 1);
     ASSERT_TRUE(c.IsEnabled(1111));
 
     // Three clicks on the up arrow of Live Red, then the arrow keys in its edit.
@@ -219,12 +219,12 @@ TEST_F(PropPagesTest, FleshTonesClicksAndKeysReachTheCamera)
     Key(Edit(c, 1122), Qt::Key_Down);
     EXPECT_EQ(Edit(c, 1120)->text(), "1");
     EXPECT_EQ(Edit(c, 1122)->text(), "79");
-    EXPECT_EQ(state.camera.m_BlueFlashOffset, 1);
-    EXPECT_EQ(state.camera.m_FlashChromaLevel, 79);
+    EXPECT_EQ(state.settings.camera.m_BlueFlashOffset, 1);
+    EXPECT_EQ(state.settings.camera.m_FlashChromaLevel, 79);
     qobject_cast<QRadioButton*>(c.Widget(1196))->click();
     qobject_cast<QRadioButton*>(c.Widget(1095))->click();
-    EXPECT_EQ(state.camera.m_FlashColorCorrection, 0);
-    EXPECT_EQ(state.camera.m_PTZSpeed, 2);
+    EXPECT_EQ(state.settings.camera.m_FlashColorCorrection, 0);
+    EXPECT_EQ(state.settings.camera.m_PTZSpeed, 2);
     qobject_cast<QPushButton*>(c.Widget(1205))->click();  // "Accurate" is disabled
     EXPECT_TRUE(Lines().empty());
 
@@ -241,20 +241,20 @@ TEST_F(PropPagesTest, FleshTonesClicksAndKeysReachTheCamera)
     EXPECT_EQ(Lines(), (std::vector<std::string>{CommandLine(CMD_WHITE_AUTO), WaitLine(200), WaitLine(100)}));
     EXPECT_EQ(Edit(c, 1120)->text(), "0");
     EXPECT_EQ(Edit(c, 1122)->text(), "80");
-    EXPECT_EQ(state.camera.m_FlashDelay, 500);
+    EXPECT_EQ(state.settings.camera.m_FlashDelay, 500);
     EXPECT_TRUE(c.IsChecked(1095));  // the speed is left as it was
 }
 
 // A stored value outside a radio group leaves the whole group unchecked, also after a choice.
 TEST_F(PropPagesTest, ValueOutsideARadioGroupChecksNone)
 {
-    state.camera.m_PTZSpeed = 7;
-    CPropAdjust page(state, nullptr);
+    state.settings.camera.m_PTZSpeed = 7;
+    CPropAdjust page(state.settings, state.status, nullptr);
     TuningPageControls& c = page.Controls();
     for (int id : {1093, 1094, 1095})
         EXPECT_FALSE(c.IsChecked(id)) << id;
     qobject_cast<QRadioButton*>(c.Widget(1094))->click();
-    EXPECT_EQ(state.camera.m_PTZSpeed, 1);
+    EXPECT_EQ(state.settings.camera.m_PTZSpeed, 1);
     page.Logic().m_nPTZSpeed = -1;
     page.Logic().DoDataExchange(DataDirection::ToControls);
     for (int id : {1093, 1094, 1095})
@@ -272,7 +272,7 @@ TEST_F(PropPagesTest, FleshTonesMakesRoomLeftOfTheMainWindow)
 {
     RecordingHost host;
     host.rect = {100, 40, 754, 528};
-    CPropAdjust page(state, &host);
+    CPropAdjust page(state.settings, state.status, &host);
     ASSERT_EQ(host.moves.size(), 1u);
     EXPECT_EQ(host.moves[0], std::make_pair(page.width() + 2, 40));
 }
@@ -281,7 +281,7 @@ TEST_F(PropPagesTest, FleshTonesMakesRoomLeftOfTheMainWindow)
 
 TEST_F(PropPagesTest, ControlsOfTheAdvancedPage)
 {
-    CPropAdvanced page(state);
+    CPropAdvanced page(state.settings);
     EXPECT_EQ(page.windowTitle(), "Advanced");
     ExpectControls(page.Controls(), {
                                         {1202, "QLineEdit", "", true},
@@ -326,10 +326,10 @@ TEST_F(PropPagesTest, ControlsOfTheAdvancedPage)
 
 TEST_F(PropPagesTest, AdvancedClicksReachTheCamera)
 {
-    state.camera.m_AutoFocus = 0;
-    state.camera.m_Aperature = 4;
+    state.settings.camera.m_AutoFocus = 0;
+    state.settings.camera.m_Aperature = 4;
     driver.zoomPosition = 1000;
-    CPropAdvanced page(state);
+    CPropAdvanced page(state.settings);
     TuningPageControls& c = page.Controls();
     EXPECT_EQ(Lines().front(), CommandLine(CMD_FOCUS_MANUAL));
     EXPECT_EQ(page.Logic().m_ZoomPos, 1000);
@@ -344,13 +344,13 @@ TEST_F(PropPagesTest, AdvancedClicksReachTheCamera)
     Forget();
     ClickArrow(Spin(c, 1204), -1);
     EXPECT_EQ(Edit(c, 1202)->text(), "1");
-    EXPECT_EQ(state.camera.m_Sharpness, 1);
+    EXPECT_EQ(state.settings.camera.m_Sharpness, 1);
     EXPECT_TRUE(Lines().empty());
 
     qobject_cast<QToolButton*>(c.Widget(1004))->click();
     EXPECT_EQ(LastLine(), CommandLine(CMD_ZOOM_TO));
     EXPECT_EQ(Lines()[Lines().size() - 2], Param1(1200));
-    EXPECT_EQ(state.camera.m_ZoomAutoPosition, 1200);
+    EXPECT_EQ(state.settings.camera.m_ZoomAutoPosition, 1200);
 
     Forget();
     qobject_cast<QRadioButton*>(c.Widget(1092))->click();  // already selected
@@ -358,9 +358,9 @@ TEST_F(PropPagesTest, AdvancedClicksReachTheCamera)
     qobject_cast<QAbstractButton*>(c.Widget(1193))->click();
     qobject_cast<QAbstractButton*>(c.Widget(1205))->click();
     qobject_cast<QRadioButton*>(c.Widget(1126))->click();
-    EXPECT_EQ(state.camera.m_LockZoom, 1);
-    EXPECT_EQ(state.capture.m_ColorCorrectionLock, 1);
-    EXPECT_EQ(state.capture.m_LiveCapture, 2);
+    EXPECT_EQ(state.settings.camera.m_LockZoom, 1);
+    EXPECT_EQ(state.settings.capture.m_ColorCorrectionLock, 1);
+    EXPECT_EQ(state.settings.capture.m_LiveCapture, 2);
     // A step refreshes the page from the members: the choices just made stay shown.
     ClickArrow(Spin(c, 1204), +1);
     EXPECT_TRUE(c.IsChecked(1092));
@@ -379,8 +379,8 @@ TEST_F(PropPagesTest, AdvancedClicksReachTheCamera)
 // A held arrow repeats its step; letting go stops it.
 TEST_F(PropPagesTest, HeldArrowRepeatsUntilReleased)
 {
-    state.camera.m_AutoWhite = 1;
-    CPropAdjust page(state, nullptr);
+    state.settings.camera.m_AutoWhite = 1;
+    CPropAdjust page(state.settings, state.status, nullptr);
     CSpinButtonCtrl* spin = Spin(page.Controls(), 1121);
     int steps = 0;
     QObject::connect(spin, &CSpinButtonCtrl::DeltaPos, [&steps](int delta) { steps += delta; });
@@ -402,7 +402,7 @@ TEST_F(PropPagesTest, HeldArrowRepeatsUntilReleased)
     while (idle.elapsed() < 300)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(steps, afterRelease);
-    EXPECT_EQ(state.camera.m_FlashChromaLevel, 80 + steps);
+    EXPECT_EQ(state.settings.camera.m_FlashChromaLevel, 80 + steps);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "support/station_parts.h"
 #include "camera_link/camera_link.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
@@ -57,7 +58,7 @@ protected:
     std::unique_ptr<CKestrelDlg> dialog;
 };
 
-TEST_F(TuningSheetTest, EachOpeningBuildsBothPagesOnTheStationState)
+TEST_F(TuningSheetTest, EachOpeningBuildsBothPagesOnTheStationParts)
 {
     CKestrelDlg& d = Start("\"AutoFocus\"=dword:00000000\n\"Aperature\"=dword:00000000\n");
     ASSERT_EQ(camera->FocusMode(), CAMERA_FOCUS_AUTO);  // the bring-up forces auto focus
@@ -72,11 +73,11 @@ TEST_F(TuningSheetTest, EachOpeningBuildsBothPagesOnTheStationState)
         // The Advanced page opened with the sheet: the stored manual focus went to the camera,
         // and the stored level 0 is shown as 3.
         EXPECT_NE(camera->FocusMode(), CAMERA_FOCUS_AUTO);
-        EXPECT_EQ(d.State().camera.m_Aperature, 3);
+        EXPECT_EQ(d.Context().settings.camera.m_Aperature, 3);
         EXPECT_EQ(advanced->Controls().Text(1200), "3");
         sheet.close();
         EXPECT_EQ(sheet.PageCount(), 0);
-        d.State().camera.m_Aperature = 0;
+        d.Context().settings.camera.m_Aperature = 0;
     }
 }
 

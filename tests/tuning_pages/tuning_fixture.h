@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/station_parts.h"
 #include "camera_control/controller_fixture.h"
 #include "station/station_window.h"
 
@@ -149,7 +150,7 @@ protected:
     VirtualClock clock;
     ControllerTrace trace{clock};
     GainCameraDriver driver{trace};
-    StationState state;
+    StationParts state;
 };
 
 // A parameter as the 16-bit register holds it.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/station_parts.h"
 #include "camera_control/bring_up.h"
 #include "camera_link/camera_link.h"
 #include "platform/clock.h"
@@ -40,16 +41,16 @@ protected:
         CameraSetProperty(PROP_ENABLE, 1, 4);
         clock.SleepMs(500);  // the station's pause after enabling, longer than the camera's boot
         SetVideoMode();
-        state.camera.m_AutoWhite = 0;
-        state.camera.m_ChromaLevel = 72;
-        state.camera.m_FlashChromaLevel = 80;
-        state.camera.m_Brightness = 124;
-        state.camera.m_Contrast = 64;
-        state.camera.m_Aperature = 3;
-        state.camera.m_Sharpness = 2;
-        state.camera.m_AutoFocus = 1;
-        state.capture.m_LiveCapture = 1;
-        state.capture.m_FlashCapture = 0;
+        state.settings.camera.m_AutoWhite = 0;
+        state.settings.camera.m_ChromaLevel = 72;
+        state.settings.camera.m_FlashChromaLevel = 80;
+        state.settings.camera.m_Brightness = 124;
+        state.settings.camera.m_Contrast = 64;
+        state.settings.camera.m_Aperature = 3;
+        state.settings.camera.m_Sharpness = 2;
+        state.settings.camera.m_AutoFocus = 1;
+        state.settings.capture.m_LiveCapture = 1;
+        state.settings.capture.m_FlashCapture = 0;
         Init_Camera(context);
         DetectCameraType(context);
         ASSERT_EQ(state.status.m_CameraType, 5);
@@ -85,27 +86,27 @@ protected:
 
     VirtualClock clock;
     VirtualCamera camera{VirtualCameraOptions{}, clock};
-    StationState state;
+    StationParts state;
     RecordingControls controls;
     RecordingNotifier notifier;
-    StationContext context{state, controls, notifier};
+    StationContext context = state.Context(controls, notifier);
 };
 
 TEST_F(TuningOnVirtualCameraTest, ManualThenLiveRedVisiblyShiftsThePicturesRed)
 {
-    CPropAdjust page(state, nullptr);
+    CPropAdjust page(state.settings, state.status, nullptr);
     auto* liveRedEdit = qobject_cast<QLineEdit*>(page.Controls().Widget(1123));
     const Means automatic = ReadMeans();
 
     qobject_cast<QRadioButton*>(page.Controls().Widget(1209))->click();
     ASSERT_FALSE(camera.Picture().whiteAuto);
-    EXPECT_EQ(state.camera.m_RedLockGain, camera.Picture().redGain);  // the balance reached is the base
+    EXPECT_EQ(state.settings.camera.m_RedLockGain, camera.Picture().redGain);  // the balance reached is the base
     const Means held = ReadMeans();
     EXPECT_NEAR(held.red, automatic.red, 1.0);
 
     Keys(liveRedEdit, Qt::Key_Up, 20);
     EXPECT_EQ(liveRedEdit->text(), "20");
-    EXPECT_EQ(camera.Picture().redGain, state.camera.m_RedLockGain + 20);
+    EXPECT_EQ(camera.Picture().redGain, state.settings.camera.m_RedLockGain + 20);
     const Means warmer = ReadMeans();
     EXPECT_GT(warmer.red, automatic.red + 5.0);
     EXPECT_NEAR(warmer.green, automatic.green, 1.5);
@@ -124,15 +125,15 @@ TEST_F(TuningOnVirtualCameraTest, ManualThenLiveRedVisiblyShiftsThePicturesRed)
 
 TEST_F(TuningOnVirtualCameraTest, AdvancedPageSetsFocusAndFineZoom)
 {
-    state.camera.m_AutoFocus = 0;
-    CPropAdvanced page(state);
+    state.settings.camera.m_AutoFocus = 0;
+    CPropAdvanced page(state.settings);
     EXPECT_NE(camera.FocusMode(), CAMERA_FOCUS_AUTO);  // opening re-sends the stored mode
     qobject_cast<QRadioButton*>(page.Controls().Widget(1091))->click();
     EXPECT_EQ(camera.FocusMode(), CAMERA_FOCUS_AUTO);
 
     const int start = camera.ZoomPosition();
     qobject_cast<QToolButton*>(page.Controls().Widget(1004))->click();
-    EXPECT_EQ(state.camera.m_ZoomAutoPosition, start + 200);
+    EXPECT_EQ(state.settings.camera.m_ZoomAutoPosition, start + 200);
     clock.Advance(1000);
     EXPECT_EQ(camera.ZoomPosition(), start + 200);
     qobject_cast<QToolButton*>(page.Controls().Widget(1006))->click();

@@ -40,26 +40,26 @@ protected:
         camera = CreateV4l2Camera("v4l2:device=" + FakeConfig{}.path, *fake, clock, &error);
         ASSERT_NE(camera, nullptr) << error;
         CameraInstallDriver(camera.get());
-        window = std::make_unique<MainWindow>(state, controls, notifier, host);
+        window = std::make_unique<MainWindow>(controls, notifier, host);
         sequence = new CaptureSequence(*window, captureHost);
         window->AttachExtension(std::unique_ptr<MainWindowExtension>(sequence));
         ASSERT_TRUE(window->OnInitDialog());
         window->OnTimer();  // the frame bitmaps
         window->OnTimer();  // live
-        state.camera.m_Sharpness = -1;
-        ASSERT_EQ(SharpenStrength(state.camera.m_Sharpness), 0);
+        window->Context().settings.camera.m_Sharpness = -1;
+        ASSERT_EQ(SharpenStrength(window->Context().settings.camera.m_Sharpness), 0);
     }
     void Choose(int flash, int review)
     {
-        state.capture.m_FlashCapture = flash;
-        state.capture.m_PreviewCapture = review;
+        window->Context().settings.capture.m_FlashCapture = flash;
+        window->Context().settings.capture.m_PreviewCapture = review;
         UpdateMainWindowControls(window->Context());
     }
     // Rows of the still (uncorrected copy) that differ from the frame's rows under the crop.
     int RowsNotFromFrame() const
     {
-        const int w = state.capture.m_CropWidth;
-        const int h = state.capture.m_CropHeight;
+        const int w = window->Context().settings.capture.m_CropWidth;
+        const int h = window->Context().settings.capture.m_CropHeight;
         const int left = CropLeftFor(w);
         const int top = CropTopFor(h);
         int rows = 0;
@@ -68,7 +68,7 @@ protected:
             const uint8_t* line = &host.capture[static_cast<size_t>(FRAME_HEIGHT - 1 - (top + y)) * FRAME_WIDTH * 3];
             for (int x = 0; x < w; ++x) {
                 const uint8_t* p = line + static_cast<size_t>(left + x) * 3;
-                if (state.still.m_pStillPixels[static_cast<size_t>(y) * w + x] != MakeColour(p[2], p[1], p[0])) {
+                if (sequence->Still().m_pStillPixels[static_cast<size_t>(y) * w + x] != MakeColour(p[2], p[1], p[0])) {
                     ++rows;
                     break;
                 }
@@ -89,7 +89,6 @@ protected:
     Trace trace;
     std::unique_ptr<FakeV4l2Device> fake;
     std::unique_ptr<V4l2Camera> camera;
-    StationState state;
     RecordingControls controls;
     RecordingNotifier notifier;
     FakeWindowHost host{trace};
@@ -103,7 +102,7 @@ protected:
 TEST_F(V4l2Capture, FlashStillIsTheWholeFrameAndNoFlashIsToldOnce)
 {
     Start();
-    EXPECT_EQ(state.status.m_CameraHasFlash, 0);
+    EXPECT_EQ(window->Context().status.m_CameraHasFlash, 0);
     struct Case {
         int flash;
         int messagesAfter;
@@ -113,7 +112,7 @@ TEST_F(V4l2Capture, FlashStillIsTheWholeFrameAndNoFlashIsToldOnce)
         Choose(c.flash, 1);
         sequence->OnCapture();
         ASSERT_TRUE(sequence->InReview());
-        ASSERT_NE(state.still.m_pStillPixels, nullptr);
+        ASSERT_NE(sequence->Still().m_pStillPixels, nullptr);
         EXPECT_EQ(RowsNotFromFrame(), 0);
         EXPECT_EQ(NoFlashMessages(), c.messagesAfter);
         sequence->OnDiscardStill();

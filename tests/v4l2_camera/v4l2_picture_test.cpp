@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/station_parts.h"
 #include "camera_control/brightness_control.h"
 #include "camera_control/bring_up.h"
 #include "camera_link/camera_link.h"
@@ -48,17 +49,17 @@ public:
         fake.reset();
     }
     // The settings a first start has, then the station's start-up on the fake device.
-    void Start(const FakeConfig& config, const std::function<void(StationState&)>& settings)
+    void Start(const FakeConfig& config, const std::function<void(StationParts&)>& settings)
     {
         SetClock(&clock);
-        state.camera.m_AutoWhite = 0;
-        state.camera.m_ChromaLevel = 72;
-        state.camera.m_FlashChromaLevel = 80;
-        state.camera.m_Brightness = 124;
-        state.camera.m_Contrast = 64;
-        state.camera.m_Aperature = 3;
-        state.camera.m_AutoFocus = 1;
-        state.capture.m_FlashCapture = 0;
+        state.settings.camera.m_AutoWhite = 0;
+        state.settings.camera.m_ChromaLevel = 72;
+        state.settings.camera.m_FlashChromaLevel = 80;
+        state.settings.camera.m_Brightness = 124;
+        state.settings.camera.m_Contrast = 64;
+        state.settings.camera.m_Aperature = 3;
+        state.settings.camera.m_AutoFocus = 1;
+        state.settings.capture.m_FlashCapture = 0;
         if (settings)
             settings(state);
         fake = std::make_unique<FakeV4l2Device>(config, clock);
@@ -78,7 +79,7 @@ public:
     // blue stepped one at a time.
     void ManualWhite(int red, int blue)
     {
-        AdjustPage page(state, controls, nullptr);
+        AdjustPage page(state.settings, state.status, controls, nullptr);
         page.OnInitDialog(344);
         controls.SetCheck(IDC_ADJ_AUTO_WHITE, false);
         controls.SetCheck(IDC_ADJ_MANUAL_WHITE, true);
@@ -90,7 +91,7 @@ public:
     }
     void AutoWhite()
     {
-        AdjustPage page(state, controls, nullptr);
+        AdjustPage page(state.settings, state.status, controls, nullptr);
         page.OnInitDialog(344);
         controls.SetCheck(IDC_ADJ_MANUAL_WHITE, false);
         controls.SetCheck(IDC_ADJ_AUTO_WHITE, true);
@@ -99,14 +100,14 @@ public:
     // The Advanced page opened and "Before Capture" stepped one level at a time.
     void BeforeCapture(int steps)
     {
-        AdvancedPage page(state, controls);
+        AdvancedPage page(state.settings, controls);
         page.OnInitDialog();
         for (int i = 0; i < (steps < 0 ? -steps : steps); ++i)
             page.OnDeltaBefore(steps < 0 ? -1 : 1);
     }
     void Focus(bool automatic)
     {
-        AdvancedPage page(state, controls);
+        AdvancedPage page(state.settings, controls);
         page.OnInitDialog();
         automatic ? page.OnAutoFocus() : page.OnManualFocus();
     }
@@ -121,10 +122,10 @@ public:
     VirtualClock clock;
     std::unique_ptr<FakeV4l2Device> fake;
     std::unique_ptr<V4l2Camera> camera;
-    StationState state;
+    StationParts state;
     RecordingControls controls;
     RecordingNotifier notifier;
-    StationContext context{state, controls, notifier};
+    StationContext context = state.Context(controls, notifier);
 };
 
 FakeConfig Device(bool redBlueBalance = false, bool autoFocus = true, bool brightnessOnly = false)
@@ -139,7 +140,7 @@ FakeConfig Device(bool redBlueBalance = false, bool autoFocus = true, bool brigh
 struct Case {
     const char* name;
     FakeConfig device;
-    std::function<void(StationState&)> settings;  // before the start-up
+    std::function<void(StationParts&)> settings;  // before the start-up
     std::function<void(V4l2Picture&)> operate;    // after it
     std::vector<Expect> expect;
     const char* told = nullptr;  // a message the operator saw
@@ -160,17 +161,17 @@ const std::vector<Case>& Cases()
           {V4L2_CID_FOCUS_AUTO, Is::Equal, 1}}},
         {"a brighter stored brightness",
          Device(),
-         [](StationState& s) { s.camera.m_Brightness = 200; },
+         [](StationParts& s) { s.settings.camera.m_Brightness = 200; },
          nullptr,
          {{V4L2_CID_BRIGHTNESS, Is::Above}}},
         {"a darker stored brightness",
          Device(),
-         [](StationState& s) { s.camera.m_Brightness = 40; },
+         [](StationParts& s) { s.settings.camera.m_Brightness = 40; },
          nullptr,
          {{V4L2_CID_BRIGHTNESS, Is::Below}}},
         {"the brightest stored brightness reaches the control's top",
          Device(),
-         [](StationState& s) { s.camera.m_Brightness = 255; },
+         [](StationParts& s) { s.settings.camera.m_Brightness = 255; },
          nullptr,
          {{V4L2_CID_BRIGHTNESS, Is::Equal, 255}}},
         {"IRIS takes the exposure manual and longer",
@@ -196,7 +197,7 @@ const std::vector<Case>& Cases()
          {{V4L2_CID_EXPOSURE_AUTO, Is::Equal, V4L2_EXPOSURE_MANUAL}, {V4L2_CID_EXPOSURE_ABSOLUTE, Is::AtDefault}}},
         {"under Lock Iris the exposure stays automatic",
          Device(),
-         [](StationState& s) { s.camera.m_LockIris = 1; },
+         [](StationParts& s) { s.settings.camera.m_LockIris = 1; },
          [](V4l2Picture& t) { OnIris(t.context); },
          {{V4L2_CID_EXPOSURE_AUTO, Is::Equal, V4L2_EXPOSURE_APERTURE_PRIORITY},
           {V4L2_CID_EXPOSURE_ABSOLUTE, Is::AtDefault}},
@@ -270,7 +271,7 @@ const std::vector<Case>& Cases()
         // A device with brightness alone: the other controls change nothing and break nothing.
         {"brightness alone",
          Device(false, false, true),
-         [](StationState& s) { s.camera.m_Brightness = 60; },
+         [](StationParts& s) { s.settings.camera.m_Brightness = 60; },
          [](V4l2Picture& t) {
              OnIris(t.context);
              t.ManualWhite(+10, +10);
@@ -285,7 +286,7 @@ const std::vector<Case>& Cases()
         // also what the bring-up sends unchanged.
         {"a device that comes back gets the picture again",
          Device(true),
-         [](StationState& s) { s.camera.m_Brightness = 200; },
+         [](StationParts& s) { s.settings.camera.m_Brightness = 200; },
          [](V4l2Picture& t) {
              t.ManualWhite(+10, -10);
              OnIris(t.context);
@@ -309,7 +310,7 @@ TEST_F(V4l2Picture, StationControlsReachTheDevice)
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
         TearDown();
-        state = StationState();
+        state = StationParts();
         notifier.messages.clear();
         Start(c.device, c.settings);
         if (c.operate)

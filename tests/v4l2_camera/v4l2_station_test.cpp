@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/station_parts.h"
 #include "camera_control/auto_position.h"
 #include "camera_control/bring_up.h"
 #include "camera_control/controller_io.h"
@@ -78,8 +79,8 @@ protected:
         clock.SleepMs(500);
         SetVideoMode();
         DetectCameraType(context);
-        state.capture.m_CropWidth = CROP_WIDTH;
-        state.capture.m_CropHeight = CROP_HEIGHT;
+        state.settings.capture.m_CropWidth = CROP_WIDTH;
+        state.settings.capture.m_CropHeight = CROP_HEIGHT;
         SetControllerParameter(PROP_PARAM1, zoom);
         SendControllerCommand(CMD_ZOOM_TO);
         if (preview)
@@ -158,10 +159,10 @@ protected:
     VirtualClock clock;
     std::unique_ptr<FakeV4l2Device> fake;
     std::unique_ptr<V4l2Camera> camera;
-    StationState state;
+    StationParts state;
     RecordingControls controls;
     RecordingNotifier notifier;
-    StationContext context{state, controls, notifier};
+    StationContext context = state.Context(controls, notifier);
     PreviewPointer pointer;
 };
 
@@ -350,8 +351,8 @@ TEST_F(V4l2Station, DoubleClickBringsTheEyeToTheTargetOnEachHead)
         SCOPED_TRACE(testing::Message() << HeadName(c.head) << " zoom " << c.zoom);
         Start(WithHead(c.head), c.zoom);
         ASSERT_EQ(state.status.m_CameraType, 5);
-        state.camera.m_XCenterOffset = c.xOffset;
-        state.camera.m_YCenterOffset = c.yOffset;
+        state.settings.camera.m_XCenterOffset = c.xOffset;
+        state.settings.camera.m_YCenterOffset = c.yOffset;
         NextFrame();
         const Point eye = FrameToPreview(EyeInFrame());
         OnPreviewDoubleClick(context, static_cast<int>(std::lround(eye.x)), static_cast<int>(std::lround(eye.y)));

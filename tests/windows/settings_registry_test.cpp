@@ -37,9 +37,9 @@ protected:
         ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, SETTINGS_KEY, name, REG_DWORD, &value, sizeof value),
                   ERROR_SUCCESS);
     }
-    static StationState Load()
+    static StationSettings Load()
     {
-        StationState s;
+        StationSettings s;
         LoadSettings(s, 1280, 1024);
         return s;
     }
@@ -48,7 +48,7 @@ protected:
 // The first run creates the key and writes every default, the Windows paths among them.
 TEST_F(SettingsRegistryTest, FirstRunWritesTheDefaultsIntoTheRegistry)
 {
-    const StationState s = Load();
+    const StationSettings s = Load();
     EXPECT_EQ(s.capture.m_JpgFileName, "C:\\Orbel Vistrel");
     EXPECT_EQ(Text("JPG File Name"), "C:\\Orbel Vistrel");
     EXPECT_EQ(Text("Path"), "C:\\");
@@ -69,7 +69,7 @@ TEST_F(SettingsRegistryTest, AdministratorValuesAndSaveRoundTrip)
     SetNumber("CropWidth", 376);
     SetNumber("FlashCapture", 7);           // out of range: the default, 0
     SetNumber("RedFlashCorrection", 0xFE);  // a signed byte: -2
-    StationState s = Load();
+    StationSettings s = Load();
     EXPECT_EQ(s.capture.m_CropWidth, 376);
     EXPECT_EQ(s.capture.CropLeft(), 132);
     EXPECT_EQ(s.capture.m_FlashCapture, 0);
@@ -85,12 +85,12 @@ TEST_F(SettingsRegistryTest, AdministratorValuesAndSaveRoundTrip)
     EXPECT_EQ(Number("Left"), 33u);
     EXPECT_EQ(Number("Top"), 44u);
 
-    const StationState again = Load();
+    const StationSettings again = Load();
     EXPECT_EQ(again.camera.m_Brightness, 99);
     EXPECT_EQ(again.camera.m_ZoomPosition, 4321);
     EXPECT_EQ(again.capture.m_RedFlashCorrection, -7);
-    EXPECT_EQ(again.window.m_WindowLeft, 33);
-    EXPECT_EQ(again.window.m_WindowTop, 44);
+    EXPECT_EQ(again.placement.m_WindowLeft, 33);
+    EXPECT_EQ(again.placement.m_WindowTop, 44);
     EXPECT_EQ(again.capture.m_CropWidth, 376);
 }
 

@@ -39,12 +39,12 @@ std::string AutoPositionControls::Text(int id) const
 
 // ---- The page ------------------------------------------------------------------------------
 
-CAutoPosition::CAutoPosition(StationState& state, QWidget* parent)
+CAutoPosition::CAutoPosition(StationSettings& settings, CameraStatus& status, QWidget* parent)
     : QWidget(parent), m_Ui(std::make_unique<Ui::CAutoPosition>())
 {
     m_Ui->setupUi(this);
     m_Controls = std::make_unique<AutoPositionControls>(this);
-    m_Logic = std::make_unique<AutoPositionPage>(state, *m_Controls);
+    m_Logic = std::make_unique<AutoPositionPage>(settings, status, *m_Controls);
     WireSignals();
     m_Logic->OnInitDialog();
 }

@@ -36,7 +36,7 @@ class CAutoPosition : public QWidget {
     Q_OBJECT
 public:
     // Created by the settings sheet only for camera types 4 and 5.
-    CAutoPosition(StationState& state, QWidget* parent);
+    CAutoPosition(StationSettings& settings, CameraStatus& status, QWidget* parent);
     ~CAutoPosition() override;
 
     AutoPositionPage& Logic() { return *m_Logic; }

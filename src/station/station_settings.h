@@ -1,8 +1,7 @@
-// The station's whole run-time state and its settings: one plain record that the main window
-// owns for the whole run. The camera routines, the capture sequence, the settings pages and the
-// preview reach it through a pointer and change its members directly; everything runs on the
-// user-interface thread, so nothing here is locked. Settings members are loaded and saved by
-// settings_store.h; the others start at the values given here.
+// The station's settings as one value: the parts each floor owns (camera, capture, framing), the
+// window's saved position and the settings password, with what the settings store keeps between
+// a load and the next save. The main window holds one for the run and hands each floor its part;
+// settings_store.h loads and saves it through one table of rows.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +13,6 @@
 #include "station/camera_settings.h"
 #include "station/capture_settings.h"
 #include "station/framing_settings.h"
-#include "station/session_state.h"
-#include "station/window_state.h"
 
 // What the settings store remembers from a load or save to the next save, by value name, so a
 // save can keep what someone else changed in the file meanwhile (settings_store.h).
@@ -32,14 +29,19 @@ struct SettingsMemory {
     std::set<std::string> unusable;        // values the station could not use: left in the file
 };
 
-struct StationState {
+// The main window's outer top-left as last saved ("Top", "Left").
+struct WindowPlacement {
+    int m_WindowTop = 0;
+    int m_WindowLeft = 0;
+};
+
+struct StationSettings {
     CameraSettings camera;
     CaptureSettings capture;
     FramingSettings framing;
-    WindowState window;
-    CameraStatus status;
-    AimingState aiming;
-    StillState still;
-    AccessState access;
-    SettingsMemory settingsMemory;  // the settings as last loaded or saved
+    WindowPlacement placement;
+    std::string m_Password;  // "PassWord": hash, "Nada" or empty (no password)
+
+    SettingsMemory memory;     // the settings as last loaded or saved
+    int m_SettingsLocked = 0;  // 1: the settings file was damaged; the sheet stays shut
 };
