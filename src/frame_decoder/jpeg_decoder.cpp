@@ -244,6 +244,25 @@ __attribute__((always_inline)) inline bool DecodeBlock(BitReader& br, int16_t* b
 
 }  // namespace
 
+// ---- Band writers -------------------------------------------------------------------------
+
+void WriteBandTopDown(const JpegDecoder* decoder, int band, uint8_t* output)
+{
+    const int stride = decoder->rowStride;
+    uint8_t* bandStart = output + static_cast<size_t>(stride) * 8 * band;
+    for (int m = 0; m < decoder->mcusPerBand; ++m)
+        decoder->packer(decoder->work + MCU_BYTES * m, bandStart + 32 * m, stride);
+}
+
+void WriteBandBottomUp(const JpegDecoder* decoder, int band, uint8_t* output)
+{
+    const int stride = decoder->rowStride;
+    uint8_t* bandStart = output + decoder->imageSize - static_cast<size_t>(band + 1) * 8 * stride;
+    uint8_t* topRow = bandStart + static_cast<size_t>(7) * stride;
+    for (int m = 0; m < decoder->mcusPerBand; ++m)
+        decoder->packer(decoder->work + MCU_BYTES * m, topRow + 48 * m, -stride);
+}
+
 // ---- Entry points --------------------------------------------------------------------------
 
 int JpegDecoderCreate(JpegDecoder** handle, int outputType, int reserved)
@@ -614,16 +633,6 @@ int JpegDecoderSetSimdLevel(JpegDecoder* d, int level)
     d->simdLevel = level < JPEG_SIMD_SCALAR ? JPEG_SIMD_SCALAR : (level > best ? best : level);
     d->rowWriter = PlanarRowForOutputType(d->outputType, d->simdLevel);
     return d->simdLevel;
-}
-
-int JpegBestSimdLevel()
-{
-#if defined(__SSE2__)
-    static const int best = IdctHasAvx2() ? JPEG_SIMD_AVX2 : JPEG_SIMD_SSE;
-    return best;
-#else
-    return JPEG_SIMD_SCALAR;
-#endif
 }
 
 int JpegDecoderDestroy(JpegDecoder** handle)

@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame_decoder/routine_levels.h"
+
 struct JpegDecoder;
 
 // Inverse DCT of one block in place: 64 signed 16-bit coefficients in natural order in, 8 x 8
@@ -24,18 +26,7 @@ using JpegIdctRoutine = void (*)(int16_t* block, const uint16_t* quantTable);
 using JpegBlockPacker = void (*)(const uint8_t* mcu, uint8_t* out, int stride);
 // Packs every MCU of band `band` (8 image rows) from the work buffer into the output image.
 using JpegBandWriter = void (*)(const JpegDecoder* decoder, int band, uint8_t* output);
-// Writes one output row from planar rows: 2 x pairs luma samples, `pairs` Cb and Cr samples.
-using JpegRowWriter = void (*)(uint8_t* out, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int pairs);
-
-// Routine levels. The scalar level decodes each MCU into the work buffer and packs it with the
-// MCU packers (the reference); the SIMD levels write every band as planes with the SSE2 (or AVX2,
-// two blocks at once) inverse DCT and turn them into output rows with SIMD row writers. Every
-// level gives the same bytes.
-constexpr int JPEG_SIMD_SCALAR = 0;
-constexpr int JPEG_SIMD_SSE = 1;
-constexpr int JPEG_SIMD_AVX2 = 2;
-// The highest level this CPU runs (chosen at run time from its features).
-int JpegBestSimdLevel();
+// The row writer type and the routine levels (JPEG_SIMD_*, JpegBestSimdLevel): routine_levels.h.
 
 // One component entry of the frame header with the table classes of the scan header.
 struct JpegComponent {
@@ -85,6 +76,11 @@ struct JpegDecoder {
     // when it ran out and the rest of the image was decoded from zero bits (a cut frame).
     bool imageComplete = false;
 };
+
+// Band writers (the JpegBandWriter of the output types): band b of the work buffer into the output
+// image with the decoder's packer, top-down (types 1, 2) or bottom-up (types 3, 4).
+void WriteBandTopDown(const JpegDecoder* decoder, int band, uint8_t* output);
+void WriteBandBottomUp(const JpegDecoder* decoder, int band, uint8_t* output);
 
 // Result codes.
 constexpr int JPEG_OK = 0;

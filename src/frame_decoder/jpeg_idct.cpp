@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame_decoder/jpeg_tables.h"
+#include "frame_decoder/routine_levels.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -509,3 +510,15 @@ bool IdctHasAvx2()
 }
 
 #endif
+
+// The level follows the inverse DCT's routines: AVX2 where this CPU runs them, otherwise SSE2
+// (every x86-64 CPU), scalar on a build without SSE2.
+int JpegBestSimdLevel()
+{
+#if defined(__SSE2__)
+    static const int best = IdctHasAvx2() ? JPEG_SIMD_AVX2 : JPEG_SIMD_SSE;
+    return best;
+#else
+    return JPEG_SIMD_SCALAR;
+#endif
+}

@@ -132,23 +132,6 @@ void PackMcuRgb(const uint8_t* mcu, uint8_t* out, int stride)
     PackMcu24<false>(mcu, out, stride);
 }
 
-void WriteBandTopDown(const JpegDecoder* decoder, int band, uint8_t* output)
-{
-    const int stride = decoder->rowStride;
-    uint8_t* bandStart = output + static_cast<size_t>(stride) * 8 * band;
-    for (int m = 0; m < decoder->mcusPerBand; ++m)
-        decoder->packer(decoder->work + 512 * m, bandStart + 32 * m, stride);
-}
-
-void WriteBandBottomUp(const JpegDecoder* decoder, int band, uint8_t* output)
-{
-    const int stride = decoder->rowStride;
-    uint8_t* bandStart = output + decoder->imageSize - static_cast<size_t>(band + 1) * 8 * stride;
-    uint8_t* topRow = bandStart + static_cast<size_t>(7) * stride;
-    for (int m = 0; m < decoder->mcusPerBand; ++m)
-        decoder->packer(decoder->work + 512 * m, topRow + 48 * m, -stride);
-}
-
 // ---- Frame-read conversions ----------------------------------------------------------------
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "frame_decoder/jpeg_decoder.h"
+#include "frame_decoder/routine_levels.h"
 
 // ---- Decoder output types ------------------------------------------------------------------
 // An MCU is four 8 x 8 sample blocks 128 bytes apart (Y pixels 0..7, Y pixels 8..15, Cb, Cr);
@@ -27,17 +27,13 @@ void PackMcuCbYCrY(const uint8_t* mcu, uint8_t* out, int stride);
 void PackMcuBgr(const uint8_t* mcu, uint8_t* out, int stride);
 void PackMcuRgb(const uint8_t* mcu, uint8_t* out, int stride);
 
-// Band writers: band b of the decoder's work buffer into the output image.
-void WriteBandTopDown(const JpegDecoder* decoder, int band, uint8_t* output);
-void WriteBandBottomUp(const JpegDecoder* decoder, int band, uint8_t* output);
-
 // ---- Planar rows ---------------------------------------------------------------------------
 // The decoder's fast routines first write each band as three planes (Y, Cb, Cr), then turn
 // each image row into its output row. A row routine takes `pairs` pixel pairs: 2 x pairs luma
 // samples and `pairs` samples of each chroma plane (pair j uses chroma j), and writes the
 // row as the output type (or format 2) would hold those pixels. The SIMD levels give the bytes
 // of the scalar level (the formulas above) for every input.
-// Levels: JPEG_SIMD_* (jpeg_decoder.h); the SSE level uses SSSE3 for the 24-bit rows and falls
+// Levels: JPEG_SIMD_* (routine_levels.h); the SSE level uses SSSE3 for the 24-bit rows and falls
 // back to scalar rows on a CPU without it.
 using PlanarRowRoutine = JpegRowWriter;
 // Row routine for decoder output type 1..4 at `level` (capped to JpegBestSimdLevel()).

@@ -10,6 +10,7 @@
 
 #include "decode_helpers.h"
 #include "frame_builder.h"
+#include "frame_decoder/jpeg_decoder.h"
 #include "frame_decoder/jpeg_idct.h"
 #include "frame_decoder/jpeg_tables.h"
 #include "frame_decoder/pixel_convert.h"

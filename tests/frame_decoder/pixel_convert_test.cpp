@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "frame_decoder/jpeg_decoder.h"
+
 namespace {
 
 TEST(FrameReadConversion, Format2WorkedExamples)
