@@ -54,25 +54,25 @@ void ProgramFlashColor(StationContext& context)
     const int red = s.m_FlashRedBase + s.m_RedFlashOffset + trim.red;
     const int blue = s.m_FlashBlueBase + s.m_BlueFlashOffset + trim.blue;
 
-    SendControllerCommand(CMD_WHITE_MANUAL);
+    SendControllerCommand(context.link, CMD_WHITE_MANUAL);
     WaitMs(PARAMETER_WAIT_MS);
-    SetControllerParameter(PROP_PARAM1, red);
+    SetControllerParameter(context.link, PROP_PARAM1, red);
     WaitMs(PARAMETER_WAIT_MS);
-    SendControllerCommand(CMD_SET_RED);
+    SendControllerCommand(context.link, CMD_SET_RED);
     WaitMs(COMMAND_WAIT_MS);
-    SetControllerParameter(PROP_PARAM2, blue);
+    SetControllerParameter(context.link, PROP_PARAM2, blue);
     WaitMs(PARAMETER_WAIT_MS);
-    SendControllerCommand(CMD_SET_BLUE);
+    SendControllerCommand(context.link, CMD_SET_BLUE);
     WaitMs(COMMAND_WAIT_MS);
-    SetControllerParameter(PROP_PARAM1, s.m_FlashChromaLevel);
+    SetControllerParameter(context.link, PROP_PARAM1, s.m_FlashChromaLevel);
     WaitMs(PARAMETER_WAIT_MS);
-    SendControllerCommand(CMD_SET_COLOR);
+    SendControllerCommand(context.link, CMD_SET_COLOR);
     WaitMs(COMMAND_WAIT_MS);
 }
 
 void TakeIrisManual(StationContext& context)
 {
-    SendControllerCommand(CMD_IRIS_MANUAL);
+    SendControllerCommand(context.link, CMD_IRIS_MANUAL);
     WaitMs(IRIS_MANUAL_WAIT_MS);
     context.state.m_IrisManual = 1;
 }

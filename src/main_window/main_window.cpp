@@ -72,8 +72,9 @@ std::string AboutMenuText()
     return std::string("&Orbel Vistrel Tandor ") + StationVersion();
 }
 
-MainWindow::MainWindow(StationState& state, DialogControls& controls, Notifier& notifier, MainWindowHost& host)
-    : m_State(state), m_Controls(controls), m_Notifier(notifier), m_Host(host), m_Context{state, controls, notifier}
+MainWindow::MainWindow(StationState& state, DialogControls& controls, Notifier& notifier, MainWindowHost& host,
+                       CameraLink& link)
+    : m_State(state), m_Controls(controls), m_Notifier(notifier), m_Host(host), m_Context{state, controls, notifier, link}
 {
     // Construction: no radio button checked until the settings are loaded.
     m_State.m_PreviewCapture = -1;
@@ -155,12 +156,12 @@ int MainWindow::BringUpCamera(bool layout)
     s.m_CameraType = 0;
     std::unique_ptr<CameraSwitchOn> on = std::move(m_SwitchedOn);
     if (!on)
-        on = std::make_unique<CameraSwitchOn>();
+        on = std::make_unique<CameraSwitchOn>(m_Context.link);
     if (on->OpenResult() != 0)
         return 1;
     on->WaitSettled();
     TimingMark("camera settled");
-    SetVideoMode();
+    SetVideoMode(m_Context.link);
     s.m_ButtonMoveActive = 0;
     Init_Camera(m_Context);
     if (layout) {
@@ -258,7 +259,7 @@ void MainWindow::OnClose()
     m_hHiddenBy = nullptr;          // closing: a client leaving now brings nothing back
     if (m_State.m_CameraLost == 0)  // a camera that is away cannot tell; the last position stays
         ReadZoomPosition(m_Context);
-    CameraClose();
+    m_Context.link.CameraClose();
     m_SavePending = false;  // this save covers it
     const bool saved = SaveWithPosition();
     if (m_State.m_hClientWnd != nullptr)
@@ -339,7 +340,7 @@ void MainWindow::OnTimer()
     // read at all.
     if (m_Display.m_pFrameBits != nullptr) {
         int count = 0;
-        const int result = CameraReadFrame(m_Display.m_pFrameBits, FRAME_BYTES, &count);
+        const int result = m_Context.link.CameraReadFrame(m_Display.m_pFrameBits, FRAME_BYTES, &count);
         m_FailedReads = result == CAMERA_FAILED ? m_FailedReads + 1 : 0;
         if (result == CAMERA_OK && !m_FirstFrameRead) {
             m_FirstFrameRead = true;
@@ -365,7 +366,7 @@ void MainWindow::CameraGone()
     s.m_CameraLost = 1;
     s.m_ButtonMoveActive = 0;
     m_FailedReads = 0;
-    CameraClose();
+    m_Context.link.CameraClose();
     m_Host.InvalidatePreview();
     m_Host.SetTimer(CAMERA_RECONNECT_MS);
 }
@@ -379,7 +380,7 @@ void MainWindow::TryReconnect()
     const int up = BringUpCamera(false);
     if (up != 0 || s.m_CameraType != cameraType) {
         s.m_CameraType = cameraType;
-        CameraClose();
+        m_Context.link.CameraClose();
         m_Host.SetTimer(CAMERA_RECONNECT_MS);
         return;
     }
@@ -393,7 +394,7 @@ void MainWindow::TryReconnect()
 
 int MainWindow::StartPreview()
 {
-    CameraSetProperty(PROP_STREAM, 1, 4);
+    m_Context.link.CameraSetProperty(PROP_STREAM, 1, 4);
     m_Host.SetTimer(PREVIEW_TICK_MS);
     m_State.m_PreviewLive = 1;
     return 1;
@@ -403,7 +404,7 @@ int MainWindow::StopPreview()
 {
     m_Host.KillTimer();
     m_State.m_PreviewLive = 0;
-    CameraSetProperty(PROP_STREAM, 0, 4);
+    m_Context.link.CameraSetProperty(PROP_STREAM, 0, 4);
     return 1;
 }
 
@@ -412,7 +413,7 @@ int MainWindow::ReadCaptureFrame()
     if (m_State.m_pCaptureBits == nullptr)
         return 1;
     int count = 0;
-    return CameraReadFrame(m_State.m_pCaptureBits, FRAME_BYTES, &count);
+    return m_Context.link.CameraReadFrame(m_State.m_pCaptureBits, FRAME_BYTES, &count);
 }
 
 // ---- Settings sheet ------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // The main window's handler logic: start-up, layout around the crop rectangle, the live preview
 // pump, the settings sheet gate, the client protocol and the close sequence. It works on the
-// station state and reaches the window only through DialogControls (controls by id), Notifier
+// station state and the camera link it is given, and reaches the window only through DialogControls (controls by id), Notifier
 // (message boxes, beeps) and MainWindowHost (window-level services), so it runs in tests
 // without any widget. The Qt main window (station_ui/kestrel_dlg.h) implements the three interfaces.
 #pragma once
@@ -27,7 +27,9 @@ struct DisplayWindowState {
 
 class MainWindow : public StationWindow {
 public:
-    MainWindow(StationState& state, DialogControls& controls, Notifier& notifier, MainWindowHost& host);
+    // `link` is the station's camera link; it outlives the window.
+    MainWindow(StationState& state, DialogControls& controls, Notifier& notifier, MainWindowHost& host,
+               CameraLink& link);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -35,6 +37,7 @@ public:
     StationContext& Context() override { return m_Context; }
     StationState& State() override { return m_State; }
     MainWindowHost& Host() override { return m_Host; }
+    CameraLink& Link() { return m_Context.link; }
     const DisplayWindowState& Display() const { return m_Display; }
 
     // Takes `extension` for the window's lifetime; extensions are destroyed last to first.

@@ -1,15 +1,18 @@
 // What the station's handler logic works on: the state, the main window's controls by id, the
-// operator notifier and the main window's data exchange. The Qt main window builds one; tests
-// build one from recording controls.
+// operator notifier, the camera link and the main window's data exchange. The Qt main window
+// builds one; tests build one from recording controls.
 #pragma once
 
 #include "platform/dialog_controls.h"
 #include "station/station_state.h"
 
+class CameraLink;
+
 struct StationContext {
     StationState& state;
     DialogControls& controls;  // dialog 102
     Notifier& notifier;
+    CameraLink& link;  // the station's one camera link
 };
 
 // What the operator is told, on the picture and when aiming or capturing, while the camera is

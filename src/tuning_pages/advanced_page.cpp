@@ -60,7 +60,8 @@ int DefaultApertureCode(int level)
 
 // ---- Opening -------------------------------------------------------------------------------
 
-AdvancedPage::AdvancedPage(StationState& state, DialogControls& controls) : m_State(state), m_Controls(controls)
+AdvancedPage::AdvancedPage(StationState& state, DialogControls& controls, CameraLink& link)
+    : m_State(state), m_Controls(controls), m_Link(link)
 {
 }
 
@@ -88,10 +89,10 @@ void AdvancedPage::InitializeControls()
     SetSpinPosition(c, IDC_ADV_AFTER_SPIN, m_AfterText);
 
     if (s.m_AutoFocus == 1) {
-        SendControllerCommand(CMD_FOCUS_AUTO);
+        SendControllerCommand(m_Link, CMD_FOCUS_AUTO);
         m_FocusRadio = 0;
     } else {
-        SendControllerCommand(CMD_FOCUS_MANUAL);
+        SendControllerCommand(m_Link, CMD_FOCUS_MANUAL);
         m_FocusRadio = 1;
     }
 
@@ -104,11 +105,11 @@ void AdvancedPage::InitializeControls()
 
 void AdvancedPage::ReadZoom()
 {
-    SetControllerParameter(PROP_PARAM1, 0);
+    SetControllerParameter(m_Link, PROP_PARAM1, 0);
     WaitMs(100);
-    SendControllerCommand(CMD_GET_ZOOM);
+    SendControllerCommand(m_Link, CMD_GET_ZOOM);
     WaitMs(250);
-    m_ZoomPos = ReadControllerReply(PROP_PARAM1);
+    m_ZoomPos = ReadControllerReply(m_Link, PROP_PARAM1);
     DoDataExchange(DataDirection::ToControls);
 }
 
@@ -128,14 +129,14 @@ void AdvancedPage::DoDataExchange(DataDirection direction)
 
 void AdvancedPage::OnAutoFocus()
 {
-    SendControllerCommand(CMD_FOCUS_AUTO);
+    SendControllerCommand(m_Link, CMD_FOCUS_AUTO);
     m_State.m_AutoFocus = 1;
     m_FocusRadio = 0;
 }
 
 void AdvancedPage::OnManualFocus()
 {
-    SendControllerCommand(CMD_FOCUS_MANUAL);
+    SendControllerCommand(m_Link, CMD_FOCUS_MANUAL);
     m_State.m_AutoFocus = 0;
     m_FocusRadio = 1;
 }
@@ -172,9 +173,9 @@ void AdvancedPage::OnDeltaBefore(int delta)
     s.m_Aperature = StepWithin(s.m_Aperature, delta, 0, BEFORE_CAPTURE_MAX);
     m_BeforeText = s.m_Aperature;
     SetSpinPosition(m_Controls, IDC_ADV_BEFORE_SPIN, s.m_Aperature);
-    SetControllerParameter(PROP_PARAM1, StepApertureCode(s.m_Aperature));
+    SetControllerParameter(m_Link, PROP_PARAM1, StepApertureCode(s.m_Aperature));
     WaitMs(20);
-    SendControllerCommand(CMD_SET_APERTURE);
+    SendControllerCommand(m_Link, CMD_SET_APERTURE);
     WaitMs(20);
 }
 
@@ -214,8 +215,8 @@ void AdvancedPage::FineZoom(int by)
     const int position = static_cast<int>(std::clamp<int64_t>(wanted, 0, ZOOM_PARAMETER_MAX));
     m_ZoomPos = position;
     m_State.m_ZoomAutoPosition = position;
-    SetControllerParameter(PROP_PARAM1, position);
-    SendControllerCommand(CMD_ZOOM_TO);
+    SetControllerParameter(m_Link, PROP_PARAM1, position);
+    SendControllerCommand(m_Link, CMD_ZOOM_TO);
 }
 
 // ---- Defaults ------------------------------------------------------------------------------
@@ -226,11 +227,11 @@ void AdvancedPage::OnPageDefaults()
     DialogControls& c = m_Controls;
     // No pauses between the commands.
     s.m_Brightness = DEFAULT_BRIGHTNESS;
-    SetControllerParameter(PROP_PARAM1, s.m_Brightness);
-    SendControllerCommand(CMD_SET_BRIGHTNESS);
+    SetControllerParameter(m_Link, PROP_PARAM1, s.m_Brightness);
+    SendControllerCommand(m_Link, CMD_SET_BRIGHTNESS);
     s.m_Contrast = DEFAULT_CONTRAST;
-    SetControllerParameter(PROP_PARAM1, s.m_Contrast);
-    SendControllerCommand(CMD_SET_CONTRAST);
+    SetControllerParameter(m_Link, PROP_PARAM1, s.m_Contrast);
+    SendControllerCommand(m_Link, CMD_SET_CONTRAST);
 
     s.m_Sharpness =
         Within(s.m_DefaultSharpness, 0, AFTER_CAPTURE_MAX) ? s.m_DefaultSharpness : DEFAULT_SHARPNESS_FALLBACK;
@@ -241,8 +242,8 @@ void AdvancedPage::OnPageDefaults()
         Within(s.m_DefaultAperature, 0, BEFORE_CAPTURE_MAX) ? s.m_DefaultAperature : DEFAULT_APERTURE_FALLBACK;
     m_BeforeText = s.m_Aperature;
     SetSpinPosition(c, IDC_ADV_BEFORE_SPIN, s.m_Aperature);
-    SetControllerParameter(PROP_PARAM1, DefaultApertureCode(s.m_Aperature));
-    SendControllerCommand(CMD_SET_APERTURE);
+    SetControllerParameter(m_Link, PROP_PARAM1, DefaultApertureCode(s.m_Aperature));
+    SendControllerCommand(m_Link, CMD_SET_APERTURE);
 
     DoDataExchange(DataDirection::ToControls);
 }

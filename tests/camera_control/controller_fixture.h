@@ -234,14 +234,12 @@ protected:
     void SetUp() override
     {
         SetClock(&clock);
-        CameraInstallDriver(&driver);
-        ASSERT_EQ(CameraOpen(), 0);
+        ASSERT_EQ(link.CameraOpen(), 0);
         Forget();
     }
     void TearDown() override
     {
-        CameraClose();
-        CameraInstallDriver(nullptr);
+        link.CameraClose();
         SetClock(nullptr);
     }
     // Forgets the traffic, the waits, the operator's messages and the controller's counts.
@@ -272,8 +270,9 @@ protected:
     VirtualClock clock;
     ControllerTrace trace{clock};
     FakeControllerDriver driver{trace};
+    CameraLink link{&driver};
     StationState state;
     RecordingControls controls;
     TracingNotifier notifier{trace};
-    StationContext context{state, controls, notifier};
+    StationContext context{state, controls, notifier, link};
 };

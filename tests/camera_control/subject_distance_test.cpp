@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "camera_link/camera_link.h"
 #include "station/main_window_ids.h"
 #include "support/recording_controls.h"
 
@@ -116,7 +117,8 @@ protected:
     StationState state;
     RecordingControls controls;
     RecordingNotifier notifier;
-    StationContext context{state, controls, notifier};
+    CameraLink link{nullptr};  // never opened: these routines do not reach the camera
+    StationContext context{state, controls, notifier, link};
 };
 
 // ---- UpdateSubjectDistance -----------------------------------------------------------------

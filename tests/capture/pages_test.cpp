@@ -13,7 +13,7 @@ namespace {
 
 class PagesTest : public ::testing::Test {
 protected:
-    PagesTest() : host(trace), window(state, mainControls, notifier, host) {}
+    PagesTest() : host(trace), window(state, mainControls, notifier, host, link) {}
 
     Trace trace;
     StationState state;
@@ -21,6 +21,7 @@ protected:
     RecordingControls controls;      // the page
     RecordingNotifier notifier;
     FakeWindowHost host;
+    CameraLink link{nullptr};  // never opened: the pages do not reach the camera
     MainWindow window;
 };
 

@@ -40,7 +40,7 @@ protected:
 
     RecordingControls controls;
     RecordingHost host;
-    AdjustPage page{state, controls, &host};
+    AdjustPage page{state, controls, &host, link};
 };
 
 // ---- Opening -------------------------------------------------------------------------------
@@ -96,7 +96,7 @@ TEST_F(AdjustPageTest, OpeningShowsTheStoredValuesByCameraTypeAndWhiteBalance)
         s.m_PTZSpeed = 2;
         s.m_FlashColorCorrection = 0;
         RecordingControls ctl;
-        AdjustPage p(s, ctl, nullptr);
+        AdjustPage p(s, ctl, nullptr, link);
         p.OnInitDialog(344);
         SCOPED_TRACE("type " + std::to_string(c.cameraType) + " auto white " + std::to_string(c.autoWhite));
 
@@ -170,7 +170,7 @@ TEST_F(AdjustPageTest, MakeRoomForSheetMovesTheMainWindowOnlyWhenNeeded)
         EXPECT_EQ(host.rect.left, c.newLeft);
         EXPECT_EQ(host.rect.top, 57);  // the top edge is kept
     }
-    AdjustPage withoutWindow(state, controls, nullptr);
+    AdjustPage withoutWindow(state, controls, nullptr, link);
     withoutWindow.MakeRoomForSheet(344);  // nothing to move, nothing to crash
 }
 
@@ -299,7 +299,7 @@ TEST_F(AdjustPageTest, LiveStepsGoToTheCameraAtOnce)
         state.m_BlueLockGain = 125;
         state.m_ChromaLevel = 60;
         RecordingControls ctl;
-        AdjustPage p(state, ctl, nullptr);
+        AdjustPage p(state, ctl, nullptr, link);
         p.OnInitDialog(344);
         Forget();
         (p.*c.step)(c.delta);
@@ -334,7 +334,7 @@ TEST_F(AdjustPageTest, LiveStepsKeepToTheSpinRanges)
         s.m_AutoWhite = 1;
         s.m_RedPreviewOffset = s.m_BluePreviewOffset = s.m_ChromaLevel = c.start;
         RecordingControls ctl;
-        AdjustPage p(s, ctl, nullptr);
+        AdjustPage p(s, ctl, nullptr, link);
         p.OnInitDialog(344);
         (p.*c.step)(c.delta);
         EXPECT_EQ(p.*c.field, c.expected) << c.start << " " << c.delta;
@@ -379,7 +379,7 @@ TEST_F(AdjustPageTest, FlashStepsAreStoredOnlyWithinTheirRanges)
         s.m_CameraType = 5;
         s.m_RedFlashOffset = s.m_BlueFlashOffset = s.m_FlashChromaLevel = c.start;
         RecordingControls ctl;
-        AdjustPage p(s, ctl, nullptr);
+        AdjustPage p(s, ctl, nullptr, link);
         p.OnInitDialog(344);
         Forget();
         (p.*c.step)(c.delta);

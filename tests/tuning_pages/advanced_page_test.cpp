@@ -34,7 +34,7 @@ protected:
     void Click(int id, bool checked = true) { controls.SetCheck(id, checked); }
 
     RecordingControls controls;
-    AdvancedPage page{state, controls};
+    AdvancedPage page{state, controls, link};
 };
 
 const std::vector<std::string> ZOOM_READ = {Param1(0), WaitLine(100), CommandLine(CMD_GET_ZOOM), WaitLine(250),
@@ -58,7 +58,7 @@ TEST_F(AdvancedPageTest, OpeningResendsTheFocusModeAndReadsTheZoom)
         StationState s = state;
         s.m_AutoFocus = c.autoFocus;
         RecordingControls ctl;
-        AdvancedPage p(s, ctl);
+        AdvancedPage p(s, ctl, link);
         p.InitializeControls();
         p.ReadZoom();
         std::vector<std::string> expected = {CommandLine(c.command)};
@@ -94,7 +94,7 @@ TEST_F(AdvancedPageTest, OpeningCorrectsTheLevels)
         s.m_Sharpness = c.sharpness;
         s.m_Aperature = c.aperture;
         RecordingControls ctl;
-        AdvancedPage p(s, ctl);
+        AdvancedPage p(s, ctl, link);
         p.InitializeControls();
         const std::string name = std::to_string(c.sharpness) + "/" + std::to_string(c.aperture);
         EXPECT_EQ(s.m_Sharpness, c.shownAfter) << name;

@@ -115,14 +115,12 @@ protected:
     void SetUp() override
     {
         SetClock(&clock);
-        CameraInstallDriver(&driver);
-        ASSERT_EQ(CameraOpen(), 0);
+        ASSERT_EQ(link.CameraOpen(), 0);
         Forget();
     }
     void TearDown() override
     {
-        CameraClose();
-        CameraInstallDriver(nullptr);
+        link.CameraClose();
         SetClock(nullptr);
     }
     // Forgets the traffic and the waits so far.
@@ -149,6 +147,7 @@ protected:
     VirtualClock clock;
     ControllerTrace trace{clock};
     GainCameraDriver driver{trace};
+    CameraLink link{&driver};
     StationState state;
 };
 

@@ -17,6 +17,7 @@
 #include "camera_link/camera_link.h"
 #include "fake_v4l2_device.h"
 #include "platform/clock.h"
+#include "support/camera_slot.h"
 #include "support/recording_controls.h"
 #include "tuning_pages/adjust_page.h"
 #include "tuning_pages/advanced_page.h"
@@ -41,8 +42,8 @@ class V4l2Picture : public ::testing::Test {
 public:
     void TearDown() override
     {
-        CameraClose();
-        CameraInstallDriver(nullptr);
+        link.CameraClose();
+        cameraSlot.Put(nullptr);
         SetClock(nullptr);
         camera.reset();
         fake.reset();
@@ -65,11 +66,11 @@ public:
         std::string error;
         camera = CreateV4l2Camera("v4l2:device=" + config.path, *fake, clock, &error);
         ASSERT_NE(camera, nullptr) << error;
-        CameraInstallDriver(camera.get());
-        ASSERT_EQ(CameraOpen(), 0);
-        CameraSetProperty(PROP_ENABLE, 1, 4);
+        cameraSlot.Put(camera.get());
+        ASSERT_EQ(link.CameraOpen(), 0);
+        link.CameraSetProperty(PROP_ENABLE, 1, 4);
         clock.SleepMs(500);
-        SetVideoMode();
+        SetVideoMode(link);
         Init_Camera(context);
         DetectCameraType(context);
         ASSERT_EQ(state.m_CameraType, 5);
@@ -78,7 +79,7 @@ public:
     // blue stepped one at a time.
     void ManualWhite(int red, int blue)
     {
-        AdjustPage page(state, controls, nullptr);
+        AdjustPage page(state, controls, nullptr, link);
         page.OnInitDialog(344);
         controls.SetCheck(IDC_ADJ_AUTO_WHITE, false);
         controls.SetCheck(IDC_ADJ_MANUAL_WHITE, true);
@@ -90,7 +91,7 @@ public:
     }
     void AutoWhite()
     {
-        AdjustPage page(state, controls, nullptr);
+        AdjustPage page(state, controls, nullptr, link);
         page.OnInitDialog(344);
         controls.SetCheck(IDC_ADJ_MANUAL_WHITE, false);
         controls.SetCheck(IDC_ADJ_AUTO_WHITE, true);
@@ -99,14 +100,14 @@ public:
     // The Advanced page opened and "Before Capture" stepped one level at a time.
     void BeforeCapture(int steps)
     {
-        AdvancedPage page(state, controls);
+        AdvancedPage page(state, controls, link);
         page.OnInitDialog();
         for (int i = 0; i < (steps < 0 ? -steps : steps); ++i)
             page.OnDeltaBefore(steps < 0 ? -1 : 1);
     }
     void Focus(bool automatic)
     {
-        AdvancedPage page(state, controls);
+        AdvancedPage page(state, controls, link);
         page.OnInitDialog();
         automatic ? page.OnAutoFocus() : page.OnManualFocus();
     }
@@ -121,10 +122,12 @@ public:
     VirtualClock clock;
     std::unique_ptr<FakeV4l2Device> fake;
     std::unique_ptr<V4l2Camera> camera;
+    CameraSlot cameraSlot;
+    CameraLink link{&cameraSlot};
     StationState state;
     RecordingControls controls;
     RecordingNotifier notifier;
-    StationContext context{state, controls, notifier};
+    StationContext context{state, controls, notifier, link};
 };
 
 FakeConfig Device(bool redBlueBalance = false, bool autoFocus = true, bool brightnessOnly = false)
@@ -289,9 +292,9 @@ const std::vector<Case>& Cases()
          [](V4l2Picture& t) {
              t.ManualWhite(+10, -10);
              OnIris(t.context);
-             CameraClose();
+             t.link.CameraClose();
              t.fake->ResetControls();
-             ASSERT_EQ(CameraOpen(), 0);
+             ASSERT_EQ(t.link.CameraOpen(), 0);
              Init_Camera(t.context);
          },
          {{V4L2_CID_BRIGHTNESS, Is::Above},
