@@ -132,7 +132,8 @@ PreviewRelease OnPreviewButtonUp(StationContext& context, const PreviewPointer& 
     if (!HasGestures(s) || CameraGoneSaysSo(context))
         return PreviewRelease::Nothing;
     const float factor = LookUpCorrection(context);
-    SendMoveBy(context.link, CorrectionSteps(pointer.m_DownX - x, factor), CorrectionSteps(y - pointer.m_DownY, factor));
+    SendMoveBy(context.link, CorrectionSteps(pointer.m_DownX - x, factor),
+               CorrectionSteps(y - pointer.m_DownY, factor));
     return PreviewRelease::Moved;
 }
 

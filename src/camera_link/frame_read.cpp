@@ -27,7 +27,8 @@ uint8_t* Allocate(uint32_t size)
 // sizes keep the packed frame.
 bool CameraLink::ConvertsFromPlanar() const
 {
-    return m_State.convertFrame == ConvertPackedToFormat2 && m_State.mode.width % 16 == 0 && m_State.mode.height % 8 == 0;
+    return m_State.convertFrame == ConvertPackedToFormat2 && m_State.mode.width % 16 == 0 &&
+           m_State.mode.height % 8 == 0;
 }
 
 // Decodes the compressed frame in the read buffer into the decode buffer (packed, or planar
@@ -40,7 +41,8 @@ bool CameraLink::DecodeCompressed(uint32_t bytesRead, bool planar)
     const int height = m_State.mode.height;
     int frameWidth = 0;
     int frameHeight = 0;
-    if (JpegDecodeHeader(decoder, m_State.readBuffer, static_cast<int>(bytesRead), &frameWidth, &frameHeight) != JPEG_OK)
+    if (JpegDecodeHeader(decoder, m_State.readBuffer, static_cast<int>(bytesRead), &frameWidth, &frameHeight) !=
+        JPEG_OK)
         return false;
     if (frameWidth != width || frameHeight != height)
         return false;

@@ -74,7 +74,8 @@ std::string AboutMenuText()
 
 MainWindow::MainWindow(StationState& state, DialogControls& controls, Notifier& notifier, MainWindowHost& host,
                        CameraLink& link)
-    : m_State(state), m_Controls(controls), m_Notifier(notifier), m_Host(host), m_Context{state, controls, notifier, link}
+    : m_State(state), m_Controls(controls), m_Notifier(notifier),
+      m_Host(host), m_Context{state, controls, notifier, link}
 {
     // Construction: no radio button checked until the settings are loaded.
     m_State.m_PreviewCapture = -1;

@@ -77,6 +77,32 @@ TEST_F(ChannelTest, CloseStopsStreamingThenDisablesLast)
     EXPECT_TRUE(driver.calls.empty());
 }
 
+// Each link keeps its own handle and state: a second link on another driver opens, streams and
+// closes without touching the first, and a link that ends closes its camera as CameraClose does.
+TEST_F(ChannelTest, LinksAreIndependentAndCloseWhenTheyEnd)
+{
+    Open();
+    ASSERT_EQ(Set(PROP_QUALITY, 40), 0);
+    RecordingDriver otherDriver;
+    {
+        CameraLink other(&otherDriver);
+        ASSERT_EQ(other.CameraOpen(), 0);
+        ASSERT_EQ(other.CameraSetProperty(PROP_QUALITY, 90, 4), 0);
+        ASSERT_EQ(other.CameraSetProperty(PROP_STREAM, 1, 4), 0);
+        EXPECT_EQ(other.State().mode.quality, 90);
+        EXPECT_EQ(link.State().mode.quality, 40);
+        EXPECT_EQ(link.State().mode.stream, 0);
+        otherDriver.calls.clear();
+    }
+    EXPECT_EQ(otherDriver.Writes(), (std::vector<std::pair<int, int>>{{6, 0}, {23, 0}}));
+    EXPECT_EQ(otherDriver.calls.back().op, "close");
+    for (const DriverCall& c : driver.calls)
+        EXPECT_NE(c.op, "close");
+    EXPECT_TRUE(link.IsOpen());
+    EXPECT_EQ(Get(PROP_QUALITY), 0);
+    EXPECT_EQ(lastGet, 40);
+}
+
 TEST_F(ChannelTest, OpenFailures)
 {
     struct Case {
