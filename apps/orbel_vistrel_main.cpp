@@ -92,9 +92,7 @@ int main(int argc, char** argv)
                      choice.stored ? "" : StationUsage(CameraBackendRows()).c_str());
         return EXIT_USAGE;
     }
-    CameraInstallDriver(camera.get());
-
-    CKestrelApp station;
+    CKestrelApp station(*camera);
     if (const int code = station.StartCamera())
         return code;
     QApplication application(argc, argv);
@@ -104,7 +102,5 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);        // a client may hide the station
     TimingMark("application ready");
     QtNotifier notifier(options.nonInteractive);
-    const int code = station.InitInstance(notifier);
-    CameraInstallDriver(nullptr);
-    return code;
+    return station.InitInstance(notifier);
 }

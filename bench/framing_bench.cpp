@@ -48,13 +48,13 @@ void PreviewPump(benchmark::State& state)
     RealClock clock;
     std::string error;
     std::unique_ptr<VirtualCamera> camera = CreateVirtualCamera("virtual:fps=30", clock, &error);
-    CameraInstallDriver(camera.get());
-    if (CameraOpen() != 0) {
+    CameraLink link(camera.get());
+    if (link.CameraOpen() != 0) {
         state.SkipWithError("the virtual camera did not open");
         return;
     }
-    CameraSetProperty(PROP_ENABLE, 1, 4);
-    SetVideoMode();
+    link.CameraSetProperty(PROP_ENABLE, 1, 4);
+    SetVideoMode(link);
 
     StationParts s;
     s.settings.capture.m_CropWidth = 624;
@@ -63,7 +63,7 @@ void PreviewPump(benchmark::State& state)
     s.window.m_PreviewLive = 1;
     RecordingControls controls;
     RecordingNotifier notifier;
-    StationContext context = s.Context(controls, notifier);
+    StationContext context = s.Context(controls, notifier, link);
     std::unique_ptr<FramingAssistant> assistant;
     if (withAssistant) {
         assistant = std::make_unique<FramingAssistant>(context);
@@ -86,7 +86,7 @@ void PreviewPump(benchmark::State& state)
         bool first = true;
         while (Steady::now() < end) {
             int count = 0;
-            CameraReadFrame(frame.data(), FRAME_BYTES, &count);
+            link.CameraReadFrame(frame.data(), FRAME_BYTES, &count);
             const Steady::time_point read = Steady::now();
             if (!first)
                 intervals.push_back(std::chrono::duration<double, std::milli>(read - last).count());
@@ -125,8 +125,7 @@ void PreviewPump(benchmark::State& state)
     state.counters["paint_p50_us"] = Percentile(paints, 0.50);
     state.counters["paint_p95_us"] = Percentile(paints, 0.95);
     assistant.reset();
-    CameraClose();
-    CameraInstallDriver(nullptr);
+    link.CameraClose();
 }
 
 BENCHMARK(PreviewPump)->Arg(0)->Arg(1)->ArgName("assistant")->Iterations(1)->Unit(benchmark::kMillisecond);

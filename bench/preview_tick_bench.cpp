@@ -199,11 +199,11 @@ void RunLoop(CountingApplication& app, int ticks)
     app.loop = nullptr;
 }
 
-Result Measure(CountingApplication& app, bool withAssistant, const char* title)
+Result Measure(CountingApplication& app, CameraLink& link, bool withAssistant, const char* title)
 {
     Result r;
     QtNotifier notifier(true);
-    CKestrelDlg dialog(notifier, nullptr);
+    CKestrelDlg dialog(notifier, nullptr, link);
     notifier.SetParent(&dialog);
     int exitCode = -1;
     dialog.exitHook = [&exitCode](int code) { exitCode = code; };
@@ -293,15 +293,14 @@ int main(int argc, char** argv)
     VirtualCamera camera(options, clock);
     ReplayDriver driver(ReplayPortraitFrame(), &camera);
     app.driver = &driver;
-    CameraInstallDriver(&driver);
+    CameraLink link(&driver);
 
     std::printf("Heap allocations of the preview on the user-interface thread, after %d warm-up ticks\n",
                 WARM_UP_TICKS);
-    const Result off = Measure(app, false, "framing assistant off");
-    const Result on = Measure(app, true, "framing assistant on, guides shown");
+    const Result off = Measure(app, link, false, "framing assistant off");
+    const Result on = Measure(app, link, true, "framing assistant on, guides shown");
 
-    CameraClose();
-    CameraInstallDriver(nullptr);
+    link.CameraClose();
     SetRegistryFilePath("");
     std::filesystem::remove_all(folder);
     if (!off.ran)

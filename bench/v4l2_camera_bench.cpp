@@ -69,24 +69,20 @@ public:
         m_Seam = std::make_unique<ReplaySeam>(*m_Device);
         std::string error;
         m_Camera = CreateV4l2Camera("v4l2:device=" + config.path, *m_Seam, m_Clock, &error);
-        CameraInstallDriver(m_Camera.get());
-        m_Open = CameraOpen() == 0;
-        CameraSetProperty(PROP_ENABLE, 1, 4);
-        SetVideoMode();
+        m_Link = std::make_unique<CameraLink>(m_Camera.get());
+        m_Open = m_Link->CameraOpen() == 0;
+        m_Link->CameraSetProperty(PROP_ENABLE, 1, 4);
+        SetVideoMode(*m_Link);
         // The first frames size every buffer on the way.
         for (int i = 0; i < 5; ++i)
             Read();
     }
-    ~Stream()
-    {
-        CameraClose();
-        CameraInstallDriver(nullptr);
-    }
+    ~Stream() { m_Link->CameraClose(); }
     bool Open() const { return m_Open; }
     bool Read()
     {
         int count = 0;
-        return CameraReadFrame(m_Picture.data(), static_cast<int>(m_Picture.size()), &count) == 0;
+        return m_Link->CameraReadFrame(m_Picture.data(), static_cast<int>(m_Picture.size()), &count) == 0;
     }
     bool PassedThrough() const { return m_Camera->LastPassedThrough(); }
 
@@ -95,6 +91,7 @@ private:
     std::unique_ptr<FakeV4l2Device> m_Device;
     std::unique_ptr<ReplaySeam> m_Seam;
     std::unique_ptr<V4l2Camera> m_Camera;
+    std::unique_ptr<CameraLink> m_Link;  // after the camera: it ends first
     std::vector<uint8_t> m_Picture = std::vector<uint8_t>(W * H * 3);
     bool m_Open = false;
 };

@@ -203,7 +203,8 @@ int main(int argc, char** argv)
     MemoryControls controls;
     StderrNotifier notifier;
     HeadlessHost host;
-    MainWindow window(controls, notifier, host);
+    CameraLink link(camera.get());
+    MainWindow window(controls, notifier, host, link);
     auto* sequence = new CaptureSequence(window, host);
     window.AttachExtension(std::unique_ptr<MainWindowExtension>(sequence));
 
@@ -234,12 +235,9 @@ int main(int argc, char** argv)
     }
 
     // The station's start-up: settings, camera open and bring-up, model detection.
-    CameraInstallDriver(camera.get());
     const bool started = window.OnInitDialog();
-    if (!started) {
-        CameraInstallDriver(nullptr);
+    if (!started)
         return host.exitCode > 0 ? host.exitCode : EXIT_FAILED;
-    }
     window.OnTimer();  // the first preview tick makes the frame bitmaps
 
     // One still without review, with or without flash.
@@ -255,8 +253,7 @@ int main(int argc, char** argv)
     sequence->OnCapture();
     failed = failed || !sequence->StillDelivered();
 
-    CameraClose();
-    CameraInstallDriver(nullptr);
+    link.CameraClose();
     if (failed)
         return Fail("no still was written to " + destination);
     if (written != destination && !WritePngFromBmp(written, destination, &error))

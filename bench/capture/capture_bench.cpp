@@ -16,7 +16,7 @@
 
 #include <unistd.h>
 
-#include "support/station_parts.h"
+#include "support/still_parts.h"
 #include "bench_table.h"
 #include "capture/still_output.h"
 #include "capture/still_processing.h"
@@ -82,8 +82,8 @@ struct Station {
     }
     ~Station()
     {
-        ReleaseStillPixels(s.Still());
-        FreeStill(s.Still());
+        ReleaseStillPixels(StillOf(s));
+        FreeStill(StillOf(s));
         std::remove(s.settings.capture.m_JpgFileName.c_str());
     }
     std::vector<uint8_t> bits = CaptureFrame();
@@ -111,9 +111,9 @@ void StillToJpegFile(benchmark::State& bench, const std::string& folder, int sha
     NoDialog dialog;
     QuietNotifier notifier;
     for (auto _ : bench) {
-        ProcessStill(station.s.Still());
-        ApplyStillCorrection(station.s.Still());
-        benchmark::DoNotOptimize(OutputStill(station.s.Still(), notifier, dialog));
+        ProcessStill(StillOf(station.s));
+        ApplyStillCorrection(StillOf(station.s));
+        benchmark::DoNotOptimize(OutputStill(StillOf(station.s), notifier, dialog));
     }
 }
 
@@ -128,7 +128,7 @@ void BM_StillBesideReference(benchmark::State& bench)
     const int level = static_cast<int>(bench.range(0));
     Station station(MemoryFolder(), level);
     Station reference(MemoryFolder(), level);
-    ProcessStill(reference.s.Still());
+    ProcessStill(StillOf(reference.s));
     const ImageBitmap& crop = reference.s.still.m_StillBitmap;
     NoDialog dialog;
     QuietNotifier notifier;
@@ -139,9 +139,9 @@ void BM_StillBesideReference(benchmark::State& bench)
     double encode = 0;
     for (auto _ : bench) {
         const Clock::time_point start = Clock::now();
-        ProcessStill(station.s.Still());
-        ApplyStillCorrection(station.s.Still());
-        benchmark::DoNotOptimize(OutputStill(station.s.Still(), notifier, dialog));
+        ProcessStill(StillOf(station.s));
+        ApplyStillCorrection(StillOf(station.s));
+        benchmark::DoNotOptimize(OutputStill(StillOf(station.s), notifier, dialog));
         const Clock::time_point between = Clock::now();
         tjCompress2(tj, crop.pixels, crop.width, crop.bytesPerLine, crop.height, TJPF_BGR, &jpeg, &size, TJSAMP_420,
                     JpegQualityFromFactor(10), 0);
@@ -179,8 +179,8 @@ void BM_ProcessStillOnly(benchmark::State& bench)
     }
     Station station;
     for (auto _ : bench) {
-        benchmark::DoNotOptimize(ProcessStill(station.s.Still()));
-        FreeStill(station.s.Still());
+        benchmark::DoNotOptimize(ProcessStill(StillOf(station.s)));
+        FreeStill(StillOf(station.s));
     }
     ImageSelectVectorSet(ImageVectorSet::Avx2);  // the best the processor has, as before
 }
@@ -189,13 +189,13 @@ void BM_ProcessStillOnly(benchmark::State& bench)
 void BM_ApplyStillCorrection(benchmark::State& bench)
 {
     Station station;
-    ProcessStill(station.s.Still());
+    ProcessStill(StillOf(station.s));
     int8_t offset = 0;
     for (auto _ : bench) {
         station.s.settings.capture.m_RedLiveCorrection = offset;
         station.s.settings.capture.m_BlueLiveCorrection = static_cast<int8_t>(-offset);
         offset = static_cast<int8_t>(offset == 50 ? -50 : offset + 1);
-        ApplyStillCorrection(station.s.Still());
+        ApplyStillCorrection(StillOf(station.s));
         benchmark::ClobberMemory();
     }
     bench.SetItemsProcessed(bench.iterations() * 624 * 468);

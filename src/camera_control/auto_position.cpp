@@ -47,11 +47,11 @@ constexpr int DRAG_THRESHOLD = 2;
 
 // Sends one relative move: pan and tilt steps (negative counts travel as their low 16 bits in
 // two's complement), then the move command, without waits between them.
-void SendMoveBy(int panSteps, int tiltSteps)
+void SendMoveBy(CameraLink& link, int panSteps, int tiltSteps)
 {
-    SetControllerParameter(PROP_PARAM1, panSteps);
-    SetControllerParameter(PROP_PARAM2, tiltSteps);
-    SendControllerCommand(CMD_MOVE_BY);
+    SetControllerParameter(link, PROP_PARAM1, panSteps);
+    SetControllerParameter(link, PROP_PARAM2, tiltSteps);
+    SendControllerCommand(link, CMD_MOVE_BY);
 }
 
 // Reads the zoom position afresh and keeps its correction factor in m_AutoCorrectionFactor.
@@ -106,7 +106,7 @@ void OnPreviewDoubleClick(StationContext& context, int x, int y)
     const int halfWidth = s.settings.capture.m_CropWidth / 2;
     const int halfHeight = s.settings.capture.m_CropHeight / 2;
     const float factor = LookUpCorrection(context);
-    SendMoveBy(CorrectionSteps(x - s.settings.camera.m_XCenterOffset - halfWidth, factor),
+    SendMoveBy(context.link, CorrectionSteps(x - s.settings.camera.m_XCenterOffset - halfWidth, factor),
                CorrectionSteps(halfHeight - s.settings.camera.m_YCenterOffset - y, factor));
 }
 
@@ -132,7 +132,8 @@ PreviewRelease OnPreviewButtonUp(StationContext& context, const PreviewPointer& 
     if (!HasGestures(s.status) || CameraGoneSaysSo(context))
         return PreviewRelease::Nothing;
     const float factor = LookUpCorrection(context);
-    SendMoveBy(CorrectionSteps(pointer.m_DownX - x, factor), CorrectionSteps(y - pointer.m_DownY, factor));
+    SendMoveBy(context.link, CorrectionSteps(pointer.m_DownX - x, factor),
+               CorrectionSteps(y - pointer.m_DownY, factor));
     return PreviewRelease::Moved;
 }
 

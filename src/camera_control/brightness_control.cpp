@@ -56,11 +56,11 @@ void OnIris(StationContext& context)
         return;
     }
     if (HasIrisSteps(s.status.m_CameraType)) {
-        SendControllerCommand(CMD_BRIGHTER);
+        SendControllerCommand(context.link, CMD_BRIGHTER);
     } else if (s.status.m_CameraType == 1) {
         if (s.status.m_IrisManual == 0)
             TakeIrisManual(context);
-        SendControllerCommand(CMD_BRIGHTER_LEGACY);
+        SendControllerCommand(context.link, CMD_BRIGHTER_LEGACY);
     }
 }
 
@@ -74,7 +74,7 @@ void OnDarker(StationContext& context)
         return;
     }
     if (HasIrisSteps(s.status.m_CameraType)) {
-        SendControllerCommand(CMD_DARKER);
+        SendControllerCommand(context.link, CMD_DARKER);
     } else if (s.status.m_CameraType == 1) {
         // The older cameras have no darker step: only the switch to manual iris goes out.
         if (s.status.m_IrisManual == 0)

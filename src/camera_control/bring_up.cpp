@@ -53,12 +53,12 @@ constexpr int FLASH_BLUE_BASE = 155;
 
 // Queries the controller's status until it reports ready. Only the first nine answers count: the
 // tenth query is made but its answer is not looked at, and the operator is warned.
-void WaitForReady(Notifier& notifier)
+void WaitForReady(CameraLink& link, Notifier& notifier)
 {
     for (int query = 1; query <= READINESS_QUERIES; ++query) {
-        SendControllerCommand(CMD_STATUS);
+        SendControllerCommand(link, CMD_STATUS);
         WaitMs(100);
-        const int status = ReadControllerReply(PROP_PARAM2);
+        const int status = ReadControllerReply(link, PROP_PARAM2);
         if (query < READINESS_QUERIES && status == CAMERA_STATUS_READY)
             return;
     }
@@ -68,20 +68,20 @@ void WaitForReady(Notifier& notifier)
 
 // Forces auto focus on whatever the settings say; the Advanced page switches it later. As with
 // the readiness wait, the tenth attempt's answer is not looked at.
-void ForceAutoFocus(Notifier& notifier)
+void ForceAutoFocus(CameraLink& link, Notifier& notifier)
 {
-    SendControllerCommand(CMD_GET_FOCUS_MODE);
+    SendControllerCommand(link, CMD_GET_FOCUS_MODE);
     WaitMs(100);
-    const int mode = ReadControllerReply(PROP_PARAM1);
+    const int mode = ReadControllerReply(link, PROP_PARAM1);
     WaitMs(100);
     if (mode == CAMERA_FOCUS_AUTO)
         return;
     for (int attempt = 1; attempt <= FOCUS_ATTEMPTS; ++attempt) {
-        SendControllerCommand(CMD_FOCUS_AUTO);
+        SendControllerCommand(link, CMD_FOCUS_AUTO);
         WaitMs(100);
-        SendControllerCommand(CMD_GET_FOCUS_MODE);
+        SendControllerCommand(link, CMD_GET_FOCUS_MODE);
         WaitMs(100);
-        const int answer = ReadControllerReply(PROP_PARAM1);
+        const int answer = ReadControllerReply(link, PROP_PARAM1);
         WaitMs(5);
         if (attempt < FOCUS_ATTEMPTS && answer == CAMERA_FOCUS_AUTO)
             return;
@@ -98,39 +98,39 @@ namespace {
 
 constexpr int SWITCH_ON_SETTLE_MS = 500;
 
-int OpenAndSwitchOn()
+int OpenAndSwitchOn(CameraLink& link)
 {
-    const int result = CameraOpen();
+    const int result = link.CameraOpen();
     if (result == 0)
-        CameraSetProperty(PROP_ENABLE, 1, 4);
+        link.CameraSetProperty(PROP_ENABLE, 1, 4);
     return result;
 }
 
 }  // namespace
 
-CameraSwitchOn::CameraSwitchOn() : m_OpenResult(OpenAndSwitchOn()), m_Settle(SWITCH_ON_SETTLE_MS)
+CameraSwitchOn::CameraSwitchOn(CameraLink& link) : m_OpenResult(OpenAndSwitchOn(link)), m_Settle(SWITCH_ON_SETTLE_MS)
 {
 }
 
-void SetVideoMode()
+void SetVideoMode(CameraLink& link)
 {
-    CameraSetProperty(PROP_WIDTH, 640, 4);
-    CameraSetProperty(PROP_HEIGHT, 480, 4);
-    CameraSetProperty(PROP_WINDOW_WIDTH, 640, 4);
-    CameraSetProperty(PROP_WINDOW_HEIGHT, 480, 4);
-    CameraSetProperty(PROP_WINDOW_X, 0, 4);
-    CameraSetProperty(PROP_WINDOW_Y, 0, 4);
-    CameraSetProperty(PROP_FORMAT, FORMAT_BGR24, 4);
-    CameraSetProperty(PROP_COMPRESS, 1, 4);
-    CameraSetProperty(PROP_QUALITY, 75, 4);
-    CameraSetProperty(PROP_STREAM, 1, 4);
+    link.CameraSetProperty(PROP_WIDTH, 640, 4);
+    link.CameraSetProperty(PROP_HEIGHT, 480, 4);
+    link.CameraSetProperty(PROP_WINDOW_WIDTH, 640, 4);
+    link.CameraSetProperty(PROP_WINDOW_HEIGHT, 480, 4);
+    link.CameraSetProperty(PROP_WINDOW_X, 0, 4);
+    link.CameraSetProperty(PROP_WINDOW_Y, 0, 4);
+    link.CameraSetProperty(PROP_FORMAT, FORMAT_BGR24, 4);
+    link.CameraSetProperty(PROP_COMPRESS, 1, 4);
+    link.CameraSetProperty(PROP_QUALITY, 75, 4);
+    link.CameraSetProperty(PROP_STREAM, 1, 4);
 }
 
 void Init_Camera(StationContext& context)
 {
     WaitMs(50);
-    WaitForReady(context.notifier);
-    ForceAutoFocus(context.notifier);
+    WaitForReady(context.link, context.notifier);
+    ForceAutoFocus(context.link, context.notifier);
     ProgramLiveColor(context);
     ProgramPicture(context);
     context.status.m_FlashRedBase = FLASH_RED_BASE;
@@ -142,13 +142,13 @@ void ProgramLiveColor(StationContext& context)
 {
     const StationContext& s = context;
     // The white balance is held first, so the gains and colour below act on a steady balance.
-    SendControllerCommand(CMD_WHITE_MANUAL);
+    SendControllerCommand(context.link, CMD_WHITE_MANUAL);
     WaitMs(200);
     if (s.settings.camera.m_AutoWhite == AUTO_WHITE_BALANCE) {
-        SendControllerCommand(CMD_WHITE_AUTO);
+        SendControllerCommand(context.link, CMD_WHITE_AUTO);
         WaitMs(150);
-        SetControllerParameter(PROP_PARAM1, s.settings.camera.m_ChromaLevel);
-        SendControllerCommand(CMD_SET_COLOR);
+        SetControllerParameter(context.link, PROP_PARAM1, s.settings.camera.m_ChromaLevel);
+        SendControllerCommand(context.link, CMD_SET_COLOR);
     } else if (s.settings.camera.m_AutoWhite == MANUAL_WHITE_BALANCE) {
         // Settings are any 32-bit values; the parameter keeps the low 16 bits of the sum, so add
         // without signed overflow.
@@ -158,18 +158,18 @@ void ProgramLiveColor(StationContext& context)
             static_cast<int>(static_cast<uint32_t>(s.settings.camera.m_BluePreviewOffset) + static_cast<uint32_t>(s.settings.camera.m_BlueLockGain));
         // The red gain is sent twice.
         for (int i = 0; i < 2; ++i) {
-            SetControllerParameter(PROP_PARAM1, red);
+            SetControllerParameter(context.link, PROP_PARAM1, red);
             WaitMs(100);
-            SendControllerCommand(CMD_SET_RED);
+            SendControllerCommand(context.link, CMD_SET_RED);
             WaitMs(50);
         }
-        SetControllerParameter(PROP_PARAM2, blue);
+        SetControllerParameter(context.link, PROP_PARAM2, blue);
         WaitMs(100);
-        SendControllerCommand(CMD_SET_BLUE);
+        SendControllerCommand(context.link, CMD_SET_BLUE);
         WaitMs(50);
-        SetControllerParameter(PROP_PARAM1, s.settings.camera.m_ChromaLevel);
+        SetControllerParameter(context.link, PROP_PARAM1, s.settings.camera.m_ChromaLevel);
         WaitMs(50);
-        SendControllerCommand(CMD_SET_COLOR);
+        SendControllerCommand(context.link, CMD_SET_COLOR);
         WaitMs(100);
     }
 }
@@ -177,33 +177,33 @@ void ProgramLiveColor(StationContext& context)
 void ProgramPicture(StationContext& context)
 {
     const StationContext& s = context;
-    SetControllerParameter(PROP_PARAM1, s.settings.camera.m_Brightness);
+    SetControllerParameter(context.link, PROP_PARAM1, s.settings.camera.m_Brightness);
     WaitMs(50);
-    SendControllerCommand(CMD_SET_BRIGHTNESS);
-    SetControllerParameter(PROP_PARAM1, s.settings.camera.m_Contrast);
+    SendControllerCommand(context.link, CMD_SET_BRIGHTNESS);
+    SetControllerParameter(context.link, PROP_PARAM1, s.settings.camera.m_Contrast);
     WaitMs(50);
-    SendControllerCommand(CMD_SET_CONTRAST);
+    SendControllerCommand(context.link, CMD_SET_CONTRAST);
     const int levels = static_cast<int>(std::size(APERTURE_CODES));
     const int level = s.settings.camera.m_Aperature >= 0 && s.settings.camera.m_Aperature < levels ? s.settings.camera.m_Aperature : FALLBACK_APERTURE_LEVEL;
-    SetControllerParameter(PROP_PARAM1, APERTURE_CODES[level]);
+    SetControllerParameter(context.link, PROP_PARAM1, APERTURE_CODES[level]);
     WaitMs(50);
-    SendControllerCommand(CMD_SET_APERTURE);
+    SendControllerCommand(context.link, CMD_SET_APERTURE);
 }
 
 void RestoreZoomPosition(StationContext& context)
 {
-    SetControllerParameter(PROP_PARAM1, context.settings.camera.m_ZoomPosition);
+    SetControllerParameter(context.link, PROP_PARAM1, context.settings.camera.m_ZoomPosition);
     WaitMs(100);
-    SendControllerCommand(CMD_ZOOM_TO);
+    SendControllerCommand(context.link, CMD_ZOOM_TO);
     WaitMs(100);
 }
 
 void ReadZoomPosition(StationContext& context)
 {
-    SetControllerParameter(PROP_PARAM1, 0);
-    SendControllerCommand(CMD_GET_ZOOM);
+    SetControllerParameter(context.link, PROP_PARAM1, 0);
+    SendControllerCommand(context.link, CMD_GET_ZOOM);
     WaitMs(100);
-    const int position = ReadControllerReply(PROP_PARAM1);
+    const int position = ReadControllerReply(context.link, PROP_PARAM1);
     context.settings.camera.m_ZoomAutoPosition = position;
     context.settings.camera.m_ZoomPosition = position;
 }
@@ -214,13 +214,13 @@ void DetectCameraType(StationContext& context)
 {
     StationContext& s = context;
     // The model is asked twice; the first answer is read and dropped, the second is the model code.
-    SendControllerCommand(CMD_GET_MODEL);
+    SendControllerCommand(context.link, CMD_GET_MODEL);
     WaitMs(200);
-    ReadControllerReply(PROP_PARAM1);
+    ReadControllerReply(context.link, PROP_PARAM1);
     WaitMs(50);
-    SendControllerCommand(CMD_GET_MODEL);
+    SendControllerCommand(context.link, CMD_GET_MODEL);
     WaitMs(200);
-    const int modelCode = ReadControllerReply(PROP_PARAM1);
+    const int modelCode = ReadControllerReply(context.link, PROP_PARAM1);
 
     s.status.m_CameraType = 0;
     s.status.m_CameraHasFlash = 1;

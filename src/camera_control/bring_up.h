@@ -7,12 +7,14 @@
 #include "platform/clock.h"
 #include "station/station_context.h"
 
+class CameraLink;
+
 // The first step of the bring-up: the link opened and the camera switched on, which then needs
 // 500 ms before its video mode is set. The pause starts here, so the station may take this step
 // early and build its window meanwhile.
 class CameraSwitchOn {
 public:
-    CameraSwitchOn();
+    explicit CameraSwitchOn(CameraLink& link);
     // CameraOpen's result: 0 when the link is open (and the camera switched on).
     int OpenResult() const { return m_OpenResult; }
     // Waits what is left of the pause after switching on.
@@ -24,7 +26,7 @@ private:
 };
 
 // 640 by 480 compressed streaming at quality 75 into 24-bit frames; streaming is on afterwards.
-void SetVideoMode();
+void SetVideoMode(CameraLink& link);
 
 // Readiness wait, forced auto focus, live colour, picture, zoom restore. Never fails: a camera that
 // never reports ready or never enters auto focus is reported to the operator and start-up goes on.

@@ -13,21 +13,21 @@ constexpr unsigned CONTROLLER_VALUE_BYTES = 4;
 
 }  // namespace
 
-void SetControllerParameter(unsigned parameterId, int value)
+void SetControllerParameter(CameraLink& link, unsigned parameterId, int value)
 {
-    CameraSetProperty(parameterId, value, CONTROLLER_VALUE_BYTES);
+    link.CameraSetProperty(parameterId, value, CONTROLLER_VALUE_BYTES);
 }
 
-void SendControllerCommand(int code)
+void SendControllerCommand(CameraLink& link, int code)
 {
-    CameraSetProperty(PROP_COMMAND, code, CONTROLLER_VALUE_BYTES);
+    link.CameraSetProperty(PROP_COMMAND, code, CONTROLLER_VALUE_BYTES);
 }
 
-int ReadControllerReply(unsigned parameterId)
+int ReadControllerReply(CameraLink& link, unsigned parameterId)
 {
     uint8_t reply[CONTROLLER_VALUE_BYTES] = {0, 0, 0, 0};
     unsigned count = 0;
-    CameraGetProperty(parameterId, reply, CONTROLLER_VALUE_BYTES, &count);
+    link.CameraGetProperty(parameterId, reply, CONTROLLER_VALUE_BYTES, &count);
     // Little-endian, as the link stores it; the link fills only the low 16 bits.
     const uint32_t value = static_cast<uint32_t>(reply[0]) | static_cast<uint32_t>(reply[1]) << 8 |
                            static_cast<uint32_t>(reply[2]) << 16 | static_cast<uint32_t>(reply[3]) << 24;

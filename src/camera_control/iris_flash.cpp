@@ -54,25 +54,25 @@ void ProgramFlashColor(StationContext& context)
     const int red = s.status.m_FlashRedBase + s.settings.camera.m_RedFlashOffset + trim.red;
     const int blue = s.status.m_FlashBlueBase + s.settings.camera.m_BlueFlashOffset + trim.blue;
 
-    SendControllerCommand(CMD_WHITE_MANUAL);
+    SendControllerCommand(context.link, CMD_WHITE_MANUAL);
     WaitMs(PARAMETER_WAIT_MS);
-    SetControllerParameter(PROP_PARAM1, red);
+    SetControllerParameter(context.link, PROP_PARAM1, red);
     WaitMs(PARAMETER_WAIT_MS);
-    SendControllerCommand(CMD_SET_RED);
+    SendControllerCommand(context.link, CMD_SET_RED);
     WaitMs(COMMAND_WAIT_MS);
-    SetControllerParameter(PROP_PARAM2, blue);
+    SetControllerParameter(context.link, PROP_PARAM2, blue);
     WaitMs(PARAMETER_WAIT_MS);
-    SendControllerCommand(CMD_SET_BLUE);
+    SendControllerCommand(context.link, CMD_SET_BLUE);
     WaitMs(COMMAND_WAIT_MS);
-    SetControllerParameter(PROP_PARAM1, s.settings.camera.m_FlashChromaLevel);
+    SetControllerParameter(context.link, PROP_PARAM1, s.settings.camera.m_FlashChromaLevel);
     WaitMs(PARAMETER_WAIT_MS);
-    SendControllerCommand(CMD_SET_COLOR);
+    SendControllerCommand(context.link, CMD_SET_COLOR);
     WaitMs(COMMAND_WAIT_MS);
 }
 
 void TakeIrisManual(StationContext& context)
 {
-    SendControllerCommand(CMD_IRIS_MANUAL);
+    SendControllerCommand(context.link, CMD_IRIS_MANUAL);
     WaitMs(IRIS_MANUAL_WAIT_MS);
     context.status.m_IrisManual = 1;
 }

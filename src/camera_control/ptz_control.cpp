@@ -139,19 +139,19 @@ int& MovementFlag(StationContext& s, Motion m)
 }
 
 // Sends the start code of a screen-direction motion in a speed set (nothing for NO_CODE).
-void SendMotion(const StationContext& s, Motion screenDirection, int set)
+void SendMotion(CameraLink& link, const StationContext& s, Motion screenDirection, int set)
 {
     if (set != NO_CODE)
-        SendControllerCommand(MOTION_CODES[CameraDirection(s, screenDirection)][set]);
+        SendControllerCommand(link, MOTION_CODES[CameraDirection(s, screenDirection)][set]);
 }
 
 // Re-sends the first running movement in `order` in another speed set; a movement started by
 // a button is re-sent too, as keys and buttons share the direction flags.
-template <size_t N> void ReissueMovement(StationContext& s, const Motion (&order)[N], int set)
+template <size_t N> void ReissueMovement(CameraLink& link, StationContext& s, const Motion (&order)[N], int set)
 {
     for (Motion m : order)
         if (MovementFlag(s, m) == 1) {
-            SendMotion(s, m, set);
+            SendMotion(link, s, m, set);
             return;
         }
 }
@@ -176,22 +176,22 @@ Motion KeyMotion(PtzKey key)
 
 // ---- Keys ----------------------------------------------------------------------------------
 
-bool ModifierDown(StationContext& s, int& held, int set)
+bool ModifierDown(CameraLink& link, StationContext& s, int& held, int set)
 {
     if (held == 1)
         return false;  // auto-repeat of a held modifier
     held = 1;
-    ReissueMovement(s, REISSUE_ORDER, set);
+    ReissueMovement(link, s, REISSUE_ORDER, set);
     return false;
 }
 
-bool ArrowDown(StationContext& s, PtzKey key)
+bool ArrowDown(CameraLink& link, StationContext& s, PtzKey key)
 {
     const Motion direction = KeyMotion(key);
     int& flag = MovementFlag(s, direction);
     const bool steps = s.status.m_CameraType == 3 || s.status.m_CameraType == 4 || s.status.m_CameraType == 5;
     if (steps && s.aiming.m_KeyRepeatCount < STEPS_BEFORE_MOTION) {
-        SendControllerCommand(STEP_CODES[direction]);
+        SendControllerCommand(link, STEP_CODES[direction]);
         ++s.aiming.m_KeyRepeatCount;
         flag = 0;
         return false;
@@ -201,7 +201,7 @@ bool ArrowDown(StationContext& s, PtzKey key)
     const SpeedChoice speed = KeySpeed(s, false);
     if (key == PtzKey::Up && !speed.fromModifier && (s.status.m_CameraType == 4 || s.status.m_CameraType == 5) && speed.set == MEDIUM)
         WaitMs(UP_KEY_MED_PAUSE_MS);
-    SendMotion(s, direction, speed.set);
+    SendMotion(link, s, direction, speed.set);
     flag = 1;
     if (key == PtzKey::Up)
         return false;
@@ -220,7 +220,7 @@ bool ZoomKeyDown(StationContext& context, PtzKey key)
     if (flag == 1)
         return true;
     const SpeedChoice speed = KeySpeed(s, true);
-    SendMotion(s, zoom, speed.set);
+    SendMotion(context.link, s, zoom, speed.set);
     flag = 1;
     return !speed.fromModifier;
 }
@@ -255,14 +255,14 @@ bool OnPtzKeyDown(StationContext& context, PtzKey key)
         return true;
     switch (key) {
     case PtzKey::Shift:
-        return ModifierDown(s, s.aiming.m_ShiftHeld, SLOW);
+        return ModifierDown(context.link, s, s.aiming.m_ShiftHeld, SLOW);
     case PtzKey::Ctrl:
-        return ModifierDown(s, s.aiming.m_CtrlHeld, FAST);
+        return ModifierDown(context.link, s, s.aiming.m_CtrlHeld, FAST);
     case PtzKey::ZoomIn:
     case PtzKey::ZoomOut:
         return ZoomKeyDown(context, key);
     default:
-        return ArrowDown(s, key);
+        return ArrowDown(context.link, s, key);
     }
 }
 
@@ -274,17 +274,17 @@ bool OnPtzKeyUp(StationContext& context, PtzKey key)
     switch (key) {
     case PtzKey::Shift:
         s.aiming.m_ShiftHeld = 0;
-        ReissueMovement(s, REISSUE_ORDER, MEDIUM);
+        ReissueMovement(context.link, s, REISSUE_ORDER, MEDIUM);
         return false;
     case PtzKey::Ctrl:
         s.aiming.m_CtrlHeld = 0;
-        ReissueMovement(s, CTRL_UP_REISSUE_ORDER, MEDIUM);
+        ReissueMovement(context.link, s, CTRL_UP_REISSUE_ORDER, MEDIUM);
         return false;
     case PtzKey::ZoomIn:
     case PtzKey::ZoomOut:
         MovementFlag(s, KeyMotion(key)) = 0;
         WaitMs(KEY_RELEASE_WAIT_MS);
-        SendControllerCommand(CMD_ZOOM_STOP);
+        SendControllerCommand(context.link, CMD_ZOOM_STOP);
         s.aiming.m_KeyRepeatCount = 0;
         return true;
     default:
@@ -293,7 +293,7 @@ bool OnPtzKeyUp(StationContext& context, PtzKey key)
             context.controls.SetFocus(IDC_TILT_UP);
         MovementFlag(s, KeyMotion(key)) = 0;
         WaitMs(KEY_RELEASE_WAIT_MS);
-        SendControllerCommand(CMD_PAN_TILT_STOP);
+        SendControllerCommand(context.link, CMD_PAN_TILT_STOP);
         s.aiming.m_KeyRepeatCount = 0;
         return true;
     }
@@ -327,7 +327,7 @@ bool OnMotionButtonDown(StationContext& context, int controlId)
         return true;  // one button movement at a time
     if (!zoom)
         MovementFlag(s, button->direction) = 1;
-    SendMotion(s, button->direction, ButtonSpeed(s, zoom));
+    SendMotion(context.link, s, button->direction, ButtonSpeed(s, zoom));
     s.aiming.m_ButtonMoveActive = 1;
     return true;
 }
@@ -341,16 +341,16 @@ void OnMotionButtonUp(StationContext& context, int controlId, bool releasedOverB
     if (releasedOverButton && button != nullptr) {
         const bool zoom = IsZoom(button->direction);
         WaitMs(BUTTON_RELEASE_WAIT_MS);
-        SendControllerCommand(zoom ? CMD_ZOOM_STOP : CMD_PAN_TILT_STOP);
+        SendControllerCommand(context.link, zoom ? CMD_ZOOM_STOP : CMD_PAN_TILT_STOP);
         s.aiming.m_ButtonMoveActive = 0;
         if (!zoom)
             MovementFlag(s, button->direction) = 0;
         return;
     }
     // Released away from the button: whatever runs, stop it all.
-    SendControllerCommand(CMD_ZOOM_STOP);
+    SendControllerCommand(context.link, CMD_ZOOM_STOP);
     WaitMs(RELEASED_ELSEWHERE_WAIT_MS);
-    SendControllerCommand(CMD_PAN_TILT_STOP);
+    SendControllerCommand(context.link, CMD_PAN_TILT_STOP);
     s.aiming.m_ButtonMoveActive = 0;
     s.aiming.m_KeyUpActive = 0;
     s.aiming.m_KeyDownActive = 0;
@@ -363,5 +363,5 @@ void OnHome(StationContext& context)
 {
     if (CameraGoneSaysSo(context))
         return;
-    SendControllerCommand(CMD_HOME);
+    SendControllerCommand(context.link, CMD_HOME);
 }

@@ -1,8 +1,7 @@
 // The boundary between the camera link and the camera's kernel driver: exactly the operations
-// the link uses. The link reaches the camera only through the process-wide driver installed
-// with CameraInstallDriver before CameraOpen. Implementations: the Windows binding
-// (windows_driver.cpp, built only on Windows), the virtual camera (src/virtual_camera) and
-// recording fakes in tests.
+// the link uses. A CameraLink reaches the camera only through the driver it was made with.
+// Implementations: the Windows binding (windows_driver.cpp, built only on Windows), the virtual
+// camera (src/virtual_camera) and recording fakes in tests.
 #pragma once
 
 #include <cstdint>
@@ -51,8 +50,3 @@ public:
     virtual int Read(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead) = 0;
     virtual void Close(DeviceHandle handle) = 0;
 };
-
-// Installs the process-wide driver (not owned; it must outlive its use). Call it while the link
-// is closed. Without one, every CameraOpen fails.
-void CameraInstallDriver(CameraDriver* driver);
-CameraDriver* CameraInstalledDriver();

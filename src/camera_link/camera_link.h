@@ -1,12 +1,13 @@
-// The camera link: free functions over one process-wide device handle and one CameraLinkState.
-// It finds and opens the camera through the installed CameraDriver (camera_driver.h), programs
-// it, exposes its properties and controller commands (camera_commands.h) and delivers frames.
-// Every entry point runs on the caller's thread and returns a result code (CAMERA_*); nothing
-// here shows anything to the user.
+// The camera link: one CameraLink object owns the device handle it opened and the link's state
+// (stored properties, information block, frame decoder and frame buffers), and reaches the camera
+// through the CameraDriver it was given (camera_driver.h). It finds and opens the camera,
+// programs it, exposes its properties and controller commands (camera_commands.h) and delivers
+// frames. The station holds one link; tests make their own over a fake driver. Every operation
+// runs on the caller's thread and returns a result code (CAMERA_*); nothing here shows anything
+// to the user.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 
 #include "camera_link/camera_commands.h"
 #include "camera_link/camera_driver.h"
@@ -82,7 +83,7 @@ struct CameraModeRecord {
 static_assert(sizeof(CameraModeRecord) == 66);
 
 // The link's whole state, cleared at every open. Owned buffers are plain pointers with their
-// allocated sizes; they are freed by a stream stop and by close.
+// allocated sizes; they are freed by a stream stop and by close (and so by the link's end).
 struct CameraLinkState {
     uint16_t enableShadow;  // last value stored through PROP_ENABLE (register 23)
     CameraModeRecord mode;
@@ -99,7 +100,6 @@ struct CameraLinkState {
     uint8_t* readBuffer;  // one compressed frame (compressed transfer only)
     uint32_t readBufferAllocated;
     DeviceInfoBlock info;
-    std::timed_mutex* frameLock;  // serialises decoding; created at open
 };
 
 // One row of the resolution table; the table ends with a row of width 0.
@@ -109,43 +109,91 @@ struct ResolutionEntry {
     uint16_t code;
 };
 
-// ---- Entry points --------------------------------------------------------------------------
+// ---- The link ------------------------------------------------------------------------------
 
-// Finds the camera (interface member 0 of its class), opens it, reads its information block,
-// stores the property defaults, programs the camera and creates the frame decoder. 0 when open
-// (or already open, in which case nothing is sent); 1 on failure, after a full CameraClose.
-int CameraOpen();
+class CameraLink {
+public:
+    // `driver` is not owned and must outlive the link; with none, every CameraOpen fails.
+    explicit CameraLink(CameraDriver* driver);
+    // Closes the link (CameraClose).
+    ~CameraLink();
+    CameraLink(const CameraLink&) = delete;
+    CameraLink& operator=(const CameraLink&) = delete;
 
-// Stops streaming, disables the camera (register 23 := 0), closes the handle, frees buffers and
-// decoder. Always 0; safe when nothing is open.
-int CameraClose();
+    // Finds the camera (interface member 0 of its class), opens it, reads its information block,
+    // stores the property defaults, programs the camera and creates the frame decoder. 0 when
+    // open (or already open, in which case nothing is sent); 1 on failure, after a full
+    // CameraClose.
+    int CameraOpen();
 
-// Property get (ids 0..127) or raw register read (ids 256..511) into `buffer` of `size` bytes.
-// The buffer is zeroed for its size and the u16 value stored in its first two bytes
-// (PROP_FRAME_BYTES: four bytes; texts: a string). `count`, when not null, receives the bytes
-// given. A null buffer with a non-zero size gives 1; a numeric property into fewer than two
-// bytes gives 8 and writes nothing. A narrow text get never writes past `size` bytes: a text
-// that does not fit gives 1.
-int CameraGetProperty(unsigned id, void* buffer, unsigned size, unsigned* count);
+    // Stops streaming, disables the camera (register 23 := 0), closes the handle, frees buffers
+    // and decoder. Always 0; safe when nothing is open.
+    int CameraClose();
 
-// Property set (ids 0..127; low 16 bits of `value`, `size` ignored) or raw register write
-// (ids 256..511: size up to 2 a register write, 3 or 4 a block write of that many bytes of the
-// value, little-endian; a size above 4 is refused with 5 and sends nothing).
-int CameraSetProperty(unsigned id, int value, unsigned size);
+    // Property get (ids 0..127) or raw register read (ids 256..511) into `buffer` of `size`
+    // bytes. The buffer is zeroed for its size and the u16 value stored in its first two bytes
+    // (PROP_FRAME_BYTES: four bytes; texts: a string). `count`, when not null, receives the bytes
+    // given. A null buffer with a non-zero size gives 1; a numeric property into fewer than two
+    // bytes gives 8 and writes nothing. A narrow text get never writes past `size` bytes: a text
+    // that does not fit gives 1.
+    int CameraGetProperty(unsigned id, void* buffer, unsigned size, unsigned* count);
 
-// Reads one frame into `destination` (`size` bytes) in the format of PROP_FORMAT; `count`
-// receives the bytes delivered. 0 when a new, whole frame was delivered; 2 when the stream gave
-// a frame that is not whole (a packed frame shorter than the mode's size, a compressed frame
-// whose entropy data ends early) or does not decode (a broken header, another size than the
-// configured output size): `destination` then keeps what it held, so a preview goes on showing
-// the last good picture; 1 when the link is closed, streaming was not started, memory is
-// exhausted, the stream read fails or the frame lock times out; 8 when `size` is below the
-// output frame size of formats 2, 4 and 6 (nothing is read or written).
-int CameraReadFrame(void* destination, int size, int* count);
+    // Property set (ids 0..127; low 16 bits of `value`, `size` ignored) or raw register write
+    // (ids 256..511: size up to 2 a register write, 3 or 4 a block write of that many bytes of
+    // the value, little-endian; a size above 4 is refused with 5 and sends nothing).
+    int CameraSetProperty(unsigned id, int value, unsigned size);
 
-// The link's state, for diagnostics and tests; valid while the link is open.
-const CameraLinkState& CameraGetLinkState();
-bool CameraIsOpen();
+    // Reads one frame into `destination` (`size` bytes) in the format of PROP_FORMAT; `count`
+    // receives the bytes delivered. 0 when a new, whole frame was delivered; 2 when the stream
+    // gave a frame that is not whole (a packed frame shorter than the mode's size, a compressed
+    // frame whose entropy data ends early) or does not decode (a broken header, another size
+    // than the configured output size): `destination` then keeps what it held, so a preview
+    // goes on showing the last good picture; 1 when the link is closed, streaming was not
+    // started, memory is exhausted or the stream read fails; 8 when `size` is below the output
+    // frame size of formats 2, 4 and 6 (nothing is read or written).
+    int CameraReadFrame(void* destination, int size, int* count);
+
+    // The link's state, for diagnostics and tests; valid while the link is open.
+    const CameraLinkState& State() const { return m_State; }
+    bool IsOpen() const { return m_Device != INVALID_DEVICE_HANDLE; }
+
+private:
+    // Control channel (usb_channel.cpp): vendor requests and reads through the driver on the
+    // open handle. 0 done, 1 failed.
+    int ChannelReadRegister(unsigned index, uint16_t* value);
+    int ChannelWriteRegister(unsigned index, uint16_t value);
+    int ChannelWriteBlock(unsigned index, const void* data, uint32_t length);
+    int ChannelRawRead(unsigned index, void* buffer, uint32_t length, uint32_t* returned);
+    int ChannelReadDeviceInfo(DeviceInfoBlock* info);
+    int ChannelReadStream(void* buffer, uint32_t length, uint32_t* bytesRead);
+
+    // Start-up (camera_state.cpp): the property defaults, then the programming sequence; the
+    // table sends for the stored quality and tone settings (0 done, 1 the write failed).
+    void StoreModeDefaults();
+    void ProgramCameraAtOpen();
+    int SendQuantTables();
+    int SendToneTable();
+
+    // The property layer (command_set.cpp).
+    int GetPropertyById(unsigned id, void* buffer, unsigned size, unsigned* count);
+    int SetPropertyById(unsigned id, uint16_t value);
+    int SetBoundedSize(unsigned id, uint16_t value);
+    void WriteSizes(uint16_t width, uint16_t height, uint16_t windowWidth, uint16_t windowHeight);
+    int SelectResolution(uint16_t code);
+    int SetScale(uint16_t scale);
+    int StartStreaming(uint16_t value);
+    // Stream stop: register 6 := 0 and both frame buffers freed (CameraClose uses them too).
+    void StopStreaming();
+    void FreeFrameBuffers();
+
+    // Frame decoding (frame_read.cpp).
+    bool ConvertsFromPlanar() const;
+    bool DecodeCompressed(uint32_t bytesRead, bool planar);
+
+    CameraDriver* m_Driver;
+    DeviceHandle m_Device = INVALID_DEVICE_HANDLE;
+    CameraLinkState m_State{};
+};
 
 // ---- Tables (exposed for tests) ------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 // Camera state: property defaults, the resolution table, the quantisation and tone tables the
 // link computes for the camera, and the programming sequence run right after open.
-#include "camera_link/link_internal.h"
+#include "camera_link/camera_link.h"
 
 // ---- Tables --------------------------------------------------------------------------------
 
@@ -272,9 +272,9 @@ void BuildToneTable(int level, int curve, uint8_t table[256])
 
 // ---- Defaults and start-up programming -----------------------------------------------------
 
-void StoreModeDefaults()
+void CameraLink::StoreModeDefaults()
 {
-    CameraModeRecord& m = g_Link.mode;
+    CameraModeRecord& m = m_State.mode;
     m = CameraModeRecord{};
     m.r01 = 1;
     m.param2 = 125;
@@ -293,10 +293,10 @@ void StoreModeDefaults()
     m.scale = 1;
 }
 
-int SendQuantTables()
+int CameraLink::SendQuantTables()
 {
     uint16_t entries[128];
-    BuildQuantTables(g_Link.mode.quality, entries);
+    BuildQuantTables(m_State.mode.quality, entries);
     uint8_t bytes[256];
     for (int i = 0; i < 128; ++i) {
         bytes[2 * i] = static_cast<uint8_t>(entries[i]);
@@ -305,16 +305,16 @@ int SendQuantTables()
     return ChannelWriteBlock(25, bytes, sizeof bytes);
 }
 
-int SendToneTable()
+int CameraLink::SendToneTable()
 {
     uint8_t table[256];
-    BuildToneTable(g_Link.mode.toneLevel, g_Link.mode.toneCurve, table);
+    BuildToneTable(m_State.mode.toneLevel, m_State.mode.toneCurve, table);
     return ChannelWriteBlock(13, table, sizeof table);
 }
 
-void ProgramCameraAtOpen()
+void CameraLink::ProgramCameraAtOpen()
 {
-    CameraModeRecord& m = g_Link.mode;
+    CameraModeRecord& m = m_State.mode;
     // Sensor size; a failed read leaves 0, after which no size fits.
     uint16_t value = 0;
     m.maxWidth = ChannelReadRegister(33, &value) == 0 ? value : 0;

@@ -1,6 +1,6 @@
 // The property layer: CameraGetProperty and CameraSetProperty over the stored mode record, the
 // camera's registers, the information block and raw register requests.
-#include "camera_link/link_internal.h"
+#include "camera_link/camera_link.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -77,18 +77,18 @@ const PropertyEntry* FindProperty(unsigned id)
 
 // ---- Information texts ---------------------------------------------------------------------
 
-const char16_t* InfoText(unsigned id)
+const char16_t* InfoText(const DeviceInfoBlock& info, unsigned id)
 {
     switch (id) {
     case PROP_INFO_TEXT_1:
     case PROP_INFO_TEXT_1_W:
-        return g_Link.info.text1;
+        return info.text1;
     case PROP_INFO_TEXT_2:
     case PROP_INFO_TEXT_2_W:
-        return g_Link.info.text2;
+        return info.text2;
     case PROP_INFO_TEXT_3:
     case PROP_INFO_TEXT_3_W:
-        return g_Link.info.text3;
+        return info.text3;
     default:
         return nullptr;
     }
@@ -146,9 +146,9 @@ size_t ToNarrow(const char16_t* text, int length, char* out, size_t capacity)
     return n;
 }
 
-int GetText(unsigned id, void* buffer, unsigned size, unsigned* count)
+int GetText(const DeviceInfoBlock& info, unsigned id, void* buffer, unsigned size, unsigned* count)
 {
-    const char16_t* text = InfoText(id);
+    const char16_t* text = InfoText(info, id);
     const int length = TextLength(text);
     const bool wide = IsWideText(id);
     const unsigned needed =
@@ -180,15 +180,15 @@ int GetText(unsigned id, void* buffer, unsigned size, unsigned* count)
     return CAMERA_OK;
 }
 
-uint16_t InfoWord(unsigned id)
+uint16_t InfoWord(const DeviceInfoBlock& info, unsigned id)
 {
     switch (id) {
     case PROP_INFO_WORD_1:
-        return g_Link.info.word1;
+        return info.word1;
     case PROP_INFO_WORD_2:
-        return g_Link.info.word2;
+        return info.word2;
     default:
-        return g_Link.info.word3;
+        return info.word3;
     }
 }
 
@@ -208,25 +208,27 @@ int GetNumeric(uint16_t value, void* buffer, unsigned size, unsigned* count)
     return CAMERA_OK;
 }
 
-int GetPropertyById(unsigned id, void* buffer, unsigned size, unsigned* count)
+}  // namespace
+
+int CameraLink::GetPropertyById(unsigned id, void* buffer, unsigned size, unsigned* count)
 {
     if (id == PROP_FRAME_BYTES) {
         if (size < 4 || buffer == nullptr)
             return CAMERA_BUFFER_SMALL;
         std::memset(buffer, 0, size);
-        const uint32_t v = g_Link.lastReadCount;
+        const uint32_t v = m_State.lastReadCount;
         for (int i = 0; i < 4; ++i)
             static_cast<uint8_t*>(buffer)[i] = static_cast<uint8_t>(v >> (8 * i));
         if (count != nullptr)
             *count = size;
         return CAMERA_OK;
     }
-    if (InfoText(id) != nullptr)
-        return GetText(id, buffer, size, count);
+    if (InfoText(m_State.info, id) != nullptr)
+        return GetText(m_State.info, id, buffer, size, count);
     if (id == PROP_INFO_WORD_1 || id == PROP_INFO_WORD_2 || id == PROP_INFO_WORD_3)
-        return GetNumeric(InfoWord(id), buffer, size, count);
+        return GetNumeric(InfoWord(m_State.info, id), buffer, size, count);
     if (id == PROP_ENABLE)
-        return GetNumeric(g_Link.enableShadow, buffer, size, count);
+        return GetNumeric(m_State.enableShadow, buffer, size, count);
     const PropertyEntry* p = FindProperty(id);
     if (p == nullptr)
         return CAMERA_NOT_HANDLED;
@@ -236,14 +238,14 @@ int GetPropertyById(unsigned id, void* buffer, unsigned size, unsigned* count)
         ChannelReadRegister(static_cast<unsigned>(p->reg), &value);
         return GetNumeric(value, buffer, size, count);
     }
-    return GetNumeric(g_Link.mode.*(p->field), buffer, size, count);
+    return GetNumeric(m_State.mode.*(p->field), buffer, size, count);
 }
 
 // ---- Sets ----------------------------------------------------------------------------------
 
-int SetBoundedSize(unsigned id, uint16_t value)
+int CameraLink::SetBoundedSize(unsigned id, uint16_t value)
 {
-    CameraModeRecord& m = g_Link.mode;
+    CameraModeRecord& m = m_State.mode;
     const bool streaming = m.stream != 0;
     if (id == PROP_WIDTH && streaming)
         return CAMERA_NOT_NOW;
@@ -274,7 +276,7 @@ int SetBoundedSize(unsigned id, uint16_t value)
     return streaming ? CAMERA_NOT_NOW : CAMERA_OK;
 }
 
-void WriteSizes(uint16_t width, uint16_t height, uint16_t windowWidth, uint16_t windowHeight)
+void CameraLink::WriteSizes(uint16_t width, uint16_t height, uint16_t windowWidth, uint16_t windowHeight)
 {
     ChannelWriteRegister(29, width);
     ChannelWriteRegister(30, height);
@@ -282,9 +284,9 @@ void WriteSizes(uint16_t width, uint16_t height, uint16_t windowWidth, uint16_t 
     ChannelWriteRegister(28, windowHeight);
 }
 
-int SelectResolution(uint16_t code)
+int CameraLink::SelectResolution(uint16_t code)
 {
-    CameraModeRecord& m = g_Link.mode;
+    CameraModeRecord& m = m_State.mode;
     if (m.stream != 0)
         return CAMERA_NOT_NOW;
     m.scale = 1;
@@ -299,9 +301,9 @@ int SelectResolution(uint16_t code)
     return CAMERA_OUT_OF_RANGE;
 }
 
-int SetScale(uint16_t scale)
+int CameraLink::SetScale(uint16_t scale)
 {
-    CameraModeRecord& m = g_Link.mode;
+    CameraModeRecord& m = m_State.mode;
     if (m.stream != 0)
         return CAMERA_NOT_NOW;
     const uint32_t w = uint32_t{m.width} * scale;
@@ -315,45 +317,45 @@ int SetScale(uint16_t scale)
     return CAMERA_OK;
 }
 
-int StartStreaming(uint16_t value)
+int CameraLink::StartStreaming(uint16_t value)
 {
-    CameraModeRecord& m = g_Link.mode;
+    CameraModeRecord& m = m_State.mode;
     m.stream = value;
     const uint32_t pixels = uint32_t{m.width} * m.height;
     if (m.format == FORMAT_RAW || m.compress == 1) {
         ChannelWriteRegister(10, 0x10);
-        g_Link.readSize = pixels * 3;
+        m_State.readSize = pixels * 3;
     } else {
         ChannelWriteRegister(10, 0);
-        g_Link.readSize = pixels * 2;
+        m_State.readSize = pixels * 2;
     }
     ChannelWriteRegister(6, 1);
     // The output size and the conversion into the output format, once for the whole stream.
     switch (m.format) {
     case FORMAT_BGR24:
-        g_Link.outputFrameSize = pixels * 3;
-        g_Link.convertFrame = ConvertPackedToFormat2;
+        m_State.outputFrameSize = pixels * 3;
+        m_State.convertFrame = ConvertPackedToFormat2;
         break;
     case FORMAT_RGB565:
-        g_Link.outputFrameSize = pixels * 2;
-        g_Link.convertFrame = ConvertPackedToFormat4;
+        m_State.outputFrameSize = pixels * 2;
+        m_State.convertFrame = ConvertPackedToFormat4;
         break;
     case FORMAT_LUMA8:
-        g_Link.outputFrameSize = pixels;
-        g_Link.convertFrame = ConvertPackedToFormat6;
+        m_State.outputFrameSize = pixels;
+        m_State.convertFrame = ConvertPackedToFormat6;
         break;
     default:
-        g_Link.outputFrameSize = 0;
-        g_Link.convertFrame = ConvertPackedToFormat6;
+        m_State.outputFrameSize = 0;
+        m_State.convertFrame = ConvertPackedToFormat6;
         break;
     }
-    g_Link.decodeBufferSize = pixels * 2;
+    m_State.decodeBufferSize = pixels * 2;
     return CAMERA_OK;
 }
 
-int SetPropertyById(unsigned id, uint16_t value)
+int CameraLink::SetPropertyById(unsigned id, uint16_t value)
 {
-    CameraModeRecord& m = g_Link.mode;
+    CameraModeRecord& m = m_State.mode;
     switch (id) {
     case PROP_TONE_LEVEL:
         m.toneLevel = value > 255 ? 255 : value;
@@ -376,7 +378,7 @@ int SetPropertyById(unsigned id, uint16_t value)
         m.format = value;
         return CAMERA_OK;
     case PROP_ENABLE:
-        g_Link.enableShadow = value;
+        m_State.enableShadow = value;
         ChannelWriteRegister(23, value);
         return CAMERA_OK;
     case PROP_R37:
@@ -407,32 +409,30 @@ int SetPropertyById(unsigned id, uint16_t value)
     return CAMERA_OK;
 }
 
-}  // namespace
-
 // ---- Stream stop and buffers ---------------------------------------------------------------
 
-void FreeFrameBuffers()
+void CameraLink::FreeFrameBuffers()
 {
-    std::free(g_Link.decodeBuffer);
-    g_Link.decodeBuffer = nullptr;
-    g_Link.decodeBufferAllocated = 0;
-    std::free(g_Link.readBuffer);
-    g_Link.readBuffer = nullptr;
-    g_Link.readBufferAllocated = 0;
+    std::free(m_State.decodeBuffer);
+    m_State.decodeBuffer = nullptr;
+    m_State.decodeBufferAllocated = 0;
+    std::free(m_State.readBuffer);
+    m_State.readBuffer = nullptr;
+    m_State.readBufferAllocated = 0;
 }
 
-void StopStreaming()
+void CameraLink::StopStreaming()
 {
-    g_Link.mode.stream = 0;
+    m_State.mode.stream = 0;
     ChannelWriteRegister(6, 0);
     FreeFrameBuffers();
 }
 
 // ---- Entry points --------------------------------------------------------------------------
 
-int CameraGetProperty(unsigned id, void* buffer, unsigned size, unsigned* count)
+int CameraLink::CameraGetProperty(unsigned id, void* buffer, unsigned size, unsigned* count)
 {
-    if (!CameraIsOpen())
+    if (!IsOpen())
         return CAMERA_FAILED;
     if (id >= PROP_RAW_FIRST && id <= PROP_RAW_LAST) {
         if (buffer == nullptr && size != 0)
@@ -451,9 +451,9 @@ int CameraGetProperty(unsigned id, void* buffer, unsigned size, unsigned* count)
     return GetPropertyById(id, buffer, size, count);
 }
 
-int CameraSetProperty(unsigned id, int value, unsigned size)
+int CameraLink::CameraSetProperty(unsigned id, int value, unsigned size)
 {
-    if (!CameraIsOpen())
+    if (!IsOpen())
         return CAMERA_FAILED;
     if (id >= PROP_RAW_FIRST && id <= PROP_RAW_LAST) {
         if (size <= 2)

@@ -4,5 +4,6 @@
 
 #include "camera_link/camera_driver.h"
 
-// The process-wide Windows binding; install it with CameraInstallDriver.
+// The Windows binding, one for the process (it keeps no state of its own); a CameraLink is made
+// over it.
 CameraDriver& WindowsCameraDriverInstance();

@@ -17,9 +17,9 @@
 namespace {
 
 // Every camera property and command is a 4-byte value; results are not looked at.
-void SetProperty(unsigned id, int value)
+void SetProperty(CameraLink& link, unsigned id, int value)
 {
-    CameraSetProperty(id, value, 4);
+    link.CameraSetProperty(id, value, 4);
 }
 
 // The live controls, in the order they are shown or hidden.
@@ -179,11 +179,11 @@ void CaptureSequence::OnCapture()
     if (m_Context.settings.capture.m_FlashCapture == 0) {
         // The transfer mode of a still without flash.
         if (m_Context.settings.capture.m_LiveCapture == 1) {
-            SetProperty(PROP_COMPRESS, 1);
-            SetProperty(PROP_QUALITY, 100);
+            SetProperty(m_Context.link, PROP_COMPRESS, 1);
+            SetProperty(m_Context.link, PROP_QUALITY, 100);
             WaitMs(150);
         } else if (m_Context.settings.capture.m_LiveCapture == 2) {
-            SetProperty(PROP_COMPRESS, 0);  // uncompressed transfer
+            SetProperty(m_Context.link, PROP_COMPRESS, 0);  // uncompressed transfer
             WaitMs(100);
         }
     }
@@ -194,11 +194,11 @@ void CaptureSequence::OnCapture()
         // flash arming code), so only real flash levels are sent.
         const int level =
             m_Context.settings.camera.m_FlashIrisLevel < 0 ? 0 : (m_Context.settings.camera.m_FlashIrisLevel > FLASH_LEVEL_MAX ? FLASH_LEVEL_MAX : m_Context.settings.camera.m_FlashIrisLevel);
-        SendControllerCommand(CMD_FLASH_LEVEL + level);
-        SetProperty(PROP_COMPRESS, 0);
+        SendControllerCommand(m_Context.link, CMD_FLASH_LEVEL + level);
+        SetProperty(m_Context.link, PROP_COMPRESS, 0);
         WaitMs(600);
         ProgramFlashColor(m_Context);
-        SendControllerCommand(CMD_FLASH_ARM);
+        SendControllerCommand(m_Context.link, CMD_FLASH_ARM);
         WaitMs(300);
     }
     // The thread is held from here to the second StopPreview: no preview tick runs, so the frame
@@ -269,7 +269,7 @@ bool CaptureSequence::ReadStillFrame()
     for (int attempt = 0; attempt < STILL_FRAME_ATTEMPTS; ++attempt) {
         if (attempt > 0 && m_Context.settings.capture.m_FlashCapture == 1) {
             // The flash fired for the frame that was lost; arm it again for the next one.
-            SendControllerCommand(CMD_FLASH_ARM);
+            SendControllerCommand(m_Context.link, CMD_FLASH_ARM);
             WaitMs(300);
         }
         if (m_Window.ReadCaptureFrame() == CAMERA_OK)
@@ -319,14 +319,14 @@ void CaptureSequence::RestoreAfterCapture()
 {
     const bool flash = m_Context.settings.capture.m_FlashCapture == 1;
     if (flash) {
-        SendControllerCommand(CMD_STATUS);
+        SendControllerCommand(m_Context.link, CMD_STATUS);
         WaitMs(100);
-        SendControllerCommand(CMD_FLASH_DISARM);
+        SendControllerCommand(m_Context.link, CMD_FLASH_DISARM);
     }
-    SetProperty(PROP_STREAM, 0);
-    SetProperty(PROP_COMPRESS, 1);
-    SetProperty(PROP_QUALITY, 75);  // the live video's quality, not the "CompressionLevel" setting
-    SetProperty(PROP_STREAM, 1);
+    SetProperty(m_Context.link, PROP_STREAM, 0);
+    SetProperty(m_Context.link, PROP_COMPRESS, 1);
+    SetProperty(m_Context.link, PROP_QUALITY, 75);  // the live video's quality, not the "CompressionLevel" setting
+    SetProperty(m_Context.link, PROP_STREAM, 1);
     if (flash) {
         WaitMs(100);
         ProgramLiveColor(m_Context);

@@ -228,9 +228,9 @@ void FrameController::Cancel()
         return;
     if (Moving()) {
         // The station's stop of every motion, as when a motion button is let go elsewhere.
-        SendControllerCommand(CMD_ZOOM_STOP);
+        SendControllerCommand(m_Context.link, CMD_ZOOM_STOP);
         WaitMs(100);
-        SendControllerCommand(CMD_PAN_TILT_STOP);
+        SendControllerCommand(m_Context.link, CMD_PAN_TILT_STOP);
     }
     Finish(FRAME_STOPPED_TEXT, false);
 }
@@ -297,9 +297,9 @@ void FrameController::Measure(const FaceAnalysis& analysis)
     const int pan = std::clamp(CorrectionSteps(static_cast<int>(std::lround(-move.dx)), factor), -MAX_STEPS, MAX_STEPS);
     const int tilt = std::clamp(CorrectionSteps(static_cast<int>(std::lround(move.dy)), factor), -MAX_STEPS, MAX_STEPS);
     if (pan != 0 || tilt != 0) {
-        SetControllerParameter(PROP_PARAM1, pan);
-        SetControllerParameter(PROP_PARAM2, tilt);
-        SendControllerCommand(CMD_MOVE_BY);
+        SetControllerParameter(m_Context.link, PROP_PARAM1, pan);
+        SetControllerParameter(m_Context.link, PROP_PARAM2, tilt);
+        SendControllerCommand(m_Context.link, CMD_MOVE_BY);
     }
     if (zoomTarget != zoomNow) {
         s.settings.camera.m_ZoomPosition = zoomTarget;

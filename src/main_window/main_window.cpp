@@ -72,11 +72,12 @@ std::string AboutMenuText()
     return std::string("&Orbel Vistrel Tandor ") + StationVersion();
 }
 
-MainWindow::MainWindow(DialogControls& controls, Notifier& notifier, MainWindowHost& host)
+MainWindow::MainWindow(DialogControls& controls, Notifier& notifier, MainWindowHost& host,
+                       CameraLink& link)
     : m_Controls(controls),
       m_Notifier(notifier),
       m_Host(host),
-      m_Context{m_Settings, m_Window, m_Status, m_Aiming, controls, notifier}
+      m_Context{m_Settings, m_Window, m_Status, m_Aiming, controls, notifier, link}
 {
     // Construction: no radio button checked until the settings are loaded.
     m_Settings.capture.m_PreviewCapture = -1;
@@ -158,12 +159,12 @@ int MainWindow::BringUpCamera(bool layout)
     m_Status.m_CameraType = 0;
     std::unique_ptr<CameraSwitchOn> on = std::move(m_SwitchedOn);
     if (!on)
-        on = std::make_unique<CameraSwitchOn>();
+        on = std::make_unique<CameraSwitchOn>(m_Context.link);
     if (on->OpenResult() != 0)
         return 1;
     on->WaitSettled();
     TimingMark("camera settled");
-    SetVideoMode();
+    SetVideoMode(m_Context.link);
     m_Aiming.m_ButtonMoveActive = 0;
     Init_Camera(m_Context);
     if (layout) {
@@ -257,7 +258,7 @@ void MainWindow::OnClose()
     m_hHiddenBy = nullptr;          // closing: a client leaving now brings nothing back
     if (m_Status.m_CameraLost == 0)  // a camera that is away cannot tell; the last position stays
         ReadZoomPosition(m_Context);
-    CameraClose();
+    m_Context.link.CameraClose();
     m_SavePending = false;  // this save covers it
     const bool saved = SaveWithPosition();
     if (m_Window.m_hClientWnd != nullptr)
@@ -336,7 +337,7 @@ void MainWindow::OnTimer()
     // read at all.
     if (m_Display.m_pFrameBits != nullptr) {
         int count = 0;
-        const int result = CameraReadFrame(m_Display.m_pFrameBits, FRAME_BYTES, &count);
+        const int result = m_Context.link.CameraReadFrame(m_Display.m_pFrameBits, FRAME_BYTES, &count);
         m_FailedReads = result == CAMERA_FAILED ? m_FailedReads + 1 : 0;
         if (result == CAMERA_OK && !m_FirstFrameRead) {
             m_FirstFrameRead = true;
@@ -361,7 +362,7 @@ void MainWindow::CameraGone()
     m_Status.m_CameraLost = 1;
     m_Aiming.m_ButtonMoveActive = 0;
     m_FailedReads = 0;
-    CameraClose();
+    m_Context.link.CameraClose();
     m_Host.InvalidatePreview();
     m_Host.SetTimer(CAMERA_RECONNECT_MS);
 }
@@ -374,7 +375,7 @@ void MainWindow::TryReconnect()
     const int up = BringUpCamera(false);
     if (up != 0 || m_Status.m_CameraType != cameraType) {
         m_Status.m_CameraType = cameraType;
-        CameraClose();
+        m_Context.link.CameraClose();
         m_Host.SetTimer(CAMERA_RECONNECT_MS);
         return;
     }
@@ -388,7 +389,7 @@ void MainWindow::TryReconnect()
 
 int MainWindow::StartPreview()
 {
-    CameraSetProperty(PROP_STREAM, 1, 4);
+    m_Context.link.CameraSetProperty(PROP_STREAM, 1, 4);
     m_Host.SetTimer(PREVIEW_TICK_MS);
     m_Window.m_PreviewLive = 1;
     return 1;
@@ -398,7 +399,7 @@ int MainWindow::StopPreview()
 {
     m_Host.KillTimer();
     m_Window.m_PreviewLive = 0;
-    CameraSetProperty(PROP_STREAM, 0, 4);
+    m_Context.link.CameraSetProperty(PROP_STREAM, 0, 4);
     return 1;
 }
 
@@ -407,7 +408,7 @@ int MainWindow::ReadCaptureFrame()
     if (m_Window.m_pCaptureBits == nullptr)
         return 1;
     int count = 0;
-    return CameraReadFrame(m_Window.m_pCaptureBits, FRAME_BYTES, &count);
+    return m_Context.link.CameraReadFrame(m_Window.m_pCaptureBits, FRAME_BYTES, &count);
 }
 
 // ---- Settings sheet ------------------------------------------------------------------------

@@ -1,8 +1,9 @@
 // The main window's handler logic: start-up, layout around the crop rectangle, the live preview
 // pump, the settings sheet gate, the client protocol and the close sequence. It works on the
-// station state and reaches the window only through DialogControls (controls by id), Notifier
-// (message boxes, beeps) and MainWindowHost (window-level services), so it runs in tests
-// without any widget. The Qt main window (station_ui/kestrel_dlg.h) implements the three interfaces.
+// station state and the camera link it is given, and reaches the window only through
+// DialogControls (controls by id), Notifier (message boxes, beeps) and MainWindowHost
+// (window-level services), so it runs in tests without any widget. The Qt main window
+// (station_ui/kestrel_dlg.h) implements the three interfaces.
 #pragma once
 
 #include <cstdint>
@@ -27,13 +28,16 @@ struct DisplayWindowState {
 
 class MainWindow : public StationWindow {
 public:
-    MainWindow(DialogControls& controls, Notifier& notifier, MainWindowHost& host);
+    // `link` is the station's camera link; it outlives the window.
+    MainWindow(DialogControls& controls, Notifier& notifier, MainWindowHost& host,
+               CameraLink& link);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
     StationContext& Context() override { return m_Context; }
     MainWindowHost& Host() override { return m_Host; }
+    CameraLink& Link() { return m_Context.link; }
     const DisplayWindowState& Display() const { return m_Display; }
 
     // Takes `extension` for the window's lifetime; extensions are destroyed last to first.

@@ -1,13 +1,15 @@
 // What the main window's handlers work on: the settings, the window's run-time state, what the
 // station knows of its camera, the aiming keys, the main window's controls, the operator
-// notifier and the main window's data exchange. The main window owns the parts and builds one;
-// tests build one from their own parts and recording controls.
+// notifier, the camera link and the main window's data exchange. The main window owns the parts
+// and builds one; tests build one from their own parts and recording controls.
 #pragma once
 
 #include "platform/dialog_controls.h"
 #include "station/session_state.h"
 #include "station/station_settings.h"
 #include "station/window_state.h"
+
+class CameraLink;
 
 struct StationContext {
     StationSettings& settings;
@@ -16,6 +18,7 @@ struct StationContext {
     AimingState& aiming;
     DialogControls& controls;  // dialog 102
     Notifier& notifier;
+    CameraLink& link;  // the station's one camera link
 };
 
 // What the operator is told, on the picture and when aiming or capturing, while the camera is

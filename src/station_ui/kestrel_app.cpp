@@ -19,7 +19,10 @@ constexpr int CLOSE_WAIT_MS = 30000;
 
 }  // namespace
 
-CKestrelApp::CKestrelApp() = default;
+CKestrelApp::CKestrelApp(CameraDriver& driver) : m_Link(&driver)
+{
+}
+
 CKestrelApp::~CKestrelApp() = default;
 
 int CKestrelApp::StartCamera()
@@ -43,7 +46,7 @@ int CKestrelApp::StartCamera()
     }
     if (!m_Socket)
         std::fprintf(stderr, "orbel-vistrel: client messaging is off: %s\n", problem.c_str());
-    m_SwitchedOn = std::make_unique<CameraSwitchOn>();
+    m_SwitchedOn = std::make_unique<CameraSwitchOn>(m_Link);
     TimingMark("camera switched on");
     return 0;
 }
@@ -54,7 +57,7 @@ int CKestrelApp::InitInstance(Notifier& notifier)
         if (const int code = StartCamera())
             return code;
     StationServer server;
-    CKestrelDlg dialog(notifier, &server);
+    CKestrelDlg dialog(notifier, &server, m_Link);
     TimingMark("window built");
     if (auto* qtNotifier = dynamic_cast<QtNotifier*>(&notifier))
         qtNotifier->SetParent(&dialog);

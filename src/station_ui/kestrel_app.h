@@ -1,9 +1,12 @@
 // The application's start-up: one station at a time (a newly started station closes the running
 // one, which saves and releases the camera first, and claims the station's socket before it opens
-// the camera), then the main window, run until it ends.
+// the camera), then the main window, run until it ends. The application holds the station's one
+// camera link.
 #pragma once
 
 #include <memory>
+
+#include "camera_link/camera_link.h"
 
 class CameraSwitchOn;
 class Notifier;
@@ -15,7 +18,8 @@ constexpr int EXIT_STATION_RUNNING = 75;
 
 class CKestrelApp {
 public:
-    CKestrelApp();
+    // The camera is reached through `driver` (not owned; it outlives the application).
+    explicit CKestrelApp(CameraDriver& driver);
     ~CKestrelApp();
     // The start-up's first steps, taken before the application object exists: the running
     // station closed (the camera is free once it answers), the station's socket claimed, then the
@@ -27,6 +31,7 @@ public:
     int InitInstance(Notifier& notifier);
 
 private:
+    CameraLink m_Link;
     std::unique_ptr<StationSocket> m_Socket;  // claimed, served once the application runs
     std::unique_ptr<CameraSwitchOn> m_SwitchedOn;
 };

@@ -67,7 +67,7 @@ void PaintUntil(int64_t deadlineUs)
 
 }  // namespace
 
-CKestrelDlg::CKestrelDlg(Notifier& notifier, StationServer* server)
+CKestrelDlg::CKestrelDlg(Notifier& notifier, StationServer* server, CameraLink& link)
     : QDialog(nullptr), m_Ui(std::make_unique<Ui::CKestrelDlg>()), m_Notifier(notifier), m_Server(server)
 {
     // The frame bitmaps and the preview's upright crop are made, and their pages touched, now
@@ -83,7 +83,7 @@ CKestrelDlg::CKestrelDlg(Notifier& notifier, StationServer* server)
                    Qt::WindowCloseButtonHint);
     m_Controls = std::make_unique<WidgetControls>(this);
     ArrangeWidgets();
-    m_Logic = std::make_unique<MainWindow>(*m_Controls, m_Notifier, *this);
+    m_Logic = std::make_unique<MainWindow>(*m_Controls, m_Notifier, *this, link);
     m_Sheet = std::make_unique<CMyPropSheet>(*m_Logic);
     m_StatusLine = std::make_unique<StatusLine>(this);
     m_SaveTimer.setSingleShot(true);

@@ -19,6 +19,7 @@ namespace Ui {
 class CKestrelDlg;
 }
 
+class CameraLink;
 class CDisplayWindow;
 class CaptureSequence;
 class CMyPropSheet;
@@ -30,8 +31,9 @@ class WidgetControls;
 class CKestrelDlg : public QDialog, public MainWindowHost {
     Q_OBJECT
 public:
-    // `server` may be null (no client messaging).
-    CKestrelDlg(Notifier& notifier, StationServer* server);
+    // `server` may be null (no client messaging). `link` is the station's camera link; it
+    // outlives the window.
+    CKestrelDlg(Notifier& notifier, StationServer* server, CameraLink& link);
     ~CKestrelDlg() override;
 
     // The start-up; false when the process is to end (it then exits before this returns).

@@ -8,10 +8,10 @@
 QWidget* CreateFleshTonesPage(MainWindow& mainWindow, QWidget* parent)
 {
     // The main window's host moves it right when the sheet has no room on its left.
-    return new CPropAdjust(mainWindow.Context().settings, mainWindow.Context().status, &mainWindow.Host(), parent);
+    return new CPropAdjust(mainWindow.Context().settings, mainWindow.Context().status, &mainWindow.Host(), mainWindow.Link(), parent);
 }
 
 QWidget* CreateAdvancedPage(MainWindow& mainWindow, QWidget* parent)
 {
-    return new CPropAdvanced(mainWindow.Context().settings, parent);
+    return new CPropAdvanced(mainWindow.Context().settings, mainWindow.Link(), parent);
 }

@@ -65,32 +65,32 @@ namespace {
 
 // One gain query, sent twice with its reply read each time; the second reply is the gain.
 // `replyWaitMs` is the wait before the second reply.
-int QueryGainTwice(int command, unsigned parameter, int replyWaitMs)
+int QueryGainTwice(CameraLink& link, int command, unsigned parameter, int replyWaitMs)
 {
-    SendControllerCommand(command);
+    SendControllerCommand(link, command);
     WaitMs(30);
-    ReadControllerReply(parameter);
+    ReadControllerReply(link, parameter);
     WaitMs(30);
-    SendControllerCommand(command);
+    SendControllerCommand(link, command);
     WaitMs(replyWaitMs);
-    const int gain = ReadControllerReply(parameter);
+    const int gain = ReadControllerReply(link, parameter);
     WaitMs(30);
     return gain;
 }
 
 }  // namespace
 
-void ReadCameraGains(CameraStatus& status)
+void ReadCameraGains(CameraStatus& status, CameraLink& link)
 {
-    status.m_CameraRedGain = static_cast<uint8_t>(QueryGainTwice(CMD_GET_RED, PROP_PARAM1, 300) & 0xFF);
-    status.m_CameraBlueGain = static_cast<uint8_t>(QueryGainTwice(CMD_GET_BLUE, PROP_PARAM2, 150) & 0xFF);
+    status.m_CameraRedGain = static_cast<uint8_t>(QueryGainTwice(link, CMD_GET_RED, PROP_PARAM1, 300) & 0xFF);
+    status.m_CameraBlueGain = static_cast<uint8_t>(QueryGainTwice(link, CMD_GET_BLUE, PROP_PARAM2, 150) & 0xFF);
 }
 
 // ---- Opening -------------------------------------------------------------------------------
 
 AdjustPage::AdjustPage(StationSettings& settings, CameraStatus& status, DialogControls& controls,
-                       MainWindowHost* host)
-    : m_Settings(settings), m_Status(status), m_Controls(controls), m_pHost(host)
+                       MainWindowHost* host, CameraLink& link)
+    : m_Settings(settings), m_Status(status), m_Controls(controls), m_pHost(host), m_Link(link)
 {
 }
 
@@ -199,8 +199,8 @@ void AdjustPage::OnSpinDelta(int row, int delta)
     ShowStep(spin, value);
     if (step.parameter != 0) {
         const int lockGain = step.lockGain != nullptr ? m_Settings.camera.*step.lockGain : 0;
-        SetControllerParameter(step.parameter, step.lockGain != nullptr ? WrappingSum(value, lockGain) : value);
-        SendControllerCommand(step.command);
+        SetControllerParameter(m_Link, step.parameter, step.lockGain != nullptr ? WrappingSum(value, lockGain) : value);
+        SendControllerCommand(m_Link, step.command);
     }
 }
 
@@ -222,7 +222,7 @@ void AdjustPage::TakeAutoWhite()
 {
     m_Settings.camera.m_AutoWhite = AUTO_WHITE_BALANCE;
     m_nWhiteBalance = AUTO_WHITE_BALANCE;
-    SendControllerCommand(CMD_WHITE_AUTO);
+    SendControllerCommand(m_Link, CMD_WHITE_AUTO);
     WaitMs(200);
     ClearLiveOffsets();
     // Stored only: the camera gets it with the next live colour programming or colour step.
@@ -245,10 +245,10 @@ void AdjustPage::SetManualWhite()
     m_nWhiteBalance = MANUAL_WHITE_BALANCE;
     // Read while the camera still balances itself: the gains it reached become the base, so
     // that the current offsets reproduce them.
-    ReadCameraGains(m_Status);
+    ReadCameraGains(m_Status, m_Link);
     m_Settings.camera.m_RedLockGain = WrappingDifference(m_Status.m_CameraRedGain, m_nLiveRed);
     m_Settings.camera.m_BlueLockGain = WrappingDifference(m_Status.m_CameraBlueGain, m_nLiveBlue);
-    SendControllerCommand(CMD_WHITE_MANUAL);
+    SendControllerCommand(m_Link, CMD_WHITE_MANUAL);
     WaitMs(50);
     m_Controls.Enable(ADJUST_LIVE_RED.spinId, true);
     m_Controls.Enable(ADJUST_LIVE_BLUE.spinId, true);

@@ -9,12 +9,13 @@
 #include "station/station_settings.h"
 #include "tuning_pages/tuning_page_ids.h"
 
+class CameraLink;
 class MainWindowHost;
 
 // Reads the camera's current red and blue gains into m_CameraRedGain and m_CameraBlueGain (low
 // bytes). Each query is sent twice and only the second answer is used, as with the model query.
 // Blocks for 630 ms of waits.
-void ReadCameraGains(CameraStatus& status);
+void ReadCameraGains(CameraStatus& status, CameraLink& link);
 
 // A spin and the edit that shows its value, with the spin's range.
 struct AdjustSpin {
@@ -39,7 +40,8 @@ constexpr AdjustSpin ADJUST_SPINS[] = {ADJUST_LIVE_RED,  ADJUST_LIVE_BLUE,  ADJU
 class AdjustPage {
 public:
     // `host` gives the main window's rectangle for MakeRoomForSheet; null leaves it in place.
-    AdjustPage(StationSettings& settings, CameraStatus& status, DialogControls& controls, MainWindowHost* host);
+    // Gains and white balance go to the camera through `link`.
+    AdjustPage(StationSettings& settings, CameraStatus& status, DialogControls& controls, MainWindowHost* host, CameraLink& link);
 
     // The page opens: spin ranges, LoadAdjustPage, MakeRoomForSheet. `pageOuterWidth` is the
     // page's outer width in pixels. Returns true (focus to the first control).
@@ -101,4 +103,5 @@ private:
     CameraStatus& m_Status;
     DialogControls& m_Controls;
     MainWindowHost* m_pHost;
+    CameraLink& m_Link;
 };

@@ -60,8 +60,8 @@ int DefaultApertureCode(int level)
 
 // ---- Opening -------------------------------------------------------------------------------
 
-AdvancedPage::AdvancedPage(StationSettings& settings, DialogControls& controls)
-    : m_Settings(settings), m_Controls(controls)
+AdvancedPage::AdvancedPage(StationSettings& settings, DialogControls& controls, CameraLink& link)
+    : m_Settings(settings), m_Controls(controls), m_Link(link)
 {
 }
 
@@ -88,10 +88,10 @@ void AdvancedPage::InitializeControls()
     SetSpinPosition(c, IDC_ADV_AFTER_SPIN, m_AfterText);
 
     if (m_Settings.camera.m_AutoFocus == 1) {
-        SendControllerCommand(CMD_FOCUS_AUTO);
+        SendControllerCommand(m_Link, CMD_FOCUS_AUTO);
         m_FocusRadio = 0;
     } else {
-        SendControllerCommand(CMD_FOCUS_MANUAL);
+        SendControllerCommand(m_Link, CMD_FOCUS_MANUAL);
         m_FocusRadio = 1;
     }
 
@@ -104,11 +104,11 @@ void AdvancedPage::InitializeControls()
 
 void AdvancedPage::ReadZoom()
 {
-    SetControllerParameter(PROP_PARAM1, 0);
+    SetControllerParameter(m_Link, PROP_PARAM1, 0);
     WaitMs(100);
-    SendControllerCommand(CMD_GET_ZOOM);
+    SendControllerCommand(m_Link, CMD_GET_ZOOM);
     WaitMs(250);
-    m_ZoomPos = ReadControllerReply(PROP_PARAM1);
+    m_ZoomPos = ReadControllerReply(m_Link, PROP_PARAM1);
     DoDataExchange(DataDirection::ToControls);
 }
 
@@ -128,14 +128,14 @@ void AdvancedPage::DoDataExchange(DataDirection direction)
 
 void AdvancedPage::OnAutoFocus()
 {
-    SendControllerCommand(CMD_FOCUS_AUTO);
+    SendControllerCommand(m_Link, CMD_FOCUS_AUTO);
     m_Settings.camera.m_AutoFocus = 1;
     m_FocusRadio = 0;
 }
 
 void AdvancedPage::OnManualFocus()
 {
-    SendControllerCommand(CMD_FOCUS_MANUAL);
+    SendControllerCommand(m_Link, CMD_FOCUS_MANUAL);
     m_Settings.camera.m_AutoFocus = 0;
     m_FocusRadio = 1;
 }
@@ -171,9 +171,9 @@ void AdvancedPage::OnDeltaBefore(int delta)
     m_Settings.camera.m_Aperature = StepWithin(m_Settings.camera.m_Aperature, delta, 0, BEFORE_CAPTURE_MAX);
     m_BeforeText = m_Settings.camera.m_Aperature;
     SetSpinPosition(m_Controls, IDC_ADV_BEFORE_SPIN, m_Settings.camera.m_Aperature);
-    SetControllerParameter(PROP_PARAM1, StepApertureCode(m_Settings.camera.m_Aperature));
+    SetControllerParameter(m_Link, PROP_PARAM1, StepApertureCode(m_Settings.camera.m_Aperature));
     WaitMs(20);
-    SendControllerCommand(CMD_SET_APERTURE);
+    SendControllerCommand(m_Link, CMD_SET_APERTURE);
     WaitMs(20);
 }
 
@@ -212,8 +212,8 @@ void AdvancedPage::FineZoom(int by)
     const int position = static_cast<int>(std::clamp<int64_t>(wanted, 0, ZOOM_PARAMETER_MAX));
     m_ZoomPos = position;
     m_Settings.camera.m_ZoomAutoPosition = position;
-    SetControllerParameter(PROP_PARAM1, position);
-    SendControllerCommand(CMD_ZOOM_TO);
+    SetControllerParameter(m_Link, PROP_PARAM1, position);
+    SendControllerCommand(m_Link, CMD_ZOOM_TO);
 }
 
 // ---- Defaults ------------------------------------------------------------------------------
@@ -223,11 +223,11 @@ void AdvancedPage::OnPageDefaults()
     DialogControls& c = m_Controls;
     // No pauses between the commands.
     m_Settings.camera.m_Brightness = DEFAULT_BRIGHTNESS;
-    SetControllerParameter(PROP_PARAM1, m_Settings.camera.m_Brightness);
-    SendControllerCommand(CMD_SET_BRIGHTNESS);
+    SetControllerParameter(m_Link, PROP_PARAM1, m_Settings.camera.m_Brightness);
+    SendControllerCommand(m_Link, CMD_SET_BRIGHTNESS);
     m_Settings.camera.m_Contrast = DEFAULT_CONTRAST;
-    SetControllerParameter(PROP_PARAM1, m_Settings.camera.m_Contrast);
-    SendControllerCommand(CMD_SET_CONTRAST);
+    SetControllerParameter(m_Link, PROP_PARAM1, m_Settings.camera.m_Contrast);
+    SendControllerCommand(m_Link, CMD_SET_CONTRAST);
 
     m_Settings.camera.m_Sharpness =
         Within(m_Settings.camera.m_DefaultSharpness, 0, AFTER_CAPTURE_MAX) ? m_Settings.camera.m_DefaultSharpness : DEFAULT_SHARPNESS_FALLBACK;
@@ -238,8 +238,8 @@ void AdvancedPage::OnPageDefaults()
         Within(m_Settings.camera.m_DefaultAperature, 0, BEFORE_CAPTURE_MAX) ? m_Settings.camera.m_DefaultAperature : DEFAULT_APERTURE_FALLBACK;
     m_BeforeText = m_Settings.camera.m_Aperature;
     SetSpinPosition(c, IDC_ADV_BEFORE_SPIN, m_Settings.camera.m_Aperature);
-    SetControllerParameter(PROP_PARAM1, DefaultApertureCode(m_Settings.camera.m_Aperature));
-    SendControllerCommand(CMD_SET_APERTURE);
+    SetControllerParameter(m_Link, PROP_PARAM1, DefaultApertureCode(m_Settings.camera.m_Aperature));
+    SendControllerCommand(m_Link, CMD_SET_APERTURE);
 
     DoDataExchange(DataDirection::ToControls);
 }

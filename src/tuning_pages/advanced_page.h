@@ -7,6 +7,8 @@
 #include "platform/dialog_controls.h"
 #include "station/station_settings.h"
 
+class CameraLink;
+
 // Ranges of the page's two levels.
 constexpr int AFTER_CAPTURE_MAX = 3;   // "After Capture": sharpness of stills, 0..3
 constexpr int BEFORE_CAPTURE_MAX = 4;  // "Before Capture": live aperture level, 0..4
@@ -20,7 +22,8 @@ int DefaultApertureCode(int level);
 
 class AdvancedPage {
 public:
-    AdvancedPage(StationSettings& settings, DialogControls& controls);
+    // Focus, zoom and aperture go to the camera through `link`.
+    AdvancedPage(StationSettings& settings, DialogControls& controls, CameraLink& link);
 
     // The page opens: control initialisation (which re-sends the focus mode), then the zoom
     // position read (350 ms of waits). Returns true (focus to the first control).
@@ -62,4 +65,5 @@ private:
 
     StationSettings& m_Settings;
     DialogControls& m_Controls;
+    CameraLink& m_Link;
 };

@@ -8,7 +8,7 @@
 #include "tuning_pages/tuning_page_controls.h"
 #include "ui_CPropAdjust.h"
 
-CPropAdjust::CPropAdjust(StationSettings& settings, CameraStatus& status, MainWindowHost* host, QWidget* parent)
+CPropAdjust::CPropAdjust(StationSettings& settings, CameraStatus& status, MainWindowHost* host, CameraLink& link, QWidget* parent)
     : QWidget(parent), m_Ui(std::make_unique<Ui::CPropAdjust>())
 {
     m_Ui->setupUi(this);
@@ -19,7 +19,7 @@ CPropAdjust::CPropAdjust(StationSettings& settings, CameraStatus& status, MainWi
         if (spinCtrl != nullptr)
             spinCtrl->SetBuddy(edit);
     }
-    m_pPage = std::make_unique<AdjustPage>(settings, status, *m_pControls, host);
+    m_pPage = std::make_unique<AdjustPage>(settings, status, *m_pControls, host, link);
     WireSignals();
     m_pPage->OnInitDialog(width());
 }

@@ -15,6 +15,7 @@ class CPropAdjust;
 }
 
 class AdjustPage;
+class CameraLink;
 class MainWindowHost;
 class TuningPageControls;
 
@@ -23,7 +24,7 @@ class CPropAdjust : public QWidget {
 public:
     // Builds the page and opens it at once: spin ranges, the values of `state`, room for the
     // sheet on the left of the main window (`host`; null leaves the main window in place).
-    CPropAdjust(StationSettings& settings, CameraStatus& status, MainWindowHost* host, QWidget* parent = nullptr);
+    CPropAdjust(StationSettings& settings, CameraStatus& status, MainWindowHost* host, CameraLink& link, QWidget* parent = nullptr);
     ~CPropAdjust() override;
 
     AdjustPage& Logic() { return *m_pPage; }

@@ -15,6 +15,7 @@ class CPropAdvanced;
 }
 
 class AdvancedPage;
+class CameraLink;
 class TuningPageControls;
 
 class CPropAdvanced : public QWidget {
@@ -22,7 +23,7 @@ class CPropAdvanced : public QWidget {
 public:
     // Builds the page and opens it at once: controls from `state`, the focus mode re-sent to the
     // camera, the zoom position read (350 ms of waits).
-    explicit CPropAdvanced(StationSettings& settings, QWidget* parent = nullptr);
+    CPropAdvanced(StationSettings& settings, CameraLink& link, QWidget* parent = nullptr);
     ~CPropAdvanced() override;
 
     AdvancedPage& Logic() { return *m_pPage; }

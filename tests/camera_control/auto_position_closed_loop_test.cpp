@@ -42,8 +42,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartCamera(model));
         state.settings.capture.m_CropWidth = CROP_WIDTH;
         state.settings.capture.m_CropHeight = CROP_HEIGHT;
-        SetControllerParameter(PROP_PARAM1, zoom);
-        SendControllerCommand(CMD_ZOOM_TO);
+        SetControllerParameter(link, PROP_PARAM1, zoom);
+        SendControllerCommand(link, CMD_ZOOM_TO);
         clock.Advance(5000);
     }
     // Lets a move finish, then reads the next frame (bottom-up B, G, R).
@@ -52,7 +52,7 @@ protected:
         clock.Advance(10000);
         std::vector<uint8_t> frame(W * H * 3);
         int count = 0;
-        EXPECT_EQ(CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count), 0);
+        EXPECT_EQ(link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count), 0);
         return frame;
     }
     // Where the scene puts the left eye in the frame now.

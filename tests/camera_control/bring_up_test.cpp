@@ -42,20 +42,20 @@ protected:
 
 TEST_F(BringUpTest, SetVideoModeStartsCompressedStreamingAt640By480)
 {
-    SetVideoMode();
+    SetVideoMode(link);
     // Width 29, height 30, window width 27 and height 28, window corner 31 and 32, the
     // quantisation tables for quality 75 (register 25), compressed transfer (register 10 := 16)
     // and the stream run register 6. Format and compression are stored by the link only.
     const std::vector<std::pair<int, int>> expected = {{29, 640}, {30, 480},  {27, 640}, {28, 480}, {31, 0},
                                                        {32, 0},   {25, -256}, {10, 16},  {6, 1}};
     EXPECT_EQ(driver.writes, expected);
-    const CameraLinkState& link = CameraGetLinkState();
-    EXPECT_EQ(link.mode.format, FORMAT_BGR24);
-    EXPECT_EQ(link.mode.compress, 1);
-    EXPECT_EQ(link.mode.quality, 75);
-    EXPECT_EQ(link.mode.stream, 1);
-    EXPECT_EQ(link.readSize, 640u * 480u * 3u);
-    EXPECT_EQ(link.outputFrameSize, 640u * 480u * 3u);
+    const CameraLinkState& linkState = link.State();
+    EXPECT_EQ(linkState.mode.format, FORMAT_BGR24);
+    EXPECT_EQ(linkState.mode.compress, 1);
+    EXPECT_EQ(linkState.mode.quality, 75);
+    EXPECT_EQ(linkState.mode.stream, 1);
+    EXPECT_EQ(linkState.readSize, 640u * 480u * 3u);
+    EXPECT_EQ(linkState.outputFrameSize, 640u * 480u * 3u);
     EXPECT_TRUE(clock.Sleeps().empty());
 }
 
@@ -245,7 +245,7 @@ TEST_F(BringUpTest, ReadZoomPositionStoresZeroWhenTheReadFails)
     EXPECT_EQ(state.settings.camera.m_ZoomAutoPosition, 0);
 
     // With the link closed nothing reaches the camera, and 0 is stored all the same.
-    CameraClose();
+    link.CameraClose();
     driver.failReplyReads = false;
     state.settings.camera.m_ZoomPosition = 777;
     ReadZoomPosition(context);

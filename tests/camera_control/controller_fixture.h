@@ -235,14 +235,12 @@ protected:
     void SetUp() override
     {
         SetClock(&clock);
-        CameraInstallDriver(&driver);
-        ASSERT_EQ(CameraOpen(), 0);
+        ASSERT_EQ(link.CameraOpen(), 0);
         Forget();
     }
     void TearDown() override
     {
-        CameraClose();
-        CameraInstallDriver(nullptr);
+        link.CameraClose();
         SetClock(nullptr);
     }
     // Forgets the traffic, the waits, the operator's messages and the controller's counts.
@@ -273,8 +271,9 @@ protected:
     VirtualClock clock;
     ControllerTrace trace{clock};
     FakeControllerDriver driver{trace};
+    CameraLink link{&driver};
     StationParts state;
     RecordingControls controls;
     TracingNotifier notifier{trace};
-    StationContext context = state.Context(controls, notifier);
+    StationContext context = state.Context(controls, notifier, link);
 };

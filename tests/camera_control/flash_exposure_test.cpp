@@ -98,11 +98,11 @@ Exposures Measure(int model, int subjectTenths)
     options.model = model;
     options.subjectTenthsFoot = subjectTenths;
     VirtualCamera camera(options, clock);
-    CameraInstallDriver(&camera);
+    CameraLink link(&camera);
     StationParts state;
     RecordingControls controls;
     RecordingNotifier notifier;
-    StationContext context = state.Context(controls, notifier);
+    StationContext context = state.Context(controls, notifier, link);
     TempFolder folder;
     SetRegistryFilePath(folder / "registry.reg");
     LoadSettings(state.settings, 1920, 1080);  // the defaults, as at start-up
@@ -111,15 +111,15 @@ Exposures Measure(int model, int subjectTenths)
     Exposures e;
     std::vector<uint8_t> frame(W * H * 3);
     int count = 0;
-    EXPECT_EQ(CameraOpen(), 0);
-    CameraSetProperty(PROP_ENABLE, 1, 4);
+    EXPECT_EQ(link.CameraOpen(), 0);
+    link.CameraSetProperty(PROP_ENABLE, 1, 4);
     clock.SleepMs(500);
-    SetVideoMode();
+    SetVideoMode(link);
     Init_Camera(context);
     DetectCameraType(context);
     ComputeFlashBand(state.settings.camera, state.status);
     e.cameraType = state.status.m_CameraType;
-    EXPECT_EQ(CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count), 0);
+    EXPECT_EQ(link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count), 0);
     const FaceLuma live = MeasureFace(frame, camera.CurrentView());
     e.live = (live.even + live.odd) / 2;
     for (int level = 0; level <= 32; ++level) {
@@ -128,15 +128,14 @@ Exposures Measure(int model, int subjectTenths)
         UpdateSubjectDistance(context);
         e.distances.push_back(state.status.m_SubjectDistance);
         // As the capture sequence sends a flash still (the frame stays compressed here).
-        SendControllerCommand(CMD_FLASH_LEVEL + level);
+        SendControllerCommand(link, CMD_FLASH_LEVEL + level);
         ProgramFlashColor(context);
-        SendControllerCommand(CMD_FLASH_ARM);
-        EXPECT_EQ(CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count), 0);
+        SendControllerCommand(link, CMD_FLASH_ARM);
+        EXPECT_EQ(link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count), 0);
         const FaceLuma flash = MeasureFace(frame, camera.CurrentView());
         e.flash.push_back(std::max(flash.even, flash.odd));
     }
-    CameraClose();
-    CameraInstallDriver(nullptr);
+    link.CameraClose();
     SetClock(nullptr);
     return e;
 }

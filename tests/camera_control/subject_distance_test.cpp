@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "camera_link/camera_link.h"
 #include "station/main_window_ids.h"
 #include "support/recording_controls.h"
 
@@ -117,7 +118,8 @@ protected:
     StationParts state;
     RecordingControls controls;
     RecordingNotifier notifier;
-    StationContext context = state.Context(controls, notifier);
+    CameraLink link{nullptr};  // never opened: these routines do not reach the camera
+    StationContext context = state.Context(controls, notifier, link);
 };
 
 // ---- UpdateSubjectDistance -----------------------------------------------------------------

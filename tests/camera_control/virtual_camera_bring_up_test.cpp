@@ -17,33 +17,29 @@ namespace {
 
 class VirtualCameraBringUpTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        SetClock(&clock);
-        CameraInstallDriver(&camera);
-    }
+    void SetUp() override { SetClock(&clock); }
     void TearDown() override
     {
-        CameraClose();
-        CameraInstallDriver(nullptr);
+        link.CameraClose();
         SetClock(nullptr);
     }
 
     VirtualClock clock;
     VirtualCamera camera{VirtualCameraOptions{}, clock};
+    CameraLink link{&camera};
     StationParts state;
     RecordingControls controls;
     RecordingNotifier notifier;
-    StationContext context = state.Context(controls, notifier);
+    StationContext context = state.Context(controls, notifier, link);
 };
 
 TEST_F(VirtualCameraBringUpTest, DefaultModelComesUpAsPtzRev3)
 {
     state.settings.capture.m_FlashCapture = 0;
-    ASSERT_EQ(CameraOpen(), 0);
-    CameraSetProperty(PROP_ENABLE, 1, 4);
+    ASSERT_EQ(link.CameraOpen(), 0);
+    link.CameraSetProperty(PROP_ENABLE, 1, 4);
     clock.SleepMs(500);  // start-up's pause after enabling, longer than the camera's boot
-    SetVideoMode();
+    SetVideoMode(link);
     clock.ClearSleeps();
     Init_Camera(context);
     const std::vector<int>& waits = clock.Sleeps();
@@ -58,7 +54,7 @@ TEST_F(VirtualCameraBringUpTest, DefaultModelComesUpAsPtzRev3)
 
     std::vector<uint8_t> frame(640 * 480 * 3);
     int count = 0;
-    EXPECT_EQ(CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count), 0);
+    EXPECT_EQ(link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count), 0);
     EXPECT_EQ(count, 640 * 480 * 3);
 }
 

@@ -35,6 +35,7 @@
 #include "station_ui/kestrel_dlg.h"
 #include "station_ui/prop_sheet.h"
 #include "station_ui/station_extensions.h"
+#include "support/camera_slot.h"
 #include "virtual_camera/virtual_camera.h"
 
 namespace {
@@ -90,8 +91,8 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        CameraClose();
-        CameraInstallDriver(nullptr);
+        link.CameraClose();
+        cameraSlot.Put(nullptr);
         SetRegistryFilePath("");
         SetClock(nullptr);
     }
@@ -104,8 +105,8 @@ protected:
         options.model = model;
         camera = std::make_unique<VirtualCamera>(options, clock);
         traced = std::make_unique<TracedCamera>(*camera, trace);
-        CameraInstallDriver(traced.get());
-        dialog = std::make_unique<CKestrelDlg>(notifier, nullptr);
+        cameraSlot.Put(traced.get());
+        dialog = std::make_unique<CKestrelDlg>(notifier, nullptr, link);
         dialog->exitHook = [](int) {};
         EXPECT_TRUE(dialog->Initialize());
         Ticks(2);
@@ -156,6 +157,8 @@ protected:
     ControllerTrace trace{clock};
     std::unique_ptr<VirtualCamera> camera;
     std::unique_ptr<TracedCamera> traced;
+    CameraSlot cameraSlot;
+    CameraLink link{&cameraSlot};
     RecordingNotifier notifier;
     std::unique_ptr<CKestrelDlg> dialog;
 };
@@ -273,7 +276,7 @@ TEST_F(CameraControlsWindowTest, ZoomKeysWithAndWithoutKeypad)
             EXPECT_EQ(d.Context().aiming.m_KeyZoomInActive + d.Context().aiming.m_KeyZoomOutActive, 0);
         }
         dialog.reset();
-        CameraClose();
+        link.CameraClose();
     }
 
     // Plus as Shift with "=": Shift picks the slow set, its release the medium one, and the

@@ -9,7 +9,7 @@ using ChannelTest = LinkTest;
 
 TEST_F(ChannelTest, OpenProgramsTheCameraInOrder)
 {
-    ASSERT_EQ(CameraOpen(), 0);
+    ASSERT_EQ(link.CameraOpen(), 0);
     ASSERT_GE(driver.calls.size(), 3u);
     EXPECT_EQ(driver.calls[0].op, "find");
     EXPECT_EQ(driver.calls[1].op, "open");
@@ -45,7 +45,7 @@ TEST_F(ChannelTest, OpenProgramsTheCameraInOrder)
     EXPECT_EQ(quant->input[8], 8);  // quality 75: half of the standard luminance table
     EXPECT_EQ(quant->input[10], 5);
 
-    const CameraLinkState& s = CameraGetLinkState();
+    const CameraLinkState& s = link.State();
     EXPECT_EQ(s.mode.maxWidth, 640);
     EXPECT_EQ(s.mode.bestResolution, 6);
     EXPECT_EQ(s.decoderCreated, 1);
@@ -55,7 +55,7 @@ TEST_F(ChannelTest, OpenProgramsTheCameraInOrder)
 TEST_F(ChannelTest, OpenTwiceSendsNothing)
 {
     Open();
-    EXPECT_EQ(CameraOpen(), 0);
+    EXPECT_EQ(link.CameraOpen(), 0);
     EXPECT_TRUE(driver.calls.empty());
 }
 
@@ -64,17 +64,43 @@ TEST_F(ChannelTest, CloseStopsStreamingThenDisablesLast)
     Open();
     ASSERT_EQ(Set(PROP_ENABLE, 1), 0);
     driver.calls.clear();
-    EXPECT_EQ(CameraClose(), 0);
+    EXPECT_EQ(link.CameraClose(), 0);
     EXPECT_EQ(driver.Writes(), (std::vector<std::pair<int, int>>{{6, 0}, {23, 0}}));
     EXPECT_EQ(driver.calls.back().op, "close");
-    EXPECT_FALSE(CameraIsOpen());
+    EXPECT_FALSE(link.IsOpen());
 
     driver.calls.clear();
-    EXPECT_EQ(CameraClose(), 0);  // nothing open: nothing sent
+    EXPECT_EQ(link.CameraClose(), 0);  // nothing open: nothing sent
     EXPECT_TRUE(driver.calls.empty());
     EXPECT_EQ(Get(PROP_QUALITY), 1);
     EXPECT_EQ(Set(PROP_QUALITY, 50), 1);
     EXPECT_TRUE(driver.calls.empty());
+}
+
+// Each link keeps its own handle and state: a second link on another driver opens, streams and
+// closes without touching the first, and a link that ends closes its camera as CameraClose does.
+TEST_F(ChannelTest, LinksAreIndependentAndCloseWhenTheyEnd)
+{
+    Open();
+    ASSERT_EQ(Set(PROP_QUALITY, 40), 0);
+    RecordingDriver otherDriver;
+    {
+        CameraLink other(&otherDriver);
+        ASSERT_EQ(other.CameraOpen(), 0);
+        ASSERT_EQ(other.CameraSetProperty(PROP_QUALITY, 90, 4), 0);
+        ASSERT_EQ(other.CameraSetProperty(PROP_STREAM, 1, 4), 0);
+        EXPECT_EQ(other.State().mode.quality, 90);
+        EXPECT_EQ(link.State().mode.quality, 40);
+        EXPECT_EQ(link.State().mode.stream, 0);
+        otherDriver.calls.clear();
+    }
+    EXPECT_EQ(otherDriver.Writes(), (std::vector<std::pair<int, int>>{{6, 0}, {23, 0}}));
+    EXPECT_EQ(otherDriver.calls.back().op, "close");
+    for (const DriverCall& c : driver.calls)
+        EXPECT_NE(c.op, "close");
+    EXPECT_TRUE(link.IsOpen());
+    EXPECT_EQ(Get(PROP_QUALITY), 0);
+    EXPECT_EQ(lastGet, 40);
 }
 
 TEST_F(ChannelTest, OpenFailures)
@@ -87,14 +113,14 @@ TEST_F(ChannelTest, OpenFailures)
          {Case{"no camera", &RecordingDriver::failFind}, Case{"open refused", &RecordingDriver::failOpen}}) {
         RecordingDriver failing;
         failing.*(c.flag) = true;
-        CameraInstallDriver(&failing);
-        EXPECT_EQ(CameraOpen(), 1) << c.name;
-        EXPECT_FALSE(CameraIsOpen()) << c.name;
+        CameraLink failingLink(&failing);
+        EXPECT_EQ(failingLink.CameraOpen(), 1) << c.name;
+        EXPECT_FALSE(failingLink.IsOpen()) << c.name;
         for (const DriverCall& call : failing.calls)
             EXPECT_NE(call.op, "ioctl") << c.name;
     }
-    CameraInstallDriver(nullptr);
-    EXPECT_EQ(CameraOpen(), 1);
+    CameraLink withoutDriver(nullptr);
+    EXPECT_EQ(withoutDriver.CameraOpen(), 1);
 }
 
 TEST_F(ChannelTest, InformationBlockIsOptional)
@@ -104,7 +130,7 @@ TEST_F(ChannelTest, InformationBlockIsOptional)
     unsigned count = 99;
     EXPECT_EQ(Get(PROP_INFO_WORD_1, 4, &count), 0);
     EXPECT_EQ(lastGet, 0);
-    EXPECT_EQ(CameraGetProperty(PROP_INFO_TEXT_1_W, nullptr, 0, &count), 0);
+    EXPECT_EQ(link.CameraGetProperty(PROP_INFO_TEXT_1_W, nullptr, 0, &count), 0);
     EXPECT_EQ(count, 2u);  // an empty text and its terminator
 }
 
@@ -126,14 +152,14 @@ TEST_F(ChannelTest, RawRequestsCarryTheirBytes)
     driver.registers[300] = 0xBEEF;
     uint8_t buffer[6] = {9, 9, 9, 9, 9, 9};
     unsigned count = 0;
-    EXPECT_EQ(CameraGetProperty(300, buffer, 6, &count), 0);
+    EXPECT_EQ(link.CameraGetProperty(300, buffer, 6, &count), 0);
     EXPECT_EQ(driver.calls.back().outputLength, 6u);
     EXPECT_EQ(buffer[0], 0xEF);
     EXPECT_EQ(buffer[1], 0xBE);
     EXPECT_EQ(count, 6u);
     driver.failIo = true;
     count = 77;
-    EXPECT_EQ(CameraGetProperty(300, buffer, 6, &count), 1);
+    EXPECT_EQ(link.CameraGetProperty(300, buffer, 6, &count), 1);
     EXPECT_EQ(count, 77u);
     EXPECT_EQ(Set(300, 1, 2), 1);
 }

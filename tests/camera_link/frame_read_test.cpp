@@ -36,7 +36,7 @@ protected:
     }
     int Read(std::vector<uint8_t>& out, int* count)
     {
-        return CameraReadFrame(out.data(), static_cast<int>(out.size()), count);
+        return link.CameraReadFrame(out.data(), static_cast<int>(out.size()), count);
     }
 };
 
@@ -60,7 +60,7 @@ TEST_F(FrameReadTest, CompressedFrameToFormat2)
     ASSERT_EQ(Read(out, &count), 0);
     EXPECT_EQ(count, 64 * 32 * 3);
     EXPECT_EQ(driver.calls.back().outputLength, 64u * 32 * 3);  // the read asks for W x H x 3
-    const CameraLinkState& s = CameraGetLinkState();
+    const CameraLinkState& s = link.State();
     EXPECT_EQ(s.decodeBufferAllocated, 64u * 32 * 2);
     EXPECT_EQ(s.readBufferAllocated, 64u * 32 * 3);
     EXPECT_EQ(s.lastReadCount, driver.frames.front().size());
@@ -69,7 +69,7 @@ TEST_F(FrameReadTest, CompressedFrameToFormat2)
     EXPECT_NEAR(out[1], 40, 6);
     EXPECT_NEAR(out[0], 40, 6);
     uint8_t bytes[4];
-    CameraGetProperty(PROP_FRAME_BYTES, bytes, 4, nullptr);
+    link.CameraGetProperty(PROP_FRAME_BYTES, bytes, 4, nullptr);
     EXPECT_EQ(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16), static_cast<int>(driver.frames.front().size()));
 
     // Later reads allocate nothing new.
@@ -116,7 +116,7 @@ TEST_F(FrameReadTest, FramesThatAreNotWholeAreReportedAndLeaveThePicture)
         EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [](uint8_t v) { return v == 0x5A; }));
         ASSERT_EQ(Read(out, &count), 0);
         EXPECT_EQ(out, first);
-        CameraClose();
+        link.CameraClose();
     }
 }
 
@@ -142,8 +142,8 @@ TEST_F(FrameReadTest, UncompressedFramesInEachFormat)
         EXPECT_EQ(out, c.expected) << c.format;
         EXPECT_EQ(count, static_cast<int>(c.expected.size()));
         EXPECT_EQ(driver.calls.back().outputLength, 16u);  // W x H x 2 into the decode buffer
-        EXPECT_EQ(CameraGetLinkState().readBuffer, nullptr);
-        CameraClose();
+        EXPECT_EQ(link.State().readBuffer, nullptr);
+        link.CameraClose();
     }
 }
 
@@ -157,7 +157,7 @@ TEST_F(FrameReadTest, RawFormatDeliversTheStreamBytes)
     EXPECT_EQ(out, (std::vector<uint8_t>{0xFF, 0xD8, 1, 2, 3}));
     EXPECT_EQ(count, 5);
     uint8_t bytes[4];
-    CameraGetProperty(PROP_FRAME_BYTES, bytes, 4, nullptr);
+    link.CameraGetProperty(PROP_FRAME_BYTES, bytes, 4, nullptr);
     EXPECT_EQ(bytes[0], 5);
 }
 
@@ -179,15 +179,15 @@ TEST_F(FrameReadTest, StreamRestartReallocatesWithTheNewSize)
     std::vector<uint8_t> out(64 * 32 * 3);
     ASSERT_EQ(Read(out, nullptr), 0);
     ASSERT_EQ(Set(PROP_STREAM, 0), 0);
-    EXPECT_EQ(CameraGetLinkState().decodeBuffer, nullptr);
-    EXPECT_EQ(CameraGetLinkState().readBuffer, nullptr);
+    EXPECT_EQ(link.State().decodeBuffer, nullptr);
+    EXPECT_EQ(link.State().readBuffer, nullptr);
     ASSERT_EQ(Set(PROP_WIDTH, 64), 0);
     ASSERT_EQ(Set(PROP_HEIGHT, 32), 0);
     ASSERT_EQ(Set(PROP_STREAM, 1), 0);
     driver.frames = {FlatFrame(64, 32, 1, 2, 3)};
     ASSERT_EQ(Read(out, nullptr), 0);
-    EXPECT_EQ(CameraGetLinkState().decodeBufferAllocated, 64u * 32 * 2);
-    EXPECT_EQ(CameraGetLinkState().readBufferAllocated, 64u * 32 * 3);
+    EXPECT_EQ(link.State().decodeBufferAllocated, 64u * 32 * 2);
+    EXPECT_EQ(link.State().readBufferAllocated, 64u * 32 * 3);
 }
 
 TEST_F(FrameReadTest, StreamReadFailure)
@@ -234,7 +234,7 @@ TEST_F(FrameReadTest, CompressedFormat2PictureIsThePackedFrameConverted)
         std::vector<uint8_t> again(out.size(), 0x22);
         ASSERT_EQ(Read(again, nullptr), 0);
         EXPECT_EQ(again, expected);
-        CameraClose();
+        link.CameraClose();
     }
 }
 

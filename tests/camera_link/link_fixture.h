@@ -1,4 +1,4 @@
-// A camera link on a recording driver, opened fresh for each test and closed after it.
+// A camera link of its own on a recording driver for each test, closed when the test ends.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,27 +8,22 @@
 
 class LinkTest : public ::testing::Test {
 protected:
-    void SetUp() override { CameraInstallDriver(&driver); }
-    void TearDown() override
-    {
-        CameraClose();
-        CameraInstallDriver(nullptr);
-    }
     // Opens the link and forgets the calls open made.
     void Open()
     {
-        ASSERT_EQ(CameraOpen(), 0);
+        ASSERT_EQ(link.CameraOpen(), 0);
         driver.calls.clear();
     }
     int Get(unsigned id, unsigned size = 4, unsigned* count = nullptr)
     {
         uint8_t buffer[16] = {};
-        const int r = CameraGetProperty(id, buffer, size, count);
+        const int r = link.CameraGetProperty(id, buffer, size, count);
         lastGet = static_cast<uint16_t>(buffer[0] | (buffer[1] << 8));
         return r;
     }
-    int Set(unsigned id, int value, unsigned size = 4) { return CameraSetProperty(id, value, size); }
+    int Set(unsigned id, int value, unsigned size = 4) { return link.CameraSetProperty(id, value, size); }
 
     RecordingDriver driver;
+    CameraLink link{&driver};  // after the driver: it ends first
     uint16_t lastGet = 0;
 };

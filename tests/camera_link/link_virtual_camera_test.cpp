@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,7 @@ protected:
     void SetUp() override { SetClock(&clock); }
     void TearDown() override
     {
-        CameraClose();
-        CameraInstallDriver(nullptr);
+        link.reset();
         SetClock(nullptr);
     }
     int Open(const std::string& settings = "")
@@ -32,14 +32,15 @@ protected:
         VirtualCameraOptions options;
         std::string error;
         EXPECT_TRUE(ParseVirtualCameraOptions(settings, &options, &error)) << error;
+        link.reset();  // a link ends before its camera
         camera = std::make_unique<VirtualCamera>(options, clock);
-        CameraInstallDriver(camera.get());
-        return CameraOpen();
+        link.emplace(camera.get());
+        return link->CameraOpen();
     }
     // The station's video mode: enable, 640 x 480, format 2 (or another), compressed, quality 75.
     void Stream(int format = FORMAT_BGR24, int compress = 1, int width = W, int height = H)
     {
-        CameraSetProperty(PROP_ENABLE, 1, 4);
+        link->CameraSetProperty(PROP_ENABLE, 1, 4);
         for (auto [id, value] : {std::pair{PROP_WIDTH, width},
                                  {PROP_HEIGHT, height},
                                  {PROP_WINDOW_WIDTH, width},
@@ -50,21 +51,21 @@ protected:
                                  {PROP_COMPRESS, compress},
                                  {PROP_QUALITY, 75},
                                  {PROP_STREAM, 1}})
-            CameraSetProperty(id, value, 4);
+            link->CameraSetProperty(id, value, 4);
     }
     void Command(int code, int param1 = -1, int param2 = -1)
     {
         if (param1 >= -32768 && param1 != -1)
-            CameraSetProperty(PROP_PARAM1, param1, 4);
+            link->CameraSetProperty(PROP_PARAM1, param1, 4);
         if (param2 != -1)
-            CameraSetProperty(PROP_PARAM2, param2, 4);
-        CameraSetProperty(PROP_COMMAND, code, 4);
+            link->CameraSetProperty(PROP_PARAM2, param2, 4);
+        link->CameraSetProperty(PROP_COMMAND, code, 4);
     }
     std::vector<uint8_t> Read(int bytes, int* result = nullptr, int* count = nullptr)
     {
         std::vector<uint8_t> out(static_cast<size_t>(bytes));
         int n = 0;
-        const int r = CameraReadFrame(out.data(), bytes, &n);
+        const int r = link->CameraReadFrame(out.data(), bytes, &n);
         if (result != nullptr)
             *result = r;
         if (count != nullptr)
@@ -110,6 +111,7 @@ protected:
 
     VirtualClock clock;
     std::unique_ptr<VirtualCamera> camera;
+    std::optional<CameraLink> link;
 };
 
 TEST_F(LinkOnVirtualCamera, TheFaceIsWhereTheSceneIs)
@@ -144,7 +146,7 @@ TEST_F(LinkOnVirtualCamera, FormatsAndTransferModes)
     }();
     const int ex = static_cast<int>(std::lround(eye.x));
     const int ey = static_cast<int>(std::lround(eye.y));
-    CameraSetProperty(PROP_STREAM, 0, 4);
+    link->CameraSetProperty(PROP_STREAM, 0, 4);
     struct Case {
         int format;
         int compress;
@@ -169,7 +171,7 @@ TEST_F(LinkOnVirtualCamera, FormatsAndTransferModes)
         };
         EXPECT_LT(level(ex, ey), 70) << c.format << "/" << c.compress;
         EXPECT_GT(level(ex, ey + 40), 120) << c.format << "/" << c.compress;
-        CameraSetProperty(PROP_STREAM, 0, 4);
+        link->CameraSetProperty(PROP_STREAM, 0, 4);
     }
     // Format 11: the compressed frame's own bytes, as many as the stream gave.
     Stream(FORMAT_RAW, 0);
@@ -181,7 +183,7 @@ TEST_F(LinkOnVirtualCamera, FormatsAndTransferModes)
     EXPECT_EQ(raw[0], 0xFF);
     EXPECT_EQ(raw[1], 0xD8);
     uint8_t bytes[4];
-    CameraGetProperty(PROP_FRAME_BYTES, bytes, 4, nullptr);
+    link->CameraGetProperty(PROP_FRAME_BYTES, bytes, 4, nullptr);
     EXPECT_EQ(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16), count);
 }
 
@@ -253,7 +255,7 @@ TEST_F(LinkOnVirtualCamera, CorruptFramesAreReported)
         const auto third = Read(W * H * 3, &result);
         EXPECT_EQ(result, 0);
         EXPECT_NE(third, first);  // a fresh frame (new sensor grain)
-        CameraClose();
+        link->CameraClose();
     }
 }
 
@@ -264,14 +266,14 @@ TEST_F(LinkOnVirtualCamera, RestartWithAnotherSize)
     int result = -1;
     Read(W * H * 3, &result);
     ASSERT_EQ(result, 0);
-    CameraSetProperty(PROP_STREAM, 0, 4);
+    link->CameraSetProperty(PROP_STREAM, 0, 4);
     Stream(FORMAT_BGR24, 1, 320, 240);
     int count = 0;
     const auto small = Read(320 * 240 * 3, &result, &count);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(count, 320 * 240 * 3);
-    EXPECT_EQ(CameraGetLinkState().decodeBufferAllocated, 320u * 240 * 2);
-    EXPECT_EQ(CameraGetLinkState().readBufferAllocated, 320u * 240 * 3);
+    EXPECT_EQ(link->State().decodeBufferAllocated, 320u * 240 * 2);
+    EXPECT_EQ(link->State().readBufferAllocated, 320u * 240 * 3);
 }
 
 TEST_F(LinkOnVirtualCamera, InjectedFaults)
@@ -282,14 +284,14 @@ TEST_F(LinkOnVirtualCamera, InjectedFaults)
     ASSERT_EQ(Open("noinfo"), 0);
     unsigned count = 99;
     char text[64];
-    EXPECT_EQ(CameraGetProperty(PROP_INFO_TEXT_1, text, sizeof text, &count), 0);
+    EXPECT_EQ(link->CameraGetProperty(PROP_INFO_TEXT_1, text, sizeof text, &count), 0);
     EXPECT_STREQ(text, "");
-    CameraClose();
+    link->CameraClose();
 
     ASSERT_EQ(Open(), 0);
-    EXPECT_EQ(CameraGetProperty(PROP_INFO_TEXT_1, text, sizeof text, &count), 0);
+    EXPECT_EQ(link->CameraGetProperty(PROP_INFO_TEXT_1, text, sizeof text, &count), 0);
     EXPECT_GT(std::string(text).size(), 3u);  // the camera names itself
-    CameraClose();
+    link->CameraClose();
 
     // Unplugged from the third read on: reads fail with 1, the picture stays.
     ASSERT_EQ(Open("unplug=3"), 0);
@@ -303,7 +305,7 @@ TEST_F(LinkOnVirtualCamera, InjectedFaults)
         Read(W * H * 3, &result);
         EXPECT_EQ(result, 1);
     }
-    CameraClose();
+    link->CameraClose();
 
     // Truncated frames are reported, compressed or packed.
     for (const int compress : {1, 0}) {
@@ -313,7 +315,7 @@ TEST_F(LinkOnVirtualCamera, InjectedFaults)
             Read(W * H * 3, &result);
             EXPECT_EQ(result, CAMERA_BAD_FRAME) << compress;
         }
-        CameraClose();
+        link->CameraClose();
     }
 }
 

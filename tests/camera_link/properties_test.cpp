@@ -28,16 +28,16 @@ TEST_F(PropertyTest, NumericGetZeroesTheWholeBuffer)
     uint8_t buffer[8];
     std::memset(buffer, 0xCC, sizeof buffer);
     unsigned count = 0;
-    ASSERT_EQ(CameraGetProperty(PROP_QUALITY, buffer, 8, &count), 0);
+    ASSERT_EQ(link.CameraGetProperty(PROP_QUALITY, buffer, 8, &count), 0);
     EXPECT_EQ(buffer[0], 75);
     for (int i = 1; i < 8; ++i)
         EXPECT_EQ(buffer[i], 0);
     EXPECT_EQ(count, 8u);
     // Too small for a 16-bit value: refused, nothing written.
     buffer[0] = 0xCC;
-    EXPECT_EQ(CameraGetProperty(PROP_QUALITY, buffer, 1, &count), 8);
+    EXPECT_EQ(link.CameraGetProperty(PROP_QUALITY, buffer, 1, &count), 8);
     EXPECT_EQ(buffer[0], 0xCC);
-    EXPECT_EQ(CameraGetProperty(PROP_QUALITY, nullptr, 4, &count), 1);
+    EXPECT_EQ(link.CameraGetProperty(PROP_QUALITY, nullptr, 4, &count), 1);
 }
 
 TEST_F(PropertyTest, StoredValuesAndLimits)
@@ -156,7 +156,7 @@ TEST_F(PropertyTest, StreamingStartSetsFrameSizes)
         driver.calls.clear();
         ASSERT_EQ(Set(PROP_STREAM, 1), 0);
         EXPECT_EQ(driver.Writes(), (std::vector<std::pair<int, int>>{{10, c.transfer}, {6, 1}})) << c.format;
-        const CameraLinkState& s = CameraGetLinkState();
+        const CameraLinkState& s = link.State();
         EXPECT_EQ(s.readSize, c.readSize) << c.format;
         EXPECT_EQ(s.outputFrameSize, c.outputSize) << c.format;
         EXPECT_EQ(s.decodeBufferSize, 614400u);
@@ -169,9 +169,9 @@ TEST_F(PropertyTest, FrameBytesNeedsFourBytes)
     Open();
     uint8_t buffer[4] = {1, 1, 1, 1};
     unsigned count = 55;
-    EXPECT_EQ(CameraGetProperty(PROP_FRAME_BYTES, buffer, 2, &count), 8);
+    EXPECT_EQ(link.CameraGetProperty(PROP_FRAME_BYTES, buffer, 2, &count), 8);
     EXPECT_EQ(count, 55u);
-    EXPECT_EQ(CameraGetProperty(PROP_FRAME_BYTES, buffer, 4, &count), 0);
+    EXPECT_EQ(link.CameraGetProperty(PROP_FRAME_BYTES, buffer, 4, &count), 0);
     EXPECT_EQ(buffer[0] | buffer[1] | buffer[2] | buffer[3], 0);
     EXPECT_EQ(count, 4u);
 }
@@ -188,30 +188,30 @@ TEST_F(PropertyTest, InformationTexts)
     EXPECT_EQ(lastGet, 0x1234);
 
     unsigned count = 0;
-    EXPECT_EQ(CameraGetProperty(PROP_INFO_TEXT_1_W, nullptr, 0, &count), 0);
+    EXPECT_EQ(link.CameraGetProperty(PROP_INFO_TEXT_1_W, nullptr, 0, &count), 0);
     EXPECT_EQ(count, (name.size() + 1) * 2);
-    EXPECT_EQ(CameraGetProperty(PROP_INFO_TEXT_1, nullptr, 0, &count), 0);
+    EXPECT_EQ(link.CameraGetProperty(PROP_INFO_TEXT_1, nullptr, 0, &count), 0);
     EXPECT_EQ(count, name.size() + 2u);  // UTF-8: the accented letter takes two bytes
     char narrow[64];
-    EXPECT_EQ(CameraGetProperty(PROP_INFO_TEXT_1, narrow, sizeof narrow, &count), 0);
+    EXPECT_EQ(link.CameraGetProperty(PROP_INFO_TEXT_1, narrow, sizeof narrow, &count), 0);
     EXPECT_STREQ(narrow, "Vistrel PTZ \xc3\xa9");
-    EXPECT_EQ(CameraGetProperty(PROP_INFO_TEXT_1, narrow, 4, &count), 1);  // does not fit
-    EXPECT_EQ(CameraGetProperty(PROP_INFO_TEXT_1, nullptr, 4, &count), 1);
+    EXPECT_EQ(link.CameraGetProperty(PROP_INFO_TEXT_1, narrow, 4, &count), 1);  // does not fit
+    EXPECT_EQ(link.CameraGetProperty(PROP_INFO_TEXT_1, nullptr, 4, &count), 1);
 
     // Wide text into a short buffer: size - 2 bytes of text, then a zero terminator.
     char16_t wide[6];
     std::memset(wide, 0xFF, sizeof wide);
-    EXPECT_EQ(CameraGetProperty(PROP_INFO_TEXT_1_W, wide, 8, &count), 0);
+    EXPECT_EQ(link.CameraGetProperty(PROP_INFO_TEXT_1_W, wide, 8, &count), 0);
     EXPECT_EQ(count, 8u);
     EXPECT_EQ(std::u16string(wide, 3), u"Vis");
     EXPECT_EQ(wide[3], 0);
     EXPECT_EQ(wide[4], 0xFFFF);  // nothing past the caller's 8 bytes
     uint8_t one = 0xAB;
-    EXPECT_EQ(CameraGetProperty(PROP_INFO_TEXT_1_W, &one, 1, &count), 0);
+    EXPECT_EQ(link.CameraGetProperty(PROP_INFO_TEXT_1_W, &one, 1, &count), 0);
     EXPECT_EQ(one, 0);
 
     // The unterminated field is read as 255 units at most.
-    EXPECT_EQ(CameraGetProperty(PROP_INFO_TEXT_3_W, nullptr, 0, &count), 0);
+    EXPECT_EQ(link.CameraGetProperty(PROP_INFO_TEXT_3_W, nullptr, 0, &count), 0);
     EXPECT_EQ(count, 512u);
 }
 

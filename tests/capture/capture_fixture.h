@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/imaging/imaging_kernel.h"
 #include "platform/registry.h"
+#include "support/camera_slot.h"
 #include "support/recording_controls.h"
 #include "virtual_camera/virtual_camera.h"
 
@@ -36,11 +37,11 @@ public:
 
 // The camera link keeps the transfer mode without telling the camera until streaming starts,
 // so its changes are noted at the next camera request or wait, before that event.
-inline void NoteTransferMode(Trace& trace, int* lastCompress)
+inline void NoteTransferMode(const CameraLink* link, Trace& trace, int* lastCompress)
 {
-    if (!CameraIsOpen())
+    if (link == nullptr || !link->IsOpen())
         return;
-    const int compress = CameraGetLinkState().mode.compress;
+    const int compress = link->State().mode.compress;
     if (compress != *lastCompress) {
         *lastCompress = compress;
         trace.Add("compress " + std::to_string(compress));
@@ -53,7 +54,7 @@ public:
     void SleepMs(int ms) override
     {
         if (trace != nullptr) {
-            NoteTransferMode(*trace, lastCompress);
+            NoteTransferMode(link, *trace, lastCompress);
             trace->Add("wait " + std::to_string(ms));
         }
         if (onSleep)
@@ -61,6 +62,7 @@ public:
         VirtualClock::SleepMs(ms);
     }
     Trace* trace = nullptr;
+    const CameraLink* link = nullptr;  // the link whose transfer mode is noted
     int* lastCompress = nullptr;
     std::function<void()> onSleep;
 };
@@ -71,6 +73,7 @@ public:
     TracingDriver(VirtualCamera& camera, Trace& trace) : m_Camera(camera), m_Trace(trace) {}
 
     bool tracing = false;
+    const CameraLink* link = nullptr;  // the link over this driver, whose settings are noted
     int lastCompress = -1;
 
     int FindInterfacePath(const DeviceInterfaceGuid& guid, char16_t* path) override
@@ -88,7 +91,7 @@ public:
     int Read(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead) override
     {
         if (tracing) {
-            NoteTransferMode(m_Trace, &lastCompress);
+            NoteTransferMode(link, m_Trace, &lastCompress);
             m_Trace.Add("frame");
         }
         return m_Camera.Read(handle, buffer, length, bytesRead);
@@ -101,12 +104,12 @@ private:
         auto field = [bytes](int i) { return bytes[2 * i] | bytes[2 * i + 1] << 8; };
         if (field(0) != VENDOR_DIRECTION_WRITE)
             return;
-        NoteTransferMode(m_Trace, &lastCompress);
+        NoteTransferMode(link, m_Trace, &lastCompress);
         const int reg = field(3);
         const int value = field(2);
         char text[48];
         if (length > 8 && reg == 25) {
-            m_Trace.Add("quality " + std::to_string(CameraGetLinkState().mode.quality));
+            m_Trace.Add("quality " + std::to_string(link->State().mode.quality));
         } else if (length > 8) {
             return;
         } else if (reg == 10) {
@@ -269,8 +272,8 @@ protected:
     {
         StopTracing();
         window.reset();
-        CameraClose();
-        CameraInstallDriver(nullptr);
+        link.CameraClose();
+        cameraSlot.Put(nullptr);
         SetRegistryFilePath("");
         SetClock(nullptr);
     }
@@ -284,8 +287,9 @@ protected:
         ASSERT_TRUE(ParseVirtualCameraOptions(cameraSettings, &options, &error)) << error;
         camera = std::make_unique<VirtualCamera>(options, clock);
         driver = std::make_unique<TracingDriver>(*camera, trace);
-        CameraInstallDriver(driver.get());
-        window = std::make_unique<MainWindow>(controls, notifier, host);
+        driver->link = &link;
+        cameraSlot.Put(driver.get());
+        window = std::make_unique<MainWindow>(controls, notifier, host, link);
         sequence = new CaptureSequence(*window, captureHost);
         window->AttachExtension(std::unique_ptr<MainWindowExtension>(sequence));
         ASSERT_TRUE(window->OnInitDialog());
@@ -308,8 +312,9 @@ protected:
     {
         trace.lines.clear();
         driver->tracing = true;
-        driver->lastCompress = CameraGetLinkState().mode.compress;
+        driver->lastCompress = link.State().mode.compress;
         clock.trace = &trace;
+        clock.link = &link;
         clock.lastCompress = &driver->lastCompress;
     }
     void StopTracing()
@@ -336,6 +341,8 @@ protected:
     Trace trace;
     std::unique_ptr<VirtualCamera> camera;
     std::unique_ptr<TracingDriver> driver;
+    CameraSlot cameraSlot;
+    CameraLink link{&cameraSlot};
     RecordingControls controls;
     RecordingNotifier notifier;
     FakeWindowHost host{trace};

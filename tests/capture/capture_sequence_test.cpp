@@ -81,8 +81,8 @@ TEST_F(CaptureSequenceTest, WithoutFlashAndReviewEachTransferMode)
         EXPECT_FALSE(ImageIsAllocated(sequence->Still().m_StillBitmap));  // freed by the output
         EXPECT_NE(sequence->Still().m_pStillPixels, nullptr);             // kept until the next capture
         EXPECT_EQ(captureHost.stillsShown, 0);
-        EXPECT_EQ(CameraGetLinkState().mode.compress, 1);
-        EXPECT_EQ(CameraGetLinkState().mode.quality, 75);
+        EXPECT_EQ(link.State().mode.compress, 1);
+        EXPECT_EQ(link.State().mode.quality, 75);
         EXPECT_TRUE(notifier.messages.empty());
         EXPECT_EQ(captureHost.busyChanges, (std::vector<bool>{true, false}));
         TearDown();
@@ -372,7 +372,7 @@ TEST_F(CaptureSequenceTest, NoWholeFrameNoStill)
             EXPECT_NE(message, UM_STILL_READY);  // only the close sequence's word
         StopTracing();
         window.reset();
-        CameraClose();
+        link.CameraClose();
         host.exitCode = -1;
     }
 }

@@ -30,6 +30,7 @@
 #include "station_ui/prop_sheet.h"
 #include "station_ui/qt_notifier.h"
 #include "station_ui/status_line.h"
+#include "support/camera_slot.h"
 
 namespace {
 
@@ -43,8 +44,8 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        CameraClose();
-        CameraInstallDriver(nullptr);
+        link.CameraClose();
+        cameraSlot.Put(nullptr);
         SetRegistryFilePath("");
         SetClock(nullptr);
     }
@@ -55,8 +56,8 @@ protected:
                                                << registryLines;
         VirtualCameraOptions options;
         camera = std::make_unique<VirtualCamera>(options, clock);
-        CameraInstallDriver(camera.get());
-        dialog = std::make_unique<CKestrelDlg>(notifier, nullptr);
+        cameraSlot.Put(camera.get());
+        dialog = std::make_unique<CKestrelDlg>(notifier, nullptr, link);
         dialog->exitHook = [](int) {};
         EXPECT_TRUE(dialog->Initialize());
         dialog->Logic().OnTimer();
@@ -91,6 +92,8 @@ protected:
     TempFolder folder;
     TracingClock clock;
     std::unique_ptr<VirtualCamera> camera;
+    CameraSlot cameraSlot;
+    CameraLink link{&cameraSlot};
     RecordingNotifier notifier;
     std::unique_ptr<CKestrelDlg> dialog;
     QTimer guard;

@@ -18,6 +18,7 @@
 #include "capture/capture_sequence.h"
 #include "../platform/temp_folder.h"
 #include "camera_link/camera_link.h"
+#include "support/camera_slot.h"
 #include "support/child_process.h"
 #include "platform/clock.h"
 #include "platform/messaging/client_messaging.h"
@@ -42,10 +43,10 @@ protected:
         std::ofstream(folder / "registry.reg") << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
                                                   "\"PreviewCapture\"=dword:00000000\n";
         camera = std::make_unique<VirtualCamera>(VirtualCameraOptions{}, clock);
-        CameraInstallDriver(camera.get());
+        cameraSlot.Put(camera.get());
         std::string error;
         ASSERT_TRUE(server.Listen(&error)) << error;
-        dialog = std::make_unique<CKestrelDlg>(notifier, &server);
+        dialog = std::make_unique<CKestrelDlg>(notifier, &server, link);
         dialog->exitHook = [](int) {};
         ASSERT_TRUE(dialog->Initialize());
         dialog->Logic().OnTimer();
@@ -54,8 +55,8 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        CameraClose();
-        CameraInstallDriver(nullptr);
+        link.CameraClose();
+        cameraSlot.Put(nullptr);
         SetRegistryFilePath("");
         SetClock(nullptr);
     }
@@ -73,6 +74,8 @@ protected:
     TempFolder folder;
     VirtualClock clock;
     std::unique_ptr<VirtualCamera> camera;
+    CameraSlot cameraSlot;
+    CameraLink link{&cameraSlot};
     StationServer server;
     RecordingNotifier notifier;
     std::unique_ptr<CKestrelDlg> dialog;

@@ -14,13 +14,14 @@ namespace {
 
 class PagesTest : public ::testing::Test {
 protected:
-    PagesTest() : host(trace), window(mainControls, notifier, host), state(window.Context()) {}
+    PagesTest() : host(trace), window(mainControls, notifier, host, link), state(window.Context()) {}
 
     Trace trace;
     RecordingControls mainControls;  // dialog 102
     RecordingControls controls;      // the page
     RecordingNotifier notifier;
     FakeWindowHost host;
+    CameraLink link{nullptr};  // never opened: the pages do not reach the camera
     MainWindow window;
     StationContext& state;
 };

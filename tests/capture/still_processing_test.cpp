@@ -1,6 +1,6 @@
 // The still's processing on a frame the test paints: the crop rectangles, the flash field
 // choice, sharpening by level, the pixel copy and the red/blue correction.
-#include "support/station_parts.h"
+#include "support/still_parts.h"
 #include "capture/still_processing.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +30,8 @@ protected:
     }
     void TearDown() override
     {
-        ReleaseStillPixels(state.Still());
-        FreeStill(state.Still());
+        ReleaseStillPixels(StillOf(state));
+        FreeStill(StillOf(state));
     }
     // Picture pixel (row from the top, column) of the bottom-up capture bitmap, B, G, R.
     uint8_t* FramePixel(int row, int column) { return &frame[(static_cast<size_t>(479 - row) * 640 + column) * 3]; }
@@ -66,7 +66,7 @@ TEST_F(StillProcessingTest, CropRectangles)
                          Case{640, 480, 0, 0}, Case{1, 1, 319, 239}, Case{375, 401, 132, 39}}) {
         state.settings.capture.m_CropWidth = c.width;
         state.settings.capture.m_CropHeight = c.height;
-        ASSERT_EQ(ProcessStill(state.Still()), 1) << c.width << "x" << c.height;
+        ASSERT_EQ(ProcessStill(StillOf(state)), 1) << c.width << "x" << c.height;
         const ImageBitmap& still = state.still.m_StillBitmap;
         EXPECT_EQ(still.width, c.width);
         EXPECT_EQ(still.height, c.height);
@@ -77,7 +77,7 @@ TEST_F(StillProcessingTest, CropRectangles)
         ASSERT_NE(state.still.m_pStillPixels, nullptr);
         EXPECT_EQ(state.still.m_pStillPixels[static_cast<size_t>(c.height - 1) * c.width + c.width / 2],
                   ImageGetPixel(still, c.height - 1, c.width / 2));
-        FreeStill(state.Still());
+        FreeStill(StillOf(state));
     }
 }
 
@@ -90,7 +90,7 @@ TEST_F(StillProcessingTest, StillThatCannotBeMade)
         state.settings.capture.m_CropHeight = h;
         for (const int flash : {0, 1}) {
             state.settings.capture.m_FlashCapture = flash;
-            EXPECT_LT(ProcessStill(state.Still()), 0) << w << "x" << h;
+            EXPECT_LT(ProcessStill(StillOf(state)), 0) << w << "x" << h;
             EXPECT_FALSE(ImageIsAllocated(state.still.m_StillBitmap));
             EXPECT_EQ(state.still.m_pStillPixels, nullptr);
         }
@@ -98,7 +98,7 @@ TEST_F(StillProcessingTest, StillThatCannotBeMade)
     state.settings.capture.m_CropWidth = 624;
     state.settings.capture.m_CropHeight = 468;
     state.window.m_pCaptureBits = nullptr;
-    EXPECT_LT(ProcessStill(state.Still()), 0);
+    EXPECT_LT(ProcessStill(StillOf(state)), 0);
 }
 
 // Only column 320 of rows 100 and 101 decides: odd rows brighter keeps rows 1, 3, ..., 477;
@@ -119,7 +119,7 @@ TEST_F(StillProcessingTest, FlashFieldChoice)
                 SetFramePixel(y, x, y / 2, 128, y % 2 == 0 ? 0 : 255);
         SetFramePixel(100, 320, c.row100, c.row100, c.row100);
         SetFramePixel(101, 320, c.row101, c.row101, c.row101);
-        ASSERT_EQ(ProcessStill(state.Still()), 1) << c.what;
+        ASSERT_EQ(ProcessStill(StillOf(state)), 1) << c.what;
         const ImageBitmap& still = state.still.m_StillBitmap;
         ASSERT_EQ(still.width, 624);
         ASSERT_EQ(still.height, 468);
@@ -134,7 +134,7 @@ TEST_F(StillProcessingTest, FlashFieldChoice)
         // row 3 and its bottom near field row 235.
         EXPECT_NEAR(ColourRed(ImageGetPixel(still, 0, 0)), 3, 1) << c.what;
         EXPECT_NEAR(ColourRed(ImageGetPixel(still, 467, 0)), 235, 1) << c.what;
-        FreeStill(state.Still());
+        FreeStill(StillOf(state));
     }
 }
 
@@ -151,9 +151,9 @@ TEST_F(StillProcessingTest, SharpnessLevels)
             SetFramePixel(y, x, x < 320 ? 80 : 150, 100, 100);
     auto edge = [this](int sharpness) {
         state.settings.camera.m_Sharpness = sharpness;
-        EXPECT_EQ(ProcessStill(state.Still()), 1);
+        EXPECT_EQ(ProcessStill(StillOf(state)), 1);
         const int v = ColourRed(ImageGetPixel(state.still.m_StillBitmap, 200, 312));  // frame column 320
-        FreeStill(state.Still());
+        FreeStill(StillOf(state));
         return v;
     };
     for (const int level : {4, -1, 9})
@@ -173,7 +173,7 @@ TEST_F(StillProcessingTest, CorrectionFromTheUncorrectedCopy)
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
             SetFramePixel(y, x, x < 320 ? 230 : 20, 128, x < 320 ? 20 : 230);
-    ASSERT_EQ(ProcessStill(state.Still()), 1);
+    ASSERT_EQ(ProcessStill(StillOf(state)), 1);
     const ImageBitmap& still = state.still.m_StillBitmap;
     const std::vector<uint8_t> processed(still.pixels, still.pixels + static_cast<size_t>(still.bytesPerLine) * 468);
     struct Case {
@@ -191,7 +191,7 @@ TEST_F(StillProcessingTest, CorrectionFromTheUncorrectedCopy)
         (c.flash ? state.settings.capture.m_RedLiveCorrection : state.settings.capture.m_RedFlashCorrection) = 33;
         (c.flash ? state.settings.capture.m_BlueLiveCorrection : state.settings.capture.m_BlueFlashCorrection) = -33;
         for (int twice = 0; twice < 2; ++twice)
-            ApplyStillCorrection(state.Still());
+            ApplyStillCorrection(StillOf(state));
         const ColourValue left = ImageGetPixel(still, 100, 10);
         const ColourValue right = ImageGetPixel(still, 100, 600);
         EXPECT_EQ(ColourRed(left), c.leftRed);
@@ -211,18 +211,18 @@ TEST_F(StillProcessingTest, CorrectionKeepsToTheStill)
 {
     state.settings.capture.m_CropWidth = 300;
     state.settings.capture.m_CropHeight = 200;
-    ASSERT_EQ(ProcessStill(state.Still()), 1);
+    ASSERT_EQ(ProcessStill(StillOf(state)), 1);
     state.settings.capture.m_CropWidth = 640;
     state.settings.capture.m_CropHeight = 480;
     state.settings.capture.m_RedLiveCorrection = 10;
-    ApplyStillCorrection(state.Still());
+    ApplyStillCorrection(StillOf(state));
     EXPECT_EQ(ColourRed(ImageGetPixel(state.still.m_StillBitmap, 199, 299)), 10);
-    ReleaseStillPixels(state.Still());
+    ReleaseStillPixels(StillOf(state));
     state.settings.capture.m_RedLiveCorrection = 40;
-    ApplyStillCorrection(state.Still());  // no copy: nothing changes
+    ApplyStillCorrection(StillOf(state));  // no copy: nothing changes
     EXPECT_EQ(ColourRed(ImageGetPixel(state.still.m_StillBitmap, 0, 0)), 10);
-    FreeStill(state.Still());
-    ApplyStillCorrection(state.Still());
+    FreeStill(StillOf(state));
+    ApplyStillCorrection(StillOf(state));
     EXPECT_FALSE(ImageIsAllocated(state.still.m_StillBitmap));
 }
 

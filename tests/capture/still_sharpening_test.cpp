@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/station_parts.h"
+#include "support/still_parts.h"
 #include "capture/still_processing.h"
 #include "platform/imaging/imaging_filters.h"
 #include "platform/imaging/imaging_kernel.h"
@@ -195,7 +195,7 @@ TEST(StillSharpening, ProcessStillMatchesTheReference)
         field.settings.capture.m_CropHeight = FRAME_HEIGHT;
         ASSERT_EQ(ImageCreateFromDib(&field.still.m_StillBitmap, r.dib.header, r.dib.bits.data(), r.dib.bits.size()),
                   IMAGE_SUCCESS);
-        const int chosen = SelectFlashField(field.Still());
+        const int chosen = SelectFlashField(StillOf(field));
         std::swap(field.still.m_StillBitmap, r.field.bitmap);
         ASSERT_EQ(chosen, IMAGE_SUCCESS);
     }
@@ -228,7 +228,7 @@ TEST(StillSharpening, ProcessStillMatchesTheReference)
                         s.settings.camera.m_Sharpness = level;
                         s.settings.capture.m_CropWidth = crop.width;
                         s.settings.capture.m_CropHeight = crop.height;
-                        ASSERT_EQ(ProcessStill(s.Still()), IMAGE_SUCCESS) << what;
+                        ASSERT_EQ(ProcessStill(StillOf(s)), IMAGE_SUCCESS) << what;
 
                         Owned want;
                         if (flash == 1) {
@@ -251,8 +251,8 @@ TEST(StillSharpening, ProcessStillMatchesTheReference)
                                                MakeColour(p[2], p[1], p[0]);
                         }
                         EXPECT_TRUE(copyMatches) << what;
-                        ReleaseStillPixels(s.Still());
-                        FreeStill(s.Still());
+                        ReleaseStillPixels(StillOf(s));
+                        FreeStill(StillOf(s));
                     }
     });
     std::printf("sharpened still bytes differing from the reference routine: %ld of %ld\n", differing, compared);

@@ -161,9 +161,9 @@ TEST_F(FramingClosedLoop, CorrectsOnTheNextFrameAtMostThreeRounds)
             if (now == FramePhase::Settling && phase != FramePhase::Settling && moves < c.movesOfTheSubject) {
                 // The subject steps aside: the head turns under the assistant's feet.
                 ++moves;
-                SetControllerParameter(PROP_PARAM1, 40);
-                SetControllerParameter(PROP_PARAM2, -30);
-                SendControllerCommand(CMD_MOVE_BY);
+                SetControllerParameter(station.link, PROP_PARAM1, 40);
+                SetControllerParameter(station.link, PROP_PARAM2, -30);
+                SendControllerCommand(station.link, CMD_MOVE_BY);
             }
             phase = now;
         }
@@ -186,9 +186,9 @@ TEST_F(FramingClosedLoop, SmallErrorsInsideTheDeadZoneMoveNothing)
     RunFrame();
     ASSERT_TRUE(assistant->Controller().Framed());
     // Four steps right and three up: about 8 and 6 pixels at this zoom.
-    SetControllerParameter(PROP_PARAM1, 4);
-    SetControllerParameter(PROP_PARAM2, 3);
-    SendControllerCommand(CMD_MOVE_BY);
+    SetControllerParameter(station.link, PROP_PARAM1, 4);
+    SetControllerParameter(station.link, PROP_PARAM2, 3);
+    SendControllerCommand(station.link, CMD_MOVE_BY);
     station.clock.Advance(1000);
     Tick();
     const Head nudged = HeadNow();

@@ -42,9 +42,9 @@ TEST(FramingDetection, EyesChinAndCrownWhereThePortraitHasThem)
         station.Start(14);
         station.Aim(c.x, c.y, c.zoom);
         for (int i = 0; i < c.darker; ++i)
-            SendControllerCommand(CMD_DARKER);
+            SendControllerCommand(station.link, CMD_DARKER);
         if (c.flash)
-            SendControllerCommand(CMD_FLASH_ARM);
+            SendControllerCommand(station.link, CMD_FLASH_ARM);
         const std::vector<uint8_t> frame = station.ReadFrame();
         std::vector<uint8_t> grey(FRAME_WIDTH * FRAME_HEIGHT);
         GreyFromBottomUpBgr(frame.data(), FRAME_WIDTH, FRAME_HEIGHT, grey.data());

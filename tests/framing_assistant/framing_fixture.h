@@ -1,4 +1,4 @@
-// The virtual camera on a virtual clock behind the station's camera link, brought up as the
+// The virtual camera on a virtual clock behind the rig's camera link, brought up as the
 // station's start-up does, for the framing assistant's tests: aim the head at a canvas point and
 // zoom, read frames as the preview does, and know where the portrait's features are.
 #pragma once
@@ -54,11 +54,11 @@ public:
         // Positive pan steps move the view right on the canvas, positive tilt steps up.
         const int pan = static_cast<int>(std::lround((x - view.centreX) / step));
         const int tilt = static_cast<int>(std::lround((view.centreY - y) / step));
-        SetControllerParameter(PROP_PARAM1, pan);
-        SetControllerParameter(PROP_PARAM2, tilt);
-        SendControllerCommand(CMD_MOVE_BY);
-        SetControllerParameter(PROP_PARAM1, zoom);
-        SendControllerCommand(CMD_ZOOM_TO);
+        SetControllerParameter(link, PROP_PARAM1, pan);
+        SetControllerParameter(link, PROP_PARAM2, tilt);
+        SendControllerCommand(link, CMD_MOVE_BY);
+        SetControllerParameter(link, PROP_PARAM1, zoom);
+        SendControllerCommand(link, CMD_ZOOM_TO);
         clock.Advance(20000);
     }
 
@@ -67,7 +67,7 @@ public:
     {
         std::vector<uint8_t> frame(FRAME_BYTES);
         int count = 0;
-        EXPECT_EQ(CameraReadFrame(frame.data(), FRAME_BYTES, &count), 0);
+        EXPECT_EQ(link.CameraReadFrame(frame.data(), FRAME_BYTES, &count), 0);
         return frame;
     }
 

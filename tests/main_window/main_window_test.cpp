@@ -26,6 +26,7 @@
 #include "station/password.h"
 #include "station/settings_store.h"
 #include "station/station_version.h"
+#include "support/camera_slot.h"
 #include "support/recording_controls.h"
 #include "virtual_camera/virtual_camera.h"
 
@@ -120,8 +121,8 @@ protected:
     }
     void TearDown() override
     {
-        CameraClose();
-        CameraInstallDriver(nullptr);
+        link.CameraClose();
+        cameraSlot.Put(nullptr);
         SetRegistryFilePath("");
         SetClock(nullptr);
     }
@@ -135,8 +136,8 @@ protected:
         std::string error;
         EXPECT_TRUE(ParseVirtualCameraOptions(cameraSettings, &options, &error)) << error;
         camera = std::make_unique<VirtualCamera>(options, clock);
-        CameraInstallDriver(camera.get());
-        window = std::make_unique<MainWindow>(controls, notifier, host);
+        cameraSlot.Put(camera.get());
+        window = std::make_unique<MainWindow>(controls, notifier, host, link);
         return *window;
     }
     std::string Registry() const
@@ -150,6 +151,8 @@ protected:
     TempFolder folder;
     VirtualClock clock;
     std::unique_ptr<VirtualCamera> camera;
+    CameraSlot cameraSlot;
+    CameraLink link{&cameraSlot};
     RecordingControls controls;
     RecordingNotifier notifier;
     FakeHost host;
@@ -224,7 +227,7 @@ TEST_F(MainWindowTest, StartUpReachesLive)
     EXPECT_EQ(controls.Get(IDC_BLUE_SLIDER).maximum, 50);
     EXPECT_EQ(window->Context().window.m_bmpZoomIn, 181);
     EXPECT_EQ(window->Context().window.m_bmpDarker, 172);
-    EXPECT_EQ(CameraGetLinkState().enableShadow, 1);
+    EXPECT_EQ(link.State().enableShadow, 1);
     EXPECT_GE(clock.Sleeps().size(), 2u);
     EXPECT_EQ(clock.Sleeps()[0], 500);  // after enabling the camera
 
@@ -255,10 +258,10 @@ TEST_F(MainWindowTest, StartUpReachesLive)
     w.StopPreview();
     EXPECT_EQ(host.timer, -1);
     EXPECT_EQ(window->Context().window.m_PreviewLive, 0);
-    EXPECT_EQ(CameraGetLinkState().mode.stream, 0);
+    EXPECT_EQ(link.State().mode.stream, 0);
     w.StartPreview();
     EXPECT_EQ(host.timer, 25);
-    EXPECT_EQ(CameraGetLinkState().mode.stream, 1);
+    EXPECT_EQ(link.State().mode.stream, 1);
     EXPECT_EQ(w.ReadCaptureFrame(), 0);
 }
 
@@ -286,7 +289,7 @@ TEST_F(MainWindowTest, CameraGoneAndBack)
     EXPECT_TRUE(notifier.messages.empty());
     EXPECT_EQ(host.frame, lastGood);
     EXPECT_EQ(host.timer, CAMERA_RECONNECT_MS);
-    EXPECT_FALSE(CameraIsOpen());
+    EXPECT_FALSE(link.IsOpen());
     EXPECT_EQ(host.exitCode, -1);
 
     // Aiming says so instead of moving.
@@ -305,7 +308,7 @@ TEST_F(MainWindowTest, CameraGoneAndBack)
     clock.SleepMs(5000);
     w.OnTimer();
     ASSERT_EQ(window->Context().status.m_CameraLost, 0);
-    EXPECT_TRUE(CameraIsOpen());
+    EXPECT_TRUE(link.IsOpen());
     EXPECT_EQ(window->Context().status.m_CameraType, 5);
     EXPECT_EQ(host.timer, 25);
     EXPECT_EQ(camera->Picture().brightness, programmed.brightness);
@@ -383,7 +386,7 @@ TEST_F(MainWindowTest, CloseReadsZoomClosesSavesAndTellsTheClient)
     EXPECT_EQ(window->Context().settings.capture.m_CaptureType, 0);
     host.outer.left = 40;
     w.OnCancel();  // Esc takes the same path as the close box
-    EXPECT_FALSE(CameraIsOpen());
+    EXPECT_FALSE(link.IsOpen());
     EXPECT_NE(Registry().find("\"Left\"=dword:00000028"), std::string::npos);
     EXPECT_NE(Registry().find("\"Zoom Position\"="), std::string::npos);
     ASSERT_EQ(host.sent.size(), 1u);
@@ -403,7 +406,7 @@ TEST_F(MainWindowTest, HideBeforeRegisterSavesAndCloseTellsNobody)
     EXPECT_FALSE(host.visible);
     EXPECT_EQ(window->Context().window.m_PreviewLive, 0);
     EXPECT_EQ(host.timer, -1);
-    EXPECT_TRUE(CameraIsOpen());
+    EXPECT_TRUE(link.IsOpen());
     EXPECT_NE(Registry().find("\"Zoom Position\"="), std::string::npos);
     EXPECT_EQ(w.OnClientShow(), 0);
     EXPECT_TRUE(host.visible);
@@ -444,7 +447,7 @@ TEST_F(MainWindowTest, StationShowsAgainWhenTheHidingClientGoes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CameraClose();
+        link.CameraClose();
         host = FakeHost{};
         MainWindow& w = Station();
         ASSERT_TRUE(w.OnInitDialog());
@@ -473,7 +476,7 @@ TEST_F(MainWindowTest, StationShowsAgainWhenTheHidingClientGoes)
         EXPECT_EQ(host.visible, c.visible);
         EXPECT_EQ(window->Context().window.m_PreviewLive, c.visible ? 1 : 0);
         if (c.visible) {
-            EXPECT_TRUE(CameraIsOpen());
+            EXPECT_TRUE(link.IsOpen());
         }
     }
 }
@@ -685,7 +688,7 @@ TEST_F(MainWindowTest, OnlyTheOperatorsPositionIsSaved)
         std::snprintf(top, sizeof top, "\"Top\"=dword:%08x", c.savedTop);
         EXPECT_NE(Registry().find(left), std::string::npos) << Registry();
         EXPECT_NE(Registry().find(top), std::string::npos) << Registry();
-        CameraClose();
+        link.CameraClose();
     }
 }
 
@@ -718,7 +721,7 @@ TEST_F(MainWindowTest, ClosingDuringAReviewAsksFirst)
         notifier.answer = c.answer;
         w.OnCancel();
         EXPECT_EQ(host.ended, c.closed);
-        EXPECT_EQ(CameraIsOpen(), !c.closed);
+        EXPECT_EQ(link.IsOpen(), !c.closed);
         ASSERT_EQ(notifier.questions.size(), c.questionAsked ? 1u : 0u);
         if (c.questionAsked) {
             EXPECT_EQ(notifier.questions[0].text,
@@ -731,7 +734,7 @@ TEST_F(MainWindowTest, ClosingDuringAReviewAsksFirst)
         w.OnClose();
         w.OnCloseRequest();
         EXPECT_EQ(host.ends, 1);
-        CameraClose();
+        link.CameraClose();
     }
 }
 

@@ -61,11 +61,11 @@ protected:
     {
         const SceneView view = camera->CurrentView();
         const double step = MotorStep(camera->Options().model);
-        SetControllerParameter(PROP_PARAM1, static_cast<int>(std::lround((x - view.centreX) / step)));
-        SetControllerParameter(PROP_PARAM2, static_cast<int>(std::lround((view.centreY - y) / step)));
-        SendControllerCommand(CMD_MOVE_BY);
-        SetControllerParameter(PROP_PARAM1, zoom);
-        SendControllerCommand(CMD_ZOOM_TO);
+        SetControllerParameter(link, PROP_PARAM1, static_cast<int>(std::lround((x - view.centreX) / step)));
+        SetControllerParameter(link, PROP_PARAM2, static_cast<int>(std::lround((view.centreY - y) / step)));
+        SendControllerCommand(link, CMD_MOVE_BY);
+        SetControllerParameter(link, PROP_PARAM1, zoom);
+        SendControllerCommand(link, CMD_ZOOM_TO);
         clock.Advance(20000);
         Tick();
         Tick();
@@ -110,7 +110,7 @@ TEST_F(FramingWindowTest, FrameButtonAndKeyFrameTheFaceAnArrowKeyStops)
         EXPECT_FALSE(framing.Controller().Active());
         QTest::keyRelease(d.windowHandle(), Qt::Key_Left);
         dialog.reset();
-        CameraClose();
+        link.CameraClose();
     }
 }
 
@@ -151,7 +151,7 @@ TEST_F(FramingWindowTest, OverlayCheckBoxAndKeySwitchAndKeepTheSetting)
     EXPECT_NE(Registry().find("\"Framing Overlay\"=dword:00000000"), std::string::npos);
 
     dialog.reset();
-    CameraClose();
+    link.CameraClose();
     Start();
     EXPECT_FALSE(OverlayBox()->isChecked());
     EXPECT_EQ(dialog->Context().settings.framing.m_FramingOverlay, 0);
@@ -184,7 +184,7 @@ TEST_F(FramingWindowTest, StillTakenWhileTheOverlayShowsHasNoOverlay)
         still.shown = d.Display()->grab().toImage();
         still.clipboard = QApplication::clipboard()->image();
         dialog.reset();
-        CameraClose();
+        link.CameraClose();
         return still;
     };
     const Still with = take(true);
@@ -203,8 +203,8 @@ TEST_F(FramingWindowTest, HintLineShowsTheAssistantsLine)
         SetRegistryFilePath(folder / "registry.reg");
         VirtualCameraOptions options;
         camera = std::make_unique<VirtualCamera>(options, clock);
-        CameraInstallDriver(camera.get());
-        dialog = std::make_unique<CKestrelDlg>(notifier, nullptr);
+        cameraSlot.Put(camera.get());
+        dialog = std::make_unique<CKestrelDlg>(notifier, nullptr, link);
         dialog->exitHook = [this](int code) { exitCode = code; };
         dialog->framingOptions.modelPath = folder / "no-such-model.dat";
         ASSERT_TRUE(dialog->Initialize());
@@ -217,7 +217,7 @@ TEST_F(FramingWindowTest, HintLineShowsTheAssistantsLine)
         EXPECT_EQ(label->toolTip().toStdString(), line);
         EXPECT_TRUE(HintText().startsWith(FRAMING_OFF_PREFIX)) << HintText().toStdString();
         dialog.reset();
-        CameraClose();
+        link.CameraClose();
     }
     StartLoaded();
     Aim(0.45, -0.06, 4300);  // the face left of the centre, at a size within the rules

@@ -180,7 +180,7 @@ TEST_F(KestrelDlgTest, EnterNeverClosesEscClosesAndSaves)
     QApplication::sendEvent(&d, &enter);
     d.accept();
     EXPECT_TRUE(d.isVisible());
-    EXPECT_TRUE(CameraIsOpen());
+    EXPECT_TRUE(link.IsOpen());
     ASSERT_EQ(d.Context().window.m_ControlsHidden, 1);  // "Preview Capture" "Yes": the still is under review
 
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -191,7 +191,7 @@ TEST_F(KestrelDlgTest, EnterNeverClosesEscClosesAndSaves)
     d.close();
     EXPECT_EQ(notifier.questions.size(), 2u);
     EXPECT_TRUE(d.isVisible());
-    EXPECT_TRUE(CameraIsOpen());
+    EXPECT_TRUE(link.IsOpen());
     EXPECT_EQ(d.Context().window.m_ControlsHidden, 1);
 
     qobject_cast<QPushButton*>(d.Controls().Widget(IDC_DONT_SAVE))->click();
@@ -200,7 +200,7 @@ TEST_F(KestrelDlgTest, EnterNeverClosesEscClosesAndSaves)
     QApplication::sendEvent(&d, &esc);
     EXPECT_EQ(notifier.questions.size(), 2u);
     EXPECT_FALSE(d.isVisible());
-    EXPECT_FALSE(CameraIsOpen());
+    EXPECT_FALSE(link.IsOpen());
     EXPECT_NE(Registry().find("\"Zoom Position\"="), std::string::npos);
 }
 
@@ -221,7 +221,7 @@ TEST_F(KestrelDlgTest, ClosingOnAReview)
             d.close();
         EXPECT_EQ(notifier.questions.size(), signal ? 0u : 1u);
         EXPECT_FALSE(d.isVisible());
-        EXPECT_FALSE(CameraIsOpen());
+        EXPECT_FALSE(link.IsOpen());
         dialog.reset();
     }
 }
@@ -232,7 +232,7 @@ TEST_F(KestrelDlgTest, CloseBoxRunsTheCloseSequence)
     std::remove((folder / "registry.reg").c_str());
     d.close();
     EXPECT_FALSE(d.isVisible());
-    EXPECT_FALSE(CameraIsOpen());
+    EXPECT_FALSE(link.IsOpen());
     EXPECT_NE(Registry().find("\"CropWidth\"="), std::string::npos);
 }
 
@@ -261,8 +261,8 @@ TEST_F(KestrelDlgTest, CloseAskedWhileTheCameraStartsRunsOnceItIsUp)
     std::string error;
     ASSERT_TRUE(ParseVirtualCameraOptions("", &options, &error));
     camera = std::make_unique<VirtualCamera>(options, startUpClock);
-    CameraInstallDriver(camera.get());
-    dialog = std::make_unique<CKestrelDlg>(notifier, nullptr);
+    cameraSlot.Put(camera.get());
+    dialog = std::make_unique<CKestrelDlg>(notifier, nullptr, link);
     dialog->exitHook = [this](int code) { exitCode = code; };
     startUpClock.close = [this] { dialog->close(); };
     startUpClock.shown = [this] { return dialog->isVisible(); };
@@ -271,18 +271,18 @@ TEST_F(KestrelDlgTest, CloseAskedWhileTheCameraStartsRunsOnceItIsUp)
     ASSERT_EQ(startUpClock.close, nullptr) << "the window never showed during the start-up";
     EXPECT_GT(startUpClock.waitsAfter, 0);  // the close came while the camera was being started
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_TRUE(CameraIsOpen());
+    EXPECT_TRUE(link.IsOpen());
     EXPECT_NE(dialog->Context().status.m_CameraType, 0);
     EXPECT_EQ(exitCode, -1);
 
     std::remove((folder / "registry.reg").c_str());
     QApplication::processEvents();  // the event loop runs the close that waited
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_FALSE(CameraIsOpen());
+    EXPECT_FALSE(link.IsOpen());
     EXPECT_NE(Registry().find("\"CropWidth\"="), std::string::npos);
 
     dialog.reset();
-    CameraInstallDriver(nullptr);
+    cameraSlot.Put(nullptr);
     camera.reset();  // before its clock goes
 }
 
@@ -323,7 +323,7 @@ TEST_F(KestrelDlgTest, SettingsSheetTabsAndPlacement)
         EXPECT_NE(Registry().find("\"Left\"=dword:00000064"), std::string::npos);
         EXPECT_NE(Registry().find("\"Top\"=dword:00000028"), std::string::npos);
         dialog.reset();
-        CameraClose();
+        link.CameraClose();
     }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "station_ui/kestrel_dlg.h"
+#include "support/camera_slot.h"
 #include "support/recording_controls.h"
 #include "virtual_camera/virtual_camera.h"
 
@@ -29,8 +30,8 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        CameraClose();
-        CameraInstallDriver(nullptr);
+        link.CameraClose();
+        cameraSlot.Put(nullptr);
         SetRegistryFilePath("");
         SetClock(nullptr);
     }
@@ -43,8 +44,8 @@ protected:
         std::string error;
         EXPECT_TRUE(ParseVirtualCameraOptions(cameraSettings, &options, &error));
         camera = std::make_unique<VirtualCamera>(options, clock);
-        CameraInstallDriver(camera.get());
-        dialog = std::make_unique<CKestrelDlg>(notifier, nullptr);
+        cameraSlot.Put(camera.get());
+        dialog = std::make_unique<CKestrelDlg>(notifier, nullptr, link);
         dialog->exitHook = [this](int code) { exitCode = code; };
         EXPECT_TRUE(dialog->Initialize());
         return *dialog;
@@ -67,6 +68,8 @@ protected:
     TempFolder folder;
     VirtualClock clock;
     std::unique_ptr<VirtualCamera> camera;
+    CameraSlot cameraSlot;
+    CameraLink link{&cameraSlot};
     RecordingNotifier notifier;
     std::unique_ptr<CKestrelDlg> dialog;
     int exitCode = -1;

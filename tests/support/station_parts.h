@@ -1,8 +1,7 @@
 // The parts of the station a main window owns, held by a test or benchmark that drives the floors
-// below the main window on its own: the handlers' context and the still's context over them.
+// below the main window on its own, and the handlers' context over them.
 #pragma once
 
-#include "capture/still_processing.h"
 #include "station/session_state.h"
 #include "station/station_context.h"
 #include "station/station_settings.h"
@@ -15,9 +14,8 @@ struct StationParts {
     AimingState aiming;
     StillState still;
 
-    StationContext Context(DialogControls& controls, Notifier& notifier)
+    StationContext Context(DialogControls& controls, Notifier& notifier, CameraLink& link)
     {
-        return {settings, window, status, aiming, controls, notifier};
+        return {settings, window, status, aiming, controls, notifier, link};
     }
-    StillContext Still() { return {window, settings.camera, status, settings.capture, still}; }
 };

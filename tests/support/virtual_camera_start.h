@@ -1,4 +1,4 @@
-// The virtual camera on a virtual clock behind the camera link, brought up as the station's
+// The virtual camera on a virtual clock behind a camera link of the rig's own, brought up as the station's
 // start-up does (enable, the 500 ms wait, video mode, model detection), with the station state
 // and recording controls the camera routines work on: the rig of the closed-loop tests.
 #pragma once
@@ -11,37 +11,40 @@
 #include "camera_control/bring_up.h"
 #include "camera_link/camera_link.h"
 #include "platform/clock.h"
+#include "support/camera_slot.h"
 #include "support/recording_controls.h"
 #include "virtual_camera/virtual_camera.h"
 
 struct VirtualCameraRig {
-    // Installs the rig's clock as the station's clock and a new camera of `model` as the driver,
-    // opens the link and brings the camera up. Check with ASSERT_NO_FATAL_FAILURE.
+    // Installs the rig's clock as the station's clock, puts a new camera of `model` behind the
+    // rig's link, opens the link and brings the camera up. Check with ASSERT_NO_FATAL_FAILURE.
     void StartCamera(int model)
     {
         SetClock(&clock);
         VirtualCameraOptions options;
         options.model = model;
         camera = std::make_unique<VirtualCamera>(options, clock);
-        CameraInstallDriver(camera.get());
-        ASSERT_EQ(CameraOpen(), 0);
-        CameraSetProperty(PROP_ENABLE, 1, 4);
+        cameraSlot.Put(camera.get());
+        ASSERT_EQ(link.CameraOpen(), 0);
+        link.CameraSetProperty(PROP_ENABLE, 1, 4);
         clock.SleepMs(500);
-        SetVideoMode();
+        SetVideoMode(link);
         DetectCameraType(context);
     }
-    // Closes the link and puts the real clock and no driver back.
-    static void StopCamera()
+    // Closes the link, takes the camera out and puts the real clock back.
+    void StopCamera()
     {
-        CameraClose();
-        CameraInstallDriver(nullptr);
+        link.CameraClose();
+        cameraSlot.Put(nullptr);
         SetClock(nullptr);
     }
 
     VirtualClock clock;
     std::unique_ptr<VirtualCamera> camera;
+    CameraSlot cameraSlot;
+    CameraLink link{&cameraSlot};
     StationParts state;
     RecordingControls controls;
     RecordingNotifier notifier;
-    StationContext context = state.Context(controls, notifier);
+    StationContext context = state.Context(controls, notifier, link);
 };

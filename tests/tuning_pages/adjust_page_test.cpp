@@ -41,7 +41,7 @@ protected:
 
     RecordingControls controls;
     RecordingHost host;
-    AdjustPage page{state.settings, state.status, controls, &host};
+    AdjustPage page{state.settings, state.status, controls, &host, link};
 };
 
 // ---- Opening -------------------------------------------------------------------------------
@@ -97,7 +97,7 @@ TEST_F(AdjustPageTest, OpeningShowsTheStoredValuesByCameraTypeAndWhiteBalance)
         s.settings.camera.m_PTZSpeed = 2;
         s.settings.camera.m_FlashColorCorrection = 0;
         RecordingControls ctl;
-        AdjustPage p(s.settings, s.status, ctl, nullptr);
+        AdjustPage p(s.settings, s.status, ctl, nullptr, link);
         p.OnInitDialog(344);
         SCOPED_TRACE("type " + std::to_string(c.cameraType) + " auto white " + std::to_string(c.autoWhite));
 
@@ -171,7 +171,7 @@ TEST_F(AdjustPageTest, MakeRoomForSheetMovesTheMainWindowOnlyWhenNeeded)
         EXPECT_EQ(host.rect.left, c.newLeft);
         EXPECT_EQ(host.rect.top, 57);  // the top edge is kept
     }
-    AdjustPage withoutWindow(state.settings, state.status, controls, nullptr);
+    AdjustPage withoutWindow(state.settings, state.status, controls, nullptr, link);
     withoutWindow.MakeRoomForSheet(344);  // nothing to move, nothing to crash
 }
 
@@ -300,7 +300,7 @@ TEST_F(AdjustPageTest, LiveStepsGoToTheCameraAtOnce)
         state.settings.camera.m_BlueLockGain = 125;
         state.settings.camera.m_ChromaLevel = 60;
         RecordingControls ctl;
-        AdjustPage p(state.settings, state.status, ctl, nullptr);
+        AdjustPage p(state.settings, state.status, ctl, nullptr, link);
         p.OnInitDialog(344);
         Forget();
         (p.*c.step)(c.delta);
@@ -335,7 +335,7 @@ TEST_F(AdjustPageTest, LiveStepsKeepToTheSpinRanges)
         s.settings.camera.m_AutoWhite = 1;
         s.settings.camera.m_RedPreviewOffset = s.settings.camera.m_BluePreviewOffset = s.settings.camera.m_ChromaLevel = c.start;
         RecordingControls ctl;
-        AdjustPage p(s.settings, s.status, ctl, nullptr);
+        AdjustPage p(s.settings, s.status, ctl, nullptr, link);
         p.OnInitDialog(344);
         (p.*c.step)(c.delta);
         EXPECT_EQ(p.*c.field, c.expected) << c.start << " " << c.delta;
@@ -380,7 +380,7 @@ TEST_F(AdjustPageTest, FlashStepsAreStoredOnlyWithinTheirRanges)
         s.status.m_CameraType = 5;
         s.settings.camera.m_RedFlashOffset = s.settings.camera.m_BlueFlashOffset = s.settings.camera.m_FlashChromaLevel = c.start;
         RecordingControls ctl;
-        AdjustPage p(s.settings, s.status, ctl, nullptr);
+        AdjustPage p(s.settings, s.status, ctl, nullptr, link);
         p.OnInitDialog(344);
         Forget();
         (p.*c.step)(c.delta);

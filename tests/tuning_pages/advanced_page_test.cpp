@@ -35,7 +35,7 @@ protected:
     void Click(int id, bool checked = true) { controls.SetCheck(id, checked); }
 
     RecordingControls controls;
-    AdvancedPage page{state.settings, controls};
+    AdvancedPage page{state.settings, controls, link};
 };
 
 const std::vector<std::string> ZOOM_READ = {Param1(0), WaitLine(100), CommandLine(CMD_GET_ZOOM), WaitLine(250),
@@ -59,7 +59,7 @@ TEST_F(AdvancedPageTest, OpeningResendsTheFocusModeAndReadsTheZoom)
         StationParts s = state;
         s.settings.camera.m_AutoFocus = c.autoFocus;
         RecordingControls ctl;
-        AdvancedPage p(s.settings, ctl);
+        AdvancedPage p(s.settings, ctl, link);
         p.InitializeControls();
         p.ReadZoom();
         std::vector<std::string> expected = {CommandLine(c.command)};
@@ -95,7 +95,7 @@ TEST_F(AdvancedPageTest, OpeningCorrectsTheLevels)
         s.settings.camera.m_Sharpness = c.sharpness;
         s.settings.camera.m_Aperature = c.aperture;
         RecordingControls ctl;
-        AdvancedPage p(s.settings, ctl);
+        AdvancedPage p(s.settings, ctl, link);
         p.InitializeControls();
         const std::string name = std::to_string(c.sharpness) + "/" + std::to_string(c.aperture);
         EXPECT_EQ(s.settings.camera.m_Sharpness, c.shownAfter) << name;

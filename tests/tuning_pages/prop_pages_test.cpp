@@ -129,7 +129,7 @@ protected:
 
 TEST_F(PropPagesTest, ControlsOfTheFleshTonesPage)
 {
-    CPropAdjust page(state.settings, state.status, nullptr);
+    CPropAdjust page(state.settings, state.status, nullptr, link);
     EXPECT_EQ(page.windowTitle(), "Flesh Tones");
     ExpectControls(page.Controls(), {
                                         {1123, "QLineEdit", "", true},
@@ -185,7 +185,7 @@ TEST_F(PropPagesTest, FleshTonesClicksAndKeysReachTheCamera)
 {
     driver.redAnswers = {140};
     driver.blueAnswers = {130};
-    CPropAdjust page(state.settings, state.status, nullptr);
+    CPropAdjust page(state.settings, state.status, nullptr, link);
     TuningPageControls& c = page.Controls();
     Forget();
 
@@ -249,7 +249,7 @@ TEST_F(PropPagesTest, FleshTonesClicksAndKeysReachTheCamera)
 TEST_F(PropPagesTest, ValueOutsideARadioGroupChecksNone)
 {
     state.settings.camera.m_PTZSpeed = 7;
-    CPropAdjust page(state.settings, state.status, nullptr);
+    CPropAdjust page(state.settings, state.status, nullptr, link);
     TuningPageControls& c = page.Controls();
     for (int id : {1093, 1094, 1095})
         EXPECT_FALSE(c.IsChecked(id)) << id;
@@ -272,7 +272,7 @@ TEST_F(PropPagesTest, FleshTonesMakesRoomLeftOfTheMainWindow)
 {
     RecordingHost host;
     host.rect = {100, 40, 754, 528};
-    CPropAdjust page(state.settings, state.status, &host);
+    CPropAdjust page(state.settings, state.status, &host, link);
     ASSERT_EQ(host.moves.size(), 1u);
     EXPECT_EQ(host.moves[0], std::make_pair(page.width() + 2, 40));
 }
@@ -281,7 +281,7 @@ TEST_F(PropPagesTest, FleshTonesMakesRoomLeftOfTheMainWindow)
 
 TEST_F(PropPagesTest, ControlsOfTheAdvancedPage)
 {
-    CPropAdvanced page(state.settings);
+    CPropAdvanced page(state.settings, link);
     EXPECT_EQ(page.windowTitle(), "Advanced");
     ExpectControls(page.Controls(), {
                                         {1202, "QLineEdit", "", true},
@@ -329,7 +329,7 @@ TEST_F(PropPagesTest, AdvancedClicksReachTheCamera)
     state.settings.camera.m_AutoFocus = 0;
     state.settings.camera.m_Aperature = 4;
     driver.zoomPosition = 1000;
-    CPropAdvanced page(state.settings);
+    CPropAdvanced page(state.settings, link);
     TuningPageControls& c = page.Controls();
     EXPECT_EQ(Lines().front(), CommandLine(CMD_FOCUS_MANUAL));
     EXPECT_EQ(page.Logic().m_ZoomPos, 1000);
@@ -380,7 +380,7 @@ TEST_F(PropPagesTest, AdvancedClicksReachTheCamera)
 TEST_F(PropPagesTest, HeldArrowRepeatsUntilReleased)
 {
     state.settings.camera.m_AutoWhite = 1;
-    CPropAdjust page(state.settings, state.status, nullptr);
+    CPropAdjust page(state.settings, state.status, nullptr, link);
     CSpinButtonCtrl* spin = Spin(page.Controls(), 1121);
     int steps = 0;
     QObject::connect(spin, &CSpinButtonCtrl::DeltaPos, [&steps](int delta) { steps += delta; });

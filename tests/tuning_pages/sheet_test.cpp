@@ -16,6 +16,7 @@
 #include "station_ui/kestrel_dlg.h"
 #include "station_ui/prop_sheet.h"
 #include "station_ui/station_extensions.h"
+#include "support/camera_slot.h"
 #include "support/recording_controls.h"
 #include "tuning_pages/prop_adjust.h"
 #include "tuning_pages/prop_advanced.h"
@@ -34,8 +35,8 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        CameraClose();
-        CameraInstallDriver(nullptr);
+        link.CameraClose();
+        cameraSlot.Put(nullptr);
         SetRegistryFilePath("");
         SetClock(nullptr);
     }
@@ -44,8 +45,8 @@ protected:
         std::ofstream(folder / "registry.reg") << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
                                                << registryLines;
         camera = std::make_unique<VirtualCamera>(VirtualCameraOptions{}, clock);
-        CameraInstallDriver(camera.get());
-        dialog = std::make_unique<CKestrelDlg>(notifier, nullptr);
+        cameraSlot.Put(camera.get());
+        dialog = std::make_unique<CKestrelDlg>(notifier, nullptr, link);
         dialog->exitHook = [](int) {};
         EXPECT_TRUE(dialog->Initialize());
         return *dialog;
@@ -54,6 +55,8 @@ protected:
     TempFolder folder;
     VirtualClock clock;
     std::unique_ptr<VirtualCamera> camera;
+    CameraSlot cameraSlot;
+    CameraLink link{&cameraSlot};
     RecordingNotifier notifier;
     std::unique_ptr<CKestrelDlg> dialog;
 };

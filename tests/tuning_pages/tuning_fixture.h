@@ -116,14 +116,12 @@ protected:
     void SetUp() override
     {
         SetClock(&clock);
-        CameraInstallDriver(&driver);
-        ASSERT_EQ(CameraOpen(), 0);
+        ASSERT_EQ(link.CameraOpen(), 0);
         Forget();
     }
     void TearDown() override
     {
-        CameraClose();
-        CameraInstallDriver(nullptr);
+        link.CameraClose();
         SetClock(nullptr);
     }
     // Forgets the traffic and the waits so far.
@@ -150,6 +148,7 @@ protected:
     VirtualClock clock;
     ControllerTrace trace{clock};
     GainCameraDriver driver{trace};
+    CameraLink link{&driver};
     StationParts state;
 };
 

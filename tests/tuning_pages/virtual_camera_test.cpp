@@ -36,11 +36,10 @@ protected:
     void SetUp() override
     {
         SetClock(&clock);
-        CameraInstallDriver(&camera);
-        ASSERT_EQ(CameraOpen(), 0);
-        CameraSetProperty(PROP_ENABLE, 1, 4);
+        ASSERT_EQ(link.CameraOpen(), 0);
+        link.CameraSetProperty(PROP_ENABLE, 1, 4);
         clock.SleepMs(500);  // the station's pause after enabling, longer than the camera's boot
-        SetVideoMode();
+        SetVideoMode(link);
         state.settings.camera.m_AutoWhite = 0;
         state.settings.camera.m_ChromaLevel = 72;
         state.settings.camera.m_FlashChromaLevel = 80;
@@ -57,15 +56,14 @@ protected:
     }
     void TearDown() override
     {
-        CameraClose();
-        CameraInstallDriver(nullptr);
+        link.CameraClose();
         SetClock(nullptr);
     }
     Means ReadMeans()
     {
         std::vector<uint8_t> frame(640 * 480 * 3);
         int count = 0;
-        EXPECT_EQ(CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count), 0);
+        EXPECT_EQ(link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count), 0);
         EXPECT_EQ(count, static_cast<int>(frame.size()));
         Means m;
         for (size_t i = 0; i + 2 < frame.size(); i += 3) {  // blue, green, red
@@ -86,15 +84,16 @@ protected:
 
     VirtualClock clock;
     VirtualCamera camera{VirtualCameraOptions{}, clock};
+    CameraLink link{&camera};
     StationParts state;
     RecordingControls controls;
     RecordingNotifier notifier;
-    StationContext context = state.Context(controls, notifier);
+    StationContext context = state.Context(controls, notifier, link);
 };
 
 TEST_F(TuningOnVirtualCameraTest, ManualThenLiveRedVisiblyShiftsThePicturesRed)
 {
-    CPropAdjust page(state.settings, state.status, nullptr);
+    CPropAdjust page(state.settings, state.status, nullptr, link);
     auto* liveRedEdit = qobject_cast<QLineEdit*>(page.Controls().Widget(1123));
     const Means automatic = ReadMeans();
 
@@ -126,7 +125,7 @@ TEST_F(TuningOnVirtualCameraTest, ManualThenLiveRedVisiblyShiftsThePicturesRed)
 TEST_F(TuningOnVirtualCameraTest, AdvancedPageSetsFocusAndFineZoom)
 {
     state.settings.camera.m_AutoFocus = 0;
-    CPropAdvanced page(state.settings);
+    CPropAdvanced page(state.settings, link);
     EXPECT_NE(camera.FocusMode(), CAMERA_FOCUS_AUTO);  // opening re-sends the stored mode
     qobject_cast<QRadioButton*>(page.Controls().Widget(1091))->click();
     EXPECT_EQ(camera.FocusMode(), CAMERA_FOCUS_AUTO);

@@ -8,6 +8,7 @@
 #include "capture/capture_fixture.h"
 #include "fake_v4l2_device.h"
 #include "station/station_constants.h"
+#include "support/camera_slot.h"
 #include "v4l2_camera/v4l2_camera.h"
 
 namespace {
@@ -24,8 +25,8 @@ protected:
     void TearDown() override
     {
         window.reset();
-        CameraClose();
-        CameraInstallDriver(nullptr);
+        link.CameraClose();
+        cameraSlot.Put(nullptr);
         camera.reset();
         fake.reset();
         SetRegistryFilePath("");
@@ -39,8 +40,8 @@ protected:
         std::string error;
         camera = CreateV4l2Camera("v4l2:device=" + FakeConfig{}.path, *fake, clock, &error);
         ASSERT_NE(camera, nullptr) << error;
-        CameraInstallDriver(camera.get());
-        window = std::make_unique<MainWindow>(controls, notifier, host);
+        cameraSlot.Put(camera.get());
+        window = std::make_unique<MainWindow>(controls, notifier, host, link);
         sequence = new CaptureSequence(*window, captureHost);
         window->AttachExtension(std::unique_ptr<MainWindowExtension>(sequence));
         ASSERT_TRUE(window->OnInitDialog());
@@ -89,6 +90,8 @@ protected:
     Trace trace;
     std::unique_ptr<FakeV4l2Device> fake;
     std::unique_ptr<V4l2Camera> camera;
+    CameraSlot cameraSlot;
+    CameraLink link{&cameraSlot};
     RecordingControls controls;
     RecordingNotifier notifier;
     FakeWindowHost host{trace};

@@ -18,6 +18,7 @@
 #include "camera_link/camera_link.h"
 #include "fake_v4l2_device.h"
 #include "platform/clock.h"
+#include "support/camera_slot.h"
 #include "support/recording_controls.h"
 #include "tuning_pages/adjust_page.h"
 #include "tuning_pages/advanced_page.h"
@@ -42,8 +43,8 @@ class V4l2Picture : public ::testing::Test {
 public:
     void TearDown() override
     {
-        CameraClose();
-        CameraInstallDriver(nullptr);
+        link.CameraClose();
+        cameraSlot.Put(nullptr);
         SetClock(nullptr);
         camera.reset();
         fake.reset();
@@ -66,11 +67,11 @@ public:
         std::string error;
         camera = CreateV4l2Camera("v4l2:device=" + config.path, *fake, clock, &error);
         ASSERT_NE(camera, nullptr) << error;
-        CameraInstallDriver(camera.get());
-        ASSERT_EQ(CameraOpen(), 0);
-        CameraSetProperty(PROP_ENABLE, 1, 4);
+        cameraSlot.Put(camera.get());
+        ASSERT_EQ(link.CameraOpen(), 0);
+        link.CameraSetProperty(PROP_ENABLE, 1, 4);
         clock.SleepMs(500);
-        SetVideoMode();
+        SetVideoMode(link);
         Init_Camera(context);
         DetectCameraType(context);
         ASSERT_EQ(state.status.m_CameraType, 5);
@@ -79,7 +80,7 @@ public:
     // blue stepped one at a time.
     void ManualWhite(int red, int blue)
     {
-        AdjustPage page(state.settings, state.status, controls, nullptr);
+        AdjustPage page(state.settings, state.status, controls, nullptr, link);
         page.OnInitDialog(344);
         controls.SetCheck(IDC_ADJ_AUTO_WHITE, false);
         controls.SetCheck(IDC_ADJ_MANUAL_WHITE, true);
@@ -91,7 +92,7 @@ public:
     }
     void AutoWhite()
     {
-        AdjustPage page(state.settings, state.status, controls, nullptr);
+        AdjustPage page(state.settings, state.status, controls, nullptr, link);
         page.OnInitDialog(344);
         controls.SetCheck(IDC_ADJ_MANUAL_WHITE, false);
         controls.SetCheck(IDC_ADJ_AUTO_WHITE, true);
@@ -100,14 +101,14 @@ public:
     // The Advanced page opened and "Before Capture" stepped one level at a time.
     void BeforeCapture(int steps)
     {
-        AdvancedPage page(state.settings, controls);
+        AdvancedPage page(state.settings, controls, link);
         page.OnInitDialog();
         for (int i = 0; i < (steps < 0 ? -steps : steps); ++i)
             page.OnDeltaBefore(steps < 0 ? -1 : 1);
     }
     void Focus(bool automatic)
     {
-        AdvancedPage page(state.settings, controls);
+        AdvancedPage page(state.settings, controls, link);
         page.OnInitDialog();
         automatic ? page.OnAutoFocus() : page.OnManualFocus();
     }
@@ -122,10 +123,12 @@ public:
     VirtualClock clock;
     std::unique_ptr<FakeV4l2Device> fake;
     std::unique_ptr<V4l2Camera> camera;
+    CameraSlot cameraSlot;
+    CameraLink link{&cameraSlot};
     StationParts state;
     RecordingControls controls;
     RecordingNotifier notifier;
-    StationContext context = state.Context(controls, notifier);
+    StationContext context = state.Context(controls, notifier, link);
 };
 
 FakeConfig Device(bool redBlueBalance = false, bool autoFocus = true, bool brightnessOnly = false)
@@ -290,9 +293,9 @@ const std::vector<Case>& Cases()
          [](V4l2Picture& t) {
              t.ManualWhite(+10, -10);
              OnIris(t.context);
-             CameraClose();
+             t.link.CameraClose();
              t.fake->ResetControls();
-             ASSERT_EQ(CameraOpen(), 0);
+             ASSERT_EQ(t.link.CameraOpen(), 0);
              Init_Camera(t.context);
          },
          {{V4L2_CID_BRIGHTNESS, Is::Above},

@@ -21,6 +21,7 @@
 #include "camera_link/camera_link.h"
 #include "fake_v4l2_device.h"
 #include "platform/clock.h"
+#include "support/camera_slot.h"
 #include "support/frame_probes.h"
 #include "support/recording_controls.h"
 #include "v4l2_camera/v4l2_camera.h"
@@ -51,8 +52,8 @@ protected:
     void TearDown() override { Stop(); }
     void Stop()
     {
-        CameraClose();
-        CameraInstallDriver(nullptr);
+        link.CameraClose();
+        cameraSlot.Put(nullptr);
         SetClock(nullptr);
         camera.reset();
         fake.reset();
@@ -66,8 +67,8 @@ protected:
         std::string error;
         camera = CreateV4l2Camera("v4l2:device=" + config.path, *fake, clock, &error);
         EXPECT_NE(camera, nullptr) << error;
-        CameraInstallDriver(camera.get());
-        return CameraOpen() == 0;
+        cameraSlot.Put(camera.get());
+        return link.CameraOpen() == 0;
     }
     // Opens and brings the camera up as the station's start-up does, and runs the preview
     // until the head is at rest (not for a device that fails its frames).
@@ -75,14 +76,14 @@ protected:
     {
         const bool preview = !config.stalled && config.goneAfter == 0;
         ASSERT_TRUE(Open(config)) << camera->LastError();
-        CameraSetProperty(PROP_ENABLE, 1, 4);
+        link.CameraSetProperty(PROP_ENABLE, 1, 4);
         clock.SleepMs(500);
-        SetVideoMode();
+        SetVideoMode(link);
         DetectCameraType(context);
         state.settings.capture.m_CropWidth = CROP_WIDTH;
         state.settings.capture.m_CropHeight = CROP_HEIGHT;
-        SetControllerParameter(PROP_PARAM1, zoom);
-        SendControllerCommand(CMD_ZOOM_TO);
+        SetControllerParameter(link, PROP_PARAM1, zoom);
+        SendControllerCommand(link, CMD_ZOOM_TO);
         if (preview)
             Preview(10000);
         else
@@ -99,7 +100,7 @@ protected:
         int run = 0;
         for (; run + FRAME_MS < ms; run += FRAME_MS) {
             clock.Advance(FRAME_MS);
-            CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count);
+            link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count);
         }
         clock.Advance(ms - run);
     }
@@ -109,7 +110,7 @@ protected:
         Preview(advanceMs);
         std::vector<uint8_t> frame(W * H * 3);
         int count = 0;
-        const int r = CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count);
+        const int r = link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count);
         if (result != nullptr)
             *result = r;
         else
@@ -159,10 +160,12 @@ protected:
     VirtualClock clock;
     std::unique_ptr<FakeV4l2Device> fake;
     std::unique_ptr<V4l2Camera> camera;
+    CameraSlot cameraSlot;
+    CameraLink link{&cameraSlot};
     StationParts state;
     RecordingControls controls;
     RecordingNotifier notifier;
-    StationContext context = state.Context(controls, notifier);
+    StationContext context = state.Context(controls, notifier, link);
     PreviewPointer pointer;
 };
 
@@ -269,10 +272,10 @@ TEST_F(V4l2Station, HeldArrowMovesTheViewAndStopHoldsIt)
         Start(config, 3000);
         NextFrame();
         const Point start = EyeInFrame();
-        SendControllerCommand(CMD_PAN_RIGHT_MED);
+        SendControllerCommand(link, CMD_PAN_RIGHT_MED);
         NextFrame(200, nullptr);
         const Point moving = EyeInFrame();
-        SendControllerCommand(CMD_PAN_TILT_STOP);
+        SendControllerCommand(link, CMD_PAN_TILT_STOP);
         NextFrame(2000, nullptr);
         const Point stopped = EyeInFrame();
         // Panning right moves the scene left, and stop stops it where it was.
@@ -282,13 +285,13 @@ TEST_F(V4l2Station, HeldArrowMovesTheViewAndStopHoldsIt)
         ExpectEyeSeen();
 
         // Tilt up moves the scene down; the fast set is faster than the slow one.
-        SendControllerCommand(CMD_TILT_UP_SLOW);
+        SendControllerCommand(link, CMD_TILT_UP_SLOW);
         NextFrame(100);
         const Point slow = EyeInFrame();
-        SendControllerCommand(CMD_TILT_UP_FAST);
+        SendControllerCommand(link, CMD_TILT_UP_FAST);
         NextFrame(100);
         const Point fast = EyeInFrame();
-        SendControllerCommand(CMD_PAN_TILT_STOP);
+        SendControllerCommand(link, CMD_PAN_TILT_STOP);
         EXPECT_GT(slow.y, stopped.y);
         EXPECT_GT(fast.y - slow.y, 2 * (slow.y - stopped.y));
     }
@@ -302,28 +305,28 @@ TEST_F(V4l2Station, HomeReturnsAndZoomIsReadBackAsSet)
         Start(config, 0);
         NextFrame();
         const Point home = EyeInFrame();
-        SendControllerCommand(CMD_PAN_LEFT_FAST);
+        SendControllerCommand(link, CMD_PAN_LEFT_FAST);
         NextFrame(300);
-        SendControllerCommand(CMD_PAN_TILT_STOP);
+        SendControllerCommand(link, CMD_PAN_TILT_STOP);
         EXPECT_GT(EyeInFrame().x, home.x + 5);
-        SendControllerCommand(CMD_HOME);
+        SendControllerCommand(link, CMD_HOME);
         NextFrame(5000);
         EXPECT_NEAR(EyeInFrame().x, home.x, 0.5);
 
         for (const int zoom : {0, 4000, 17000, 250}) {
-            SetControllerParameter(PROP_PARAM1, zoom);
-            SendControllerCommand(CMD_ZOOM_TO);
+            SetControllerParameter(link, PROP_PARAM1, zoom);
+            SendControllerCommand(link, CMD_ZOOM_TO);
             NextFrame(5000);
-            SendControllerCommand(CMD_GET_ZOOM);
-            EXPECT_EQ(ReadControllerReply(PROP_PARAM1), zoom);
+            SendControllerCommand(link, CMD_GET_ZOOM);
+            EXPECT_EQ(ReadControllerReply(link, PROP_PARAM1), zoom);
         }
         // Zooming in narrows the view: the eyes move apart.
-        SetControllerParameter(PROP_PARAM1, 0);
-        SendControllerCommand(CMD_ZOOM_TO);
+        SetControllerParameter(link, PROP_PARAM1, 0);
+        SendControllerCommand(link, CMD_ZOOM_TO);
         NextFrame(5000);
         const Point wide = EyeInFrame();
-        SetControllerParameter(PROP_PARAM1, 8000);
-        SendControllerCommand(CMD_ZOOM_TO);
+        SetControllerParameter(link, PROP_PARAM1, 8000);
+        SendControllerCommand(link, CMD_ZOOM_TO);
         NextFrame(5000);
         const Point narrow = EyeInFrame();
         EXPECT_GT(std::fabs(narrow.x - W / 2.0), std::fabs(wide.x - W / 2.0) * 1.3);
@@ -434,7 +437,7 @@ TEST_F(V4l2Station, FaultsFailCleanlyAndSayWhy)
     EXPECT_NE(result, 0);
     NextFrame(0, &result);
     EXPECT_NE(result, 0);
-    CameraClose();
+    link.CameraClose();
     EXPECT_EQ(fake->OpenCount(), 0);
     EXPECT_EQ(fake->MappedBuffers(), 0);
 }
