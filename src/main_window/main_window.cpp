@@ -104,7 +104,7 @@ bool MainWindow::OnInitDialog()
     s.m_KeyZoomInActive = s.m_KeyZoomOutActive = 0;
     m_Host.AddAboutItem(AboutMenuText());
     s.m_IrisManual = 0;
-    for (int slider : {IDC_RED_SLIDER, IDC_BLUE_SLIDER}) {
+    for (ControlName slider : {IDC_RED_SLIDER, IDC_BLUE_SLIDER}) {
         m_Controls.SetRange(slider, -50, 50);
         m_Controls.SetPosition(slider, 0);
     }
@@ -323,7 +323,6 @@ void MainWindow::OnTimer()
     if (s.m_PreviewInitPending == 1) {
         FillFrameHeader(m_Display.m_BitmapInfo, 0, 0);
         m_Display.m_pFrameBits = m_Host.CreatePreviewChild();
-        s.m_hPreviewWnd = reinterpret_cast<WindowHandle>(static_cast<intptr_t>(IDC_PREVIEW));
         FillFrameHeader(s.m_CaptureBitmapInfo, FRAME_BYTES, 3782);
         s.m_pCaptureBits = m_Host.CreateCaptureBitmap();
         s.m_PreviewInitPending = 0;

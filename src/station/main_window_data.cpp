@@ -7,7 +7,7 @@ void ExchangeMainWindowData(StationContext& context, DataDirection direction)
 {
     StationState& s = context.state;
     DialogControls& c = context.controls;
-    ExchangeRadio(c, IDC_PREVIEW_NO, 2, s.m_PreviewCapture, direction);
+    ExchangeRadioGroup(c, PREVIEW_CAPTURE_RADIOS, s.m_PreviewCapture, direction);
     ExchangeText(c, IDC_DISTANCE, s.m_SubjectDistance, direction);
-    ExchangeRadio(c, IDC_FLASH_OFF, 2, s.m_FlashCapture, direction);
+    ExchangeRadioGroup(c, FLASH_CAPTURE_RADIOS, s.m_FlashCapture, direction);
 }
