@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
-const MemoryControls::Control& MemoryControls::Find(int id) const
+const MemoryControls::Control& MemoryControls::Find(ControlName name) const
 {
     static const Control none;
-    const auto it = m_Controls.find(id);
+    const auto it = m_Controls.find(name.View());
     return it == m_Controls.end() ? none : it->second;
 }
 

@@ -1,5 +1,5 @@
 // The main window's logic without a window, for the headless capture command: controls are
-// plain values kept by id, message boxes go to standard error, the window services only hold
+// plain values kept by name, message boxes go to standard error, the window services only hold
 // the frame bitmaps. Bring-up, capture and processing stay the station's own code.
 #pragma once
 
@@ -16,21 +16,21 @@
 // logic wrote.
 class MemoryControls : public DialogControls {
 public:
-    void Show(int id, bool visible) override { m_Controls[id].visible = visible; }
-    bool IsVisible(int id) const override { return Find(id).visible; }
-    void Enable(int id, bool enabled) override { m_Controls[id].enabled = enabled; }
-    bool IsEnabled(int id) const override { return Find(id).enabled; }
-    void Move(int, int, int) override {}
-    void MoveResize(int, int, int, int, int) override {}
-    void Raise(int) override {}
-    void SetText(int id, const std::string& text) override { m_Controls[id].text = text; }
-    std::string Text(int id) const override { return Find(id).text; }
-    void SetCheck(int id, bool checked) override { m_Controls[id].checked = checked; }
-    bool IsChecked(int id) const override { return Find(id).checked; }
-    void SetRange(int, int, int) override {}
-    void SetPosition(int id, int position) override { m_Controls[id].position = position; }
-    int Position(int id) const override { return Find(id).position; }
-    void SetFocus(int) override {}
+    void Show(ControlName name, bool visible) override { m_Controls[name.String()].visible = visible; }
+    bool IsVisible(ControlName name) const override { return Find(name).visible; }
+    void Enable(ControlName name, bool enabled) override { m_Controls[name.String()].enabled = enabled; }
+    bool IsEnabled(ControlName name) const override { return Find(name).enabled; }
+    void Move(ControlName, int, int) override {}
+    void MoveResize(ControlName, int, int, int, int) override {}
+    void Raise(ControlName) override {}
+    void SetText(ControlName name, const std::string& text) override { m_Controls[name.String()].text = text; }
+    std::string Text(ControlName name) const override { return Find(name).text; }
+    void SetCheck(ControlName name, bool checked) override { m_Controls[name.String()].checked = checked; }
+    bool IsChecked(ControlName name) const override { return Find(name).checked; }
+    void SetRange(ControlName, int, int) override {}
+    void SetPosition(ControlName name, int position) override { m_Controls[name.String()].position = position; }
+    int Position(ControlName name) const override { return Find(name).position; }
+    void SetFocus(ControlName) override {}
 
 private:
     struct Control {
@@ -40,8 +40,8 @@ private:
         int position = 0;
         std::string text;
     };
-    const Control& Find(int id) const;
-    std::map<int, Control> m_Controls;
+    const Control& Find(ControlName name) const;
+    std::map<std::string, Control, std::less<>> m_Controls;
 };
 
 // Message boxes as "caption: text" lines on standard error; they count as answered at once.

@@ -53,15 +53,15 @@ enum class PreviewRelease {
 // turns the camera so that the feature under the press point comes to the release point.
 PreviewRelease OnPreviewButtonUp(StationContext& context, const PreviewPointer& pointer, int x, int y);
 
-// ---- "Auto Position" page (dialog 201) -----------------------------------------------------
+// ---- "Auto Position" page (CAutoPosition.ui) -----------------------------------------------
 
-constexpr int IDD_AUTO_POSITION = 201;
-constexpr int IDC_PAN_REVERSE = 1176;   // check box "Pan Reverse"
-constexpr int IDC_TILT_REVERSE = 1129;  // check box "Tilt Reverse"
-constexpr int IDC_X_OFFSET = 1182;      // read-only edit under "X Offset"
-constexpr int IDC_Y_OFFSET = 1181;      // read-only edit under "Y Offset"
-constexpr int IDC_SET_OFFSET = 1183;    // push button "Set Offset"
-constexpr int IDC_INSTRUCTIONS = 1191;  // multi-line edit
+constexpr ControlName IDD_AUTO_POSITION{"CAutoPosition"};    // the page itself
+constexpr ControlName IDC_PAN_REVERSE{"panReverseCheck"};    // check box "Pan Reverse"
+constexpr ControlName IDC_TILT_REVERSE{"tiltReverseCheck"};  // check box "Tilt Reverse"
+constexpr ControlName IDC_X_OFFSET{"xOffsetEdit"};           // read-only edit under "X Offset"
+constexpr ControlName IDC_Y_OFFSET{"yOffsetEdit"};           // read-only edit under "Y Offset"
+constexpr ControlName IDC_SET_OFFSET{"setOffsetButton"};     // push button "Set Offset"
+constexpr ControlName IDC_INSTRUCTIONS{"instructionsEdit"};  // multi-line edit
 
 // The page's instructions: padded parts joined without separators, so that a multi-line edit
 // of the page's width wraps each one as a line of its own (the part of blanks as an empty line).
@@ -69,7 +69,7 @@ std::string AutoPositionInstructions();
 // The same parts one by one, in order.
 std::vector<std::string> AutoPositionInstructionParts();
 
-// The page's handler logic over the station state and the page's controls by id. The reverse
+// The page's handler logic over the station state and the page's controls by name. The reverse
 // check boxes act at once; the offsets are shown read-only.
 class AutoPositionPage {
 public:

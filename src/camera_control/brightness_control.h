@@ -5,14 +5,14 @@
 
 #include "station/station_context.h"
 
-// "IRIS" (1008): one step brighter, live or flash. Refused with a message under "Lock Iris".
+// "IRIS" (IDC_IRIS): one step brighter, live or flash. Refused with a message under "Lock Iris".
 void OnIris(StationContext& context);
-// "DARKER" (1007): one step darker, live or flash. Refused with a message under "Lock Iris".
+// "DARKER" (IDC_DARKER): one step darker, live or flash. Refused with a message under "Lock Iris".
 void OnDarker(StationContext& context);
 
-// "Flash Off" (1026): live brightness; the read-out shows "NA".
+// "Flash Off" (IDC_FLASH_OFF): live brightness; the read-out shows "NA".
 void OnFlashOff(StationContext& context);
-// "Flash On" (1027): flash brightness; the read-out shows the distance for the flash level.
+// "Flash On" (IDC_FLASH_ON): flash brightness; the read-out shows the distance for the flash level.
 void OnFlashOn(StationContext& context);
 
 // The flash brightness level's range.

@@ -228,7 +228,7 @@ bool ZoomKeyDown(StationContext& context, PtzKey key)
 // ---- Buttons -------------------------------------------------------------------------------
 
 struct MotionButton {
-    int controlId;
+    ControlName control;
     Motion direction;
 };
 constexpr MotionButton MOTION_BUTTONS[] = {
@@ -236,10 +236,10 @@ constexpr MotionButton MOTION_BUTTONS[] = {
     {IDC_PAN_RIGHT, PAN_RIGHT}, {IDC_ZOOM_IN, ZOOM_IN},     {IDC_ZOOM_OUT, ZOOM_OUT},
 };
 
-const MotionButton* FindMotionButton(int controlId)
+const MotionButton* FindMotionButton(ControlName control)
 {
     for (const MotionButton& b : MOTION_BUTTONS)
-        if (b.controlId == controlId)
+        if (b.control == control)
             return &b;
     return nullptr;
 }
@@ -304,14 +304,14 @@ bool PtzKeyUpConsumed(const WindowState& window, PtzKey key)
     return window.m_ControlsHidden != 1 && key != PtzKey::Shift && key != PtzKey::Ctrl;
 }
 
-bool IsMotionButton(int controlId)
+bool IsMotionButton(ControlName control)
 {
-    return FindMotionButton(controlId) != nullptr;
+    return FindMotionButton(control) != nullptr;
 }
 
-bool OnMotionButtonDown(StationContext& context, int controlId)
+bool OnMotionButtonDown(StationContext& context, ControlName control)
 {
-    const MotionButton* button = FindMotionButton(controlId);
+    const MotionButton* button = FindMotionButton(control);
     if (button == nullptr)
         return true;
     StationContext& s = context;
@@ -319,7 +319,7 @@ bool OnMotionButtonDown(StationContext& context, int controlId)
         return false;
     const bool zoom = IsZoom(button->direction);
     if (zoom && s.settings.camera.m_LockZoom == 1) {
-        context.notifier.MessageBox(controlId == IDC_ZOOM_OUT ? ZOOM_OUT_LOCKED_TEXT : ZOOM_LOCKED_TEXT,
+        context.notifier.MessageBox(control == IDC_ZOOM_OUT ? ZOOM_OUT_LOCKED_TEXT : ZOOM_LOCKED_TEXT,
                                     ZOOM_LOCKED_CAPTION);
         return false;
     }
@@ -332,12 +332,12 @@ bool OnMotionButtonDown(StationContext& context, int controlId)
     return true;
 }
 
-void OnMotionButtonUp(StationContext& context, int controlId, bool releasedOverButton)
+void OnMotionButtonUp(StationContext& context, ControlName control, bool releasedOverButton)
 {
     StationContext& s = context;
     if (s.aiming.m_ButtonMoveActive != 1)
         return;
-    const MotionButton* button = FindMotionButton(controlId);
+    const MotionButton* button = FindMotionButton(control);
     if (releasedOverButton && button != nullptr) {
         const bool zoom = IsZoom(button->direction);
         WaitMs(BUTTON_RELEASE_WAIT_MS);

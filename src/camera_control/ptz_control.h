@@ -21,17 +21,16 @@ bool OnPtzKeyUp(StationContext& context, PtzKey key);
 // key-up message before it acts on it.
 bool PtzKeyUpConsumed(const WindowState& window, PtzKey key);
 
-// True for the six motion buttons: 1037 tilt up, 1038 tilt down, 1039 pan left, 1040 pan right,
-// 1004 "ZOOMIN", 1006 "ZOOM OUT".
-bool IsMotionButton(int controlId);
+// True for the six motion buttons: tilt up, tilt down, pan left, pan right, "ZOOMIN", "ZOOM OUT".
+bool IsMotionButton(ControlName control);
 
-// Left mouse button pressed on motion button `controlId`: starts its motion unless one already
+// Left mouse button pressed on motion button `control`: starts its motion unless one already
 // runs. Returns false when the zoom lock refused the press (the operator has been told).
-bool OnMotionButtonDown(StationContext& context, int controlId);
-// Left mouse button released after a press on motion button `controlId`. Released over that
+bool OnMotionButtonDown(StationContext& context, ControlName control);
+// Left mouse button released after a press on motion button `control`. Released over that
 // same button, its own motion stops (75 ms, then its stop code); released anywhere else, both
 // zoom and pan/tilt stop and every direction flag is cleared. Nothing when no button motion runs.
-void OnMotionButtonUp(StationContext& context, int controlId, bool releasedOverButton);
+void OnMotionButtonUp(StationContext& context, ControlName control, bool releasedOverButton);
 
 // "Home": the camera drives to its home position.
 void OnHome(StationContext& context);

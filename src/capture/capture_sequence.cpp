@@ -23,7 +23,7 @@ void SetProperty(CameraLink& link, unsigned id, int value)
 }
 
 // The live controls, in the order they are shown or hidden.
-constexpr int LIVE_CONTROLS[] = {
+constexpr ControlName LIVE_CONTROLS[] = {
     IDC_HOME,           IDC_ZOOM_GROUP,       IDC_ZOOM_IN,   IDC_ZOOM_OUT,
     IDC_PAN_TILT_GROUP, IDC_PAN_LEFT,         IDC_PAN_RIGHT, IDC_TILT_UP,
     IDC_TILT_DOWN,      IDC_BRIGHTNESS_GROUP, IDC_IRIS,      IDC_DARKER,
@@ -34,7 +34,7 @@ constexpr int LIVE_CONTROLS[] = {
 
 // The review panel, hidden and shown in this order. The window's layout places it in the
 // column right of the still, and "Save" and "Don't Save" side by side under the still.
-constexpr int PANEL_ORDER[] = {
+constexpr ControlName PANEL_ORDER[] = {
     IDC_RED_SLIDER, IDC_BLUE_SLIDER, IDC_CORRECTION_GROUP, IDC_RED_EDIT,
     IDC_BLUE_EDIT,  IDC_RED_LABEL,   IDC_BLUE_LABEL,       IDC_CORRECTION_DEFAULT,
 };
@@ -232,10 +232,10 @@ int CaptureSequence::CaptureStill()
     if (m_Context.settings.capture.m_PreviewCapture == 1) {
         const int red = RedCorrection(m_StillContext);
         const int blue = BlueCorrection(m_StillContext);
-        m_Controls.SetPosition(m_Context.window.m_RedSlider, -red);
-        m_Controls.SetPosition(m_Context.window.m_BlueSlider, -blue);
-        m_Controls.SetText(m_Context.window.m_RedEdit, Decimal(red));
-        m_Controls.SetText(m_Context.window.m_BlueEdit, Decimal(blue));
+        m_Controls.SetPosition(IDC_RED_SLIDER, -red);
+        m_Controls.SetPosition(IDC_BLUE_SLIDER, -blue);
+        m_Controls.SetText(IDC_RED_EDIT, Decimal(red));
+        m_Controls.SetText(IDC_BLUE_EDIT, Decimal(blue));
         ShowLiveControls(0);
     }
     m_Window.StopPreview();
@@ -388,59 +388,59 @@ void CaptureSequence::EndReview(bool save)
 void CaptureSequence::ShowLiveControls(int show)
 {
     m_Context.window.m_ControlsHidden = show == 0 ? 1 : 0;
-    for (const int id : LIVE_CONTROLS)
+    for (const ControlName id : LIVE_CONTROLS)
         m_Controls.Show(id, show == 1);
     if (show == 1) {
-        for (const int id : PANEL_ORDER)
+        for (const ControlName id : PANEL_ORDER)
             m_Controls.Show(id, false);
         return;
     }
     if (show != 0)
         return;
     const bool unlocked = m_Context.settings.capture.m_ColorCorrectionLock < 1;
-    for (const int id : {IDC_RED_SLIDER, IDC_BLUE_SLIDER, IDC_RED_EDIT, IDC_BLUE_EDIT, IDC_CORRECTION_DEFAULT})
+    for (const ControlName id : {IDC_RED_SLIDER, IDC_BLUE_SLIDER, IDC_RED_EDIT, IDC_BLUE_EDIT, IDC_CORRECTION_DEFAULT})
         m_Controls.Enable(id, unlocked);
-    for (const int id : PANEL_ORDER)
+    for (const ControlName id : PANEL_ORDER)
         m_Controls.Show(id, true);
 }
 
-void CaptureSequence::OnCorrectionSlider(int sliderId)
+void CaptureSequence::OnCorrectionSlider(ControlName sliderId)
 {
     if (!InReview())
         return;
-    const bool red = sliderId == m_Context.window.m_RedSlider;
-    if (!red && sliderId != m_Context.window.m_BlueSlider)
+    const bool red = sliderId == IDC_RED_SLIDER;
+    if (!red && sliderId != IDC_BLUE_SLIDER)
         return;
     // The slider has -50 at the top: its position is minus the offset.
     const int8_t offset = static_cast<int8_t>(-m_Controls.Position(sliderId));
-    m_Controls.SetText(red ? m_Context.window.m_RedEdit : m_Context.window.m_BlueEdit, Decimal(offset));
+    m_Controls.SetText(red ? IDC_RED_EDIT : IDC_BLUE_EDIT, Decimal(offset));
     (red ? RedCorrection(m_StillContext) : BlueCorrection(m_StillContext)) = offset;
     ApplyStillCorrection();
     UpdateMainWindowControls(m_Context);
 }
 
-void CaptureSequence::OnCorrectionEdited(int editId)
+void CaptureSequence::OnCorrectionEdited(ControlName editId)
 {
     if (!InReview() || m_Context.settings.capture.m_ColorCorrectionLock >= 1)
         return;
-    const bool red = editId == m_Context.window.m_RedEdit;
-    if (!red && editId != m_Context.window.m_BlueEdit)
+    const bool red = editId == IDC_RED_EDIT;
+    if (!red && editId != IDC_BLUE_EDIT)
         return;
     int offset = 0;
     if (!ParseWholeNumber(m_Controls.Text(editId), &offset) || offset < -CORRECTION_LIMIT || offset > CORRECTION_LIMIT)
         return;  // "-" on the way to "-20", or out of range: nothing applies
     (red ? RedCorrection(m_StillContext) : BlueCorrection(m_StillContext)) = static_cast<int8_t>(offset);
-    m_Controls.SetPosition(red ? m_Context.window.m_RedSlider : m_Context.window.m_BlueSlider, -offset);
+    m_Controls.SetPosition(red ? IDC_RED_SLIDER : IDC_BLUE_SLIDER, -offset);
     ApplyStillCorrection();
 }
 
-void CaptureSequence::OnCorrectionEditDone(int editId)
+void CaptureSequence::OnCorrectionEditDone(ControlName editId)
 {
     if (!InReview())
         return;
-    if (editId == m_Context.window.m_RedEdit)
+    if (editId == IDC_RED_EDIT)
         m_Controls.SetText(editId, Decimal(RedCorrection(m_StillContext)));
-    else if (editId == m_Context.window.m_BlueEdit)
+    else if (editId == IDC_BLUE_EDIT)
         m_Controls.SetText(editId, Decimal(BlueCorrection(m_StillContext)));
 }
 
@@ -450,10 +450,10 @@ void CaptureSequence::OnCorrectionDefault()
         return;
     RedCorrection(m_StillContext) = 0;
     BlueCorrection(m_StillContext) = 0;
-    m_Controls.SetPosition(m_Context.window.m_RedSlider, 0);
-    m_Controls.SetPosition(m_Context.window.m_BlueSlider, 0);
-    m_Controls.SetText(m_Context.window.m_RedEdit, "0");
-    m_Controls.SetText(m_Context.window.m_BlueEdit, "0");
+    m_Controls.SetPosition(IDC_RED_SLIDER, 0);
+    m_Controls.SetPosition(IDC_BLUE_SLIDER, 0);
+    m_Controls.SetText(IDC_RED_EDIT, "0");
+    m_Controls.SetText(IDC_BLUE_EDIT, "0");
     ApplyStillCorrection();
 }
 

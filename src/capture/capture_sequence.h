@@ -1,6 +1,6 @@
 // The capture sequence: from "&CAPTURE" through the camera's preparation, one frame, the still's
 // processing, its review or delivery, back to live video. Runs on the user-interface thread and
-// every wait blocks it; widgets are reached by control id, window services through the hosts.
+// every wait blocks it; widgets are reached by control name, window services through the hosts.
 #pragma once
 
 #include <functional>
@@ -32,7 +32,7 @@ public:
     CaptureSequence(const CaptureSequence&) = delete;
     CaptureSequence& operator=(const CaptureSequence&) = delete;
 
-    // "&CAPTURE" (1023). Ignored during a review and while another capture step runs.
+    // "&CAPTURE" (IDC_CAPTURE). Ignored during a review and while another capture step runs.
     void OnCapture();
     // The still step of OnCapture: process, prepare the review or deliver. Non-negative is
     // success.
@@ -40,7 +40,7 @@ public:
     // Shows "Save" and "Don't Save" in place of "&CAPTURE" (the window lays them out side by side
     // under the still) and disables the flash radios.
     void ShowSaveChoice();
-    // "Save" (1029) and "Don't Save" (1028); both end a review and are ignored outside one.
+    // "Save" (IDC_SAVE) and "Don't Save" (IDC_DONT_SAVE); both end a review and are ignored outside one.
     void OnSaveStill();
     void OnDiscardStill();
     // show 1: live controls shown, review panel hidden; show 0: the reverse, the panel (which the
@@ -49,20 +49,20 @@ public:
     // Returns the camera to its live settings (flash disarmed and live colours when the still
     // was taken with flash).
     void RestoreAfterCapture();
-    // Any vertical scroll of the main window; `sliderId` is the control it came from (1198 red,
-    // 1199 blue). Ignored outside a review.
-    void OnCorrectionSlider(int sliderId);
-    // The red (1201) or blue (1202) value box was typed into: a whole number in -50..50 becomes
+    // Any vertical scroll of the main window; `sliderId` is the control it came from (the red or
+    // the blue slider). Ignored outside a review.
+    void OnCorrectionSlider(ControlName sliderId);
+    // The red or blue value box was typed into: a whole number in -50..50 becomes
     // the offset at once, as if the slider had been moved there (slider and still follow).
     // Anything else waits for OnCorrectionEditDone. Ignored outside a review and while the colour
     // correction is locked.
-    void OnCorrectionEdited(int editId);
+    void OnCorrectionEdited(ControlName editId);
     // The typing in a value box ended (Enter, or the focus left it): the box shows the offset in
     // force again, so it never keeps a value that was not applied.
-    void OnCorrectionEditDone(int editId);
-    // "Default" (1171): the offsets in use back to 0.
+    void OnCorrectionEditDone(ControlName editId);
+    // "Default": the offsets in use back to 0.
     void OnCorrectionDefault();
-    // The "Preview Capture" radios (1030, 1031).
+    // The "Preview Capture" radios (IDC_PREVIEW_NO, IDC_PREVIEW_YES).
     void OnPreviewCaptureChoice();
     // Corrects the still from its uncorrected copy and, in a review, paints it.
     void ApplyStillCorrection();

@@ -58,7 +58,7 @@ CaptureTypePage::CaptureTypePage(StationWindow& mainWindow, DialogControls& cont
 
 bool CaptureTypePage::DoDataExchange(DataDirection direction, bool report)
 {
-    ExchangeRadio(m_Controls, IDC_CAPTURE_TYPE_CLIPBOARD, 3, m_nCaptureType, direction);
+    ExchangeRadioGroup(m_Controls, CAPTURE_TYPE_RADIOS, m_nCaptureType, direction);
     if (direction == DataDirection::ToControls) {
         char text[16];
         std::snprintf(text, sizeof text, "%d", m_nCompressionFactor);
@@ -82,7 +82,7 @@ bool CaptureTypePage::DoDataExchange(DataDirection direction, bool report)
             return false;
         }
     }
-    ExchangeRadio(m_Controls, IDC_FIXED_FILE_NAME_RADIO, 2, m_nFileNameMode, direction);
+    ExchangeRadioGroup(m_Controls, FILE_NAME_MODE_RADIOS, m_nFileNameMode, direction);
     ExchangeText(m_Controls, IDC_FIXED_FILE_NAME, m_strFixedFileName, direction);
     ExchangeText(m_Controls, IDC_USER_FILE_FOLDER, m_strPath, direction);
     return true;

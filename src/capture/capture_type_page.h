@@ -10,16 +10,20 @@
 #include "platform/dialog_controls.h"
 #include "station/station_window.h"
 
-// Control ids of dialog 202.
-constexpr int IDC_CAPTURE_TYPE_CLIPBOARD = 1210;  // radio group 1210..1212: 0 clipboard, 1 JPG, 2 BMP
-constexpr int IDC_CAPTURE_TYPE_JPG = 1211;
-constexpr int IDC_CAPTURE_TYPE_BMP = 1212;
-constexpr int IDC_COMPRESSION_FACTOR = 1011;
-constexpr int IDC_FIXED_FILE_NAME_RADIO = 1202;  // radio group 1202..1203: 0 fixed, 1 user
-constexpr int IDC_USER_FILE_NAME_RADIO = 1203;
-constexpr int IDC_FIXED_FILE_NAME = 1204;  // read-only
-constexpr int IDC_SELECT_PATH = 1213;
-constexpr int IDC_USER_FILE_FOLDER = 1205;  // read-only: the folder of "User File Name" stills
+// Control names of the page (CCaptureType.ui).
+constexpr ControlName IDC_CAPTURE_TYPE_CLIPBOARD{"clipboardRadio"};
+constexpr ControlName IDC_CAPTURE_TYPE_JPG{"jpgRadio"};
+constexpr ControlName IDC_CAPTURE_TYPE_BMP{"bmpRadio"};
+constexpr ControlName IDC_COMPRESSION_FACTOR{"compressionEdit"};
+constexpr ControlName IDC_FIXED_FILE_NAME_RADIO{"fixedFileNameRadio"};
+constexpr ControlName IDC_USER_FILE_NAME_RADIO{"userFileNameRadio"};
+constexpr ControlName IDC_FIXED_FILE_NAME{"fixedFileNameEdit"};  // read-only
+constexpr ControlName IDC_SELECT_PATH{"selectPathButton"};
+constexpr ControlName IDC_USER_FILE_FOLDER{"userFileFolderEdit"};  // read-only: the folder of "User File Name" stills
+// The capture types: 0 clipboard, 1 JPG, 2 BMP.
+constexpr ControlName CAPTURE_TYPE_RADIOS[] = {IDC_CAPTURE_TYPE_CLIPBOARD, IDC_CAPTURE_TYPE_JPG, IDC_CAPTURE_TYPE_BMP};
+// The file name modes: 0 fixed, 1 user.
+constexpr ControlName FILE_NAME_MODE_RADIOS[] = {IDC_FIXED_FILE_NAME_RADIO, IDC_USER_FILE_NAME_RADIO};
 
 // Validation texts of the compression factor.
 constexpr const char* NOT_AN_INTEGER_TEXT = "Please enter an integer.";
@@ -52,11 +56,11 @@ public:
     AskFolder askFolder;
 
     bool OnInitDialog();
-    void OnCaptureTypeClicked();  // 1210, 1211, 1212
-    void OnCompressionChanged();  // edit 1011 changed
-    void OnFixedFileName();       // 1202
-    void OnUserFileName();        // 1203
-    // 1213: the folder dialog; the chosen folder becomes m_Path (ending with a separator) and is
+    void OnCaptureTypeClicked();  // CAPTURE_TYPE_RADIOS
+    void OnCompressionChanged();  // edit IDC_COMPRESSION_FACTOR changed
+    void OnFixedFileName();       // IDC_FIXED_FILE_NAME_RADIO
+    void OnUserFileName();        // IDC_USER_FILE_NAME_RADIO
+    // IDC_SELECT_PATH: the folder dialog; the chosen folder becomes m_Path (ending with a separator) and is
     // shown on the page. Cancelled, the folder stays.
     void OnSelectPath();
     // The page lost the focus (another page is shown): the controls are read into the fields.

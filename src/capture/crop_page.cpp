@@ -55,9 +55,9 @@ void CropPage::DoDataExchange(DataDirection direction)
 {
     ExchangeText(m_Controls, IDC_CROP_WIDTH, m_strWidth, direction);
     ExchangeText(m_Controls, IDC_CROP_HEIGHT, m_strHeight, direction);
-    ExchangeRadio(m_Controls, IDC_CROP_NONE, 5, m_nCropChoice, direction);
+    ExchangeRadioGroup(m_Controls, CROP_CHOICE_RADIOS, m_nCropChoice, direction);
     ExchangeText(m_Controls, IDC_CAMERA_TYPE, m_strCameraType, direction);
-    ExchangeRadio(m_Controls, IDC_ROTATION_0, 3, m_nRotation, direction);
+    ExchangeRadioGroup(m_Controls, ROTATION_RADIOS, m_nRotation, direction);
 }
 
 bool CropPage::OnInitDialog()

@@ -9,19 +9,23 @@
 #include "platform/dialog_controls.h"
 #include "station/station_window.h"
 
-// Control ids of dialog 189.
-constexpr int IDC_CROP_NONE = 1103;  // radio group 1103..1107: the crop choices 0..4
-constexpr int IDC_CROP_4_5 = 1104;
-constexpr int IDC_CROP_3_4 = 1105;
-constexpr int IDC_CROP_2_3 = 1106;
-constexpr int IDC_CROP_CUSTOM = 1107;
-constexpr int IDC_CROP_HEIGHT = 1108;  // "Vertical"
-constexpr int IDC_CROP_WIDTH = 1109;   // "Horizonal"
-constexpr int IDC_CROP_RESIZE = 1110;
-constexpr int IDC_CAMERA_TYPE = 1131;  // read-only
-constexpr int IDC_ROTATION_0 = 1193;   // radio group 1193..1195, always disabled
-constexpr int IDC_ROTATION_90 = 1194;
-constexpr int IDC_ROTATION_270 = 1195;
+// Control names of the page (CPropPageCrop.ui).
+constexpr ControlName IDC_CROP_NONE{"noCroppingRadio"};
+constexpr ControlName IDC_CROP_4_5{"crop45Radio"};
+constexpr ControlName IDC_CROP_3_4{"crop34Radio"};
+constexpr ControlName IDC_CROP_2_3{"crop23Radio"};
+constexpr ControlName IDC_CROP_CUSTOM{"customRadio"};
+constexpr ControlName IDC_CROP_HEIGHT{"heightEdit"};  // "Vertical"
+constexpr ControlName IDC_CROP_WIDTH{"widthEdit"};    // "Horizonal"
+constexpr ControlName IDC_CROP_RESIZE{"resizeButton"};
+constexpr ControlName IDC_CAMERA_TYPE{"cameraTypeEdit"};  // read-only
+constexpr ControlName IDC_ROTATION_0{"rotation0Radio"};
+constexpr ControlName IDC_ROTATION_90{"rotation90Radio"};
+constexpr ControlName IDC_ROTATION_270{"rotation270Radio"};
+// The crop choices 0..4.
+constexpr ControlName CROP_CHOICE_RADIOS[] = {IDC_CROP_NONE, IDC_CROP_4_5, IDC_CROP_3_4, IDC_CROP_2_3, IDC_CROP_CUSTOM};
+// The rotations 0..2, always disabled.
+constexpr ControlName ROTATION_RADIOS[] = {IDC_ROTATION_0, IDC_ROTATION_90, IDC_ROTATION_270};
 
 constexpr int CROP_CUSTOM = 4;
 
@@ -48,18 +52,18 @@ public:
 
     // Fields, as bound to the controls.
     StationWindow* m_pMainDlg;
-    std::string m_strWidth;       // edit 1109
-    std::string m_strHeight;      // edit 1108
-    int m_nCropChoice = -1;       // radio group 1103
-    std::string m_strCameraType;  // edit 1131
-    int m_nRotation = -1;         // radio group 1193
+    std::string m_strWidth;       // edit IDC_CROP_WIDTH
+    std::string m_strHeight;      // edit IDC_CROP_HEIGHT
+    int m_nCropChoice = -1;       // radio group CROP_CHOICE_RADIOS
+    std::string m_strCameraType;  // edit IDC_CAMERA_TYPE
+    int m_nRotation = -1;         // radio group ROTATION_RADIOS
 
     bool OnInitDialog();
-    // 1103..1106: choice 0..3.
+    // The first four of CROP_CHOICE_RADIOS: choice 0..3.
     void ChooseFixedCrop(int choice);
-    // 1107 "Custom": the edits become writable; the crop changes only with "Resize".
+    // IDC_CROP_CUSTOM "Custom": the edits become writable; the crop changes only with "Resize".
     void OnCustom();
-    // 1110 "Resize" and the end of every fixed choice: the crop from the edits, the window laid
+    // IDC_CROP_RESIZE "Resize" and the end of every fixed choice: the crop from the edits, the window laid
     // out around it. False (nothing changed, the operator told) for a size outside the frame.
     // Either way the edits then show the size in force.
     bool ApplyCrop();

@@ -8,11 +8,11 @@
 
 #include "platform/dialog_controls.h"
 
-// Control ids of dialog 203.
-constexpr int IDC_ENTER_FILE_NAME = 1214;
-constexpr int IDC_ENTER_PATH = 1215;  // read-only
-constexpr int IDC_ENTER_TYPE_LABEL = 1216;
-constexpr int IDC_ENTER_FILE_TYPE = 1217;  // read-only
+// Control names of the dialog (CDialogEnterFileName.ui).
+constexpr ControlName IDC_ENTER_FILE_NAME{"fileNameEdit"};
+constexpr ControlName IDC_ENTER_PATH{"pathEdit"};  // read-only
+constexpr ControlName IDC_ENTER_TYPE_LABEL{"fileTypeLabel"};
+constexpr ControlName IDC_ENTER_FILE_TYPE{"fileTypeEdit"};  // read-only
 
 class EnterFileName {
 public:
@@ -20,10 +20,10 @@ public:
 
     // Set by the caller before the dialog runs.
     int m_nFileType = 0;    // 0 clipboard, 1 JPG, 2 BMP
-    std::string m_strPath;  // edit 1215
+    std::string m_strPath;  // edit IDC_ENTER_PATH
     // Read by the caller after OK: the name without its extension.
-    std::string m_strFileName;  // edit 1214
-    std::string m_strFileType;  // edit 1217
+    std::string m_strFileName;  // edit IDC_ENTER_FILE_NAME
+    std::string m_strFileType;  // edit IDC_ENTER_FILE_TYPE
 
     bool OnInitDialog();
     // True when the dialog is to close with OK. A name whose file (m_strPath + name + the type's

@@ -107,7 +107,7 @@ bool MainWindow::OnInitDialog()
     m_Aiming.m_KeyZoomInActive = m_Aiming.m_KeyZoomOutActive = 0;
     m_Host.AddAboutItem(AboutMenuText());
     m_Status.m_IrisManual = 0;
-    for (int slider : {IDC_RED_SLIDER, IDC_BLUE_SLIDER}) {
+    for (ControlName slider : {IDC_RED_SLIDER, IDC_BLUE_SLIDER}) {
         m_Controls.SetRange(slider, -50, 50);
         m_Controls.SetPosition(slider, 0);
     }

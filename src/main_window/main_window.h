@@ -1,7 +1,7 @@
 // The main window's handler logic: start-up, layout around the crop rectangle, the live preview
 // pump, the settings sheet gate, the client protocol and the close sequence. It works on the
 // station state and the camera link it is given, and reaches the window only through
-// DialogControls (controls by id), Notifier (message boxes, beeps) and MainWindowHost
+// DialogControls (controls by name), Notifier (message boxes, beeps) and MainWindowHost
 // (window-level services), so it runs in tests without any widget. The Qt main window
 // (station_ui/kestrel_dlg.h) implements the three interfaces.
 #pragma once

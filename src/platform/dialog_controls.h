@@ -1,33 +1,57 @@
 // How handler logic reaches its dialog without touching widgets: controls are addressed by
-// their numeric control ids, and the operator is told things through a notifier. The Qt dialogs
-// implement both; tests use recording implementations.
+// name (the objectName each widget carries in its dialog's .ui file), and the operator is told
+// things through a notifier. The Qt dialogs implement both; tests use recording implementations.
 #pragma once
 
+#include <compare>
+#include <ostream>
 #include <string>
+#include <string_view>
+
+// The name of one control of a dialog: its widget's objectName. Names are unique within a
+// dialog; the same name may stand for different controls on different dialogs.
+class ControlName {
+public:
+    constexpr ControlName() = default;  // no control
+    constexpr explicit ControlName(const char* name) : m_Name(name) {}
+    constexpr std::string_view View() const { return m_Name; }
+    std::string String() const { return std::string(m_Name); }
+    friend constexpr bool operator==(ControlName a, ControlName b) { return a.m_Name == b.m_Name; }
+    friend constexpr auto operator<=>(ControlName a, ControlName b) { return a.m_Name <=> b.m_Name; }
+
+private:
+    std::string_view m_Name;
+};
+
+// A control in messages (test failures, traces) is its name.
+inline std::ostream& operator<<(std::ostream& out, ControlName name)
+{
+    return out << name.View();
+}
 
 class DialogControls {
 public:
     virtual ~DialogControls() = default;
 
-    virtual void Show(int id, bool visible) = 0;
-    virtual bool IsVisible(int id) const = 0;
-    virtual void Enable(int id, bool enabled) = 0;
-    virtual bool IsEnabled(int id) const = 0;
+    virtual void Show(ControlName name, bool visible) = 0;
+    virtual bool IsVisible(ControlName name) const = 0;
+    virtual void Enable(ControlName name, bool enabled) = 0;
+    virtual bool IsEnabled(ControlName name) const = 0;
     // Position in the dialog's client coordinates, in pixels; Move keeps the size.
-    virtual void Move(int id, int x, int y) = 0;
-    virtual void MoveResize(int id, int x, int y, int width, int height) = 0;
+    virtual void Move(ControlName name, int x, int y) = 0;
+    virtual void MoveResize(ControlName name, int x, int y, int width, int height) = 0;
     // Top of the sibling z-order.
-    virtual void Raise(int id) = 0;
-    virtual void SetText(int id, const std::string& text) = 0;
-    virtual std::string Text(int id) const = 0;
+    virtual void Raise(ControlName name) = 0;
+    virtual void SetText(ControlName name, const std::string& text) = 0;
+    virtual std::string Text(ControlName name) const = 0;
     // Check boxes and radio buttons.
-    virtual void SetCheck(int id, bool checked) = 0;
-    virtual bool IsChecked(int id) const = 0;
+    virtual void SetCheck(ControlName name, bool checked) = 0;
+    virtual bool IsChecked(ControlName name) const = 0;
     // Track bars and spin (up-down) controls.
-    virtual void SetRange(int id, int minimum, int maximum) = 0;
-    virtual void SetPosition(int id, int position) = 0;
-    virtual int Position(int id) const = 0;
-    virtual void SetFocus(int id) = 0;
+    virtual void SetRange(ControlName name, int minimum, int maximum) = 0;
+    virtual void SetPosition(ControlName name, int position) = 0;
+    virtual int Position(ControlName name) const = 0;
+    virtual void SetFocus(ControlName name) = 0;
 };
 
 class Notifier {

@@ -1,47 +1,40 @@
-// Data exchange between a dialog's controls (by id) and the fields they show, in either
+// Data exchange between a dialog's controls (by name) and the fields they show, in either
 // direction: radio groups bound to the index of the checked button, edits bound to text or to an
 // integer, check boxes bound to 0 or 1. Every dialog and page of the station uses these.
 #pragma once
 
 #include <charconv>
 #include <initializer_list>
+#include <span>
 #include <string>
 
 #include "platform/dialog_controls.h"
 
-// A radio group of `count` buttons whose ids `idOf(0)` .. `idOf(count - 1)` are in tab order: the
-// value is the index of the checked button, -1 for none. A value outside the group checks none.
-template <typename IdOf>
-void ExchangeRadioButtons(DialogControls& controls, int count, IdOf idOf, int& value, DataDirection direction)
+// A radio group of the buttons `names`, in tab order: the value is the index of the checked
+// button, -1 for none. A value outside the group checks none.
+inline void ExchangeRadioGroup(DialogControls& controls, std::span<const ControlName> names, int& value,
+                               DataDirection direction)
 {
+    const int count = static_cast<int>(names.size());
     if (direction == DataDirection::ToControls) {
         for (int i = 0; i < count; ++i)
-            controls.SetCheck(idOf(i), value == i);
+            controls.SetCheck(names[i], value == i);
         return;
     }
     value = -1;
     for (int i = 0; i < count; ++i)
-        if (controls.IsChecked(idOf(i)))
+        if (controls.IsChecked(names[i]))
             value = i;
 }
 
-// A radio group of the buttons `ids`, in tab order.
-inline void ExchangeRadioGroup(DialogControls& controls, std::initializer_list<int> ids, int& value,
+inline void ExchangeRadioGroup(DialogControls& controls, std::initializer_list<ControlName> names, int& value,
                                DataDirection direction)
 {
-    ExchangeRadioButtons(
-        controls, static_cast<int>(ids.size()), [&](int i) { return ids.begin()[i]; }, value, direction);
-}
-
-// A radio group of `count` buttons with consecutive ids from `firstId`.
-inline void ExchangeRadio(DialogControls& controls, int firstId, int count, int& value, DataDirection direction)
-{
-    ExchangeRadioButtons(
-        controls, count, [firstId](int i) { return firstId + i; }, value, direction);
+    ExchangeRadioGroup(controls, std::span<const ControlName>(names.begin(), names.size()), value, direction);
 }
 
 // An edit bound to a string.
-inline void ExchangeText(DialogControls& controls, int id, std::string& value, DataDirection direction)
+inline void ExchangeText(DialogControls& controls, ControlName id, std::string& value, DataDirection direction)
 {
     if (direction == DataDirection::ToControls)
         controls.SetText(id, value);
@@ -51,7 +44,7 @@ inline void ExchangeText(DialogControls& controls, int id, std::string& value, D
 
 // An edit shown as an integer. Reading text that is not an integer keeps the field, so a field
 // never takes a value the operator did not see.
-inline void ExchangeInt(DialogControls& controls, int id, int& field, DataDirection direction)
+inline void ExchangeInt(DialogControls& controls, ControlName id, int& field, DataDirection direction)
 {
     if (direction == DataDirection::ToControls) {
         controls.SetText(id, std::to_string(field));
@@ -71,7 +64,7 @@ inline void ExchangeInt(DialogControls& controls, int id, int& field, DataDirect
 }
 
 // A check box: checked for any non-zero value; reads back as 1 or 0.
-inline void ExchangeCheck(DialogControls& controls, int id, int& value, DataDirection direction)
+inline void ExchangeCheck(DialogControls& controls, ControlName id, int& value, DataDirection direction)
 {
     if (direction == DataDirection::ToControls)
         controls.SetCheck(id, value != 0);

@@ -7,7 +7,7 @@ void ExchangeMainWindowData(StationContext& context, DataDirection direction)
 {
     StationContext& s = context;
     DialogControls& c = context.controls;
-    ExchangeRadio(c, IDC_PREVIEW_NO, 2, s.settings.capture.m_PreviewCapture, direction);
+    ExchangeRadioGroup(c, PREVIEW_CAPTURE_RADIOS, s.settings.capture.m_PreviewCapture, direction);
     ExchangeText(c, IDC_DISTANCE, s.status.m_SubjectDistance, direction);
-    ExchangeRadio(c, IDC_FLASH_OFF, 2, s.settings.capture.m_FlashCapture, direction);
+    ExchangeRadioGroup(c, FLASH_CAPTURE_RADIOS, s.settings.capture.m_FlashCapture, direction);
 }

@@ -37,10 +37,10 @@ inline bool CameraGoneSaysSo(StationContext& context)
 }
 
 // The main window's data exchange, in its binding order: the review panel's edits and sliders
-// (bound as controls, no value moves), the preview-capture radio group from 1030
-// (m_PreviewCapture: 1030 = 0, 1031 = 1), the distance text 1033 (m_SubjectDistance), the flash
-// radio group from 1026 (m_FlashCapture: 1026 = 0, 1027 = 1). A radio value of -1 leaves its
-// group unchecked, and an unchecked group reads as -1.
+// (bound as controls, no value moves), the preview-capture radio group PREVIEW_CAPTURE_RADIOS
+// (m_PreviewCapture: no = 0, yes = 1), the distance text IDC_DISTANCE (m_SubjectDistance), the
+// flash radio group FLASH_CAPTURE_RADIOS (m_FlashCapture: off = 0, on = 1). A radio value of -1
+// leaves its group unchecked, and an unchecked group reads as -1.
 void ExchangeMainWindowData(StationContext& context, DataDirection direction);
 
 // The main window's data exchange from the members to the controls.

@@ -16,11 +16,6 @@ struct WindowState {
     WindowHandle m_hClientWnd = nullptr;  // the registered client
     uint8_t* m_pCaptureBits = nullptr;    // the main window's own 640 x 480 frame bitmap
     BitmapInfoHeader m_CaptureBitmapInfo;
-    // Review panel controls, by control id.
-    int m_RedSlider = 1198;
-    int m_BlueSlider = 1199;
-    int m_RedEdit = 1201;
-    int m_BlueEdit = 1202;
     // Button images, by resource id; 0 until the main window loads them. Kept as the record of
     // which image each button shows (the tests check it); the Qt shell draws them by button.
     int m_bmpZoomIn = 0;

@@ -88,7 +88,7 @@ public:
         m_ReleaseTimer.setSingleShot(true);
         m_ReleaseTimer.setInterval(RELEASE_GRACE_MS);
         connect(&m_ReleaseTimer, &QTimer::timeout, this, [this] { FlushRelease(); });
-        for (int id : {IDC_TILT_UP, IDC_TILT_DOWN, IDC_PAN_LEFT, IDC_PAN_RIGHT, IDC_ZOOM_IN, IDC_ZOOM_OUT})
+        for (ControlName id : {IDC_TILT_UP, IDC_TILT_DOWN, IDC_PAN_LEFT, IDC_PAN_RIGHT, IDC_ZOOM_IN, IDC_ZOOM_OUT})
             if (QWidget* button = dialog.Controls().Widget(id))
                 m_MotionButtons[button] = id;
     }
@@ -179,7 +179,7 @@ private:
         OnPtzKeyUp(Context(), key);
     }
 
-    bool OnMotionButtonMouse(QObject* button, int id, QMouseEvent* event)
+    bool OnMotionButtonMouse(QObject* button, ControlName id, QMouseEvent* event)
     {
         if (event->button() != Qt::LeftButton)
             return false;
@@ -217,7 +217,7 @@ private:
     }
 
     CKestrelDlg& m_Dialog;
-    std::map<QObject*, int> m_MotionButtons;  // children of the dialog, which owns this filter
+    std::map<QObject*, ControlName> m_MotionButtons;  // children of the dialog, which owns this filter
     QPointer<CDisplayWindow> m_HookedPreview;
     PreviewPointer m_Pointer;  // the preview child's press point
     std::optional<PendingRelease> m_PendingRelease;
@@ -225,7 +225,7 @@ private:
 };
 
 // Connects a button's clicks to a handler on the main window's context.
-void OnClicked(CKestrelDlg& dialog, int id, void (*handler)(StationContext&))
+void OnClicked(CKestrelDlg& dialog, ControlName id, void (*handler)(StationContext&))
 {
     if (auto* button = qobject_cast<QAbstractButton*>(dialog.Controls().Widget(id)))
         QObject::connect(button, &QAbstractButton::clicked, &dialog,

@@ -85,7 +85,7 @@ struct CaptureExtension : MainWindowExtension {
     CaptureSequence sequence;
 };
 
-QAbstractButton* Button(CKestrelDlg& dialog, int id)
+QAbstractButton* Button(CKestrelDlg& dialog, ControlName id)
 {
     return qobject_cast<QAbstractButton*>(dialog.Controls().Widget(id));
 }
@@ -119,7 +119,7 @@ CaptureSequence* WireCapture(CKestrelDlg& dialog)
         QObject::connect(b, &QAbstractButton::clicked, &dialog, run([sequence] { sequence->OnSaveStill(); }));
     if (QAbstractButton* b = Button(dialog, IDC_DONT_SAVE))
         QObject::connect(b, &QAbstractButton::clicked, &dialog, run([sequence] { sequence->OnDiscardStill(); }));
-    for (const int id : {IDC_PREVIEW_NO, IDC_PREVIEW_YES})
+    for (const ControlName id : PREVIEW_CAPTURE_RADIOS)
         if (QAbstractButton* b = Button(dialog, id))
             QObject::connect(b, &QAbstractButton::clicked, &dialog,
                              run([sequence] { sequence->OnPreviewCaptureChoice(); }));
@@ -127,7 +127,7 @@ CaptureSequence* WireCapture(CKestrelDlg& dialog)
         QObject::connect(b, &QAbstractButton::clicked, &dialog, run([sequence] { sequence->OnCorrectionDefault(); }));
     // The value boxes beside the sliders take a typed offset; when the typing ends they show the
     // offset in force.
-    for (const int id : {IDC_RED_EDIT, IDC_BLUE_EDIT}) {
+    for (const ControlName id : {IDC_RED_EDIT, IDC_BLUE_EDIT}) {
         auto* edit = qobject_cast<QLineEdit*>(dialog.Controls().Widget(id));
         if (edit == nullptr)
             continue;
@@ -136,7 +136,7 @@ CaptureSequence* WireCapture(CKestrelDlg& dialog)
         QObject::connect(edit, &QLineEdit::editingFinished, &dialog,
                          run([sequence, id] { sequence->OnCorrectionEditDone(id); }));
     }
-    for (const int id : {IDC_RED_SLIDER, IDC_BLUE_SLIDER}) {
+    for (const ControlName id : {IDC_RED_SLIDER, IDC_BLUE_SLIDER}) {
         auto* slider = qobject_cast<QSlider*>(dialog.Controls().Widget(id));
         if (slider == nullptr)
             continue;

@@ -39,7 +39,7 @@ namespace {
 
 // Button images by button; the images are the station's own (resources/images).
 struct ButtonIcon {
-    int id;
+    ControlName id;
     const char* image;
 };
 constexpr ButtonIcon BUTTON_ICONS[] = {
@@ -396,7 +396,6 @@ uint8_t* CKestrelDlg::CreatePreviewChild()
     // The child fills the picture area at the client origin, which is as large as the crop: it
     // paints the crop rectangle there at 1:1.
     m_Display = new CDisplayWindow(m_Ui->pictureArea, m_Logic->Context(), m_FrameBits.data(), m_CropPixels.data());
-    m_Display->setObjectName("ChildPreviewWindow");
     m_Ui->pictureArea->layout()->addWidget(m_Display);
     m_Controls->Register(IDC_PREVIEW, m_Display);
     m_Display->overLiveShown = [this] { return m_Framing && m_Framing->ShouldPaintOverlay(); };

@@ -1,6 +1,6 @@
 // The main window (dialog 102): the thin Qt side of the station. It builds its widgets from
 // CKestrelDlg.ui, wires every signal in one place, and forwards to the handler logic
-// (station/main_window.h), for which it provides the controls by id, the notifier and the
+// (station/main_window.h), for which it provides the controls by name, the notifier and the
 // window-level services.
 #pragma once
 

@@ -112,7 +112,7 @@ void AdjustPage::LoadAdjustPage()
 
     if (m_Status.m_CameraType < FIRST_TYPE_WITH_COLOR_SPINS) {
         // The older models have no flash colour trims; their values stay stored but unshown.
-        for (int id :
+        for (ControlName id :
              {ADJUST_FLASH_RED.spinId, ADJUST_FLASH_BLUE.spinId, ADJUST_LIVE_RED.spinId, ADJUST_LIVE_BLUE.spinId})
             c.Enable(id, false);
         m_nFlashRed = 0;

@@ -1,7 +1,7 @@
 // The handler logic of the "Flesh Tones" page (dialog 106): live white balance and red, blue and
 // colour for the camera, the flash colour values the next flash still uses, the flash colour
 // correction and the pan/tilt/zoom speed. It works on the station state and on the page's
-// controls by id; the Qt page (prop_adjust.h) forwards its widgets' signals here.
+// controls by name; the Qt page (prop_adjust.h) forwards its widgets' signals here.
 #pragma once
 
 #include "platform/dialog_controls.h"
@@ -19,8 +19,8 @@ void ReadCameraGains(CameraStatus& status, CameraLink& link);
 
 // A spin and the edit that shows its value, with the spin's range.
 struct AdjustSpin {
-    int spinId;
-    int editId;
+    ControlName spinId;
+    ControlName editId;
     int minimum;
     int maximum;
 };
@@ -73,16 +73,16 @@ public:
 
     // The page's fields, bound to its controls by DoDataExchange. Radio values are -1 until the
     // page opens.
-    int m_nWhiteBalance = -1;     // radio group 1208
-    int m_nPTZSpeed = -1;         // radio group 1093
+    int m_nWhiteBalance = -1;     // radio group IDC_ADJ_AUTO_WHITE
+    int m_nPTZSpeed = -1;         // radio group IDC_ADJ_SPEED_SLOW
     int m_nFlashDelay = 0;        // copy of m_FlashDelay; no control shows it
-    int m_nFlashRed = 0;          // edit 1118
-    int m_nLiveBlue = 0;          // edit 1114
-    int m_nLiveRed = 0;           // edit 1123
-    int m_nLiveColor = 0;         // edit 1116
-    int m_nFlashColor = 0;        // edit 1122
-    int m_nFlashBlue = 0;         // edit 1120
-    int m_nFlashCorrection = -1;  // radio group 1196
+    int m_nFlashRed = 0;          // edit IDC_ADJ_FLASH_RED_EDIT
+    int m_nLiveBlue = 0;          // edit IDC_ADJ_LIVE_BLUE_EDIT
+    int m_nLiveRed = 0;           // edit IDC_ADJ_LIVE_RED_EDIT
+    int m_nLiveColor = 0;         // edit IDC_ADJ_LIVE_COLOR_EDIT
+    int m_nFlashColor = 0;        // edit IDC_ADJ_FLASH_COLOR_EDIT
+    int m_nFlashBlue = 0;         // edit IDC_ADJ_FLASH_BLUE_EDIT
+    int m_nFlashCorrection = -1;  // radio group IDC_ADJ_CORRECTION_DEFAULT
 
     // A row of the spins' table: what a step changes and sends (adjust_page.cpp).
     struct SpinStep;

@@ -1,7 +1,7 @@
 // The handler logic of the "Advanced" page (dialog 187): live sharpness (aperture) and the
 // sharpness of stills, the iris, zoom and colour locks, auto or manual focus, the live capture
 // speed, fine zoom steps and the page's defaults. It works on the station state and on the
-// page's controls by id; the Qt page (prop_advanced.h) forwards its widgets' signals here.
+// page's controls by name; the Qt page (prop_advanced.h) forwards its widgets' signals here.
 #pragma once
 
 #include "platform/dialog_controls.h"
@@ -52,13 +52,13 @@ public:
 
     // The page's members, bound to its controls by DoDataExchange.
     int m_ZoomPos = 0;         // last zoom position read by this page
-    int m_FocusRadio = -1;     // radio group 1091: 0 Auto Focus, 1 Manual Focus
-    int m_SpeedRadio = -1;     // radio group 1095: 0 Fastest, 1 Med, 2 Best
-    int m_AfterText = 0;       // edit 1202
-    int m_BeforeText = 0;      // edit 1200
-    int m_LockIrisCheck = 0;   // check box 1129
-    int m_LockZoomCheck = 0;   // check box 1193
-    int m_LockColorCheck = 0;  // check box 1205
+    int m_FocusRadio = -1;     // radio group IDC_ADV_AUTO_FOCUS: 0 Auto Focus, 1 Manual Focus
+    int m_SpeedRadio = -1;     // radio group IDC_ADV_SPEED_FASTEST: 0 Fastest, 1 Med, 2 Best
+    int m_AfterText = 0;       // edit IDC_ADV_AFTER_EDIT
+    int m_BeforeText = 0;      // edit IDC_ADV_BEFORE_EDIT
+    int m_LockIrisCheck = 0;   // check box IDC_ADV_LOCK_IRIS
+    int m_LockZoomCheck = 0;   // check box IDC_ADV_LOCK_ZOOM
+    int m_LockColorCheck = 0;  // check box IDC_ADV_LOCK_COLOR
 
 private:
     void FineZoom(int by);

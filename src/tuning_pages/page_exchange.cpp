@@ -6,7 +6,7 @@
 
 namespace tuning {
 
-void SetSpinPosition(DialogControls& controls, int id, int position)
+void SetSpinPosition(DialogControls& controls, ControlName id, int position)
 {
     controls.SetPosition(id, static_cast<int16_t>(position));
 }

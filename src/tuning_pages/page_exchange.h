@@ -8,7 +8,7 @@
 namespace tuning {
 
 // Spin positions travel as signed 16-bit values, as the up-down control holds them.
-void SetSpinPosition(DialogControls& controls, int id, int position);
+void SetSpinPosition(DialogControls& controls, ControlName id, int position);
 
 // The value after one step of a spin notification: a negative delta steps one unit down, any
 // other delta one unit up, and the result stays within [minimum, maximum].

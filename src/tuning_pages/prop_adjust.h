@@ -1,6 +1,6 @@
 // The "Flesh Tones" page of the settings sheet (dialog 106): the thin Qt side. It builds its
 // widgets from CPropAdjust.ui, wires every signal in one place and forwards to the handler
-// logic (adjust_page.h), which reaches the widgets through controls by id.
+// logic (adjust_page.h), which reaches the widgets through controls by name.
 #pragma once
 
 #include <QWidget>

@@ -35,8 +35,8 @@ private:
     std::unique_ptr<Ui::CPropAdvanced> m_Ui;
     std::unique_ptr<TuningPageControls> m_pControls;
     std::unique_ptr<AdvancedPage> m_pPage;
-    QPixmap m_bmpZoomIn;   // image 181 of button 1004
-    QPixmap m_bmpZoomOut;  // image 183 of button 1006
+    QPixmap m_bmpZoomIn;   // image 181 of button IDC_ADV_FINE_ZOOM_IN
+    QPixmap m_bmpZoomOut;  // image 183 of button IDC_ADV_FINE_ZOOM_OUT
 };
 
 // The image of a tuning page bitmap by resource id; a null pixmap for an unknown id.

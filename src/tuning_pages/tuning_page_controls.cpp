@@ -1,16 +1,16 @@
-// Controls by id over a tuning page's widgets: the up-down control's part.
+// Controls by name over a tuning page's widgets: the up-down control's part.
 #include "tuning_pages/tuning_page_controls.h"
 
 #include "tuning_pages/spin_button_ctrl.h"
 
-std::string TuningPageControls::Text(int id) const
+std::string TuningPageControls::Text(ControlName id) const
 {
     if (const auto* s = qobject_cast<const CSpinButtonCtrl*>(Widget(id)))
         return std::to_string(s->Pos());
     return WidgetControls::Text(id);
 }
 
-void TuningPageControls::SetRange(int id, int minimum, int maximum)
+void TuningPageControls::SetRange(ControlName id, int minimum, int maximum)
 {
     if (auto* s = qobject_cast<CSpinButtonCtrl*>(Widget(id)))
         s->SetRange(minimum, maximum);
@@ -18,7 +18,7 @@ void TuningPageControls::SetRange(int id, int minimum, int maximum)
         WidgetControls::SetRange(id, minimum, maximum);
 }
 
-void TuningPageControls::SetPosition(int id, int position)
+void TuningPageControls::SetPosition(ControlName id, int position)
 {
     if (auto* s = qobject_cast<CSpinButtonCtrl*>(Widget(id)))
         s->SetPos(position);
@@ -26,7 +26,7 @@ void TuningPageControls::SetPosition(int id, int position)
         WidgetControls::SetPosition(id, position);
 }
 
-int TuningPageControls::Position(int id) const
+int TuningPageControls::Position(ControlName id) const
 {
     if (const auto* s = qobject_cast<const CSpinButtonCtrl*>(Widget(id)))
         return s->Pos();

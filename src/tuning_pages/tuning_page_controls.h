@@ -1,4 +1,4 @@
-// Controls by id over the widgets of a tuning page: the station's widget controls, plus the
+// Controls by name over the widgets of a tuning page: the station's widget controls, plus the
 // pages' up-down control (CSpinButtonCtrl) for ranges, positions and its text.
 #pragma once
 
@@ -8,8 +8,8 @@ class TuningPageControls : public WidgetControls {
 public:
     explicit TuningPageControls(QWidget* root) : WidgetControls(root) {}
 
-    std::string Text(int id) const override;
-    void SetRange(int id, int minimum, int maximum) override;
-    void SetPosition(int id, int position) override;
-    int Position(int id) const override;
+    std::string Text(ControlName id) const override;
+    void SetRange(ControlName id, int minimum, int maximum) override;
+    void SetPosition(ControlName id, int position) override;
+    int Position(ControlName id) const override;
 };

@@ -133,7 +133,7 @@ TEST_F(BrightnessTest, FlashRadioButtonsSwitchTheGroupAndTheReadOut)
     EXPECT_EQ(state.status.m_SubjectDistance, "NA");
     EXPECT_EQ(controls.Text(IDC_DISTANCE), "NA");
 
-    controls.focus = 0;
+    controls.focus = {};
     controls.SetCheck(IDC_FLASH_OFF, false);
     controls.SetCheck(IDC_FLASH_ON, true);
     OnFlashOn(context);

@@ -109,7 +109,7 @@ TEST_F(PtzTest, UpKeyAtMedPausesOnTypes4And5)
         EXPECT_EQ(Down(PtzKey::Up), PASSED_ON);
         EXPECT_EQ(Down(PtzKey::Up), PASSED_ON);  // repeat: nothing sent, still passed on
         EXPECT_EQ(Take(), (Lines{WaitLine(250), CommandLine(CMD_TILT_UP_MED)}));
-        controls.focus = 0;
+        controls.focus = {};
         EXPECT_EQ(Up(PtzKey::Up), CONSUMED);
         EXPECT_EQ(controls.focus, IDC_TILT_UP);
         Take();
@@ -376,7 +376,7 @@ TEST_F(PtzTest, ButtonPressMovesAndReleaseOverItStops)
 // Released away from the button: both stops, and every direction flag and the step count go.
 TEST_F(PtzTest, ButtonReleasedElsewhereStopsEverything)
 {
-    for (int button : {IDC_PAN_LEFT, IDC_ZOOM_OUT}) {
+    for (ControlName button : {IDC_PAN_LEFT, IDC_ZOOM_OUT}) {
         Setup(5, 0);
         OnMotionButtonDown(context, button);
         state.aiming.m_KeyDownActive = 1;
@@ -393,9 +393,9 @@ TEST_F(PtzTest, ButtonReleasedElsewhereStopsEverything)
 
 TEST_F(PtzTest, MotionButtonsAndHome)
 {
-    for (int id : {IDC_TILT_UP, IDC_TILT_DOWN, IDC_PAN_LEFT, IDC_PAN_RIGHT, IDC_ZOOM_IN, IDC_ZOOM_OUT})
+    for (ControlName id : {IDC_TILT_UP, IDC_TILT_DOWN, IDC_PAN_LEFT, IDC_PAN_RIGHT, IDC_ZOOM_IN, IDC_ZOOM_OUT})
         EXPECT_TRUE(IsMotionButton(id)) << id;
-    for (int id : {IDC_HOME, IDC_IRIS, IDC_DARKER, IDC_PREVIEW, 0})
+    for (ControlName id : {IDC_HOME, IDC_IRIS, IDC_DARKER, IDC_PREVIEW, ControlName()})
         EXPECT_FALSE(IsMotionButton(id)) << id;
     OnHome(context);
     EXPECT_EQ(Take(), Code(CMD_HOME));

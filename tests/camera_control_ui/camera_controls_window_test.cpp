@@ -144,7 +144,7 @@ protected:
     {
         return QTest::qWaitFor([&] { return trace.Lines().size() >= count; }, 10000);
     }
-    QWidget* Control(int id) { return dialog->Controls().Widget(id); }
+    QWidget* Control(ControlName id) { return dialog->Controls().Widget(id); }
     // Where the scene puts the left eye in the preview now (the preview shows the crop at 1:1).
     QPointF EyeInPreview() const
     {
@@ -444,7 +444,7 @@ TEST_F(CameraControlsWindowTest, AutoPositionPage)
     auto* page = qobject_cast<CAutoPosition*>(CreateAutoPositionPage(d.Logic(), &d.Sheet()));
     ASSERT_NE(page, nullptr);
     AutoPositionControls& controls = page->Controls();
-    EXPECT_EQ(page->property("controlId").toInt(), IDD_AUTO_POSITION);
+    EXPECT_EQ(page->objectName().toStdString(), IDD_AUTO_POSITION.View());
     EXPECT_EQ(page->windowTitle(), "Auto Position");
     EXPECT_EQ(controls.Text(IDC_PAN_REVERSE), "Pan Reverse");
     EXPECT_EQ(controls.Text(IDC_TILT_REVERSE), "Tilt Reverse");

@@ -479,10 +479,16 @@ TEST_F(CaptureSequenceTest, ReviewShowsThePanelForEachWidth)
         Choose(0, 1);
         sequence->OnCapture();
         ASSERT_TRUE(sequence->InReview());
-        for (const int id : {1029, 1028, 1200, 1203, 1198, 1201, 1204, 1199, 1202, 1171})
+        for (const ControlName id :
+             {IDC_SAVE, IDC_DONT_SAVE, IDC_CORRECTION_GROUP, IDC_RED_LABEL, IDC_RED_SLIDER, IDC_RED_EDIT,
+              IDC_BLUE_LABEL, IDC_BLUE_SLIDER, IDC_BLUE_EDIT, IDC_CORRECTION_DEFAULT})
             EXPECT_TRUE(controls.IsVisible(id)) << id;
-        for (const int id : {1079, 1093, 1004, 1006, 1094, 1039, 1040, 1037, 1038, 1095, 1008,
-                             1007, 1096, 1033, 1023, 1097, 1026, 1027, 1044, 1098, 1030, 1031})
+        for (const ControlName id : {IDC_HOME,           IDC_ZOOM_GROUP,       IDC_ZOOM_IN,   IDC_ZOOM_OUT,
+                                     IDC_PAN_TILT_GROUP, IDC_PAN_LEFT,         IDC_PAN_RIGHT, IDC_TILT_UP,
+                                     IDC_TILT_DOWN,      IDC_BRIGHTNESS_GROUP, IDC_IRIS,      IDC_DARKER,
+                                     IDC_DISTANCE_LABEL, IDC_DISTANCE,         IDC_CAPTURE,   IDC_USE_FLASH_GROUP,
+                                     IDC_FLASH_OFF,      IDC_FLASH_ON,         IDC_ADJUST,    IDC_PREVIEW_CAPTURE_GROUP,
+                                     IDC_PREVIEW_NO,     IDC_PREVIEW_YES})
             EXPECT_FALSE(controls.IsVisible(id)) << id;
         EXPECT_EQ(window->Context().window.m_ControlsHidden, 1);
         EXPECT_EQ(captureHost.lastShown.width, w);
@@ -505,17 +511,17 @@ TEST_F(CaptureSequenceTest, SliderEndsAndStoredOffsets)
         ASSERT_TRUE(sequence->InReview());
         const std::vector<uint32_t> original(sequence->Still().m_pStillPixels, sequence->Still().m_pStillPixels + 624 * 468);
         struct Move {
-            int slider;
+            ControlName slider;
             int position;
             const char* text;
             int red;
             int blue;
         };
-        for (const Move m : {Move{1198, -50, "50", 50, 0}, Move{1199, 50, "-50", 50, -50},
-                             Move{1198, 50, "-50", -50, -50}, Move{1198, 0, "0", 0, -50}}) {
+        for (const Move m : {Move{IDC_RED_SLIDER, -50, "50", 50, 0}, Move{IDC_BLUE_SLIDER, 50, "-50", 50, -50},
+                             Move{IDC_RED_SLIDER, 50, "-50", -50, -50}, Move{IDC_RED_SLIDER, 0, "0", 0, -50}}) {
             controls[m.slider].position = m.position;
             sequence->OnCorrectionSlider(m.slider);
-            EXPECT_EQ(controls.Text(m.slider == 1198 ? 1201 : 1202), m.text);
+            EXPECT_EQ(controls.Text(m.slider == IDC_RED_SLIDER ? IDC_RED_EDIT : IDC_BLUE_EDIT), m.text);
             EXPECT_EQ(RedCorrection(sequence->StillWork()), m.red);
             EXPECT_EQ(BlueCorrection(sequence->StillWork()), m.blue);
             // The shown still: the copy with the offsets, clamped; green never changes.
@@ -534,8 +540,8 @@ TEST_F(CaptureSequenceTest, SliderEndsAndStoredOffsets)
         sequence->OnCorrectionDefault();
         EXPECT_EQ(RedCorrection(sequence->StillWork()), 0);
         EXPECT_EQ(BlueCorrection(sequence->StillWork()), 0);
-        EXPECT_EQ(controls.Position(1199), 0);
-        EXPECT_EQ(controls.Text(1202), "0");
+        EXPECT_EQ(controls.Position(IDC_BLUE_SLIDER), 0);
+        EXPECT_EQ(controls.Text(IDC_BLUE_EDIT), "0");
         for (int i = 0; i < 468; i += 7)
             for (int j = 0; j < 624; j += 13) {
                 const uint32_t v = original[static_cast<size_t>(i) * 624 + j];
@@ -559,14 +565,15 @@ TEST_F(CaptureSequenceTest, TypedOffsetsMoveTheSliderAndTheStill)
     ASSERT_TRUE(sequence->InReview());
     const std::vector<uint32_t> original(sequence->Still().m_pStillPixels, sequence->Still().m_pStillPixels + 624 * 468);
     struct Typing {
-        int edit;
+        ControlName edit;
         const char* typed;
         int red;  // the offsets in force afterwards
         int blue;
     };
-    for (const Typing t : {Typing{1201, "20", 20, 0}, Typing{1202, "-", 20, 0}, Typing{1202, "-35", 20, -35},
-                           Typing{1201, "51", 20, -35}, Typing{1201, "x", 20, -35}, Typing{1201, " +50 ", 50, -35},
-                           Typing{1202, "-50", 50, -50}, Typing{1202, "-51", 50, -50}}) {
+    for (const Typing t : {Typing{IDC_RED_EDIT, "20", 20, 0}, Typing{IDC_BLUE_EDIT, "-", 20, 0},
+                           Typing{IDC_BLUE_EDIT, "-35", 20, -35}, Typing{IDC_RED_EDIT, "51", 20, -35},
+                           Typing{IDC_RED_EDIT, "x", 20, -35}, Typing{IDC_RED_EDIT, " +50 ", 50, -35},
+                           Typing{IDC_BLUE_EDIT, "-50", 50, -50}, Typing{IDC_BLUE_EDIT, "-51", 50, -50}}) {
         SCOPED_TRACE(t.typed);
         controls.SetText(t.edit, t.typed);
         sequence->OnCorrectionEdited(t.edit);
@@ -582,8 +589,8 @@ TEST_F(CaptureSequenceTest, TypedOffsetsMoveTheSliderAndTheStill)
                 EXPECT_EQ(p[0], std::clamp(ColourBlue(v) + t.blue, 0, 255));
             }
         sequence->OnCorrectionEditDone(t.edit);
-        EXPECT_EQ(controls.Text(1201), std::to_string(t.red));
-        EXPECT_EQ(controls.Text(1202), std::to_string(t.blue));
+        EXPECT_EQ(controls.Text(IDC_RED_EDIT), std::to_string(t.red));
+        EXPECT_EQ(controls.Text(IDC_BLUE_EDIT), std::to_string(t.blue));
     }
     EXPECT_EQ(window->Context().settings.capture.m_RedFlashCorrection, 0);  // the flash pair is not the one in use
     // With the colour locked the boxes are disabled and typing changes nothing.
@@ -592,11 +599,11 @@ TEST_F(CaptureSequenceTest, TypedOffsetsMoveTheSliderAndTheStill)
     sequence->OnCapture();
     EXPECT_FALSE(controls.IsEnabled(IDC_RED_EDIT));
     EXPECT_FALSE(controls.IsEnabled(IDC_BLUE_EDIT));
-    controls.SetText(1201, "0");
-    sequence->OnCorrectionEdited(1201);
+    controls.SetText(IDC_RED_EDIT, "0");
+    sequence->OnCorrectionEdited(IDC_RED_EDIT);
     EXPECT_EQ(window->Context().settings.capture.m_RedLiveCorrection, 50);
-    sequence->OnCorrectionEditDone(1201);
-    EXPECT_EQ(controls.Text(1201), "50");
+    sequence->OnCorrectionEditDone(IDC_RED_EDIT);
+    EXPECT_EQ(controls.Text(IDC_RED_EDIT), "50");
 }
 
 // The colour lock: sliders and "Default" disabled, the stored offsets still applied and shown.

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "capture/enter_file_name.h"
 #include "capture/ui/capture_type_widget.h"
 #include "capture/ui/crop_page_widget.h"
 #include "capture_fixture.h"
@@ -71,7 +72,7 @@ protected:
                folder.Path() + "/\"\n\"PreviewCapture\"=dword:0000000" + std::to_string(review) +
                "\n\"Save File Type\"=dword:0000000" + std::to_string(saveFileType) + "\n";
     }
-    template <typename T> T* Widget(int id) { return qobject_cast<T*>(dialog->Controls().Widget(id)); }
+    template <typename T> T* Widget(ControlName id) { return qobject_cast<T*>(dialog->Controls().Widget(id)); }
     // Closes any dialog still open every few seconds, so a dialog the test failed to answer cannot
     // hang the run (the test then fails on what it expected instead).
     void GuardDialogs()
@@ -186,8 +187,8 @@ TEST_F(CaptureWindowTest, EnterFileNameDialog)
             QWidget* modal = QApplication::activeModalWidget();
             ASSERT_NE(modal, nullptr);
             WidgetControls controls(modal);
-            seen.push_back(controls.Text(1217) + "|" + controls.Text(1215));
-            auto* edit = qobject_cast<QLineEdit*>(controls.Widget(1214));
+            seen.push_back(controls.Text(IDC_ENTER_FILE_TYPE) + "|" + controls.Text(IDC_ENTER_PATH));
+            auto* edit = qobject_cast<QLineEdit*>(controls.Widget(IDC_ENTER_FILE_NAME));
             ASSERT_NE(edit, nullptr);
             edit->setText(typed);
             QTest::keyClick(edit, Qt::Key_Return);  // the default button "OK"
@@ -222,7 +223,7 @@ TEST_F(CaptureWindowTest, EnterFileNameAsksBeforeReplacing)
         t->setSingleShot(true);
     QObject::connect(&first, &QTimer::timeout, [] {
         WidgetControls controls(QApplication::activeModalWidget());
-        auto* edit = qobject_cast<QLineEdit*>(controls.Widget(1214));
+        auto* edit = qobject_cast<QLineEdit*>(controls.Widget(IDC_ENTER_FILE_NAME));
         ASSERT_NE(edit, nullptr);
         QTest::keyClicks(edit, "smith");
         QTest::keyClick(edit, Qt::Key_Return);  // asked, answered Cancel
@@ -231,9 +232,9 @@ TEST_F(CaptureWindowTest, EnterFileNameAsksBeforeReplacing)
         QWidget* modal = QApplication::activeModalWidget();
         ASSERT_NE(modal, nullptr);  // still open
         WidgetControls controls(modal);
-        keptName = controls.Text(1214);
+        keptName = controls.Text(IDC_ENTER_FILE_NAME);
         notifier.answer = true;
-        QTest::keyClick(controls.Widget(1214), Qt::Key_Return);  // asked again, answered "Replace"
+        QTest::keyClick(controls.Widget(IDC_ENTER_FILE_NAME), Qt::Key_Return);  // asked again, answered "Replace"
     });
     first.start(0);
     second.start(50);
@@ -346,21 +347,21 @@ TEST_F(CaptureWindowTest, PagesInTheSheet)
     ASSERT_NE(crop, nullptr);
 
     WidgetControls cropControls(crop);
-    auto* width = qobject_cast<QLineEdit*>(cropControls.Widget(1109));
+    auto* width = qobject_cast<QLineEdit*>(cropControls.Widget(IDC_CROP_WIDTH));
     EXPECT_TRUE(width->isReadOnly());
     EXPECT_EQ(width->text(), "624");
-    EXPECT_EQ(cropControls.Text(1131), "PTZ Rev 3");
-    for (const int id : {1193, 1194, 1195})
+    EXPECT_EQ(cropControls.Text(IDC_CAMERA_TYPE), "PTZ Rev 3");
+    for (const ControlName id : {IDC_ROTATION_0, IDC_ROTATION_90, IDC_ROTATION_270})
         EXPECT_FALSE(cropControls.IsEnabled(id));
-    qobject_cast<QRadioButton*>(cropControls.Widget(1104))->click();  // "4/5"
+    qobject_cast<QRadioButton*>(cropControls.Widget(IDC_CROP_4_5))->click();  // "4/5"
     EXPECT_EQ(d.Context().settings.capture.m_CropWidth, 376);
     EXPECT_EQ(d.Context().settings.capture.CropLeft(), 132);
     EXPECT_EQ(Widget<QPushButton>(IDC_CAPTURE)->geometry(), QRect(0, 469, 376, 25));
-    qobject_cast<QRadioButton*>(cropControls.Widget(1107))->click();  // "Custom"
+    qobject_cast<QRadioButton*>(cropControls.Widget(IDC_CROP_CUSTOM))->click();  // "Custom"
     EXPECT_FALSE(width->isReadOnly());
     // 700 does not fit: refused, and the field shows the width in force again.
     width->setText("700");
-    qobject_cast<QPushButton*>(cropControls.Widget(1110))->click();  // "Resize"
+    qobject_cast<QPushButton*>(cropControls.Widget(IDC_CROP_RESIZE))->click();  // "Resize"
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(notifier.messages[0].text, CROP_REFUSED_TEXT);
     EXPECT_EQ(width->text(), "376");
@@ -368,7 +369,7 @@ TEST_F(CaptureWindowTest, PagesInTheSheet)
     notifier.messages.clear();
 
     WidgetControls typeControls(captureType);
-    auto* factor = qobject_cast<QLineEdit*>(typeControls.Widget(1011));
+    auto* factor = qobject_cast<QLineEdit*>(typeControls.Widget(IDC_COMPRESSION_FACTOR));
     EXPECT_EQ(factor->text(), "10");
     factor->clear();
     QTest::keyClicks(factor, "2");
@@ -376,14 +377,14 @@ TEST_F(CaptureWindowTest, PagesInTheSheet)
     QTest::keyClicks(factor, "x");
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(notifier.messages[0].text, "Please enter an integer.");
-    EXPECT_FALSE(typeControls.IsEnabled(1213));
-    qobject_cast<QRadioButton*>(typeControls.Widget(1203))->click();  // "User File Name"
-    EXPECT_TRUE(typeControls.IsEnabled(1213));
+    EXPECT_FALSE(typeControls.IsEnabled(IDC_SELECT_PATH));
+    qobject_cast<QRadioButton*>(typeControls.Widget(IDC_USER_FILE_NAME_RADIO))->click();  // "User File Name"
+    EXPECT_TRUE(typeControls.IsEnabled(IDC_SELECT_PATH));
     EXPECT_EQ(d.Context().settings.capture.m_SaveFileType, 1);
 
     // "Select Path": a folder dialog starting at the folder in force; the chosen folder is shown
     // on the page.
-    EXPECT_EQ(typeControls.Text(1205), folder.Path() + "/");
+    EXPECT_EQ(typeControls.Text(IDC_USER_FILE_FOLDER), folder.Path() + "/");
     std::filesystem::create_directory(folder / "Badges");
     QString startedIn;
     bool foldersOnly = false;
@@ -399,11 +400,11 @@ TEST_F(CaptureWindowTest, PagesInTheSheet)
         QMetaObject::invokeMethod(files, "accept");  // the dialog's own "Choose"
     });
     answer.start(0);
-    qobject_cast<QPushButton*>(typeControls.Widget(1213))->click();
+    qobject_cast<QPushButton*>(typeControls.Widget(IDC_SELECT_PATH))->click();
     EXPECT_EQ(startedIn.toStdString(), folder.Path());
     EXPECT_TRUE(foldersOnly);
     EXPECT_EQ(d.Context().settings.capture.m_Path, folder / "Badges/");
-    EXPECT_EQ(typeControls.Text(1205), folder / "Badges/");
+    EXPECT_EQ(typeControls.Text(IDC_USER_FILE_FOLDER), folder / "Badges/");
     factor->setText("2");
     sheet.close();
     EXPECT_FALSE(sheet.IsOpen());

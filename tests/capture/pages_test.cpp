@@ -53,6 +53,7 @@ TEST_F(CropPageTest, FixedChoices)
         const char *width, *height;
         int left, top;
     };
+    const ControlName radios[] = {IDC_CROP_NONE, IDC_CROP_4_5, IDC_CROP_3_4, IDC_CROP_2_3};  // by choice
     for (const Case c : {Case{0, "624", "468", 8, 6}, Case{1, "376", "468", 132, 6}, Case{2, "356", "475", 142, 2},
                          Case{3, "312", "468", 164, 6}}) {
         CropPage& p = Open(4, 200, 100);
@@ -60,7 +61,7 @@ TEST_F(CropPageTest, FixedChoices)
         p.ChooseFixedCrop(c.choice);
         EXPECT_EQ(controls.Text(IDC_CROP_WIDTH), c.width);
         EXPECT_EQ(controls.Text(IDC_CROP_HEIGHT), c.height);
-        EXPECT_TRUE(controls.IsChecked(IDC_CROP_NONE + c.choice));
+        EXPECT_TRUE(controls.IsChecked(radios[c.choice]));
         EXPECT_TRUE(readOnly);
         EXPECT_EQ(state.settings.capture.m_CropSelect, c.choice);
         EXPECT_EQ(state.settings.capture.m_CropWidth, std::stoi(c.width));
@@ -211,7 +212,7 @@ TEST_F(CaptureTypePageTest, CompressionFactorValidation)
                          Case{"99999999999", NOT_AN_INTEGER_TEXT, 13}, Case{"300", FACTOR_RANGE_TEXT, 300},
                          Case{"-1", FACTOR_RANGE_TEXT, -1}, Case{"0", nullptr, 0}}) {
         notifier.messages.clear();
-        controls.focus = 0;
+        controls.focus = {};
         controls.SetText(IDC_COMPRESSION_FACTOR, c.typed);
         p.OnCompressionChanged();
         EXPECT_EQ(state.settings.capture.m_CompressionFactor, c.factor) << c.typed;
@@ -236,7 +237,7 @@ TEST_F(CaptureTypePageTest, TypeAndFileNameMode)
         state.settings.capture.m_CaptureType = 2;
         Open();
         EXPECT_EQ(controls.IsEnabled(IDC_SELECT_PATH), mode == 1);
-        EXPECT_TRUE(controls.IsChecked(IDC_FIXED_FILE_NAME_RADIO + mode));
+        EXPECT_TRUE(controls.IsChecked(mode == 0 ? IDC_FIXED_FILE_NAME_RADIO : IDC_USER_FILE_NAME_RADIO));
         EXPECT_TRUE(controls.IsChecked(IDC_CAPTURE_TYPE_BMP));
     }
     CaptureTypePage& p = Open();

@@ -3,6 +3,7 @@
 // manager check the stacking itself).
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -129,6 +130,34 @@ TEST(QtNotifierTest, BoxesCloseWithTheStation)
     EXPECT_TRUE(closed);
     station.show();
     EXPECT_TRUE(WithModal([&station](QWidget*) { station.done(0); }, [&] { notifier.MessageBox("text", "caption"); }));
+}
+
+// A window's controls are its own named widgets: a dialog it owns keeps its widgets, even those of
+// the same name, to itself; a control added later is reachable by the name it is given.
+TEST(WidgetControlsTest, ReachesTheWindowsOwnWidgetsByName)
+{
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    edit->setObjectName("nameEdit");
+    new QLineEdit(&window);  // unnamed: no control
+    auto* owned = new QDialog(&window);
+    auto* ownedEdit = new QLineEdit(owned);
+    ownedEdit->setObjectName("nameEdit");
+    auto* inner = new QLineEdit(owned);
+    inner->setObjectName("onlyInTheDialog");
+
+    WidgetControls controls(&window);
+    EXPECT_EQ(controls.Widget(ControlName("nameEdit")), edit);
+    EXPECT_EQ(controls.Widget(ControlName("onlyInTheDialog")), nullptr);
+    EXPECT_EQ(controls.Widget(ControlName("")), nullptr);
+    controls.SetText(ControlName("nameEdit"), "typed");
+    EXPECT_EQ(edit->text(), "typed");
+    EXPECT_EQ(ownedEdit->text(), "");
+
+    auto* later = new QLineEdit(&window);
+    controls.Register(ControlName("laterEdit"), later);
+    EXPECT_EQ(later->objectName(), "laterEdit");
+    EXPECT_EQ(controls.Widget(ControlName("laterEdit")), later);
 }
 
 using StationDialogsTest = StationWindowFixture;

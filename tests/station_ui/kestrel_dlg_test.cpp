@@ -39,51 +39,51 @@ namespace {
 
 using KestrelDlgTest = StationWindowFixture;
 
-// Every control of the main window, with its kind, its text and its id.
+// Every control of the main window, with its kind, its text and its name.
 TEST_F(KestrelDlgTest, ControlsOfTheMainWindow)
 {
     CKestrelDlg& d = Start();
     struct Control {
-        int id;
+        ControlName id;
         const char* kind;
         const char* text;
         bool visible;
     };
     const Control controls[] = {
-        {1037, "QToolButton", "Button1", true},
-        {1038, "QToolButton", "Button2", true},
-        {1039, "QToolButton", "Button3", true},
-        {1040, "QToolButton", "Button4", true},
-        {1004, "QToolButton", "ZOOMIN", true},
-        {1006, "QToolButton", "ZOOM OUT", true},
-        {1008, "QToolButton", "IRIS", true},
-        {1007, "QToolButton", "DARKER", true},
-        {1023, "QPushButton", "&CAPTURE", true},
-        {1097, "QGroupBox", "Use Flash", true},
-        {1026, "QRadioButton", "Flash Off", true},
-        {1027, "QRadioButton", "Flash On", true},
-        {1098, "QGroupBox", "Preview Capture", true},
-        {1030, "QRadioButton", "No", true},
-        {1031, "QRadioButton", "Yes", true},
-        {1028, "QPushButton", "Don't Save", false},
-        {1029, "QPushButton", "Save", false},
-        {1096, "QLabel", "Subject Distance", true},
-        {1033, "QLineEdit", "NA", true},
-        {1093, "QGroupBox", "Zoom", true},
-        {1094, "QGroupBox", "Pan/Tilt", true},
-        {1095, "QGroupBox", "Live Brightness", true},
-        {1044, "QPushButton", "&Adjust", true},
-        {1079, "QPushButton", "Home", true},
-        {1301, "QPushButton", "Frame", true},
-        {1302, "QCheckBox", "Framing guides", true},
-        {1198, "QSlider", "Slider1", false},
-        {1199, "QSlider", "Slider1", false},
-        {1200, "QGroupBox", "Color Correction", false},
-        {1203, "QLabel", "Red", false},
-        {1204, "QLabel", "Blue", false},
-        {1201, "QLineEdit", "", false},
-        {1202, "QLineEdit", "", false},
-        {1171, "QPushButton", "Default", false},
+        {IDC_TILT_UP, "QToolButton", "Button1", true},
+        {IDC_TILT_DOWN, "QToolButton", "Button2", true},
+        {IDC_PAN_LEFT, "QToolButton", "Button3", true},
+        {IDC_PAN_RIGHT, "QToolButton", "Button4", true},
+        {IDC_ZOOM_IN, "QToolButton", "ZOOMIN", true},
+        {IDC_ZOOM_OUT, "QToolButton", "ZOOM OUT", true},
+        {IDC_IRIS, "QToolButton", "IRIS", true},
+        {IDC_DARKER, "QToolButton", "DARKER", true},
+        {IDC_CAPTURE, "QPushButton", "&CAPTURE", true},
+        {IDC_USE_FLASH_GROUP, "QGroupBox", "Use Flash", true},
+        {IDC_FLASH_OFF, "QRadioButton", "Flash Off", true},
+        {IDC_FLASH_ON, "QRadioButton", "Flash On", true},
+        {IDC_PREVIEW_CAPTURE_GROUP, "QGroupBox", "Preview Capture", true},
+        {IDC_PREVIEW_NO, "QRadioButton", "No", true},
+        {IDC_PREVIEW_YES, "QRadioButton", "Yes", true},
+        {IDC_DONT_SAVE, "QPushButton", "Don't Save", false},
+        {IDC_SAVE, "QPushButton", "Save", false},
+        {IDC_DISTANCE_LABEL, "QLabel", "Subject Distance", true},
+        {IDC_DISTANCE, "QLineEdit", "NA", true},
+        {IDC_ZOOM_GROUP, "QGroupBox", "Zoom", true},
+        {IDC_PAN_TILT_GROUP, "QGroupBox", "Pan/Tilt", true},
+        {IDC_BRIGHTNESS_GROUP, "QGroupBox", "Live Brightness", true},
+        {IDC_ADJUST, "QPushButton", "&Adjust", true},
+        {IDC_HOME, "QPushButton", "Home", true},
+        {IDC_FRAME, "QPushButton", "Frame", true},
+        {IDC_FRAMING_OVERLAY, "QCheckBox", "Framing guides", true},
+        {IDC_RED_SLIDER, "QSlider", "Slider1", false},
+        {IDC_BLUE_SLIDER, "QSlider", "Slider1", false},
+        {IDC_CORRECTION_GROUP, "QGroupBox", "Color Correction", false},
+        {IDC_RED_LABEL, "QLabel", "Red", false},
+        {IDC_BLUE_LABEL, "QLabel", "Blue", false},
+        {IDC_RED_EDIT, "QLineEdit", "", false},
+        {IDC_BLUE_EDIT, "QLineEdit", "", false},
+        {IDC_CORRECTION_DEFAULT, "QPushButton", "Default", false},
     };
     for (const Control& c : controls) {
         QWidget* w = d.Controls().Widget(c.id);
@@ -109,7 +109,7 @@ TEST_F(KestrelDlgTest, PreviewShowsTheCropOfTheFrame)
     // As large as the crop, at the client origin.
     EXPECT_EQ(d.Display()->size(), QSize(624, 468));
     EXPECT_EQ(d.Display()->mapTo(&d, QPoint(0, 0)), QPoint(0, 0));
-    EXPECT_EQ(ControlIdOf(d.Display()), IDC_PREVIEW);
+    EXPECT_EQ(d.Display()->objectName().toStdString(), IDC_PREVIEW.View());
     Ticks(1);
     ASSERT_EQ(d.Context().window.m_PreviewLive, 1);
     const QImage shown = d.Display()->grab().toImage();
@@ -370,7 +370,7 @@ TEST_F(KestrelDlgTest, ImageButtonsSayWhatTheyDo)
 {
     CKestrelDlg& d = Start();
     struct Case {
-        int id;
+        ControlName id;
         const char* caption;
         const char* words;
     };
@@ -419,9 +419,9 @@ TEST_F(KestrelDlgTest, TabFollowsTheLayout)
 {
     CKestrelDlg& d = Start();
     Ticks(2);
-    auto controls = [&d](std::initializer_list<int> ids) {
+    auto controls = [&d](std::initializer_list<ControlName> ids) {
         std::vector<QWidget*> widgets;
-        for (const int id : ids)
+        for (const ControlName id : ids)
             widgets.push_back(d.Controls().Widget(id));
         return widgets;
     };

@@ -28,8 +28,6 @@ std::string NameOf(const QWidget* w)
     std::string name = w->metaObject()->className();
     if (!w->objectName().isEmpty())
         name += " " + w->objectName().toStdString();
-    if (const int id = ControlIdOf(w); id != 0)
-        name += " (" + std::to_string(id) + ")";
     return name;
 }
 

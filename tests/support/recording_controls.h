@@ -1,5 +1,5 @@
-// Controls and a notifier for tests of handler logic: they keep every control's state by id and
-// record what the operator would have seen and heard.
+// Controls and a notifier for tests of handler logic: they keep every control's state by name
+// and record what the operator would have seen and heard.
 #pragma once
 
 #include <map>
@@ -19,50 +19,50 @@ public:
         int minimum = 0, maximum = 100, position = 0;
     };
 
-    void Show(int id, bool visible) override { m_Controls[id].visible = visible; }
-    bool IsVisible(int id) const override { return Get(id).visible; }
-    void Enable(int id, bool enabled) override { m_Controls[id].enabled = enabled; }
-    bool IsEnabled(int id) const override { return Get(id).enabled; }
-    void Move(int id, int x, int y) override
+    void Show(ControlName name, bool visible) override { m_Controls[name.String()].visible = visible; }
+    bool IsVisible(ControlName name) const override { return Get(name).visible; }
+    void Enable(ControlName name, bool enabled) override { m_Controls[name.String()].enabled = enabled; }
+    bool IsEnabled(ControlName name) const override { return Get(name).enabled; }
+    void Move(ControlName name, int x, int y) override
     {
-        m_Controls[id].x = x;
-        m_Controls[id].y = y;
+        m_Controls[name.String()].x = x;
+        m_Controls[name.String()].y = y;
     }
-    void MoveResize(int id, int x, int y, int width, int height) override
+    void MoveResize(ControlName name, int x, int y, int width, int height) override
     {
-        Control& c = m_Controls[id];
+        Control& c = m_Controls[name.String()];
         c.x = x;
         c.y = y;
         c.width = width;
         c.height = height;
     }
-    void Raise(int id) override { raised.push_back(id); }
-    void SetText(int id, const std::string& text) override { m_Controls[id].text = text; }
-    std::string Text(int id) const override { return Get(id).text; }
-    void SetCheck(int id, bool checked) override { m_Controls[id].checked = checked; }
-    bool IsChecked(int id) const override { return Get(id).checked; }
-    void SetRange(int id, int minimum, int maximum) override
+    void Raise(ControlName name) override { raised.push_back(name.String()); }
+    void SetText(ControlName name, const std::string& text) override { m_Controls[name.String()].text = text; }
+    std::string Text(ControlName name) const override { return Get(name).text; }
+    void SetCheck(ControlName name, bool checked) override { m_Controls[name.String()].checked = checked; }
+    bool IsChecked(ControlName name) const override { return Get(name).checked; }
+    void SetRange(ControlName name, int minimum, int maximum) override
     {
-        m_Controls[id].minimum = minimum;
-        m_Controls[id].maximum = maximum;
+        m_Controls[name.String()].minimum = minimum;
+        m_Controls[name.String()].maximum = maximum;
     }
-    void SetPosition(int id, int position) override { m_Controls[id].position = position; }
-    int Position(int id) const override { return Get(id).position; }
-    void SetFocus(int id) override { focus = id; }
+    void SetPosition(ControlName name, int position) override { m_Controls[name.String()].position = position; }
+    int Position(ControlName name) const override { return Get(name).position; }
+    void SetFocus(ControlName name) override { focus = name; }
 
-    const Control& Get(int id) const
+    const Control& Get(ControlName name) const
     {
         static const Control none;
-        const auto it = m_Controls.find(id);
+        const auto it = m_Controls.find(name.View());
         return it == m_Controls.end() ? none : it->second;
     }
-    Control& operator[](int id) { return m_Controls[id]; }
+    Control& operator[](ControlName name) { return m_Controls[name.String()]; }
 
-    std::vector<int> raised;
-    int focus = 0;
+    std::vector<std::string> raised;
+    ControlName focus;  // the control that has the focus; an empty name for none
 
 private:
-    std::map<int, Control> m_Controls;
+    std::map<std::string, Control, std::less<>> m_Controls;
 };
 
 // Records message boxes, questions (answered with `answer`) and beeps (a beep here takes no time

@@ -50,10 +50,12 @@ TEST_F(AdjustPageTest, OpeningSetsTheSixRangesAndSendsNothing)
 {
     page.OnInitDialog(344);
     const struct {
-        int spin;
+        ControlName spin;
         int minimum;
         int maximum;
-    } ranges[] = {{1111, -25, 25}, {1113, -25, 25}, {1115, 20, 100}, {1117, -25, 25}, {1119, -25, 50}, {1121, 20, 100}};
+    } ranges[] = {{IDC_ADJ_LIVE_RED_SPIN, -25, 25},   {IDC_ADJ_LIVE_BLUE_SPIN, -25, 25},
+                  {IDC_ADJ_LIVE_COLOR_SPIN, 20, 100}, {IDC_ADJ_FLASH_RED_SPIN, -25, 25},
+                  {IDC_ADJ_FLASH_BLUE_SPIN, -25, 50}, {IDC_ADJ_FLASH_COLOR_SPIN, 20, 100}};
     for (const auto& r : ranges) {
         EXPECT_EQ(controls.Get(r.spin).minimum, r.minimum) << r.spin;
         EXPECT_EQ(controls.Get(r.spin).maximum, r.maximum) << r.spin;
@@ -68,12 +70,12 @@ TEST_F(AdjustPageTest, OpeningShowsTheStoredValuesByCameraTypeAndWhiteBalance)
     struct Case {
         int cameraType;
         int autoWhite;
-        bool liveEnabled;       // spins 1111, 1113
-        bool flashEnabled;      // spins 1117, 1119
-        const char* liveRed;    // edit 1123
-        const char* liveBlue;   // edit 1114
-        const char* flashRed;   // edit 1118
-        const char* flashBlue;  // edit 1120
+        bool liveEnabled;       // spins IDC_ADJ_LIVE_RED_SPIN, IDC_ADJ_LIVE_BLUE_SPIN
+        bool flashEnabled;      // spins IDC_ADJ_FLASH_RED_SPIN, IDC_ADJ_FLASH_BLUE_SPIN
+        const char* liveRed;    // edit IDC_ADJ_LIVE_RED_EDIT
+        const char* liveBlue;   // edit IDC_ADJ_LIVE_BLUE_EDIT
+        const char* flashRed;   // edit IDC_ADJ_FLASH_RED_EDIT
+        const char* flashBlue;  // edit IDC_ADJ_FLASH_BLUE_EDIT
         int storedRedOffset;    // m_RedPreviewOffset afterwards
     };
     const Case cases[] = {
@@ -101,34 +103,34 @@ TEST_F(AdjustPageTest, OpeningShowsTheStoredValuesByCameraTypeAndWhiteBalance)
         p.OnInitDialog(344);
         SCOPED_TRACE("type " + std::to_string(c.cameraType) + " auto white " + std::to_string(c.autoWhite));
 
-        EXPECT_EQ(ctl.Get(1111).enabled, c.liveEnabled);
-        EXPECT_EQ(ctl.Get(1113).enabled, c.liveEnabled);
-        EXPECT_EQ(ctl.Get(1117).enabled, c.flashEnabled);
-        EXPECT_EQ(ctl.Get(1119).enabled, c.flashEnabled);
-        EXPECT_TRUE(ctl.Get(1115).enabled);
-        EXPECT_TRUE(ctl.Get(1121).enabled);
-        EXPECT_EQ(ctl.Get(1123).text, c.liveRed);
-        EXPECT_EQ(ctl.Get(1114).text, c.liveBlue);
-        EXPECT_EQ(ctl.Get(1118).text, c.flashRed);
-        EXPECT_EQ(ctl.Get(1120).text, c.flashBlue);
-        EXPECT_EQ(ctl.Get(1116).text, "60");
-        EXPECT_EQ(ctl.Get(1122).text, "85");
-        EXPECT_EQ(ctl.Get(1115).position, 60);
-        EXPECT_EQ(ctl.Get(1121).position, 85);
-        EXPECT_EQ(ctl.Get(1111).position, c.liveEnabled ? 7 : 0);
+        EXPECT_EQ(ctl.Get(IDC_ADJ_LIVE_RED_SPIN).enabled, c.liveEnabled);
+        EXPECT_EQ(ctl.Get(IDC_ADJ_LIVE_BLUE_SPIN).enabled, c.liveEnabled);
+        EXPECT_EQ(ctl.Get(IDC_ADJ_FLASH_RED_SPIN).enabled, c.flashEnabled);
+        EXPECT_EQ(ctl.Get(IDC_ADJ_FLASH_BLUE_SPIN).enabled, c.flashEnabled);
+        EXPECT_TRUE(ctl.Get(IDC_ADJ_LIVE_COLOR_SPIN).enabled);
+        EXPECT_TRUE(ctl.Get(IDC_ADJ_FLASH_COLOR_SPIN).enabled);
+        EXPECT_EQ(ctl.Get(IDC_ADJ_LIVE_RED_EDIT).text, c.liveRed);
+        EXPECT_EQ(ctl.Get(IDC_ADJ_LIVE_BLUE_EDIT).text, c.liveBlue);
+        EXPECT_EQ(ctl.Get(IDC_ADJ_FLASH_RED_EDIT).text, c.flashRed);
+        EXPECT_EQ(ctl.Get(IDC_ADJ_FLASH_BLUE_EDIT).text, c.flashBlue);
+        EXPECT_EQ(ctl.Get(IDC_ADJ_LIVE_COLOR_EDIT).text, "60");
+        EXPECT_EQ(ctl.Get(IDC_ADJ_FLASH_COLOR_EDIT).text, "85");
+        EXPECT_EQ(ctl.Get(IDC_ADJ_LIVE_COLOR_SPIN).position, 60);
+        EXPECT_EQ(ctl.Get(IDC_ADJ_FLASH_COLOR_SPIN).position, 85);
+        EXPECT_EQ(ctl.Get(IDC_ADJ_LIVE_RED_SPIN).position, c.liveEnabled ? 7 : 0);
         EXPECT_EQ(s.settings.camera.m_RedPreviewOffset, c.storedRedOffset);
         EXPECT_EQ(s.settings.camera.m_BluePreviewOffset, c.autoWhite == 0 ? 0 : -4);
         // Flash values stay stored even where they are not shown.
         EXPECT_EQ(s.settings.camera.m_RedFlashOffset, 3);
         EXPECT_EQ(s.settings.camera.m_BlueFlashOffset, 40);
         // Radio groups: white balance, speed "Fast", correction "Default".
-        EXPECT_EQ(ctl.Get(1208).checked, c.autoWhite == 0);
-        EXPECT_EQ(ctl.Get(1209).checked, c.autoWhite == 1);
-        EXPECT_FALSE(ctl.Get(1093).checked);
-        EXPECT_FALSE(ctl.Get(1094).checked);
-        EXPECT_TRUE(ctl.Get(1095).checked);
-        EXPECT_TRUE(ctl.Get(1196).checked);
-        EXPECT_FALSE(ctl.Get(1197).checked);
+        EXPECT_EQ(ctl.Get(IDC_ADJ_AUTO_WHITE).checked, c.autoWhite == 0);
+        EXPECT_EQ(ctl.Get(IDC_ADJ_MANUAL_WHITE).checked, c.autoWhite == 1);
+        EXPECT_FALSE(ctl.Get(IDC_ADJ_SPEED_SLOW).checked);
+        EXPECT_FALSE(ctl.Get(IDC_ADJ_SPEED_MED).checked);
+        EXPECT_TRUE(ctl.Get(IDC_ADJ_SPEED_FAST).checked);
+        EXPECT_TRUE(ctl.Get(IDC_ADJ_CORRECTION_DEFAULT).checked);
+        EXPECT_FALSE(ctl.Get(IDC_ADJ_CORRECTION_FLUORESCENT).checked);
         EXPECT_EQ(p.m_nWhiteBalance, c.autoWhite);
         EXPECT_EQ(p.m_nPTZSpeed, 2);
         EXPECT_EQ(p.m_nFlashCorrection, 0);
@@ -140,10 +142,10 @@ TEST_F(AdjustPageTest, SpinPositionsAreSetAsSigned16BitValues)
     state.settings.camera.m_RedFlashOffset = 0x1FFFE;    // low 16 bits: -2
     state.settings.camera.m_FlashChromaLevel = 0x10050;  // low 16 bits: 80
     page.OnInitDialog(344);
-    EXPECT_EQ(controls.Get(1117).position, -2);
-    EXPECT_EQ(controls.Get(1121).position, 80);
+    EXPECT_EQ(controls.Get(IDC_ADJ_FLASH_RED_SPIN).position, -2);
+    EXPECT_EQ(controls.Get(IDC_ADJ_FLASH_COLOR_SPIN).position, 80);
     // The edits show the stored values themselves.
-    EXPECT_EQ(controls.Get(1118).text, std::to_string(0x1FFFE));
+    EXPECT_EQ(controls.Get(IDC_ADJ_FLASH_RED_EDIT).text, std::to_string(0x1FFFE));
 }
 
 TEST_F(AdjustPageTest, OpeningCopiesTheFlashDelayWithoutShowingIt)
@@ -192,7 +194,7 @@ TEST_F(AdjustPageTest, AutoWhiteSendsItsCommandAndClearsTheLiveOffsets)
     state.settings.camera.m_BluePreviewOffset = -6;
     state.settings.camera.m_ChromaLevel = 55;
     Open();
-    ASSERT_TRUE(controls.Get(1111).enabled);
+    ASSERT_TRUE(controls.Get(IDC_ADJ_LIVE_RED_SPIN).enabled);
 
     page.SetAutoWhite();
 
@@ -201,17 +203,17 @@ TEST_F(AdjustPageTest, AutoWhiteSendsItsCommandAndClearsTheLiveOffsets)
     EXPECT_EQ(state.settings.camera.m_RedPreviewOffset, 0);
     EXPECT_EQ(state.settings.camera.m_BluePreviewOffset, 0);
     EXPECT_EQ(state.settings.camera.m_ChromaLevel, 72);  // stored only; sent with the next live colour programming
-    for (int spin : {1111, 1113}) {
+    for (ControlName spin : {IDC_ADJ_LIVE_RED_SPIN, IDC_ADJ_LIVE_BLUE_SPIN}) {
         EXPECT_FALSE(controls.Get(spin).enabled) << spin;
         EXPECT_EQ(controls.Get(spin).position, 0) << spin;
     }
-    EXPECT_EQ(controls.Get(1123).text, "0");
-    EXPECT_EQ(controls.Get(1114).text, "0");
-    EXPECT_TRUE(controls.Get(1115).enabled);
-    EXPECT_EQ(controls.Get(1115).position, 72);
-    EXPECT_EQ(controls.Get(1116).text, "72");
-    EXPECT_TRUE(controls.Get(1208).checked);
-    EXPECT_FALSE(controls.Get(1209).checked);
+    EXPECT_EQ(controls.Get(IDC_ADJ_LIVE_RED_EDIT).text, "0");
+    EXPECT_EQ(controls.Get(IDC_ADJ_LIVE_BLUE_EDIT).text, "0");
+    EXPECT_TRUE(controls.Get(IDC_ADJ_LIVE_COLOR_SPIN).enabled);
+    EXPECT_EQ(controls.Get(IDC_ADJ_LIVE_COLOR_SPIN).position, 72);
+    EXPECT_EQ(controls.Get(IDC_ADJ_LIVE_COLOR_EDIT).text, "72");
+    EXPECT_TRUE(controls.Get(IDC_ADJ_AUTO_WHITE).checked);
+    EXPECT_FALSE(controls.Get(IDC_ADJ_MANUAL_WHITE).checked);
 }
 
 // "Manual": each gain query twice, only the second answer counts, then the balance is held.
@@ -237,9 +239,9 @@ TEST_F(AdjustPageTest, ManualReadsEachGainTwiceThenHoldsTheBalance)
     EXPECT_EQ(state.status.m_CameraBlueGain, 120);
     EXPECT_EQ(state.settings.camera.m_RedLockGain, 140);
     EXPECT_EQ(state.settings.camera.m_BlueLockGain, 120);
-    EXPECT_TRUE(controls.Get(1111).enabled);
-    EXPECT_TRUE(controls.Get(1113).enabled);
-    EXPECT_TRUE(controls.Get(1209).checked);
+    EXPECT_TRUE(controls.Get(IDC_ADJ_LIVE_RED_SPIN).enabled);
+    EXPECT_TRUE(controls.Get(IDC_ADJ_LIVE_BLUE_SPIN).enabled);
+    EXPECT_TRUE(controls.Get(IDC_ADJ_MANUAL_WHITE).checked);
 }
 
 TEST_F(AdjustPageTest, ManualThenLiveRedToPlusThreeSends143)
@@ -255,7 +257,7 @@ TEST_F(AdjustPageTest, ManualThenLiveRedToPlusThreeSends143)
     EXPECT_EQ(Lines(), (std::vector<std::string>{Param1(143), CommandLine(CMD_SET_RED)}));
     EXPECT_EQ(state.settings.camera.m_RedPreviewOffset, 3);
     EXPECT_EQ(page.m_nLiveRed, 3);
-    EXPECT_EQ(controls.Get(1111).position, 3);
+    EXPECT_EQ(controls.Get(IDC_ADJ_LIVE_RED_SPIN).position, 3);
 }
 
 // The gains the camera reached are reproduced by the offsets already shown.
@@ -350,7 +352,8 @@ TEST_F(AdjustPageTest, FlashStepsAreStoredOnlyWithinTheirRanges)
     struct Case {
         const char* name;
         void (AdjustPage::*step)(int);
-        int spin;
+        ControlName spin;
+        ControlName edit;  // the spin's edit
         int start;
         int delta;
         int expected;
@@ -358,22 +361,22 @@ TEST_F(AdjustPageTest, FlashStepsAreStoredOnlyWithinTheirRanges)
         int AdjustPage::*field;
     };
     const Case cases[] = {
-        {"red to 25", &AdjustPage::OnDeltaFlashRed, 1117, 24, +1, 25, &CameraSettings::m_RedFlashOffset,
-         &AdjustPage::m_nFlashRed},
-        {"red not past 25", &AdjustPage::OnDeltaFlashRed, 1117, 25, +1, 25, &CameraSettings::m_RedFlashOffset,
-         &AdjustPage::m_nFlashRed},
-        {"red not below -25", &AdjustPage::OnDeltaFlashRed, 1117, -25, -1, -25, &CameraSettings::m_RedFlashOffset,
-         &AdjustPage::m_nFlashRed},
-        {"blue past 25", &AdjustPage::OnDeltaFlashBlue, 1119, 25, +1, 26, &CameraSettings::m_BlueFlashOffset,
-         &AdjustPage::m_nFlashBlue},
-        {"blue to 50", &AdjustPage::OnDeltaFlashBlue, 1119, 49, +1, 50, &CameraSettings::m_BlueFlashOffset,
-         &AdjustPage::m_nFlashBlue},
-        {"blue not past 50", &AdjustPage::OnDeltaFlashBlue, 1119, 50, +1, 50, &CameraSettings::m_BlueFlashOffset,
-         &AdjustPage::m_nFlashBlue},
-        {"colour down", &AdjustPage::OnDeltaFlashColor, 1121, 80, -1, 79, &CameraSettings::m_FlashChromaLevel,
-         &AdjustPage::m_nFlashColor},
-        {"colour not past 100", &AdjustPage::OnDeltaFlashColor, 1121, 100, +1, 100, &CameraSettings::m_FlashChromaLevel,
-         &AdjustPage::m_nFlashColor},
+        {"red to 25", &AdjustPage::OnDeltaFlashRed, IDC_ADJ_FLASH_RED_SPIN, IDC_ADJ_FLASH_RED_EDIT, 24, +1, 25,
+         &CameraSettings::m_RedFlashOffset, &AdjustPage::m_nFlashRed},
+        {"red not past 25", &AdjustPage::OnDeltaFlashRed, IDC_ADJ_FLASH_RED_SPIN, IDC_ADJ_FLASH_RED_EDIT, 25, +1, 25,
+         &CameraSettings::m_RedFlashOffset, &AdjustPage::m_nFlashRed},
+        {"red not below -25", &AdjustPage::OnDeltaFlashRed, IDC_ADJ_FLASH_RED_SPIN, IDC_ADJ_FLASH_RED_EDIT, -25, -1,
+         -25, &CameraSettings::m_RedFlashOffset, &AdjustPage::m_nFlashRed},
+        {"blue past 25", &AdjustPage::OnDeltaFlashBlue, IDC_ADJ_FLASH_BLUE_SPIN, IDC_ADJ_FLASH_BLUE_EDIT, 25, +1, 26,
+         &CameraSettings::m_BlueFlashOffset, &AdjustPage::m_nFlashBlue},
+        {"blue to 50", &AdjustPage::OnDeltaFlashBlue, IDC_ADJ_FLASH_BLUE_SPIN, IDC_ADJ_FLASH_BLUE_EDIT, 49, +1, 50,
+         &CameraSettings::m_BlueFlashOffset, &AdjustPage::m_nFlashBlue},
+        {"blue not past 50", &AdjustPage::OnDeltaFlashBlue, IDC_ADJ_FLASH_BLUE_SPIN, IDC_ADJ_FLASH_BLUE_EDIT, 50, +1,
+         50, &CameraSettings::m_BlueFlashOffset, &AdjustPage::m_nFlashBlue},
+        {"colour down", &AdjustPage::OnDeltaFlashColor, IDC_ADJ_FLASH_COLOR_SPIN, IDC_ADJ_FLASH_COLOR_EDIT, 80, -1, 79,
+         &CameraSettings::m_FlashChromaLevel, &AdjustPage::m_nFlashColor},
+        {"colour not past 100", &AdjustPage::OnDeltaFlashColor, IDC_ADJ_FLASH_COLOR_SPIN, IDC_ADJ_FLASH_COLOR_EDIT, 100,
+         +1, 100, &CameraSettings::m_FlashChromaLevel, &AdjustPage::m_nFlashColor},
     };
     for (const Case& c : cases) {
         StationParts s;
@@ -387,7 +390,7 @@ TEST_F(AdjustPageTest, FlashStepsAreStoredOnlyWithinTheirRanges)
         EXPECT_EQ(s.settings.camera.*c.member, c.expected) << c.name;
         EXPECT_EQ(p.*c.field, c.expected) << c.name;
         EXPECT_EQ(ctl.Get(c.spin).position, c.expected) << c.name;
-        EXPECT_EQ(ctl.Get(c.spin + 1).text, std::to_string(c.expected)) << c.name;  // its edit
+        EXPECT_EQ(ctl.Get(c.edit).text, std::to_string(c.expected)) << c.name;
         EXPECT_TRUE(Lines().empty()) << c.name;                                     // used at the next flash still
         EXPECT_EQ(TotalWaitMs(), 0) << c.name;
     }
@@ -400,12 +403,12 @@ TEST_F(AdjustPageTest, CorrectionAndSpeedRadiosOnlyStore)
     Open();
     page.OnFlashCorrection(0);
     EXPECT_EQ(state.settings.camera.m_FlashColorCorrection, 0);
-    EXPECT_TRUE(controls.Get(1196).checked);
-    EXPECT_FALSE(controls.Get(1197).checked);
+    EXPECT_TRUE(controls.Get(IDC_ADJ_CORRECTION_DEFAULT).checked);
+    EXPECT_FALSE(controls.Get(IDC_ADJ_CORRECTION_FLUORESCENT).checked);
     page.OnFlashCorrection(1);
     EXPECT_EQ(state.settings.camera.m_FlashColorCorrection, 1);
     EXPECT_EQ(page.m_nFlashCorrection, 1);
-    EXPECT_TRUE(controls.Get(1197).checked);
+    EXPECT_TRUE(controls.Get(IDC_ADJ_CORRECTION_FLUORESCENT).checked);
     for (int speed : {0, 2, 1}) {
         page.OnPtzSpeed(speed);
         EXPECT_EQ(state.settings.camera.m_PTZSpeed, speed);
@@ -441,29 +444,29 @@ TEST_F(AdjustPageTest, PageDefaultsRestoresTheColourValuesAndKeepsSpeedAndCorrec
     EXPECT_EQ(state.settings.camera.m_AutoWhite, 0);
     EXPECT_EQ(state.settings.camera.m_RedPreviewOffset, 0);
     EXPECT_EQ(state.settings.camera.m_BluePreviewOffset, 0);
-    EXPECT_FALSE(controls.Get(1111).enabled);
-    EXPECT_FALSE(controls.Get(1113).enabled);
+    EXPECT_FALSE(controls.Get(IDC_ADJ_LIVE_RED_SPIN).enabled);
+    EXPECT_FALSE(controls.Get(IDC_ADJ_LIVE_BLUE_SPIN).enabled);
     EXPECT_EQ(state.settings.camera.m_ChromaLevel, 72);
     EXPECT_EQ(state.settings.camera.m_RedFlashOffset, -5);
     EXPECT_EQ(state.settings.camera.m_BlueFlashOffset, 10);
     EXPECT_EQ(state.settings.camera.m_FlashChromaLevel, 80);
     EXPECT_EQ(state.settings.camera.m_FlashDelay, 500);
     EXPECT_EQ(page.m_nFlashDelay, 500);
-    EXPECT_EQ(controls.Get(1117).position, -5);
-    EXPECT_EQ(controls.Get(1119).position, 10);
-    EXPECT_EQ(controls.Get(1121).position, 80);
-    EXPECT_EQ(controls.Get(1118).text, "-5");
-    EXPECT_EQ(controls.Get(1120).text, "10");
-    EXPECT_EQ(controls.Get(1122).text, "80");
-    EXPECT_EQ(controls.Get(1123).text, "0");
-    EXPECT_EQ(controls.Get(1114).text, "0");
-    EXPECT_EQ(controls.Get(1116).text, "72");
-    EXPECT_TRUE(controls.Get(1208).checked);
+    EXPECT_EQ(controls.Get(IDC_ADJ_FLASH_RED_SPIN).position, -5);
+    EXPECT_EQ(controls.Get(IDC_ADJ_FLASH_BLUE_SPIN).position, 10);
+    EXPECT_EQ(controls.Get(IDC_ADJ_FLASH_COLOR_SPIN).position, 80);
+    EXPECT_EQ(controls.Get(IDC_ADJ_FLASH_RED_EDIT).text, "-5");
+    EXPECT_EQ(controls.Get(IDC_ADJ_FLASH_BLUE_EDIT).text, "10");
+    EXPECT_EQ(controls.Get(IDC_ADJ_FLASH_COLOR_EDIT).text, "80");
+    EXPECT_EQ(controls.Get(IDC_ADJ_LIVE_RED_EDIT).text, "0");
+    EXPECT_EQ(controls.Get(IDC_ADJ_LIVE_BLUE_EDIT).text, "0");
+    EXPECT_EQ(controls.Get(IDC_ADJ_LIVE_COLOR_EDIT).text, "72");
+    EXPECT_TRUE(controls.Get(IDC_ADJ_AUTO_WHITE).checked);
     // Unchanged: the speed and the flash colour correction.
     EXPECT_EQ(state.settings.camera.m_PTZSpeed, 2);
-    EXPECT_TRUE(controls.Get(1095).checked);
+    EXPECT_TRUE(controls.Get(IDC_ADJ_SPEED_FAST).checked);
     EXPECT_EQ(state.settings.camera.m_FlashColorCorrection, 0);
-    EXPECT_TRUE(controls.Get(1196).checked);
+    EXPECT_TRUE(controls.Get(IDC_ADJ_CORRECTION_DEFAULT).checked);
 }
 
 // The live colour shown after "Page Defaults" is the one stored.
@@ -472,8 +475,8 @@ TEST_F(AdjustPageTest, PageDefaultsStoresTheLiveColourItShows)
     state.settings.camera.m_DefaultChromaPreviewLevel = 64;
     Open();
     page.ResetAdjustPage();
-    EXPECT_EQ(controls.Get(1116).text, "64");
-    EXPECT_EQ(controls.Get(1115).position, 64);
+    EXPECT_EQ(controls.Get(IDC_ADJ_LIVE_COLOR_EDIT).text, "64");
+    EXPECT_EQ(controls.Get(IDC_ADJ_LIVE_COLOR_SPIN).position, 64);
     EXPECT_EQ(state.settings.camera.m_ChromaLevel, 64);
 }
 

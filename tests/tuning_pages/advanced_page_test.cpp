@@ -32,7 +32,7 @@ protected:
         Forget();
     }
     // The operator clicks a radio button or check box: the control changes, then its handler.
-    void Click(int id, bool checked = true) { controls.SetCheck(id, checked); }
+    void Click(ControlName id, bool checked = true) { controls.SetCheck(id, checked); }
 
     RecordingControls controls;
     AdvancedPage page{state.settings, controls, link};
@@ -48,7 +48,7 @@ TEST_F(AdvancedPageTest, OpeningResendsTheFocusModeAndReadsTheZoom)
     struct Case {
         int autoFocus;
         int command;
-        int checkedRadio;
+        ControlName checkedRadio;
     };
     const Case cases[] = {{1, CMD_FOCUS_AUTO, IDC_ADV_AUTO_FOCUS},
                           {0, CMD_FOCUS_MANUAL, IDC_ADV_MANUAL_FOCUS},
@@ -250,7 +250,7 @@ TEST_F(AdvancedPageTest, LockBoxesAndSpeedRadiosOnlyStore)
 {
     Open();
     struct Case {
-        int id;
+        ControlName id;
         bool checked;
         void (AdvancedPage::*handler)();
         int* member;
@@ -270,11 +270,11 @@ TEST_F(AdvancedPageTest, LockBoxesAndSpeedRadiosOnlyStore)
         EXPECT_EQ(*c.member, c.expected) << c.id << " " << c.checked;
     }
     const struct {
-        int id;
+        ControlName id;
         int speed;
     } speeds[] = {{IDC_ADV_SPEED_FASTEST, 0}, {IDC_ADV_SPEED_BEST, 2}, {IDC_ADV_SPEED_MED, 1}};
     for (const auto& s : speeds) {
-        for (int id : {IDC_ADV_SPEED_FASTEST, IDC_ADV_SPEED_MED, IDC_ADV_SPEED_BEST})
+        for (ControlName id : {IDC_ADV_SPEED_FASTEST, IDC_ADV_SPEED_MED, IDC_ADV_SPEED_BEST})
             Click(id, id == s.id);
         page.OnLiveCapture(s.speed);
         EXPECT_EQ(state.settings.capture.m_LiveCapture, s.speed);

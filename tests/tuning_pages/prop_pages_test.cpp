@@ -31,7 +31,7 @@
 namespace {
 
 struct Control {
-    int id;
+    ControlName id;
     const char* kind;
     const char* text;  // caption; "" for edits and up-downs
     bool enabled;
@@ -67,12 +67,12 @@ const QLabel* LabelWithText(const QWidget& page, const char* text)
     return nullptr;
 }
 
-CSpinButtonCtrl* Spin(TuningPageControls& controls, int id)
+CSpinButtonCtrl* Spin(TuningPageControls& controls, ControlName id)
 {
     return qobject_cast<CSpinButtonCtrl*>(controls.Widget(id));
 }
 
-QLineEdit* Edit(TuningPageControls& controls, int id)
+QLineEdit* Edit(TuningPageControls& controls, ControlName id)
 {
     return qobject_cast<QLineEdit*>(controls.Widget(id));
 }
@@ -132,27 +132,27 @@ TEST_F(PropPagesTest, ControlsOfTheFleshTonesPage)
     CPropAdjust page(state.settings, state.status, nullptr, link);
     EXPECT_EQ(page.windowTitle(), "Flesh Tones");
     ExpectControls(page.Controls(), {
-                                        {1123, "QLineEdit", "", true},
-                                        {1111, "CSpinButtonCtrl", "", false},
-                                        {1114, "QLineEdit", "", true},
-                                        {1113, "CSpinButtonCtrl", "", false},
-                                        {1116, "QLineEdit", "", true},
-                                        {1115, "CSpinButtonCtrl", "", true},
-                                        {1118, "QLineEdit", "", true},
-                                        {1117, "CSpinButtonCtrl", "", true},
-                                        {1120, "QLineEdit", "", true},
-                                        {1119, "CSpinButtonCtrl", "", true},
-                                        {1122, "QLineEdit", "", true},
-                                        {1121, "CSpinButtonCtrl", "", true},
-                                        {1208, "QRadioButton", "Auto White", true},
-                                        {1209, "QRadioButton", "Manual", true},
-                                        {1205, "QPushButton", "Accurate", false},
-                                        {1196, "QRadioButton", "Default", true},
-                                        {1197, "QRadioButton", "Fluorescent", true},
-                                        {1093, "QRadioButton", "Slow", true},
-                                        {1094, "QRadioButton", "Med", true},
-                                        {1095, "QRadioButton", "Fast", true},
-                                        {1084, "QPushButton", "Page Defaults", true},
+                                        {IDC_ADJ_LIVE_RED_EDIT, "QLineEdit", "", true},
+                                        {IDC_ADJ_LIVE_RED_SPIN, "CSpinButtonCtrl", "", false},
+                                        {IDC_ADJ_LIVE_BLUE_EDIT, "QLineEdit", "", true},
+                                        {IDC_ADJ_LIVE_BLUE_SPIN, "CSpinButtonCtrl", "", false},
+                                        {IDC_ADJ_LIVE_COLOR_EDIT, "QLineEdit", "", true},
+                                        {IDC_ADJ_LIVE_COLOR_SPIN, "CSpinButtonCtrl", "", true},
+                                        {IDC_ADJ_FLASH_RED_EDIT, "QLineEdit", "", true},
+                                        {IDC_ADJ_FLASH_RED_SPIN, "CSpinButtonCtrl", "", true},
+                                        {IDC_ADJ_FLASH_BLUE_EDIT, "QLineEdit", "", true},
+                                        {IDC_ADJ_FLASH_BLUE_SPIN, "CSpinButtonCtrl", "", true},
+                                        {IDC_ADJ_FLASH_COLOR_EDIT, "QLineEdit", "", true},
+                                        {IDC_ADJ_FLASH_COLOR_SPIN, "CSpinButtonCtrl", "", true},
+                                        {IDC_ADJ_AUTO_WHITE, "QRadioButton", "Auto White", true},
+                                        {IDC_ADJ_MANUAL_WHITE, "QRadioButton", "Manual", true},
+                                        {IDC_ADJ_ACCURATE, "QPushButton", "Accurate", false},
+                                        {IDC_ADJ_CORRECTION_DEFAULT, "QRadioButton", "Default", true},
+                                        {IDC_ADJ_CORRECTION_FLUORESCENT, "QRadioButton", "Fluorescent", true},
+                                        {IDC_ADJ_SPEED_SLOW, "QRadioButton", "Slow", true},
+                                        {IDC_ADJ_SPEED_MED, "QRadioButton", "Med", true},
+                                        {IDC_ADJ_SPEED_FAST, "QRadioButton", "Fast", true},
+                                        {IDC_ADJ_PAGE_DEFAULTS, "QPushButton", "Page Defaults", true},
                                     });
     EXPECT_EQ(GroupTitles(page), (std::set<std::string>{"Live Adjustments", "Auto White Balance ", "Flash Adjustments",
                                                         "Flash Color Correction", "Pan/Tilt/Zoom Speed"}));
@@ -174,11 +174,11 @@ TEST_F(PropPagesTest, ControlsOfTheFleshTonesPage)
         EXPECT_EQ(spin->Buddy(), Edit(page.Controls(), s.editId)) << s.spinId;
         EXPECT_TRUE(spin->Buddy()->isReadOnly());
     }
-    EXPECT_EQ(Edit(page.Controls(), 1116)->text(), "72");
-    EXPECT_EQ(Edit(page.Controls(), 1122)->text(), "80");
-    EXPECT_TRUE(page.Controls().IsChecked(1208));
-    EXPECT_TRUE(page.Controls().IsChecked(1094));
-    EXPECT_TRUE(page.Controls().IsChecked(1197));
+    EXPECT_EQ(Edit(page.Controls(), IDC_ADJ_LIVE_COLOR_EDIT)->text(), "72");
+    EXPECT_EQ(Edit(page.Controls(), IDC_ADJ_FLASH_COLOR_EDIT)->text(), "80");
+    EXPECT_TRUE(page.Controls().IsChecked(IDC_ADJ_AUTO_WHITE));
+    EXPECT_TRUE(page.Controls().IsChecked(IDC_ADJ_SPEED_MED));
+    EXPECT_TRUE(page.Controls().IsChecked(IDC_ADJ_CORRECTION_FLUORESCENT));
 }
 
 TEST_F(PropPagesTest, FleshTonesClicksAndKeysReachTheCamera)
@@ -189,60 +189,60 @@ TEST_F(PropPagesTest, FleshTonesClicksAndKeysReachTheCamera)
     TuningPageControls& c = page.Controls();
     Forget();
 
-    qobject_cast<QRadioButton*>(c.Widget(1209))->click();
+    qobject_cast<QRadioButton*>(c.Widget(IDC_ADJ_MANUAL_WHITE))->click();
     EXPECT_TRUE(Sent(CMD_GET_RED));
     EXPECT_EQ(LastLine(), WaitLine(50));
     EXPECT_EQ(state.settings.camera.m_AutoWhite, 1);
-    ASSERT_TRUE(c.IsEnabled(1111));
+    ASSERT_TRUE(c.IsEnabled(IDC_ADJ_LIVE_RED_SPIN));
 
     // Three clicks on the up arrow of Live Red, then the arrow keys in its edit.
     for (int i = 0; i < 3; ++i)
-        ClickArrow(Spin(c, 1111), +1);
-    EXPECT_EQ(Edit(c, 1123)->text(), "3");
+        ClickArrow(Spin(c, IDC_ADJ_LIVE_RED_SPIN), +1);
+    EXPECT_EQ(Edit(c, IDC_ADJ_LIVE_RED_EDIT)->text(), "3");
     EXPECT_EQ(Lines().back(), CommandLine(CMD_SET_RED));
     EXPECT_EQ(Lines()[Lines().size() - 2], Param1(143));
-    Key(Edit(c, 1123), Qt::Key_Up);
-    EXPECT_EQ(Edit(c, 1123)->text(), "4");
-    Key(Edit(c, 1123), Qt::Key_Down);
-    Key(Edit(c, 1123), Qt::Key_Down);
-    EXPECT_EQ(Edit(c, 1123)->text(), "2");
+    Key(Edit(c, IDC_ADJ_LIVE_RED_EDIT), Qt::Key_Up);
+    EXPECT_EQ(Edit(c, IDC_ADJ_LIVE_RED_EDIT)->text(), "4");
+    Key(Edit(c, IDC_ADJ_LIVE_RED_EDIT), Qt::Key_Down);
+    Key(Edit(c, IDC_ADJ_LIVE_RED_EDIT), Qt::Key_Down);
+    EXPECT_EQ(Edit(c, IDC_ADJ_LIVE_RED_EDIT)->text(), "2");
     EXPECT_EQ(Lines()[Lines().size() - 2], Param1(142));
 
-    ClickArrow(Spin(c, 1113), -1);
-    EXPECT_EQ(Edit(c, 1114)->text(), "-1");
+    ClickArrow(Spin(c, IDC_ADJ_LIVE_BLUE_SPIN), -1);
+    EXPECT_EQ(Edit(c, IDC_ADJ_LIVE_BLUE_EDIT)->text(), "-1");
     EXPECT_EQ(LastLine(), CommandLine(CMD_SET_BLUE));
     EXPECT_EQ(Lines()[Lines().size() - 2], Param2(129));
 
     // The flash values are stored and shown, nothing is sent.
     Forget();
-    ClickArrow(Spin(c, 1119), +1);
-    Key(Edit(c, 1122), Qt::Key_Down);
-    EXPECT_EQ(Edit(c, 1120)->text(), "1");
-    EXPECT_EQ(Edit(c, 1122)->text(), "79");
+    ClickArrow(Spin(c, IDC_ADJ_FLASH_BLUE_SPIN), +1);
+    Key(Edit(c, IDC_ADJ_FLASH_COLOR_EDIT), Qt::Key_Down);
+    EXPECT_EQ(Edit(c, IDC_ADJ_FLASH_BLUE_EDIT)->text(), "1");
+    EXPECT_EQ(Edit(c, IDC_ADJ_FLASH_COLOR_EDIT)->text(), "79");
     EXPECT_EQ(state.settings.camera.m_BlueFlashOffset, 1);
     EXPECT_EQ(state.settings.camera.m_FlashChromaLevel, 79);
-    qobject_cast<QRadioButton*>(c.Widget(1196))->click();
-    qobject_cast<QRadioButton*>(c.Widget(1095))->click();
+    qobject_cast<QRadioButton*>(c.Widget(IDC_ADJ_CORRECTION_DEFAULT))->click();
+    qobject_cast<QRadioButton*>(c.Widget(IDC_ADJ_SPEED_FAST))->click();
     EXPECT_EQ(state.settings.camera.m_FlashColorCorrection, 0);
     EXPECT_EQ(state.settings.camera.m_PTZSpeed, 2);
-    qobject_cast<QPushButton*>(c.Widget(1205))->click();  // "Accurate" is disabled
+    qobject_cast<QPushButton*>(c.Widget(IDC_ADJ_ACCURATE))->click();  // "Accurate" is disabled
     EXPECT_TRUE(Lines().empty());
 
     // Back to automatic: the live spins are disabled and their keys do nothing.
-    qobject_cast<QRadioButton*>(c.Widget(1208))->click();
+    qobject_cast<QRadioButton*>(c.Widget(IDC_ADJ_AUTO_WHITE))->click();
     EXPECT_EQ(Lines(), (std::vector<std::string>{CommandLine(CMD_WHITE_AUTO), WaitLine(200)}));
-    EXPECT_FALSE(c.IsEnabled(1111));
-    EXPECT_EQ(Edit(c, 1123)->text(), "0");
+    EXPECT_FALSE(c.IsEnabled(IDC_ADJ_LIVE_RED_SPIN));
+    EXPECT_EQ(Edit(c, IDC_ADJ_LIVE_RED_EDIT)->text(), "0");
     Forget();
-    Key(Edit(c, 1123), Qt::Key_Up);
+    Key(Edit(c, IDC_ADJ_LIVE_RED_EDIT), Qt::Key_Up);
     EXPECT_TRUE(Lines().empty());
 
-    qobject_cast<QPushButton*>(c.Widget(1084))->click();
+    qobject_cast<QPushButton*>(c.Widget(IDC_ADJ_PAGE_DEFAULTS))->click();
     EXPECT_EQ(Lines(), (std::vector<std::string>{CommandLine(CMD_WHITE_AUTO), WaitLine(200), WaitLine(100)}));
-    EXPECT_EQ(Edit(c, 1120)->text(), "0");
-    EXPECT_EQ(Edit(c, 1122)->text(), "80");
+    EXPECT_EQ(Edit(c, IDC_ADJ_FLASH_BLUE_EDIT)->text(), "0");
+    EXPECT_EQ(Edit(c, IDC_ADJ_FLASH_COLOR_EDIT)->text(), "80");
     EXPECT_EQ(state.settings.camera.m_FlashDelay, 500);
-    EXPECT_TRUE(c.IsChecked(1095));  // the speed is left as it was
+    EXPECT_TRUE(c.IsChecked(IDC_ADJ_SPEED_FAST));  // the speed is left as it was
 }
 
 // A stored value outside a radio group leaves the whole group unchecked, also after a choice.
@@ -251,21 +251,21 @@ TEST_F(PropPagesTest, ValueOutsideARadioGroupChecksNone)
     state.settings.camera.m_PTZSpeed = 7;
     CPropAdjust page(state.settings, state.status, nullptr, link);
     TuningPageControls& c = page.Controls();
-    for (int id : {1093, 1094, 1095})
+    for (ControlName id : {IDC_ADJ_SPEED_SLOW, IDC_ADJ_SPEED_MED, IDC_ADJ_SPEED_FAST})
         EXPECT_FALSE(c.IsChecked(id)) << id;
-    qobject_cast<QRadioButton*>(c.Widget(1094))->click();
+    qobject_cast<QRadioButton*>(c.Widget(IDC_ADJ_SPEED_MED))->click();
     EXPECT_EQ(state.settings.camera.m_PTZSpeed, 1);
     page.Logic().m_nPTZSpeed = -1;
     page.Logic().DoDataExchange(DataDirection::ToControls);
-    for (int id : {1093, 1094, 1095})
+    for (ControlName id : {IDC_ADJ_SPEED_SLOW, IDC_ADJ_SPEED_MED, IDC_ADJ_SPEED_FAST})
         EXPECT_FALSE(c.IsChecked(id)) << id;
     page.Logic().DoDataExchange(DataDirection::ToMembers);
     EXPECT_EQ(page.Logic().m_nPTZSpeed, -1);
     // The group stays exclusive.
-    qobject_cast<QRadioButton*>(c.Widget(1093))->click();
-    qobject_cast<QRadioButton*>(c.Widget(1095))->click();
-    EXPECT_FALSE(c.IsChecked(1093));
-    EXPECT_TRUE(c.IsChecked(1095));
+    qobject_cast<QRadioButton*>(c.Widget(IDC_ADJ_SPEED_SLOW))->click();
+    qobject_cast<QRadioButton*>(c.Widget(IDC_ADJ_SPEED_FAST))->click();
+    EXPECT_FALSE(c.IsChecked(IDC_ADJ_SPEED_SLOW));
+    EXPECT_TRUE(c.IsChecked(IDC_ADJ_SPEED_FAST));
 }
 
 TEST_F(PropPagesTest, FleshTonesMakesRoomLeftOfTheMainWindow)
@@ -284,44 +284,45 @@ TEST_F(PropPagesTest, ControlsOfTheAdvancedPage)
     CPropAdvanced page(state.settings, link);
     EXPECT_EQ(page.windowTitle(), "Advanced");
     ExpectControls(page.Controls(), {
-                                        {1202, "QLineEdit", "", true},
-                                        {1204, "CSpinButtonCtrl", "", true},
-                                        {1200, "QLineEdit", "", true},
-                                        {1203, "CSpinButtonCtrl", "", true},
-                                        {1129, "QCheckBox", "Lock Iris", true},
-                                        {1193, "QCheckBox", "Lock Zoom", true},
-                                        {1205, "QCheckBox", "Lock Color", true},
-                                        {1091, "QRadioButton", "Auto Focus", true},
-                                        {1092, "QRadioButton", "Manual Focus", true},
-                                        {1004, "QToolButton", "", true},
-                                        {1006, "QToolButton", "", true},
-                                        {1095, "QRadioButton", "Fastest", true},
-                                        {1094, "QRadioButton", "Med", true},
-                                        {1126, "QRadioButton", "Best", true},
-                                        {1084, "QPushButton", "Page Defaults", true},
+                                        {IDC_ADV_AFTER_EDIT, "QLineEdit", "", true},
+                                        {IDC_ADV_AFTER_SPIN, "CSpinButtonCtrl", "", true},
+                                        {IDC_ADV_BEFORE_EDIT, "QLineEdit", "", true},
+                                        {IDC_ADV_BEFORE_SPIN, "CSpinButtonCtrl", "", true},
+                                        {IDC_ADV_LOCK_IRIS, "QCheckBox", "Lock Iris", true},
+                                        {IDC_ADV_LOCK_ZOOM, "QCheckBox", "Lock Zoom", true},
+                                        {IDC_ADV_LOCK_COLOR, "QCheckBox", "Lock Color", true},
+                                        {IDC_ADV_AUTO_FOCUS, "QRadioButton", "Auto Focus", true},
+                                        {IDC_ADV_MANUAL_FOCUS, "QRadioButton", "Manual Focus", true},
+                                        {IDC_ADV_FINE_ZOOM_IN, "QToolButton", "", true},
+                                        {IDC_ADV_FINE_ZOOM_OUT, "QToolButton", "", true},
+                                        {IDC_ADV_SPEED_FASTEST, "QRadioButton", "Fastest", true},
+                                        {IDC_ADV_SPEED_MED, "QRadioButton", "Med", true},
+                                        {IDC_ADV_SPEED_BEST, "QRadioButton", "Best", true},
+                                        {IDC_ADV_PAGE_DEFAULTS, "QPushButton", "Page Defaults", true},
                                     });
     const std::set<std::string> titles = GroupTitles(page);
     EXPECT_TRUE(titles.count("Fine Zoom Control"));
     EXPECT_TRUE(titles.count("Live Capture Speed/Quality"));
     EXPECT_NE(LabelWithText(page, "Before Capture"), nullptr);
     EXPECT_NE(LabelWithText(page, "After Capture"), nullptr);
-    for (int id : {1004, 1006})
+    for (ControlName id : {IDC_ADV_FINE_ZOOM_IN, IDC_ADV_FINE_ZOOM_OUT})
         EXPECT_FALSE(qobject_cast<QToolButton*>(page.Controls().Widget(id))->icon().isNull()) << id;
     EXPECT_FALSE(LoadTuningBitmap(IDB_FINE_ZOOM_IN).isNull());
     EXPECT_FALSE(LoadTuningBitmap(IDB_FINE_ZOOM_OUT).isNull());
     EXPECT_TRUE(LoadTuningBitmap(999).isNull());
 
-    for (const auto& [spinId, editId, maximum] : {std::tuple{1203, 1200, 4}, std::tuple{1204, 1202, 3}}) {
+    for (const auto& [spinId, editId, maximum] : {std::tuple{IDC_ADV_BEFORE_SPIN, IDC_ADV_BEFORE_EDIT, 4},
+                                                  std::tuple{IDC_ADV_AFTER_SPIN, IDC_ADV_AFTER_EDIT, 3}}) {
         CSpinButtonCtrl* spin = Spin(page.Controls(), spinId);
         EXPECT_EQ(spin->Orientation(), Qt::Horizontal);
         EXPECT_EQ(spin->Minimum(), 0);
         EXPECT_EQ(spin->Maximum(), maximum);
         EXPECT_EQ(spin->Buddy(), Edit(page.Controls(), editId));
     }
-    EXPECT_EQ(Edit(page.Controls(), 1200)->text(), "3");
-    EXPECT_EQ(Edit(page.Controls(), 1202)->text(), "2");
-    EXPECT_TRUE(page.Controls().IsChecked(1091));
-    EXPECT_TRUE(page.Controls().IsChecked(1094));
+    EXPECT_EQ(Edit(page.Controls(), IDC_ADV_BEFORE_EDIT)->text(), "3");
+    EXPECT_EQ(Edit(page.Controls(), IDC_ADV_AFTER_EDIT)->text(), "2");
+    EXPECT_TRUE(page.Controls().IsChecked(IDC_ADV_AUTO_FOCUS));
+    EXPECT_TRUE(page.Controls().IsChecked(IDC_ADV_SPEED_MED));
 }
 
 TEST_F(PropPagesTest, AdvancedClicksReachTheCamera)
@@ -335,45 +336,45 @@ TEST_F(PropPagesTest, AdvancedClicksReachTheCamera)
     EXPECT_EQ(page.Logic().m_ZoomPos, 1000);
     Forget();
 
-    ClickArrow(Spin(c, 1203), +1);  // already at 4: sent again
+    ClickArrow(Spin(c, IDC_ADV_BEFORE_SPIN), +1);  // already at 4: sent again
     EXPECT_EQ(Lines(),
               (std::vector<std::string>{Param1(0x91), WaitLine(20), CommandLine(CMD_SET_APERTURE), WaitLine(20)}));
-    ClickArrow(Spin(c, 1203), -1);
-    EXPECT_EQ(Edit(c, 1200)->text(), "3");
+    ClickArrow(Spin(c, IDC_ADV_BEFORE_SPIN), -1);
+    EXPECT_EQ(Edit(c, IDC_ADV_BEFORE_EDIT)->text(), "3");
     EXPECT_EQ(Lines()[Lines().size() - 4], Param1(0x93));
     Forget();
-    ClickArrow(Spin(c, 1204), -1);
-    EXPECT_EQ(Edit(c, 1202)->text(), "1");
+    ClickArrow(Spin(c, IDC_ADV_AFTER_SPIN), -1);
+    EXPECT_EQ(Edit(c, IDC_ADV_AFTER_EDIT)->text(), "1");
     EXPECT_EQ(state.settings.camera.m_Sharpness, 1);
     EXPECT_TRUE(Lines().empty());
 
-    qobject_cast<QToolButton*>(c.Widget(1004))->click();
+    qobject_cast<QToolButton*>(c.Widget(IDC_ADV_FINE_ZOOM_IN))->click();
     EXPECT_EQ(LastLine(), CommandLine(CMD_ZOOM_TO));
     EXPECT_EQ(Lines()[Lines().size() - 2], Param1(1200));
     EXPECT_EQ(state.settings.camera.m_ZoomAutoPosition, 1200);
 
     Forget();
-    qobject_cast<QRadioButton*>(c.Widget(1092))->click();  // already selected
+    qobject_cast<QRadioButton*>(c.Widget(IDC_ADV_MANUAL_FOCUS))->click();  // already selected
     EXPECT_EQ(Lines(), (std::vector<std::string>{CommandLine(CMD_FOCUS_MANUAL)}));
-    qobject_cast<QAbstractButton*>(c.Widget(1193))->click();
-    qobject_cast<QAbstractButton*>(c.Widget(1205))->click();
-    qobject_cast<QRadioButton*>(c.Widget(1126))->click();
+    qobject_cast<QAbstractButton*>(c.Widget(IDC_ADV_LOCK_ZOOM))->click();
+    qobject_cast<QAbstractButton*>(c.Widget(IDC_ADV_LOCK_COLOR))->click();
+    qobject_cast<QRadioButton*>(c.Widget(IDC_ADV_SPEED_BEST))->click();
     EXPECT_EQ(state.settings.camera.m_LockZoom, 1);
     EXPECT_EQ(state.settings.capture.m_ColorCorrectionLock, 1);
     EXPECT_EQ(state.settings.capture.m_LiveCapture, 2);
     // A step refreshes the page from the members: the choices just made stay shown.
-    ClickArrow(Spin(c, 1204), +1);
-    EXPECT_TRUE(c.IsChecked(1092));
-    EXPECT_TRUE(c.IsChecked(1126));
-    EXPECT_TRUE(c.IsChecked(1193));
+    ClickArrow(Spin(c, IDC_ADV_AFTER_SPIN), +1);
+    EXPECT_TRUE(c.IsChecked(IDC_ADV_MANUAL_FOCUS));
+    EXPECT_TRUE(c.IsChecked(IDC_ADV_SPEED_BEST));
+    EXPECT_TRUE(c.IsChecked(IDC_ADV_LOCK_ZOOM));
 
     Forget();
-    qobject_cast<QPushButton*>(c.Widget(1084))->click();
+    qobject_cast<QPushButton*>(c.Widget(IDC_ADV_PAGE_DEFAULTS))->click();
     EXPECT_EQ(Lines(),
               (std::vector<std::string>{Param1(124), CommandLine(CMD_SET_BRIGHTNESS), Param1(64),
                                         CommandLine(CMD_SET_CONTRAST), Param1(0x95), CommandLine(CMD_SET_APERTURE)}));
-    EXPECT_EQ(Edit(c, 1200)->text(), "3");
-    EXPECT_EQ(Edit(c, 1202)->text(), "2");
+    EXPECT_EQ(Edit(c, IDC_ADV_BEFORE_EDIT)->text(), "3");
+    EXPECT_EQ(Edit(c, IDC_ADV_AFTER_EDIT)->text(), "2");
 }
 
 // A held arrow repeats its step; letting go stops it.
@@ -381,7 +382,7 @@ TEST_F(PropPagesTest, HeldArrowRepeatsUntilReleased)
 {
     state.settings.camera.m_AutoWhite = 1;
     CPropAdjust page(state.settings, state.status, nullptr, link);
-    CSpinButtonCtrl* spin = Spin(page.Controls(), 1121);
+    CSpinButtonCtrl* spin = Spin(page.Controls(), IDC_ADJ_FLASH_COLOR_SPIN);
     int steps = 0;
     QObject::connect(spin, &CSpinButtonCtrl::DeltaPos, [&steps](int delta) { steps += delta; });
     const QPointF top(spin->width() / 2.0, 2.0);

@@ -21,6 +21,7 @@
 #include "tuning_pages/prop_adjust.h"
 #include "tuning_pages/prop_advanced.h"
 #include "tuning_pages/tuning_page_controls.h"
+#include "tuning_pages/tuning_page_ids.h"
 #include "virtual_camera/virtual_camera.h"
 
 namespace {
@@ -77,7 +78,7 @@ TEST_F(TuningSheetTest, EachOpeningBuildsBothPagesOnTheStationParts)
         // and the stored level 0 is shown as 3.
         EXPECT_NE(camera->FocusMode(), CAMERA_FOCUS_AUTO);
         EXPECT_EQ(d.Context().settings.camera.m_Aperature, 3);
-        EXPECT_EQ(advanced->Controls().Text(1200), "3");
+        EXPECT_EQ(advanced->Controls().Text(IDC_ADV_BEFORE_EDIT), "3");
         sheet.close();
         EXPECT_EQ(sheet.PageCount(), 0);
         d.Context().settings.camera.m_Aperature = 0;

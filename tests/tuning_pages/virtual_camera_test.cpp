@@ -20,6 +20,7 @@
 #include "tuning_pages/prop_adjust.h"
 #include "tuning_pages/prop_advanced.h"
 #include "tuning_pages/tuning_page_controls.h"
+#include "tuning_pages/tuning_page_ids.h"
 #include "virtual_camera/virtual_camera.h"
 
 namespace {
@@ -94,10 +95,10 @@ protected:
 TEST_F(TuningOnVirtualCameraTest, ManualThenLiveRedVisiblyShiftsThePicturesRed)
 {
     CPropAdjust page(state.settings, state.status, nullptr, link);
-    auto* liveRedEdit = qobject_cast<QLineEdit*>(page.Controls().Widget(1123));
+    auto* liveRedEdit = qobject_cast<QLineEdit*>(page.Controls().Widget(IDC_ADJ_LIVE_RED_EDIT));
     const Means automatic = ReadMeans();
 
-    qobject_cast<QRadioButton*>(page.Controls().Widget(1209))->click();
+    qobject_cast<QRadioButton*>(page.Controls().Widget(IDC_ADJ_MANUAL_WHITE))->click();
     ASSERT_FALSE(camera.Picture().whiteAuto);
     EXPECT_EQ(state.settings.camera.m_RedLockGain, camera.Picture().redGain);  // the balance reached is the base
     const Means held = ReadMeans();
@@ -117,7 +118,7 @@ TEST_F(TuningOnVirtualCameraTest, ManualThenLiveRedVisiblyShiftsThePicturesRed)
     EXPECT_LT(cooler.red, automatic.red - 5.0);
 
     // Back to automatic: the camera balances itself again.
-    qobject_cast<QRadioButton*>(page.Controls().Widget(1208))->click();
+    qobject_cast<QRadioButton*>(page.Controls().Widget(IDC_ADJ_AUTO_WHITE))->click();
     EXPECT_TRUE(camera.Picture().whiteAuto);
     EXPECT_NEAR(ReadMeans().red, automatic.red, 1.0);
 }
@@ -127,15 +128,15 @@ TEST_F(TuningOnVirtualCameraTest, AdvancedPageSetsFocusAndFineZoom)
     state.settings.camera.m_AutoFocus = 0;
     CPropAdvanced page(state.settings, link);
     EXPECT_NE(camera.FocusMode(), CAMERA_FOCUS_AUTO);  // opening re-sends the stored mode
-    qobject_cast<QRadioButton*>(page.Controls().Widget(1091))->click();
+    qobject_cast<QRadioButton*>(page.Controls().Widget(IDC_ADV_AUTO_FOCUS))->click();
     EXPECT_EQ(camera.FocusMode(), CAMERA_FOCUS_AUTO);
 
     const int start = camera.ZoomPosition();
-    qobject_cast<QToolButton*>(page.Controls().Widget(1004))->click();
+    qobject_cast<QToolButton*>(page.Controls().Widget(IDC_ADV_FINE_ZOOM_IN))->click();
     EXPECT_EQ(state.settings.camera.m_ZoomAutoPosition, start + 200);
     clock.Advance(1000);
     EXPECT_EQ(camera.ZoomPosition(), start + 200);
-    qobject_cast<QToolButton*>(page.Controls().Widget(1006))->click();
+    qobject_cast<QToolButton*>(page.Controls().Widget(IDC_ADV_FINE_ZOOM_OUT))->click();
     clock.Advance(1000);
     EXPECT_EQ(camera.ZoomPosition(), start);
 }

@@ -1,11 +1,11 @@
-// The Auto Position page's widgets and its controls by id.
+// The Auto Position page's widgets and its controls by name.
 #include "camera_control/ui/auto_position_widget.h"
 
 #include <QPlainTextEdit>
 
 #include "ui_CAutoPosition.h"
 
-// ---- Controls by id ------------------------------------------------------------------------
+// ---- Controls by name ------------------------------------------------------------------------
 
 std::string InstructionsForDisplay(const std::string& text)
 {
@@ -20,7 +20,7 @@ std::string InstructionsForDisplay(const std::string& text)
     return shown;
 }
 
-void AutoPositionControls::SetText(int id, const std::string& text)
+void AutoPositionControls::SetText(ControlName id, const std::string& text)
 {
     if (auto* pe = qobject_cast<QPlainTextEdit*>(Widget(id))) {
         m_Instructions = text;
@@ -30,7 +30,7 @@ void AutoPositionControls::SetText(int id, const std::string& text)
     WidgetControls::SetText(id, text);
 }
 
-std::string AutoPositionControls::Text(int id) const
+std::string AutoPositionControls::Text(ControlName id) const
 {
     if (qobject_cast<const QPlainTextEdit*>(Widget(id)) != nullptr)
         return m_Instructions;  // read-only: what was set

@@ -1,6 +1,6 @@
 // The "Auto Position" page of the settings sheet (dialog 201): the thin Qt side of the page. It
 // builds its widgets from CAutoPosition.ui, wires its signals in one place and forwards to the
-// page's handler logic (camera_control/auto_position.h), which sees the widgets by control id.
+// page's handler logic (camera_control/auto_position.h), which sees the widgets by control name.
 #pragma once
 
 #include <QWidget>
@@ -15,15 +15,15 @@ namespace Ui {
 class CAutoPosition;
 }
 
-// The page's controls by id. The instructions edit keeps its text exactly as set and shows each
+// The page's controls by name. The instructions edit keeps its text exactly as set and shows each
 // padded part on a line of its own: Qt's text layout lets blanks hang at a line's end instead of
 // wrapping them, so the padding alone would not break the lines as the text intends.
 class AutoPositionControls : public WidgetControls {
 public:
     explicit AutoPositionControls(QWidget* page) : WidgetControls(page) {}
 
-    void SetText(int id, const std::string& text) override;
-    std::string Text(int id) const override;
+    void SetText(ControlName id, const std::string& text) override;
+    std::string Text(ControlName id) const override;
 
 private:
     std::string m_Instructions;  // the instructions edit's text as set

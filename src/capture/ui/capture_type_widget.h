@@ -20,7 +20,7 @@ public:
     // The page's closing steps run here, while its controls still exist.
     ~CCaptureType() override;
 
-    // Takes the page's controls by id (over this widget), opens the page and wires its signals.
+    // Takes the page's controls by name (over this widget), opens the page and wires its signals.
     void Attach(std::unique_ptr<DialogControls> controls);
     CaptureTypePage& Logic() { return *m_Logic; }
 

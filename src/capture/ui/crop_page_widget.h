@@ -19,7 +19,7 @@ public:
     CPropPageCrop(StationWindow& mainWindow, QWidget* parent);
     ~CPropPageCrop() override;
 
-    // Takes the page's controls by id (over this widget), opens the page and wires its signals.
+    // Takes the page's controls by name (over this widget), opens the page and wires its signals.
     void Attach(std::unique_ptr<DialogControls> controls);
     CropPage& Logic() { return *m_Logic; }
 
@@ -28,8 +28,8 @@ private:
 
     std::unique_ptr<Ui::CPropPageCrop> m_Ui;
     StationWindow& m_MainWindow;
-    QLineEdit* m_pHeightEdit = nullptr;  // edit 1108 ("Vertical")
-    QLineEdit* m_pWidthEdit = nullptr;   // edit 1109 ("Horizonal")
+    QLineEdit* m_pHeightEdit = nullptr;  // edit IDC_CROP_HEIGHT ("Vertical")
+    QLineEdit* m_pWidthEdit = nullptr;   // edit IDC_CROP_WIDTH ("Horizonal")
     std::unique_ptr<DialogControls> m_Controls;
     std::unique_ptr<CropPage> m_Logic;
 };

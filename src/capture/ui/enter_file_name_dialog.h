@@ -19,7 +19,7 @@ public:
     CDialogEnterFileName(Notifier& notifier, QWidget* parent);
     ~CDialogEnterFileName() override;
 
-    // Takes the dialog's controls by id (over this dialog).
+    // Takes the dialog's controls by name (over this dialog).
     void Attach(std::unique_ptr<DialogControls> controls);
     EnterFileName& Logic() { return *m_Logic; }
 

@@ -1,4 +1,4 @@
-// Controls by id over Qt widgets.
+// Controls by name over Qt widgets.
 #include "platform/qt/widget_controls.h"
 
 #include <QAbstractButton>
@@ -11,76 +11,75 @@
 #include <QSpinBox>
 #include <QTextEdit>
 
-int ControlIdOf(const QObject* widget)
-{
-    const QVariant id = widget->property("controlId");
-    return id.isValid() ? id.toInt() : 0;
-}
-
 WidgetControls::WidgetControls(QWidget* root)
 {
-    for (QWidget* w : root->findChildren<QWidget*>())
-        if (const int id = ControlIdOf(w); id != 0)
-            m_Widgets[id] = w;
+    // Widgets of another window held by this one (a dialog it owns) are that window's controls,
+    // not these; unnamed widgets are no controls.
+    const QWidget* window = root->window();
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        const QString name = w->objectName();
+        if (!name.isEmpty() && w->window() == window)
+            m_Widgets.try_emplace(name.toStdString(), w);
+    }
 }
 
-void WidgetControls::Register(int id, QWidget* widget)
+void WidgetControls::Register(ControlName name, QWidget* widget)
 {
-    widget->setProperty("controlId", id);
-    m_Widgets[id] = widget;
+    widget->setObjectName(QString::fromUtf8(name.View().data(), static_cast<qsizetype>(name.View().size())));
+    m_Widgets.insert_or_assign(name.String(), widget);
 }
 
-QWidget* WidgetControls::Widget(int id) const
+QWidget* WidgetControls::Widget(ControlName name) const
 {
-    const auto it = m_Widgets.find(id);
+    const auto it = m_Widgets.find(name.View());
     return it == m_Widgets.end() ? nullptr : it->second.data();
 }
 
-void WidgetControls::Show(int id, bool visible)
+void WidgetControls::Show(ControlName name, bool visible)
 {
-    if (QWidget* w = Widget(id))
+    if (QWidget* w = Widget(name))
         w->setVisible(visible);
 }
 
-bool WidgetControls::IsVisible(int id) const
+bool WidgetControls::IsVisible(ControlName name) const
 {
-    const QWidget* w = Widget(id);
+    const QWidget* w = Widget(name);
     return w != nullptr && !w->isHidden();
 }
 
-void WidgetControls::Enable(int id, bool enabled)
+void WidgetControls::Enable(ControlName name, bool enabled)
 {
-    if (QWidget* w = Widget(id))
+    if (QWidget* w = Widget(name))
         w->setEnabled(enabled);
 }
 
-bool WidgetControls::IsEnabled(int id) const
+bool WidgetControls::IsEnabled(ControlName name) const
 {
-    const QWidget* w = Widget(id);
+    const QWidget* w = Widget(name);
     return w != nullptr && w->isEnabled();
 }
 
-void WidgetControls::Move(int id, int x, int y)
+void WidgetControls::Move(ControlName name, int x, int y)
 {
-    if (QWidget* w = Widget(id))
+    if (QWidget* w = Widget(name))
         w->move(x, y);
 }
 
-void WidgetControls::MoveResize(int id, int x, int y, int width, int height)
+void WidgetControls::MoveResize(ControlName name, int x, int y, int width, int height)
 {
-    if (QWidget* w = Widget(id))
+    if (QWidget* w = Widget(name))
         w->setGeometry(x, y, width, height);
 }
 
-void WidgetControls::Raise(int id)
+void WidgetControls::Raise(ControlName name)
 {
-    if (QWidget* w = Widget(id))
+    if (QWidget* w = Widget(name))
         w->raise();
 }
 
-void WidgetControls::SetText(int id, const std::string& text)
+void WidgetControls::SetText(ControlName name, const std::string& text)
 {
-    QWidget* w = Widget(id);
+    QWidget* w = Widget(name);
     const QString t = QString::fromStdString(text);
     if (auto* b = qobject_cast<QAbstractButton*>(w))
         b->setText(t);
@@ -100,9 +99,9 @@ void WidgetControls::SetText(int id, const std::string& text)
         w->setAccessibleName(t);
 }
 
-std::string WidgetControls::Text(int id) const
+std::string WidgetControls::Text(ControlName name) const
 {
-    const QWidget* w = Widget(id);
+    const QWidget* w = Widget(name);
     QString t;
     if (auto* b = qobject_cast<const QAbstractButton*>(w))
         t = b->text();
@@ -123,9 +122,9 @@ std::string WidgetControls::Text(int id) const
     return t.toStdString();
 }
 
-void WidgetControls::SetCheck(int id, bool checked)
+void WidgetControls::SetCheck(ControlName name, bool checked)
 {
-    auto* b = qobject_cast<QAbstractButton*>(Widget(id));
+    auto* b = qobject_cast<QAbstractButton*>(Widget(name));
     if (b == nullptr)
         return;
     // An exclusive radio refuses to uncheck itself; "none checked" is a valid state of the
@@ -146,39 +145,39 @@ void WidgetControls::SetCheck(int id, bool checked)
     }
 }
 
-bool WidgetControls::IsChecked(int id) const
+bool WidgetControls::IsChecked(ControlName name) const
 {
-    const auto* b = qobject_cast<const QAbstractButton*>(Widget(id));
+    const auto* b = qobject_cast<const QAbstractButton*>(Widget(name));
     return b != nullptr && b->isChecked();
 }
 
-void WidgetControls::SetRange(int id, int minimum, int maximum)
+void WidgetControls::SetRange(ControlName name, int minimum, int maximum)
 {
-    if (auto* s = qobject_cast<QAbstractSlider*>(Widget(id)))
+    if (auto* s = qobject_cast<QAbstractSlider*>(Widget(name)))
         s->setRange(minimum, maximum);
-    else if (auto* sb = qobject_cast<QSpinBox*>(Widget(id)))
+    else if (auto* sb = qobject_cast<QSpinBox*>(Widget(name)))
         sb->setRange(minimum, maximum);
 }
 
-void WidgetControls::SetPosition(int id, int position)
+void WidgetControls::SetPosition(ControlName name, int position)
 {
-    if (auto* s = qobject_cast<QAbstractSlider*>(Widget(id)))
+    if (auto* s = qobject_cast<QAbstractSlider*>(Widget(name)))
         s->setValue(position);
-    else if (auto* sb = qobject_cast<QSpinBox*>(Widget(id)))
+    else if (auto* sb = qobject_cast<QSpinBox*>(Widget(name)))
         sb->setValue(position);
 }
 
-int WidgetControls::Position(int id) const
+int WidgetControls::Position(ControlName name) const
 {
-    if (const auto* s = qobject_cast<const QAbstractSlider*>(Widget(id)))
+    if (const auto* s = qobject_cast<const QAbstractSlider*>(Widget(name)))
         return s->value();
-    if (const auto* sb = qobject_cast<const QSpinBox*>(Widget(id)))
+    if (const auto* sb = qobject_cast<const QSpinBox*>(Widget(name)))
         return sb->value();
     return 0;
 }
 
-void WidgetControls::SetFocus(int id)
+void WidgetControls::SetFocus(ControlName name)
 {
-    if (QWidget* w = Widget(id))
+    if (QWidget* w = Widget(name))
         w->setFocus();
 }

@@ -1,11 +1,12 @@
-// DialogControls over Qt widgets: every widget of a dialog that carries a "controlId" property
-// is reachable by that id.
+// DialogControls over Qt widgets: every named widget of a dialog is reachable by its objectName,
+// the name it has in the dialog's .ui file.
 #pragma once
 
 #include <QPointer>
 #include <QWidget>
 
 #include <map>
+#include <string>
 
 #include "platform/dialog_controls.h"
 
@@ -13,29 +14,26 @@ class WidgetControls : public DialogControls {
 public:
     // Collects the controls among the descendants of `root`.
     explicit WidgetControls(QWidget* root);
-    // Adds a control created later (the preview child).
-    void Register(int id, QWidget* widget);
-    QWidget* Widget(int id) const;
+    // Adds a control created later (the preview child), giving the widget that name.
+    void Register(ControlName name, QWidget* widget);
+    QWidget* Widget(ControlName name) const;
 
-    void Show(int id, bool visible) override;
-    bool IsVisible(int id) const override;
-    void Enable(int id, bool enabled) override;
-    bool IsEnabled(int id) const override;
-    void Move(int id, int x, int y) override;
-    void MoveResize(int id, int x, int y, int width, int height) override;
-    void Raise(int id) override;
-    void SetText(int id, const std::string& text) override;
-    std::string Text(int id) const override;
-    void SetCheck(int id, bool checked) override;
-    bool IsChecked(int id) const override;
-    void SetRange(int id, int minimum, int maximum) override;
-    void SetPosition(int id, int position) override;
-    int Position(int id) const override;
-    void SetFocus(int id) override;
+    void Show(ControlName name, bool visible) override;
+    bool IsVisible(ControlName name) const override;
+    void Enable(ControlName name, bool enabled) override;
+    bool IsEnabled(ControlName name) const override;
+    void Move(ControlName name, int x, int y) override;
+    void MoveResize(ControlName name, int x, int y, int width, int height) override;
+    void Raise(ControlName name) override;
+    void SetText(ControlName name, const std::string& text) override;
+    std::string Text(ControlName name) const override;
+    void SetCheck(ControlName name, bool checked) override;
+    bool IsChecked(ControlName name) const override;
+    void SetRange(ControlName name, int minimum, int maximum) override;
+    void SetPosition(ControlName name, int position) override;
+    int Position(ControlName name) const override;
+    void SetFocus(ControlName name) override;
 
 private:
-    std::map<int, QPointer<QWidget>> m_Widgets;
+    std::map<std::string, QPointer<QWidget>, std::less<>> m_Widgets;
 };
-
-// The control id a widget carries, or 0.
-int ControlIdOf(const QObject* widget);
