@@ -78,12 +78,56 @@ enum class SettingType {
     Text,    // REG_SZ or REG_EXPAND_SZ; its range counts bytes, terminator excluded
     Number,  // REG_DWORD: a signed 32-bit number
     Byte,    // REG_DWORD whose lowest byte carries a signed 8-bit number (the upper bytes mean nothing)
+    Real,    // saved as its "%g" text, never loaded
 };
 
-// One setting read at load: its value name, its type, its default and its range. A missing value
-// takes the default, which is written back. A value of another type or outside the range also
-// takes the default, but stays in the key as it is (said once on standard error) until the
-// station sets its own value.
+// What the load and the save do with a setting.
+constexpr unsigned LOADED = 1;   // read at load (a missing value is written with its default)
+constexpr unsigned SAVED = 2;    // written by a save
+constexpr unsigned FRAMING = 4;  // one of the framing assistant's (SetFramingDefaults)
+constexpr unsigned LOAD_ONLY = LOADED;
+constexpr unsigned SAVE_ONLY = SAVED;
+constexpr unsigned FRAMING_ROW = LOADED | SAVED | FRAMING;
+
+// Where a row's value lives in the settings: one accessor per part and type, so that each row
+// names its field once.
+template <int CameraSettings::*F> int& Camera(StationSettings& s)
+{
+    return s.camera.*F;
+}
+template <int CaptureSettings::*F> int& Capture(StationSettings& s)
+{
+    return s.capture.*F;
+}
+template <int8_t CaptureSettings::*F> int8_t& CaptureByte(StationSettings& s)
+{
+    return s.capture.*F;
+}
+template <std::string CaptureSettings::*F> std::string& CaptureText(StationSettings& s)
+{
+    return s.capture.*F;
+}
+template <int FramingSettings::*F> int& Framing(StationSettings& s)
+{
+    return s.framing.*F;
+}
+template <int WindowPlacement::*F> int& Placement(StationSettings& s)
+{
+    return s.placement.*F;
+}
+std::string& Password(StationSettings& s)
+{
+    return s.m_Password;
+}
+float& AutoCorrection(StationSettings& s)
+{
+    return s.capture.m_AutoCorrectionFactor;
+}
+
+// One setting: its value name, its type, its default, its range and the field it binds to. A
+// missing value takes the default, which is written back. A value of another type or outside the
+// range also takes the default, but stays in the key as it is (said once on standard error) until
+// the station sets its own value.
 struct SettingRow {
     const char* key;
     SettingType type;
@@ -94,24 +138,44 @@ struct SettingRow {
     // the default instead; a value outside the range still takes `fallback`.
     const char* fallbackFrom;
     std::string (*text)();  // Text: the default
+    unsigned use;           // LOADED, SAVED, FRAMING
+    // The field, by the row's type; null for a value the station only keeps in the key.
+    int& (*number)(StationSettings&);
+    int8_t& (*byte)(StationSettings&);
+    std::string& (*string)(StationSettings&);
+    float& (*real)(StationSettings&);
 };
 
-constexpr SettingRow Number(const char* key, int fallback, int lowest, int highest, const char* from = nullptr)
+constexpr SettingRow Number(const char* key, int fallback, int lowest, int highest, int& (*field)(StationSettings&),
+                            unsigned use = LOADED | SAVED, const char* from = nullptr)
 {
-    return {key, SettingType::Number, fallback, lowest, highest, from, nullptr};
+    return {key, SettingType::Number, fallback, lowest, highest, from, nullptr, use, field, nullptr, nullptr, nullptr};
 }
 // A number nothing in the station limits (not used further, or placed by its own rule).
-constexpr SettingRow AnyNumber(const char* key, int fallback)
+constexpr SettingRow AnyNumber(const char* key, int fallback, int& (*field)(StationSettings&),
+                               unsigned use = LOADED | SAVED)
 {
-    return Number(key, fallback, INT_MIN, INT_MAX);
+    return Number(key, fallback, INT_MIN, INT_MAX, field, use);
 }
-constexpr SettingRow Byte(const char* key, int lowest, int highest)
+// A number whose missing value takes the loaded value of the administrator's setting `from`.
+constexpr SettingRow Defaulted(const char* key, int fallback, int lowest, int highest, const char* from,
+                               int& (*field)(StationSettings&))
 {
-    return {key, SettingType::Byte, 0, lowest, highest, nullptr, nullptr};
+    return Number(key, fallback, lowest, highest, field, LOADED | SAVED, from);
 }
-constexpr SettingRow Text(const char* key, std::string (*fallback)())
+constexpr SettingRow Byte(const char* key, int lowest, int highest, int8_t& (*field)(StationSettings&))
 {
-    return {key, SettingType::Text, 0, 0, static_cast<int>(MAX_TEXT - 1), nullptr, fallback};
+    return {key, SettingType::Byte, 0, lowest, highest, nullptr, nullptr, LOADED | SAVED, nullptr, field, nullptr, nullptr};
+}
+constexpr SettingRow Text(const char* key, std::string (*fallback)(), std::string& (*field)(StationSettings&),
+                          unsigned use = LOADED | SAVED)
+{
+    return {key,     SettingType::Text, 0,       0,     static_cast<int>(MAX_TEXT - 1), nullptr, fallback, use,
+            nullptr, nullptr,           field,   nullptr};
+}
+constexpr SettingRow Real(const char* key, float& (*field)(StationSettings&))
+{
+    return {key, SettingType::Real, 0, 0, 0, nullptr, nullptr, SAVED, nullptr, nullptr, nullptr, field};
 }
 
 std::string NoPassword()
@@ -123,82 +187,88 @@ std::string DefaultCamera()
     return DEFAULT_CAMERA_BACKEND;
 }
 
-// Every setting the load reads, in the load's order (an administrator's value before the values
-// whose default it is). The ranges are what the station's controls and the camera can use: the
-// camera's controller takes 16-bit parameters (zoom positions), the pages' spins and radio
-// groups bound the colour, sharpness, aperture, speed and choice values, the frame bounds the
-// crop, the review panel's sliders the correction bytes.
+// Every setting, in the load's order (an administrator's value before the values whose default it
+// is); a save writes the saved ones in the same order, so values new to the key are appended in
+// it. The ranges are what the station's controls and the camera can use: the camera's controller
+// takes 16-bit parameters (zoom positions), the pages' spins and radio groups bound the colour,
+// sharpness, aperture, speed and choice values, the frame bounds the crop, the review panel's
+// sliders the correction bytes. Adding a setting is adding its row.
+using C = CameraSettings;
+using P = CaptureSettings;
+using F = FramingSettings;
+using W = WindowPlacement;
 // clang-format off
 constexpr SettingRow SETTINGS[] = {
-    // Number(key, default, lowest, highest[, setting whose value is the default when missing]),
-    // AnyNumber(key, default), Byte(key, lowest, highest), Text(key, default).
-    Text("JPG File Name", DefaultJpgFileName),
-    Text("Path", DefaultPath),
-    Text("PassWord", NoPassword),
-    Text(CAMERA_VALUE, DefaultCamera),  // read by ReadStoredCamera before the camera opens
-    Number("Zoom Position",                0,    0,              0xFFFF),
-    Number("AutoFocus",                    1,    0,              1),
-    Number("DefaultSharpness",             2,    0,              3),
-    Number("DefaultRedPreviewOffset",      0,    -25,            25),
-    Number("DefaultBluePreviewOffset",     0,    -25,            25),
-    Number("DefaultRedFlashOffset",        0,    -25,            25),
-    Number("DefaultBlueFlashOffset",       0,    -25,            50),
-    Number("DefaultChromaPreviewLevel",    72,   20,             100),
-    Number("DefaultChromaFlashLevel",      80,   20,             100),
-    Number("DefaultAperature",             3,    0,              4),
-    AnyNumber("DefaultFlashDelay",         500),
-    Number("ChromaLevel",                  72,   20,             100,            "DefaultChromaPreviewLevel"),
-    Number("FlashChromaLevel",             80,   20,             100,            "DefaultChromaFlashLevel"),
-    AnyNumber("Top",                       0),  // brought onto the screen after the load
-    AnyNumber("Left",                      0),  // likewise
-    Number("FlashIrisLevel",               17,   0,              32),
-    Number("PreviewCapture",               1,    0,              1),
-    Number("FlashCapture",                 0,    0,              1),
-    Number("Sharpness",                    2,    0,              3,              "DefaultSharpness"),
-    Number("RedPreviewOffset",             0,    -25,            25,             "DefaultRedPreviewOffset"),
-    Number("RedFlashOffset",               0,    -25,            25,             "DefaultRedFlashOffset"),
-    Number("BluePreviewOffset",            0,    -25,            25,             "DefaultBluePreviewOffset"),
-    Number("BlueFlashOffset",              0,    -25,            50,             "DefaultBlueFlashOffset"),
-    Number("Brightness",                   124,  0,              255),
-    Number("Contrast",                     64,   0,              255),
-    Number("Aperature",                    3,    0,              4,              "DefaultAperature"),
-    Number("PTZSpeed",                     1,    0,              2),
-    AnyNumber("CompressionLevel",          75),
-    Number("CropSelect",                   0,    0,              4),
-    Number("LiveCapture",                  1,    0,              2),
-    Number("ZoomAutoPosition",             0,    0,              0xFFFF),
-    AnyNumber("AutoPositionEnabled",       0),
-    AnyNumber("CalibrationError",          60),
-    Number("Pan Reverse",                  0,    0,              1),
-    Number("Tilt Reverse",                 0,    0,              1),
-    Number("XCenterOffset",                0,    -FRAME_WIDTH / 2,  FRAME_WIDTH / 2),
-    Number("YCenterOffset",                0,    -FRAME_HEIGHT / 2, FRAME_HEIGHT / 2),
-    Number("Lock Zoom",                    0,    0,              1),
-    Number("Lock Iris",                    0,    0,              1),
-    Number("Auto White",                   0,    0,              1),
+    Text("JPG File Name", DefaultJpgFileName, CaptureText<&P::m_JpgFileName>, LOAD_ONLY),  // never saved
+    Text("Path", DefaultPath, CaptureText<&P::m_Path>),
+    Text("PassWord", NoPassword, Password),  // a plain text is saved as its hash
+    Text(CAMERA_VALUE, DefaultCamera, nullptr, LOAD_ONLY),  // read by ReadStoredCamera before the camera opens
+    Number("Zoom Position",                0,    0,      0xFFFF,  Camera<&C::m_ZoomPosition>),
+    Number("AutoFocus",                    1,    0,      1,       Camera<&C::m_AutoFocus>),
+    Number("DefaultSharpness",             2,    0,      3,       Camera<&C::m_DefaultSharpness>, LOAD_ONLY),
+    Number("DefaultRedPreviewOffset",      0,    -25,    25,      Camera<&C::m_DefaultRedPreviewOffset>),
+    Number("DefaultBluePreviewOffset",     0,    -25,    25,      Camera<&C::m_DefaultBluePreviewOffset>, LOAD_ONLY),
+    Number("DefaultRedFlashOffset",        0,    -25,    25,      Camera<&C::m_DefaultRedFlashOffset>, LOAD_ONLY),
+    Number("DefaultBlueFlashOffset",       0,    -25,    50,      Camera<&C::m_DefaultBlueFlashOffset>, LOAD_ONLY),
+    Number("DefaultChromaPreviewLevel",    72,   20,     100,     Camera<&C::m_DefaultChromaPreviewLevel>, LOAD_ONLY),
+    Number("DefaultChromaFlashLevel",      80,   20,     100,     Camera<&C::m_DefaultChromaFlashLevel>, LOAD_ONLY),
+    Number("DefaultAperature",             3,    0,      4,       Camera<&C::m_DefaultAperature>, LOAD_ONLY),
+    AnyNumber("DefaultFlashDelay",         500,                   Camera<&C::m_DefaultFlashDelay>, LOAD_ONLY),
+    Defaulted("ChromaLevel",               72,   20,     100,     "DefaultChromaPreviewLevel", Camera<&C::m_ChromaLevel>),
+    Defaulted("FlashChromaLevel",          80,   20,     100,     "DefaultChromaFlashLevel", Camera<&C::m_FlashChromaLevel>),
+    AnyNumber("Top",                       0,                     Placement<&W::m_WindowTop>),  // brought onto the screen after the load
+    AnyNumber("Left",                      0,                     Placement<&W::m_WindowLeft>),  // likewise
+    AnyNumber("FlashDelay",                0,                     Camera<&C::m_FlashDelay>, SAVE_ONLY),
+    Number("FlashIrisLevel",               17,   0,      32,      Camera<&C::m_FlashIrisLevel>),
+    Number("PreviewCapture",               1,    0,      1,       Capture<&P::m_PreviewCapture>),
+    Number("FlashCapture",                 0,    0,      1,       Capture<&P::m_FlashCapture>),
+    Defaulted("Sharpness",                 2,    0,      3,       "DefaultSharpness", Camera<&C::m_Sharpness>),
+    Defaulted("RedPreviewOffset",          0,    -25,    25,      "DefaultRedPreviewOffset", Camera<&C::m_RedPreviewOffset>),
+    Defaulted("RedFlashOffset",            0,    -25,    25,      "DefaultRedFlashOffset", Camera<&C::m_RedFlashOffset>),
+    Defaulted("BluePreviewOffset",         0,    -25,    25,      "DefaultBluePreviewOffset", Camera<&C::m_BluePreviewOffset>),
+    Defaulted("BlueFlashOffset",           0,    -25,    50,      "DefaultBlueFlashOffset", Camera<&C::m_BlueFlashOffset>),
+    Number("Brightness",                   124,  0,      255,     Camera<&C::m_Brightness>),
+    Number("Contrast",                     64,   0,      255,     Camera<&C::m_Contrast>),
+    Defaulted("Aperature",                 3,    0,      4,       "DefaultAperature", Camera<&C::m_Aperature>),
+    Number("PTZSpeed",                     1,    0,      2,       Camera<&C::m_PTZSpeed>),
+    AnyNumber("CompressionLevel",          75,                    Camera<&C::m_CompressionLevel>),
+    Number("CropSelect",                   0,    0,      4,       Capture<&P::m_CropSelect>),
+    Number("LiveCapture",                  1,    0,      2,       Capture<&P::m_LiveCapture>),
+    Real("AutoCorrectionFactor",                                  AutoCorrection),
+    Number("ZoomAutoPosition",             0,    0,      0xFFFF,  Camera<&C::m_ZoomAutoPosition>, LOAD_ONLY),
+    AnyNumber("AutoPositionEnabled",       0,                     Camera<&C::m_AutoPositionEnabled>),
+    AnyNumber("CalibrationError",          60,                    Camera<&C::m_CalibrationError>, LOAD_ONLY),
+    Number("Pan Reverse",                  0,    0,      1,       Camera<&C::m_PanReverse>),
+    Number("Tilt Reverse",                 0,    0,      1,       Camera<&C::m_TiltReverse>),
+    Number("XCenterOffset",                0,    -FRAME_WIDTH / 2,  FRAME_WIDTH / 2,  Camera<&C::m_XCenterOffset>),
+    Number("YCenterOffset",                0,    -FRAME_HEIGHT / 2, FRAME_HEIGHT / 2, Camera<&C::m_YCenterOffset>),
+    Number("Lock Zoom",                    0,    0,      1,       Camera<&C::m_LockZoom>),
+    Number("Lock Iris",                    0,    0,      1,       Camera<&C::m_LockIris>),
+    AnyNumber("RotationAngle",             0,                     Capture<&P::m_RotationAngle>, SAVE_ONLY),  // 0 after every load
+    Number("Auto White",                   0,    0,      1,       Camera<&C::m_AutoWhite>),
     // A camera gain (a byte) less a live offset.
-    Number("Red Lock Gain",                0,    -25,            255 + 25),
-    Number("Blue Lock Gain",               0,    -25,            255 + 25),
-    Number("Flash Color Correction",       1,    0,              1),
-    Byte("RedFlashCorrection",                   -50,            50),
-    Byte("BlueFlashCorrection",                  -50,            50),
-    Byte("RedLiveCorrection",                    -50,            50),
-    Byte("BlueLiveCorrection",                   -50,            50),
-    Number("ColorCorrectionLock",          0,    0,              INT_MAX),  // 1 or more locks
-    Number("Capture Type",                 0,    0,              2),
-    Number("Compression Factor",           10,   0,              255),
-    Number("Save File Type",               0,    0,              1),
-    Number("CropWidth",                    624,  100,            FRAME_WIDTH),
-    Number("CropHeight",                   468,  1,              FRAME_HEIGHT),
+    Number("Red Lock Gain",                0,    -25,    255 + 25, Camera<&C::m_RedLockGain>),
+    Number("Blue Lock Gain",               0,    -25,    255 + 25, Camera<&C::m_BlueLockGain>),
+    Number("Flash Color Correction",       1,    0,      1,       Camera<&C::m_FlashColorCorrection>),
+    Byte("RedFlashCorrection",                   -50,    50,      CaptureByte<&P::m_RedFlashCorrection>),
+    Byte("BlueFlashCorrection",                  -50,    50,      CaptureByte<&P::m_BlueFlashCorrection>),
+    Byte("RedLiveCorrection",                    -50,    50,      CaptureByte<&P::m_RedLiveCorrection>),
+    Byte("BlueLiveCorrection",                   -50,    50,      CaptureByte<&P::m_BlueLiveCorrection>),
+    Number("ColorCorrectionLock",          0,    0,      INT_MAX, Capture<&P::m_ColorCorrectionLock>),  // 1 or more locks
+    Number("Capture Type",                 0,    0,      2,       Capture<&P::m_CaptureType>),
+    Number("Compression Factor",           10,   0,      255,     Capture<&P::m_CompressionFactor>),
+    Number("Save File Type",               0,    0,      1,       Capture<&P::m_SaveFileType>),
+    Number("CropWidth",                    624,  100,    FRAME_WIDTH,  Capture<&P::m_CropWidth>),
+    Number("CropHeight",                   468,  1,      FRAME_HEIGHT, Capture<&P::m_CropHeight>),
     // The framing assistant's.
-    Number("Framing Overlay",              1,    0,              1),
-    Number("Capture When Framed",          0,    0,              1),
-    Number("Framing Roll Limit",           8,    1,              45),   // degrees
-    Number("Framing Eye Line Low",         50,   0,              100),  // percent of the crop's height
-    Number("Framing Eye Line High",        70,   0,              100),
-    Number("Framing Face Height Low",      70,   1,              100),
-    Number("Framing Face Height High",     80,   1,              100),
-    Number("Framing Centre Tolerance",     5,    1,              50),   // percent of the crop's width
+    Number("Framing Overlay",              1,    0,      1,       Framing<&F::m_FramingOverlay>, FRAMING_ROW),
+    Number("Capture When Framed",          0,    0,      1,       Framing<&F::m_CaptureWhenFramed>, FRAMING_ROW),
+    Number("Framing Roll Limit",           8,    1,      45,      Framing<&F::m_FramingRollLimit>, FRAMING_ROW),   // degrees
+    Number("Framing Eye Line Low",         50,   0,      100,     Framing<&F::m_FramingEyeLineLow>, FRAMING_ROW),  // percent of the crop's height
+    Number("Framing Eye Line High",        70,   0,      100,     Framing<&F::m_FramingEyeLineHigh>, FRAMING_ROW),
+    Number("Framing Face Height Low",      70,   1,      100,     Framing<&F::m_FramingFaceHeightLow>, FRAMING_ROW),
+    Number("Framing Face Height High",     80,   1,      100,     Framing<&F::m_FramingFaceHeightHigh>, FRAMING_ROW),
+    Number("Framing Centre Tolerance",     5,    1,      50,      Framing<&F::m_FramingCentreTolerance>, FRAMING_ROW),  // percent of the crop's width
 };
 // clang-format on
 
@@ -231,12 +301,22 @@ consteval const SettingRow& Row(std::string_view key)
 bool NumberSettingRange(std::string_view key, int* lowest, int* highest)
 {
     for (const SettingRow& row : SETTINGS)
-        if (std::string_view(row.key) == key && row.type != SettingType::Text) {
+        if (std::string_view(row.key) == key && (row.type == SettingType::Number || row.type == SettingType::Byte)) {
             *lowest = row.lowest;
             *highest = row.highest;
             return true;
         }
     return false;
+}
+
+std::vector<SettingDescription> DescribeSettings()
+{
+    std::vector<SettingDescription> rows;
+    for (const SettingRow& row : SETTINGS)
+        rows.push_back({row.key, row.type == SettingType::Number || row.type == SettingType::Byte,
+                        row.type == SettingType::Byte, row.fallback, row.lowest, row.highest, (row.use & LOADED) != 0,
+                        (row.use & SAVED) != 0});
+    return rows;
 }
 
 namespace {
@@ -341,109 +421,64 @@ private:
     std::map<std::string, int> m_Numbers;  // every number read so far, for the defaults that name one
 };
 
-// The framing assistant's members, by their rows.
-struct FramingValue {
-    const SettingRow* row;
-    int FramingSettings::*member;
-};
-constexpr FramingValue FRAMING_VALUES[] = {
-    {&Row("Framing Overlay"), &FramingSettings::m_FramingOverlay},
-    {&Row("Capture When Framed"), &FramingSettings::m_CaptureWhenFramed},
-    {&Row("Framing Roll Limit"), &FramingSettings::m_FramingRollLimit},
-    {&Row("Framing Eye Line Low"), &FramingSettings::m_FramingEyeLineLow},
-    {&Row("Framing Eye Line High"), &FramingSettings::m_FramingEyeLineHigh},
-    {&Row("Framing Face Height Low"), &FramingSettings::m_FramingFaceHeightLow},
-    {&Row("Framing Face Height High"), &FramingSettings::m_FramingFaceHeightHigh},
-    {&Row("Framing Centre Tolerance"), &FramingSettings::m_FramingCentreTolerance},
-};
+// The value a save writes for `row`, from the settings as the station holds them ("PassWord" as
+// held, before a plain text becomes its hash).
+StoredValue SavedValue(const SettingRow& row, StationSettings& s)
+{
+    switch (row.type) {
+    case SettingType::Text:
+        return TextValue(row.string(s));
+    case SettingType::Number:
+        return NumberValue(row.number(s));
+    case SettingType::Byte:  // the correction bytes go in the lowest byte; the upper bytes carry no meaning
+        return NumberValue(static_cast<uint8_t>(row.byte(s)));
+    case SettingType::Real: {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(row.real(s)));
+        return TextValue(text);
+    }
+    }
+    return {};
+}
+
+// Every value a save writes, in the table's order.
+std::vector<std::pair<const char*, StoredValue>> SavedValues(const StationSettings& settings)
+{
+    // The accessors bind to fields of a non-const record; a save reads them only.
+    StationSettings& s = const_cast<StationSettings&>(settings);
+    std::vector<std::pair<const char*, StoredValue>> values;
+    for (const SettingRow& row : SETTINGS)
+        if ((row.use & SAVED) != 0)
+            values.emplace_back(row.key, SavedValue(row, s));
+    return values;
+}
+
+// Reads every loaded row into its field (a row without a field is read for the key's sake: its
+// missing value is written with the default).
+void LoadRows(SettingsReader& r, StationSettings& s)
+{
+    for (const SettingRow& row : SETTINGS) {
+        if ((row.use & LOADED) == 0)
+            continue;
+        if (row.type == SettingType::Text) {
+            std::string text = r.Text(row);
+            if (row.string != nullptr)
+                row.string(s) = std::move(text);
+        } else if (row.type == SettingType::Byte) {
+            row.byte(s) = static_cast<int8_t>(r.Number(row));
+        } else if (row.number != nullptr) {
+            row.number(s) = r.Number(row);
+        }
+    }
+}
 
 // A band whose low end lies above its high end takes both defaults.
-void KeepBand(FramingSettings& s, int FramingSettings::*low, int FramingSettings::*high)
+void KeepBand(StationSettings& s, const SettingRow& low, const SettingRow& high)
 {
-    if (s.*low <= s.*high)
-        return;
-    for (const FramingValue& v : FRAMING_VALUES)
-        if (v.member == low || v.member == high)
-            s.*(v.member) = v.row->fallback;
-}
-
-// The framing assistant's values, after the station's own.
-void LoadFramingSettings(SettingsReader& r, FramingSettings& s)
-{
-    for (const FramingValue& v : FRAMING_VALUES)
-        s.*(v.member) = r.Number(*v.row);
-    KeepBand(s, &FramingSettings::m_FramingEyeLineLow, &FramingSettings::m_FramingEyeLineHigh);
-    KeepBand(s, &FramingSettings::m_FramingFaceHeightLow, &FramingSettings::m_FramingFaceHeightHigh);
-}
-
-// The station's own values in the save's order, as the station holds them ("PassWord" as held,
-// before a plain text becomes its hash).
-std::vector<std::pair<const char*, StoredValue>> StationValues(const StationSettings& s)
-{
-    char factor[32];
-    std::snprintf(factor, sizeof factor, "%g", static_cast<double>(s.capture.m_AutoCorrectionFactor));
-    // The correction bytes go in the lowest byte; the upper bytes carry no meaning.
-    auto byte = [](int8_t b) { return NumberValue(static_cast<uint8_t>(b)); };
-    return {
-        {"Zoom Position", NumberValue(s.camera.m_ZoomPosition)},
-        {"CropWidth", NumberValue(s.capture.m_CropWidth)},
-        {"CropHeight", NumberValue(s.capture.m_CropHeight)},
-        {"AutoFocus", NumberValue(s.camera.m_AutoFocus)},
-        {"FlashIrisLevel", NumberValue(s.camera.m_FlashIrisLevel)},
-        {"Top", NumberValue(s.placement.m_WindowTop)},
-        {"Left", NumberValue(s.placement.m_WindowLeft)},
-        {"FlashDelay", NumberValue(s.camera.m_FlashDelay)},
-        {"PreviewCapture", NumberValue(s.capture.m_PreviewCapture)},
-        {"FlashCapture", NumberValue(s.capture.m_FlashCapture)},
-        {"Sharpness", NumberValue(s.camera.m_Sharpness)},
-        {"RedPreviewOffset", NumberValue(s.camera.m_RedPreviewOffset)},
-        {"RedFlashOffset", NumberValue(s.camera.m_RedFlashOffset)},
-        {"BluePreviewOffset", NumberValue(s.camera.m_BluePreviewOffset)},
-        {"BlueFlashOffset", NumberValue(s.camera.m_BlueFlashOffset)},
-        {"ChromaLevel", NumberValue(s.camera.m_ChromaLevel)},
-        {"FlashChromaLevel", NumberValue(s.camera.m_FlashChromaLevel)},
-        {"Brightness", NumberValue(s.camera.m_Brightness)},
-        {"Contrast", NumberValue(s.camera.m_Contrast)},
-        {"Aperature", NumberValue(s.camera.m_Aperature)},
-        {"PTZSpeed", NumberValue(s.camera.m_PTZSpeed)},
-        {"CompressionLevel", NumberValue(s.camera.m_CompressionLevel)},
-        {"CropSelect", NumberValue(s.capture.m_CropSelect)},
-        {"PassWord", TextValue(s.m_Password)},
-        {"LiveCapture", NumberValue(s.capture.m_LiveCapture)},
-        {"AutoCorrectionFactor", TextValue(factor)},
-        {"AutoPositionEnabled", NumberValue(s.camera.m_AutoPositionEnabled)},
-        {"Pan Reverse", NumberValue(s.camera.m_PanReverse)},
-        {"Tilt Reverse", NumberValue(s.camera.m_TiltReverse)},
-        {"XCenterOffset", NumberValue(s.camera.m_XCenterOffset)},
-        {"YCenterOffset", NumberValue(s.camera.m_YCenterOffset)},
-        {"Lock Zoom", NumberValue(s.camera.m_LockZoom)},
-        {"Lock Iris", NumberValue(s.camera.m_LockIris)},
-        {"RotationAngle", NumberValue(s.capture.m_RotationAngle)},
-        {"Auto White", NumberValue(s.camera.m_AutoWhite)},
-        {"Red Lock Gain", NumberValue(s.camera.m_RedLockGain)},
-        {"Blue Lock Gain", NumberValue(s.camera.m_BlueLockGain)},
-        {"DefaultRedPreviewOffset", NumberValue(s.camera.m_DefaultRedPreviewOffset)},
-        {"Flash Color Correction", NumberValue(s.camera.m_FlashColorCorrection)},
-        {"RedFlashCorrection", byte(s.capture.m_RedFlashCorrection)},
-        {"BlueFlashCorrection", byte(s.capture.m_BlueFlashCorrection)},
-        {"RedLiveCorrection", byte(s.capture.m_RedLiveCorrection)},
-        {"BlueLiveCorrection", byte(s.capture.m_BlueLiveCorrection)},
-        {"ColorCorrectionLock", NumberValue(s.capture.m_ColorCorrectionLock)},
-        {"Capture Type", NumberValue(s.capture.m_CaptureType)},
-        {"Compression Factor", NumberValue(s.capture.m_CompressionFactor)},
-        {"Path", TextValue(s.capture.m_Path)},
-        {"Save File Type", NumberValue(s.capture.m_SaveFileType)},
-    };
-}
-
-// Every value a save writes, in the save's order: the station's own, then the framing
-// assistant's.
-std::vector<std::pair<const char*, StoredValue>> SavedValues(const StationSettings& s)
-{
-    std::vector<std::pair<const char*, StoredValue>> values = StationValues(s);
-    for (const FramingValue& v : FRAMING_VALUES)
-        values.emplace_back(v.row->key, NumberValue(s.framing.*(v.member)));
-    return values;
+    if (low.number(s) > high.number(s)) {
+        low.number(s) = low.fallback;
+        high.number(s) = high.fallback;
+    }
 }
 
 // Remembers what the station and the key hold now, for the next save.
@@ -462,8 +497,11 @@ void Remember(SettingsMemory& memory, const StationSettings& s, RegistryKey* key
 
 void SetFramingDefaults(FramingSettings& framing)
 {
-    for (const FramingValue& v : FRAMING_VALUES)
-        framing.*(v.member) = v.row->fallback;
+    StationSettings defaults;
+    for (const SettingRow& row : SETTINGS)
+        if ((row.use & FRAMING) != 0)
+            row.number(defaults) = row.fallback;
+    framing = defaults.framing;
 }
 
 std::string DefaultJpgFileName()
@@ -481,80 +519,21 @@ void LoadSettings(StationSettings& s, int screenWidth, int screenHeight)
     s.memory = SettingsMemory();
     SettingsReader r(s.memory);
 
-    s.capture.m_JpgFileName = r.Text(Row("JPG File Name"));
-    s.capture.m_Path = r.Text(Row("Path"));
-    s.m_Password = r.Text(Row("PassWord"));
-    r.Text(Row(CAMERA_VALUE));  // read by ReadStoredCamera before the camera opens
-
-    s.camera.m_ZoomPosition = r.Number(Row("Zoom Position"));
-    s.camera.m_AutoFocus = r.Number(Row("AutoFocus"));
-    s.camera.m_DefaultSharpness = r.Number(Row("DefaultSharpness"));
-    s.camera.m_DefaultRedPreviewOffset = r.Number(Row("DefaultRedPreviewOffset"));
-    s.camera.m_DefaultBluePreviewOffset = r.Number(Row("DefaultBluePreviewOffset"));
-    s.camera.m_DefaultRedFlashOffset = r.Number(Row("DefaultRedFlashOffset"));
-    s.camera.m_DefaultBlueFlashOffset = r.Number(Row("DefaultBlueFlashOffset"));
-    s.camera.m_DefaultChromaPreviewLevel = r.Number(Row("DefaultChromaPreviewLevel"));
-    s.camera.m_DefaultChromaFlashLevel = r.Number(Row("DefaultChromaFlashLevel"));
-    s.camera.m_DefaultAperature = r.Number(Row("DefaultAperature"));
-    s.camera.m_DefaultFlashDelay = r.Number(Row("DefaultFlashDelay"));
-    s.camera.m_ChromaLevel = r.Number(Row("ChromaLevel"));
-    s.camera.m_FlashChromaLevel = r.Number(Row("FlashChromaLevel"));
-
+    LoadRows(r, s);
     // The window comes back on the screen (a minimised window saved a position far off it).
-    s.placement.m_WindowTop = r.Number(Row("Top"));
-    if (s.placement.m_WindowTop < 0)
-        s.placement.m_WindowTop = 2;
-    else if (s.placement.m_WindowTop > screenHeight)
-        s.placement.m_WindowTop = screenHeight - 2;
-    s.placement.m_WindowLeft = r.Number(Row("Left"));
-    if (s.placement.m_WindowLeft < 0)
-        s.placement.m_WindowLeft = 0;
-    else if (s.placement.m_WindowLeft > screenWidth)
-        s.placement.m_WindowLeft = screenWidth - 10;
-
-    s.camera.m_FlashIrisLevel = r.Number(Row("FlashIrisLevel"));
-    s.capture.m_PreviewCapture = r.Number(Row("PreviewCapture"));
-    s.capture.m_FlashCapture = r.Number(Row("FlashCapture"));
-    s.camera.m_Sharpness = r.Number(Row("Sharpness"));
-    s.camera.m_RedPreviewOffset = r.Number(Row("RedPreviewOffset"));
-    s.camera.m_RedFlashOffset = r.Number(Row("RedFlashOffset"));
-    s.camera.m_BluePreviewOffset = r.Number(Row("BluePreviewOffset"));
-    s.camera.m_BlueFlashOffset = r.Number(Row("BlueFlashOffset"));
-    s.camera.m_Brightness = r.Number(Row("Brightness"));
-    s.camera.m_Contrast = r.Number(Row("Contrast"));
-    s.camera.m_Aperature = r.Number(Row("Aperature"));
-    s.camera.m_PTZSpeed = r.Number(Row("PTZSpeed"));
-    s.camera.m_CompressionLevel = r.Number(Row("CompressionLevel"));
-    s.capture.m_CropSelect = r.Number(Row("CropSelect"));
-    s.capture.m_LiveCapture = r.Number(Row("LiveCapture"));
-    s.camera.m_ZoomAutoPosition = r.Number(Row("ZoomAutoPosition"));
-    s.camera.m_AutoPositionEnabled = r.Number(Row("AutoPositionEnabled"));
-    s.camera.m_CalibrationError = r.Number(Row("CalibrationError"));
-    s.camera.m_PanReverse = r.Number(Row("Pan Reverse"));
-    s.camera.m_TiltReverse = r.Number(Row("Tilt Reverse"));
-    s.camera.m_XCenterOffset = r.Number(Row("XCenterOffset"));
-    s.camera.m_YCenterOffset = r.Number(Row("YCenterOffset"));
-    s.camera.m_LockZoom = r.Number(Row("Lock Zoom"));
-    s.camera.m_LockIris = r.Number(Row("Lock Iris"));
-    s.camera.m_AutoWhite = r.Number(Row("Auto White"));
-    s.camera.m_RedLockGain = r.Number(Row("Red Lock Gain"));
-    s.camera.m_BlueLockGain = r.Number(Row("Blue Lock Gain"));
-    s.camera.m_FlashColorCorrection = r.Number(Row("Flash Color Correction"));
-    s.capture.m_RedFlashCorrection = static_cast<int8_t>(r.Number(Row("RedFlashCorrection")));
-    s.capture.m_BlueFlashCorrection = static_cast<int8_t>(r.Number(Row("BlueFlashCorrection")));
-    s.capture.m_RedLiveCorrection = static_cast<int8_t>(r.Number(Row("RedLiveCorrection")));
-    s.capture.m_BlueLiveCorrection = static_cast<int8_t>(r.Number(Row("BlueLiveCorrection")));
-    s.capture.m_ColorCorrectionLock = r.Number(Row("ColorCorrectionLock"));
-    s.capture.m_CaptureType = r.Number(Row("Capture Type"));
-    s.capture.m_CompressionFactor = r.Number(Row("Compression Factor"));
-    s.capture.m_SaveFileType = r.Number(Row("Save File Type"));
+    int& top = s.placement.m_WindowTop;
+    if (top < 0)
+        top = 2;
+    else if (top > screenHeight)
+        top = screenHeight - 2;
+    int& left = s.placement.m_WindowLeft;
+    if (left < 0)
+        left = 0;
+    else if (left > screenWidth)
+        left = screenWidth - 10;
     s.capture.m_RotationAngle = 0;
-
-    // The crop, centred in the frame.
-    s.capture.m_CropWidth = r.Number(Row("CropWidth"));
-    s.capture.m_CropHeight = r.Number(Row("CropHeight"));
-
-    LoadFramingSettings(r, s.framing);
+    KeepBand(s, Row("Framing Eye Line Low"), Row("Framing Eye Line High"));
+    KeepBand(s, Row("Framing Face Height Low"), Row("Framing Face Height High"));
 
     Remember(s.memory, s, r.IsOpen() ? &r.Key() : nullptr);
     // Fail closed: a settings file that was damaged (or is not a file) must not open the settings

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "station/station_settings.h"
 
@@ -36,6 +37,21 @@ void SetFramingDefaults(FramingSettings& framing);
 // The range (both ends included) a load accepts for the number setting `key`, so a page that
 // sets it takes no value the next start would refuse. False for a name without a number row.
 bool NumberSettingRange(std::string_view key, int* lowest, int* highest);
+
+// One row of the settings table as the load and the save see it, for tests and tools: the value
+// name, whether it is a number (a byte counts as one; a byte is saved in its lowest byte alone), its
+// default and range, and whether the load reads it and the save writes it.
+struct SettingDescription {
+    std::string_view key;
+    bool number = false;
+    bool byte = false;
+    int fallback = 0;
+    int lowest = 0;
+    int highest = 0;
+    bool loaded = false;
+    bool saved = false;
+};
+std::vector<SettingDescription> DescribeSettings();
 
 // Loads every setting into `settings`. The screen size comes from the platform (the caller).
 // When the key cannot be opened, every member takes its default and nothing is written. A value

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -597,6 +598,49 @@ TEST_F(SettingsTest, FailedSaveIsReported)
     EXPECT_TRUE(SaveSettings(s, 0, 0));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(File(), before);
+}
+
+// Every row of the table binds its own field: a value stored at each end of a row's range is
+// loaded into the station and written back by a save into a new file, for every number the load
+// reads and the save writes. Two rows bound to one field, or a row bound to none, lose a value.
+TEST_F(SettingsTest, EveryRowCarriesItsOwnValueThroughLoadAndSave)
+{
+    for (const bool lowEnd : {true, false}) {
+        std::string lines;
+        std::map<std::string, std::string> expected;
+        int distinct = 1;
+        for (const SettingDescription& row : DescribeSettings()) {
+            if (!row.number || !row.loaded || !row.saved || row.key == "Top" || row.key == "Left")
+                continue;
+            // Near one end of the range, different from the default and from the other rows'
+            // values where the range allows.
+            const long span = std::min<long>(static_cast<long>(row.highest) - row.lowest + 1, 1000);
+            // (Rows later in the table get the higher values at both ends, so each band's low end
+            // stays below its high end.)
+            long value = lowEnd ? row.lowest + distinct % span : row.highest - (100 - distinct) % span;
+            if (value == row.fallback && span > 1)
+                value = value == row.lowest ? value + 1 : value - 1;
+            ++distinct;
+            char stored[16];
+            std::snprintf(stored, sizeof stored, "%08x", static_cast<uint32_t>(value));
+            lines += "\"" + std::string(row.key) + "\"=dword:" + stored + "\n";
+            // A byte is saved in the lowest byte alone.
+            expected[std::string(row.key)] = row.byte ? "000000" + std::string(stored).substr(6) : stored;
+        }
+        ASSERT_GT(expected.size(), 40u);
+        Stored(lines);
+        StationSettings s = Load();
+        SetRegistryFilePath(folder / (lowEnd ? "low.reg" : "high.reg"));  // a new file: every value is written
+        ASSERT_TRUE(SaveSettings(s, 0, 0));
+        const std::string saved = File();
+        for (const auto& [key, value] : expected) {
+            const std::string line = "\"" + key + "\"=dword:";
+            const size_t at = saved.find(line);
+            ASSERT_NE(at, std::string::npos) << key;
+            EXPECT_EQ(saved.substr(at + line.size(), 8), value) << key;
+        }
+        SetRegistryFilePath(folder / "registry.reg");
+    }
 }
 
 TEST_F(SettingsTest, SaveWritesTheSetInOrderAndLoadGivesItBack)
