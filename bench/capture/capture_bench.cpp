@@ -61,7 +61,7 @@ std::string DiskFolder()
     return std::filesystem::temp_directory_path().string();
 }
 
-// A station state with the capture bitmap and the default settings of a still, its file in `folder`.
+// The station's parts with the capture bitmap and the default settings of a still, its file in `folder`.
 struct Station {
     explicit Station(const std::string& folder = MemoryFolder(), int sharpness = 2)
     {

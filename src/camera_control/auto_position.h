@@ -69,7 +69,7 @@ std::string AutoPositionInstructions();
 // The same parts one by one, in order.
 std::vector<std::string> AutoPositionInstructionParts();
 
-// The page's handler logic over the station state and the page's controls by name. The reverse
+// The page's handler logic over the settings, the camera's status and the page's controls by name. The reverse
 // check boxes act at once; the offsets are shown read-only.
 class AutoPositionPage {
 public:

@@ -1,4 +1,4 @@
-// The main window's data exchange between its controls and the station state.
+// The main window's data exchange between its controls and the capture settings and camera status.
 #include "platform/dialog_exchange.h"
 #include "station/main_window_ids.h"
 #include "station/station_context.h"

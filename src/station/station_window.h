@@ -1,4 +1,4 @@
-// What the parts above the station's state (camera control pages, capture, the settings pages)
+// What the floors above station/ (camera control pages, capture, the settings pages)
 // need of the main window and of the window system, as interfaces: the main window's handler
 // logic (main_window/) implements StationWindow, the Qt shell and the headless capture command
 // implement MainWindowHost. So those parts depend on these interfaces, never on the main window.

@@ -78,7 +78,7 @@ private:
 };
 
 // The sequence and its host live with the main window's logic, which releases a still that a
-// review still holds before the station state goes away.
+// review still holds before the window's parts go away.
 struct CaptureExtension : MainWindowExtension {
     explicit CaptureExtension(CKestrelDlg& dialog) : host(dialog), sequence(dialog.Logic(), host) {}
     QtCaptureHost host;

@@ -1,7 +1,7 @@
 // The handler logic of the "Advanced" page (dialog 187): live sharpness (aperture) and the
 // sharpness of stills, the iris, zoom and colour locks, auto or manual focus, the live capture
-// speed, fine zoom steps and the page's defaults. It works on the station state and on the
-// page's controls by name; the Qt page (prop_advanced.h) forwards its widgets' signals here.
+// speed, fine zoom steps and the page's defaults. It works on the settings and on the page's
+// controls by name; the Qt page (prop_advanced.h) forwards its widgets' signals here.
 #pragma once
 
 #include "platform/dialog_controls.h"

@@ -1,5 +1,5 @@
 // The virtual camera on a virtual clock behind a camera link of the rig's own, brought up as the station's
-// start-up does (enable, the 500 ms wait, video mode, model detection), with the station state
+// start-up does (enable, the 500 ms wait, video mode, model detection), with the station's parts
 // and recording controls the camera routines work on: the rig of the closed-loop tests.
 #pragma once
 
