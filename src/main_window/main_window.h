@@ -1,8 +1,9 @@
 // The main window's handler logic: start-up, layout around the crop rectangle, the live preview
-// pump, the settings sheet gate, the client protocol and the close sequence. It owns the station's
-// parts (settings, window state, camera status, aiming keys), works on the camera link it is given, and reaches the window only through
-// DialogControls (controls by name), Notifier (message boxes, beeps) and MainWindowHost
-// (window-level services), so it runs in tests without any widget. The Qt main window
+// pump, the settings sheet gate, the client protocol and the close sequence. It owns the
+// station's parts (settings, window state, camera status, aiming keys), works on the camera link
+// it is given, and reaches the window only through DialogControls (controls by name), Notifier
+// (message boxes, beeps) and MainWindowHost (window-level services), so it runs in tests without
+// any widget. The Qt main window
 // (station_ui/kestrel_dlg.h) implements the three interfaces.
 #pragma once
 
