@@ -261,7 +261,7 @@ void CaptureSequence::FailCapture()
         return;
     }
     m_Window.OnClose();
-    m_Window.Host().ExitProcess(1);
+    m_Window.End().ExitProcess(1);
 }
 
 bool CaptureSequence::ReadStillFrame()
@@ -299,13 +299,13 @@ bool CaptureSequence::SendStillReady()
     // client's answer (MainWindowHost), so a client that hangs cannot hang the station.
     if (m_Context.window.m_hClientWnd == nullptr)
         return false;
-    m_Window.Host().SendToClient(m_Context.window.m_hClientWnd, UM_STILL_READY);
+    m_Window.Client().SendToClient(m_Context.window.m_hClientWnd, UM_STILL_READY);
     return true;
 }
 
 void CaptureSequence::ShowDeliveryStatus(bool delivered, bool told)
 {
-    m_Window.Host().ShowStatus(delivered ? DeliveryStatusText(m_DeliveredTo, told) : STILL_NOT_SAVED_STATUS);
+    m_Window.Status().ShowStatus(delivered ? DeliveryStatusText(m_DeliveredTo, told) : STILL_NOT_SAVED_STATUS);
 }
 
 void CaptureSequence::ApplyStillCorrection()
@@ -381,7 +381,7 @@ void CaptureSequence::EndReview(bool save)
     if (save)
         ShowDeliveryStatus(delivered, told);
     else
-        m_Window.Host().ShowStatus(STILL_DISCARDED_STATUS);
+        m_Window.Status().ShowStatus(STILL_DISCARDED_STATUS);
     m_Running = false;
 }
 

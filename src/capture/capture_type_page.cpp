@@ -51,8 +51,8 @@ bool ParseWholeNumber(const std::string& text, int* value)
     return true;
 }
 
-CaptureTypePage::CaptureTypePage(StationWindow& mainWindow, DialogControls& controls, Notifier& notifier)
-    : m_pMainDlg(&mainWindow), m_Settings(mainWindow.Context().settings), m_Controls(controls), m_Notifier(notifier)
+CaptureTypePage::CaptureTypePage(StationSettings& settings, DialogControls& controls, Notifier& notifier)
+    : m_Settings(settings), m_Controls(controls), m_Notifier(notifier)
 {
 }
 

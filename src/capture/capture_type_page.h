@@ -43,10 +43,9 @@ public:
     // operator confirms.
     using AskFolder = std::function<bool(const std::string& folder, std::string* chosen)>;
 
-    CaptureTypePage(StationWindow& mainWindow, DialogControls& controls, Notifier& notifier);
+    CaptureTypePage(StationSettings& settings, DialogControls& controls, Notifier& notifier);
 
     // Fields, as bound to the controls.
-    StationWindow* m_pMainDlg;
     int m_nCaptureType = -1;         // radio group 1210
     std::string m_strPath;           // copy of m_Path, edit 1205 (read-only)
     int m_nCompressionFactor = 0;    // edit 1011

@@ -37,9 +37,9 @@ int LeadingInteger(const std::string& text)
     return number > INT_MAX ? INT_MAX : (number < INT_MIN ? INT_MIN : static_cast<int>(number));
 }
 
-CropPage::CropPage(StationWindow& mainWindow, DialogControls& controls, Notifier& notifier,
-                   std::function<void(bool)> setEditsReadOnly)
-    : m_pMainDlg(&mainWindow), m_Settings(mainWindow.Context().settings), m_Status(mainWindow.Context().status), m_Controls(controls), m_Notifier(notifier),
+CropPage::CropPage(StationSettings& settings, CameraStatus& status, CropLayout& layout, DialogControls& controls,
+                   Notifier& notifier, std::function<void(bool)> setEditsReadOnly)
+    : m_pLayout(&layout), m_Settings(settings), m_Status(status), m_Controls(controls), m_Notifier(notifier),
       m_SetEditsReadOnly(std::move(setEditsReadOnly))
 {
 }
@@ -108,7 +108,7 @@ bool CropPage::ApplyCrop()
     if (fits) {
         m_Settings.capture.m_CropWidth = width;
         m_Settings.capture.m_CropHeight = height;
-        m_pMainDlg->LayoutForCrop();  // centres the crop: m_CropLeft and m_CropTop follow
+        m_pLayout->LayoutForCrop();  // the window takes the new size; the crop stays centred
     }
     // The edits show the crop in force, as the rest of the station reads it.
     m_strWidth = Decimal(m_Settings.capture.m_CropWidth);

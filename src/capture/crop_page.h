@@ -46,12 +46,13 @@ int LeadingInteger(const std::string& text);
 
 class CropPage {
 public:
-    // `setEditsReadOnly` makes the width and height edits read-only or writable.
-    CropPage(StationWindow& mainWindow, DialogControls& controls, Notifier& notifier,
-             std::function<void(bool readOnly)> setEditsReadOnly);
+    // `layout` lays the main window out around a new crop; `setEditsReadOnly` makes the width
+    // and height edits read-only or writable.
+    CropPage(StationSettings& settings, CameraStatus& status, CropLayout& layout, DialogControls& controls,
+             Notifier& notifier, std::function<void(bool readOnly)> setEditsReadOnly);
 
     // Fields, as bound to the controls.
-    StationWindow* m_pMainDlg;
+    CropLayout* m_pLayout;
     std::string m_strWidth;       // edit IDC_CROP_WIDTH
     std::string m_strHeight;      // edit IDC_CROP_HEIGHT
     int m_nCropChoice = -1;       // radio group CROP_CHOICE_RADIOS

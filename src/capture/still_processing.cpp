@@ -57,7 +57,7 @@ int ProcessStill(const StillContext& s)
         const bool frameSize = h.width == FRAME_WIDTH && (h.height == FRAME_HEIGHT || h.height == -FRAME_HEIGHT);
         if (CropFitsFrame(s) && frameSize)
             result = ImageCreateSharpenedFromDib(&s.still.m_StillBitmap, h, s.window.m_pCaptureBits, FRAME_BYTES,
-                                                 CropLeftFor(s.capture.m_CropWidth), CropTopFor(s.capture.m_CropHeight), s.capture.m_CropWidth,
+                                                 s.capture.CropLeft(), s.capture.CropTop(), s.capture.m_CropWidth,
                                                  s.capture.m_CropHeight, SharpenStrength(s.camera.m_Sharpness));
     }
     if (result == IMAGE_SUCCESS)
@@ -125,9 +125,8 @@ int CropStill(const StillContext& s)
     const ImageBitmap& still = s.still.m_StillBitmap;
     if (!CropFitsFrame(s) || !ImageIsAllocated(still) || still.width != FRAME_WIDTH || still.height != FRAME_HEIGHT)
         return IMAGE_INVALID;
-    const int left = CropLeftFor(s.capture.m_CropWidth);
-    const int top = CropTopFor(s.capture.m_CropHeight);
-    return ImageTrim(&s.still.m_StillBitmap, left, top, s.capture.m_CropWidth, s.capture.m_CropHeight);
+    const CropRect crop = s.capture.Crop();
+    return ImageTrim(&s.still.m_StillBitmap, crop.left, crop.top, crop.width, crop.height);
 }
 
 int CopyStillPixels(const StillContext& s)

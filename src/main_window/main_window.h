@@ -37,7 +37,10 @@ public:
     MainWindow& operator=(const MainWindow&) = delete;
 
     StationContext& Context() override { return m_Context; }
-    MainWindowHost& Host() override { return m_Host; }
+    MainWindowHost& Host() { return m_Host; }
+    ClientChannel& Client() override { return m_Host; }
+    StatusReport& Status() override { return m_Host; }
+    RunEnd& End() override { return m_Host; }
     CameraLink& Link() { return m_Context.link; }
     const DisplayWindowState& Display() const { return m_Display; }
 

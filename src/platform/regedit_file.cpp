@@ -260,6 +260,51 @@ std::string HexList(const std::vector<uint8_t>& data)
     return out;
 }
 
+// The text's lines, split at '\n' from `start` on, each without its '\r'; the file's final
+// newline ends the last line rather than starting an empty one.
+std::vector<std::string> SplitLines(const std::string& body, size_t start)
+{
+    std::vector<std::string> raw;
+    while (start <= body.size()) {
+        size_t end = body.find('\n', start);
+        if (end == std::string::npos)
+            end = body.size();
+        std::string line = body.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        raw.push_back(line);
+        if (end == body.size())
+            break;
+        start = end + 1;
+    }
+    if (!raw.empty() && raw.back().empty())
+        raw.pop_back();  // the file's final newline
+    return raw;
+}
+
+// A value line ("name"=data, continuation lines joined): its name, value and whether it deletes
+// the value. Null when it reads, else what is wrong with it, to follow "line N".
+const char* ParseValueLine(const std::string& text, bool version5, std::string* name, RegValue* value, bool* deleted)
+{
+    size_t pos = text.find('"');
+    if (pos == std::string::npos || !Trim(text.substr(0, pos)).empty() || !ParseQuoted(text, pos, name))
+        return " is not a value";
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
+        ++pos;
+    if (pos >= text.size() || text[pos] != '=')
+        return " has no '='";
+    if (!ParseData(text.substr(pos + 1), value, deleted))
+        return " has data that cannot be read";
+    if (version5 && IsTextType(value->type) && Trim(text.substr(pos + 1))[0] != '"') {
+        // Version 5 writes texts in hex as UTF-16LE; they are held as UTF-8 like quoted ones.
+        std::string utf8;
+        if (!Utf16LeToUtf8(value->data.data(), value->data.size(), &utf8))
+            return " has a text that is not valid UTF-16";
+        value->data.assign(utf8.begin(), utf8.end());
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::string RegEditQuote(const std::string& text)
@@ -307,22 +352,8 @@ bool RegEditFile::Parse(const std::string& text, const std::string& section, Reg
     const size_t firstEnd = body.find('\n', start);
     file.m_CrLf = firstEnd != std::string::npos && firstEnd > start && body[firstEnd - 1] == '\r';
 
-    // Split into lines, joining continuation lines (a value line ending with a backslash).
-    std::vector<std::string> raw;
-    while (start <= body.size()) {
-        size_t end = body.find('\n', start);
-        if (end == std::string::npos)
-            end = body.size();
-        std::string line = body.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        raw.push_back(line);
-        if (end == body.size())
-            break;
-        start = end + 1;
-    }
-    if (!raw.empty() && raw.back().empty())
-        raw.pop_back();  // the file's final newline
+    // The lines; the loop below joins continuation lines (a value line ending with a backslash).
+    const std::vector<std::string> raw = SplitLines(body, start);
 
     std::string current;
     bool headerSeen = false;
@@ -356,24 +387,8 @@ bool RegEditFile::Parse(const std::string& text, const std::string& section, Reg
         }
         while (!entry.text.empty() && entry.text.back() == '\\' && i + 1 < raw.size())
             entry.text += "\n" + raw[++i];
-        size_t pos = entry.text.find('"');
-        const std::string where = "line " + std::to_string(i + 1);
-        if (pos == std::string::npos || !Trim(entry.text.substr(0, pos)).empty() ||
-            !ParseQuoted(entry.text, pos, &entry.name))
-            return fail(where + " is not a value");
-        while (pos < entry.text.size() && (entry.text[pos] == ' ' || entry.text[pos] == '\t'))
-            ++pos;
-        if (pos >= entry.text.size() || entry.text[pos] != '=')
-            return fail(where + " has no '='");
-        if (!ParseData(entry.text.substr(pos + 1), &entry.value, &entry.deleted))
-            return fail(where + " has data that cannot be read");
-        if (file.m_Version5 && IsTextType(entry.value.type) && Trim(entry.text.substr(pos + 1))[0] != '"') {
-            // Version 5 writes texts in hex as UTF-16LE; they are held as UTF-8 like quoted ones.
-            std::string utf8;
-            if (!Utf16LeToUtf8(entry.value.data.data(), entry.value.data.size(), &utf8))
-                return fail(where + " has a text that is not valid UTF-16");
-            entry.value.data.assign(utf8.begin(), utf8.end());
-        }
+        if (const char* problem = ParseValueLine(entry.text, file.m_Version5, &entry.name, &entry.value, &entry.deleted))
+            return fail("line " + std::to_string(i + 1) + problem);
         entry.isValue = true;
         file.m_Lines.push_back(entry);
     }

@@ -1,7 +1,8 @@
 // What the floors above station/ (camera control pages, capture, the settings pages)
-// need of the main window and of the window system, as interfaces: the main window's handler
-// logic (main_window/) implements StationWindow, the Qt shell and the headless capture command
-// implement MainWindowHost. So those parts depend on these interfaces, never on the main window.
+// need of the main window and of the window system, as small interfaces: the main window's
+// handler logic (main_window/) implements StationWindow, the Qt shell and the headless capture
+// command implement MainWindowHost, which gathers the window system's interfaces. Each part takes
+// only the interfaces it uses, so it depends on these, never on the main window.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +19,15 @@ struct WindowRect {
     int height = 0;
 };
 
-// What the logic needs of the window system. All coordinates are screen pixels for windows.
-class MainWindowHost {
-public:
-    virtual ~MainWindowHost() = default;
+// What the logic needs of the window system, in small interfaces by who uses them. All
+// coordinates are screen pixels for windows.
 
-    // The main window.
+// The main window's place, size and layout on the screen (the main window's logic; the Adjust
+// page, which moves the main window to make room for the sheet).
+class WindowFrame {
+public:
+    virtual ~WindowFrame() = default;
+
     virtual WindowRect OuterRect() const = 0;
     virtual void MoveWindowTo(int left, int top) = 0;  // outer top-left, size kept
     // Lays the window out around a picture `width` x `height` at the client origin: "&CAPTURE"
@@ -43,17 +47,33 @@ public:
         GetScreenSize(&r.width, &r.height);
         return r;
     }
+};
 
-    // Timer 1, the preview pump: one-shot arming, killed and re-armed by every tick.
+// Timer 1, the preview pump: one-shot arming, killed and re-armed by every tick.
+class PreviewPump {
+public:
+    virtual ~PreviewPump() = default;
+
     virtual void SetTimer(int periodMs) = 0;
     virtual void KillTimer() = 0;
+};
 
-    // The preview child (control 76, 640 x 480 at the client origin) with its frame bitmap, and
-    // the main window's own frame bitmap. Each returns the 921600-byte pixel buffer of a 640 x 480
-    // 24-bit bottom-up bitmap, or null when it cannot be made.
+// The preview child (control 76, 640 x 480 at the client origin) with its frame bitmap, and
+// the main window's own frame bitmap. Each returns the 921600-byte pixel buffer of a 640 x 480
+// 24-bit bottom-up bitmap, or null when it cannot be made.
+class PreviewSurfaces {
+public:
+    virtual ~PreviewSurfaces() = default;
+
     virtual uint8_t* CreatePreviewChild() = 0;
     virtual uint8_t* CreateCaptureBitmap() = 0;
     virtual void InvalidatePreview() = 0;
+};
+
+// The password gate and the settings sheet.
+class SettingsSheetHost {
+public:
+    virtual ~SettingsSheetHost() = default;
 
     // The password dialog: true with the entry when the operator pressed OK, false when the
     // dialog was cancelled (Esc or close box).
@@ -66,23 +86,51 @@ public:
     virtual WindowRect SheetRect() const = 0;
     virtual void MoveSheetTo(int left, int top) = 0;
     virtual void RaiseSheet() = 0;
+};
 
-    // The registered client: a message sent and answered (or timed out).
+// The registered client and the save its hide messages ask for (the main window's client
+// protocol; the capture sequence, which tells the client a still is ready).
+class ClientChannel {
+public:
+    virtual ~ClientChannel() = default;
+
+    // A message sent and answered (or timed out).
     virtual void SendToClient(WindowHandle client, uint32_t message) = 0;
     // Asks for MainWindow::OnDeferredSave to run once from the event loop, soon but not at once,
     // however often this is called before it runs. False when the host cannot defer (the logic
     // then saves at once).
     virtual bool DeferSave() { return false; }
+};
 
-    // A line for the operator at the bottom of the main window, shown for a few seconds: where
-    // the last still went, a badge application that took the output over. A host without such a
-    // line ignores it.
+// A line for the operator at the bottom of the main window, shown for a few seconds: where the
+// last still went, a badge application that took the output over. A host without such a line
+// ignores it.
+class StatusReport {
+public:
+    virtual ~StatusReport() = default;
+
     virtual void ShowStatus(const std::string& text) { (void)text; }
+};
 
-    // The end of the run: the modal dialog ends normally, or the process ends at once.
+// The end of the run: the modal dialog ends normally, or the process ends at once.
+class RunEnd {
+public:
+    virtual ~RunEnd() = default;
+
     virtual void EndDialog() = 0;
     virtual void ExitProcess(int code) = 0;
 };
+
+// All of the window system's services, for the main window's logic. The Qt shell and the
+// headless capture command implement it; the parts plugged into the window take only the small
+// interfaces above that they use.
+class MainWindowHost : public WindowFrame,
+                       public PreviewPump,
+                       public PreviewSurfaces,
+                       public SettingsSheetHost,
+                       public ClientChannel,
+                       public StatusReport,
+                       public RunEnd {};
 
 // A part of the station that plugs into the main window and holds memory of the window's parts
 // (the capture sequence with its still). The window owns it and destroys it before its parts.
@@ -91,21 +139,34 @@ public:
     virtual ~MainWindowExtension() = default;
 };
 
-// The main window's services that the parts plugged into it use.
-class StationWindow {
+// The preview's switches and the one-frame read into the main window's frame bitmap.
+class PreviewSwitches {
 public:
-    virtual ~StationWindow() = default;
+    virtual ~PreviewSwitches() = default;
 
-    virtual StationContext& Context() = 0;
-    virtual MainWindowHost& Host() = 0;
-
-    // Lays the window out around the crop rectangle and centres the crop in the frame.
-    virtual void LayoutForCrop() = 0;
-    // The close sequence: zoom read, camera closed, settings saved, client told, dialog ended.
-    virtual void OnClose() = 0;
-
-    // The preview's switches and the one-frame read into the main window's frame bitmap.
     virtual int StartPreview() = 0;
     virtual int StopPreview() = 0;
     virtual int ReadCaptureFrame() = 0;
+};
+
+// Lays the main window out around the crop rectangle of the capture settings (the Crop page,
+// after a new crop size; the crop itself is always centred in the frame).
+class CropLayout {
+public:
+    virtual ~CropLayout() = default;
+
+    virtual void LayoutForCrop() = 0;
+};
+
+// The main window's services that the capture sequence uses: the station's parts, the preview's
+// switches, the close sequence, and the host's client channel, status line and end of the run.
+class StationWindow : public PreviewSwitches, public CropLayout {
+public:
+    virtual StationContext& Context() = 0;
+    virtual ClientChannel& Client() = 0;
+    virtual StatusReport& Status() = 0;
+    virtual RunEnd& End() = 0;
+
+    // The close sequence: zoom read, camera closed, settings saved, client told, dialog ended.
+    virtual void OnClose() = 0;
 };

@@ -156,14 +156,14 @@ CaptureSequence* WireCapture(CKestrelDlg& dialog)
 
 QWidget* CreateCaptureTypePage(MainWindow& mainWindow, QWidget* parent)
 {
-    auto* page = new CCaptureType(mainWindow, parent);
+    auto* page = new CCaptureType(mainWindow.Context(), parent);
     page->Attach(std::make_unique<WidgetControls>(page));
     return page;
 }
 
 QWidget* CreateCropPage(MainWindow& mainWindow, QWidget* parent)
 {
-    auto* page = new CPropPageCrop(mainWindow, parent);
+    auto* page = new CPropPageCrop(mainWindow.Context(), mainWindow, parent);
     page->Attach(std::make_unique<WidgetControls>(page));
     return page;
 }

@@ -89,7 +89,7 @@ void ReadCameraGains(CameraStatus& status, CameraLink& link)
 // ---- Opening -------------------------------------------------------------------------------
 
 AdjustPage::AdjustPage(StationSettings& settings, CameraStatus& status, DialogControls& controls,
-                       MainWindowHost* host, CameraLink& link)
+                       WindowFrame* host, CameraLink& link)
     : m_Settings(settings), m_Status(status), m_Controls(controls), m_pHost(host), m_Link(link)
 {
 }

@@ -10,7 +10,7 @@
 #include "tuning_pages/tuning_page_ids.h"
 
 class CameraLink;
-class MainWindowHost;
+class WindowFrame;
 
 // Reads the camera's current red and blue gains into m_CameraRedGain and m_CameraBlueGain (low
 // bytes). Each query is sent twice and only the second answer is used, as with the model query.
@@ -41,7 +41,7 @@ class AdjustPage {
 public:
     // `host` gives the main window's rectangle for MakeRoomForSheet; null leaves it in place.
     // Gains and white balance go to the camera through `link`.
-    AdjustPage(StationSettings& settings, CameraStatus& status, DialogControls& controls, MainWindowHost* host, CameraLink& link);
+    AdjustPage(StationSettings& settings, CameraStatus& status, DialogControls& controls, WindowFrame* host, CameraLink& link);
 
     // The page opens: spin ranges, LoadAdjustPage, MakeRoomForSheet. `pageOuterWidth` is the
     // page's outer width in pixels. Returns true (focus to the first control).
@@ -102,6 +102,6 @@ private:
     StationSettings& m_Settings;
     CameraStatus& m_Status;
     DialogControls& m_Controls;
-    MainWindowHost* m_pHost;
+    WindowFrame* m_pHost;
     CameraLink& m_Link;
 };

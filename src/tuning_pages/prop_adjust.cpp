@@ -8,7 +8,7 @@
 #include "tuning_pages/tuning_page_controls.h"
 #include "ui_CPropAdjust.h"
 
-CPropAdjust::CPropAdjust(StationSettings& settings, CameraStatus& status, MainWindowHost* host, CameraLink& link, QWidget* parent)
+CPropAdjust::CPropAdjust(StationSettings& settings, CameraStatus& status, WindowFrame* host, CameraLink& link, QWidget* parent)
     : QWidget(parent), m_Ui(std::make_unique<Ui::CPropAdjust>())
 {
     m_Ui->setupUi(this);

@@ -16,7 +16,7 @@ class CPropAdjust;
 
 class AdjustPage;
 class CameraLink;
-class MainWindowHost;
+class WindowFrame;
 class TuningPageControls;
 
 class CPropAdjust : public QWidget {
@@ -24,7 +24,7 @@ class CPropAdjust : public QWidget {
 public:
     // Builds the page and opens it at once: spin ranges, the values of `state`, room for the
     // sheet on the left of the main window (`host`; null leaves the main window in place).
-    CPropAdjust(StationSettings& settings, CameraStatus& status, MainWindowHost* host, CameraLink& link, QWidget* parent = nullptr);
+    CPropAdjust(StationSettings& settings, CameraStatus& status, WindowFrame* host, CameraLink& link, QWidget* parent = nullptr);
     ~CPropAdjust() override;
 
     AdjustPage& Logic() { return *m_pPage; }

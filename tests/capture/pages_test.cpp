@@ -36,7 +36,7 @@ protected:
         state.settings.capture.m_CropWidth = width;
         state.settings.capture.m_CropHeight = height;
         state.status.m_CameraType = cameraType;
-        page = std::make_unique<CropPage>(window, controls, notifier, [this](bool ro) { readOnly = ro; });
+        page = std::make_unique<CropPage>(state.settings, state.status, window, controls, notifier, [this](bool ro) { readOnly = ro; });
         EXPECT_TRUE(page->OnInitDialog());
         return *page;
     }
@@ -162,7 +162,7 @@ class CaptureTypePageTest : public PagesTest {
 protected:
     CaptureTypePage& Open()
     {
-        page = std::make_unique<CaptureTypePage>(window, controls, notifier);
+        page = std::make_unique<CaptureTypePage>(state.settings, controls, notifier);
         page->askFolder = [this](const std::string& folder, std::string* chosen) {
             asked.push_back(folder);
             if (choice.empty())

@@ -25,8 +25,8 @@ bool AskFolderWithDialog(QWidget* parent, const std::string& folder, std::string
 
 }  // namespace
 
-CCaptureType::CCaptureType(StationWindow& mainWindow, QWidget* parent)
-    : QWidget(parent), m_Ui(std::make_unique<Ui::CCaptureType>()), m_MainWindow(mainWindow)
+CCaptureType::CCaptureType(StationContext& context, QWidget* parent)
+    : QWidget(parent), m_Ui(std::make_unique<Ui::CCaptureType>()), m_Context(context)
 {
     m_Ui->setupUi(this);
 }
@@ -42,7 +42,7 @@ CCaptureType::~CCaptureType()
 void CCaptureType::Attach(std::unique_ptr<DialogControls> controls)
 {
     m_Controls = std::move(controls);
-    m_Logic = std::make_unique<CaptureTypePage>(m_MainWindow, *m_Controls, m_MainWindow.Context().notifier);
+    m_Logic = std::make_unique<CaptureTypePage>(m_Context.settings, *m_Controls, m_Context.notifier);
     m_Logic->askFolder = [this](const std::string& folder, std::string* chosen) {
         return AskFolderWithDialog(window(), folder, chosen);
     };

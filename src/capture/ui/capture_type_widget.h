@@ -16,7 +16,8 @@ class CCaptureType;
 class CCaptureType : public QWidget {
     Q_OBJECT
 public:
-    CCaptureType(StationWindow& mainWindow, QWidget* parent);
+    // `context` holds the settings the page edits and the notifier of its messages.
+    CCaptureType(StationContext& context, QWidget* parent);
     // The page's closing steps run here, while its controls still exist.
     ~CCaptureType() override;
 
@@ -31,7 +32,7 @@ private:
     void WireSignals();
 
     std::unique_ptr<Ui::CCaptureType> m_Ui;
-    StationWindow& m_MainWindow;
+    StationContext& m_Context;
     std::unique_ptr<DialogControls> m_Controls;
     std::unique_ptr<CaptureTypePage> m_Logic;
 };

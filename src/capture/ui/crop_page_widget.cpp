@@ -3,8 +3,8 @@
 
 #include "ui_CPropPageCrop.h"
 
-CPropPageCrop::CPropPageCrop(StationWindow& mainWindow, QWidget* parent)
-    : QWidget(parent), m_Ui(std::make_unique<Ui::CPropPageCrop>()), m_MainWindow(mainWindow)
+CPropPageCrop::CPropPageCrop(StationContext& context, CropLayout& layout, QWidget* parent)
+    : QWidget(parent), m_Ui(std::make_unique<Ui::CPropPageCrop>()), m_Context(context), m_Layout(layout)
 {
     m_Ui->setupUi(this);
     m_pHeightEdit = m_Ui->heightEdit;
@@ -21,7 +21,7 @@ void CPropPageCrop::Attach(std::unique_ptr<DialogControls> controls)
 {
     m_Controls = std::move(controls);
     m_Logic =
-        std::make_unique<CropPage>(m_MainWindow, *m_Controls, m_MainWindow.Context().notifier, [this](bool readOnly) {
+        std::make_unique<CropPage>(m_Context.settings, m_Context.status, m_Layout, *m_Controls, m_Context.notifier, [this](bool readOnly) {
             m_pWidthEdit->setReadOnly(readOnly);
             m_pHeightEdit->setReadOnly(readOnly);
         });

@@ -16,7 +16,8 @@ class QLineEdit;
 class CPropPageCrop : public QWidget {
     Q_OBJECT
 public:
-    CPropPageCrop(StationWindow& mainWindow, QWidget* parent);
+    // `context` holds the settings the page edits; `layout` lays the main window out around a new crop.
+    CPropPageCrop(StationContext& context, CropLayout& layout, QWidget* parent);
     ~CPropPageCrop() override;
 
     // Takes the page's controls by name (over this widget), opens the page and wires its signals.
@@ -27,7 +28,8 @@ private:
     void WireSignals();
 
     std::unique_ptr<Ui::CPropPageCrop> m_Ui;
-    StationWindow& m_MainWindow;
+    StationContext& m_Context;
+    CropLayout& m_Layout;
     QLineEdit* m_pHeightEdit = nullptr;  // edit IDC_CROP_HEIGHT ("Vertical")
     QLineEdit* m_pWidthEdit = nullptr;   // edit IDC_CROP_WIDTH ("Horizonal")
     std::unique_ptr<DialogControls> m_Controls;
