@@ -53,6 +53,11 @@ public:
     // 24-bit bottom-up bitmap, or null when it cannot be made.
     virtual uint8_t* CreatePreviewChild() = 0;
     virtual uint8_t* CreateCaptureBitmap() = 0;
+    // The preview tick's frame, read by the link into the preview child's buffer (or none when
+    // the camera is gone or just back), goes to what takes it from there: the framing assistant,
+    // and through it "capture when framed". Called once each tick, before the repaint.
+    virtual void TakePreviewFrame() {}
+    // Repaints the preview child, and only that.
     virtual void InvalidatePreview() = 0;
 
     // The password dialog: true with the entry when the operator pressed OK, false when the
