@@ -349,8 +349,14 @@ void MainWindow::OnTimer()
         }
     }
     m_Window.m_PreviewLive = 1;
-    m_Host.InvalidatePreview();
+    ShowPreviewTick();
     m_Host.SetTimer(PREVIEW_TICK_MS);
+}
+
+void MainWindow::ShowPreviewTick()
+{
+    m_Host.TakePreviewFrame();
+    m_Host.InvalidatePreview();
 }
 
 // ---- Camera gone and back --------------------------------------------------------------------
@@ -363,7 +369,7 @@ void MainWindow::CameraGone()
     m_Aiming.m_ButtonMoveActive = 0;
     m_FailedReads = 0;
     m_Context.link.CameraClose();
-    m_Host.InvalidatePreview();
+    ShowPreviewTick();
     m_Host.SetTimer(CAMERA_RECONNECT_MS);
 }
 
@@ -383,7 +389,7 @@ void MainWindow::TryReconnect()
     ComputeFlashBand(m_Settings.camera, m_Status);
     m_Status.m_CameraLost = 0;
     m_FailedReads = 0;
-    m_Host.InvalidatePreview();
+    ShowPreviewTick();
     m_Host.SetTimer(PREVIEW_TICK_MS);
 }
 

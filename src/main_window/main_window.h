@@ -102,6 +102,9 @@ private:
     int BringUpCamera(bool layout);
     void CameraGone();
     void TryReconnect();
+    // The end of every preview tick: the tick's frame goes to those who take it, then the
+    // preview shows it.
+    void ShowPreviewTick();
     // The window's position is saved only as the operator left it: a position the station chose
     // itself (to keep the window on the screen, to make room for the sheet) is not. Each move of
     // the station is bracketed: before it, a window that is not where the station last put it

@@ -67,6 +67,11 @@ public:
 
     virtual uint8_t* CreatePreviewChild() = 0;
     virtual uint8_t* CreateCaptureBitmap() = 0;
+    // The preview tick's frame, read by the link into the preview child's buffer (or none when
+    // the camera is gone or just back), goes to what takes it from there: the framing assistant,
+    // and through it "capture when framed". Called once each tick, before the repaint.
+    virtual void TakePreviewFrame() {}
+    // Repaints the preview child, and only that.
     virtual void InvalidatePreview() = 0;
 };
 

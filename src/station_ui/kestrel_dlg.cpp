@@ -413,10 +413,13 @@ uint8_t* CKestrelDlg::CreateCaptureBitmap()
     return m_CaptureBits.data();
 }
 
+void CKestrelDlg::TakePreviewFrame()
+{
+    OnFramingTick();
+}
+
 void CKestrelDlg::InvalidatePreview()
 {
-    // Called once each preview tick, after the frame was read.
-    OnFramingTick();
     if (m_Display != nullptr)
         m_Display->update();
 }

@@ -80,6 +80,7 @@ public:
     void KillTimer() override;
     uint8_t* CreatePreviewChild() override;
     uint8_t* CreateCaptureBitmap() override;
+    void TakePreviewFrame() override;
     void InvalidatePreview() override;
     bool RunPasswordDialog(std::string* entered) override;
     bool SheetIsOpen() const override;
@@ -110,7 +111,7 @@ private:
     void ArrangeWidgets();
     void WireSignals();
     void ShowAbout();
-    // The framing assistant's part of a preview tick, after the frame was read.
+    // The framing assistant's part of a preview tick (TakePreviewFrame), after the frame was read.
     void OnFramingTick();
 
     std::unique_ptr<Ui::CKestrelDlg> m_Ui;

@@ -13,8 +13,8 @@
 #include "v4l2_camera/mjpeg_decoder.h"
 #include "v4l2_camera/v4l2_device.h"
 #include "v4l2_camera/v4l2_seam.h"
-#include "virtual_camera/camera_controller.h"
-#include "virtual_camera/camera_front.h"
+#include "camera_front/motor_axis.h"
+#include "camera_front/camera_front.h"
 #include "virtual_camera/frame_encoder.h"
 
 struct V4l2CameraOptions {

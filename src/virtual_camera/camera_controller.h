@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "virtual_camera/camera_front.h"
+#include "camera_front/camera_front.h"
+#include "camera_front/motor_axis.h"
 #include "virtual_camera/camera_options.h"
 #include "virtual_camera/picture_pipeline.h"
 #include "virtual_camera/portrait_scene.h"
@@ -16,25 +17,6 @@ constexpr double ZOOM_SPEEDS[3] = {1500.0, 3000.0, 6000.0};  // zoom positions p
 constexpr double DRIVE_SPEED = 200.0;                        // steps per second of home and relative moves
 constexpr double ZOOM_TO_SPEED = 8000.0;                     // positions per second of an absolute zoom
 constexpr int64_t BOOT_MS = 300;                             // from the first open to "ready"
-
-// One motor axis: from `startMs` it runs freely at `speed` units per second, or drives toward
-// `target` at |speed|, and never leaves [low, high].
-struct MotorAxis {
-    double origin = 0.0;  // position at startMs
-    int64_t startMs = 0;
-    double speed = 0.0;
-    bool seeking = false;
-    double target = 0.0;
-    double low = 0.0;
-    double high = 0.0;
-
-    double At(int64_t nowMs) const;
-    void Run(int64_t nowMs, double unitsPerSecond);
-    void Seek(int64_t nowMs, double position, double unitsPerSecond);
-    void Stop(int64_t nowMs);
-    // An instant move by `delta`; a running motion goes on from the new position.
-    void Jump(int64_t nowMs, double delta);
-};
 
 // The virtual head behind the front's motion codes, and the camera's boot time. Every call
 // carries the clock's time. Positions are a pure function of the time since the last command,

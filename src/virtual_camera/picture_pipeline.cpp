@@ -8,8 +8,7 @@
 
 namespace {
 
-// The scene's levels are light raised to 1 / SCENE_GAMMA; the pipeline works on light.
-constexpr double SCENE_GAMMA = 1.5;
+// The pipeline works on light: the scene's levels raised to SCENE_GAMMA.
 // One iris step changes the exposure by 2^(1/5) (about 15 %).
 constexpr double IRIS_STEPS_PER_DOUBLING = 5.0;
 // In a flash frame the ambient light gives this share of a good exposure, the flash the rest.
@@ -82,12 +81,6 @@ double Knee(double x)
 }
 
 }  // namespace
-
-void BuildPowerOnToneTable(uint8_t table[256])
-{
-    for (int i = 0; i < 256; ++i)
-        table[i] = static_cast<uint8_t>(std::lround(255.0 * std::pow(i / 255.0, 1.0 / SCENE_GAMMA)));
-}
 
 void PicturePipeline::Configure(const PictureSettings& s, const uint8_t* toneTable, const FlashExposure& flash,
                                 float grain, uint32_t grainSeed)

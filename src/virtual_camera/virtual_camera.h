@@ -12,7 +12,7 @@
 #include "camera_link/camera_driver.h"
 #include "platform/clock.h"
 #include "virtual_camera/camera_controller.h"
-#include "virtual_camera/camera_front.h"
+#include "camera_front/camera_front.h"
 #include "virtual_camera/camera_options.h"
 #include "virtual_camera/picture_pipeline.h"
 #include "virtual_camera/portrait_scene.h"

@@ -16,6 +16,8 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "../platform/temp_folder.h"
 #include "camera_control/ptz_control.h"
@@ -48,6 +50,7 @@ public:
     std::vector<uint8_t> frame = std::vector<uint8_t>(FRAME_BYTES, 0);
     std::vector<uint8_t> capture = std::vector<uint8_t>(FRAME_BYTES, 0);
     int previewPaints = 0;
+    std::vector<std::string> previewSteps;  // "take frame" and "paint", in the order asked
     bool sheetOpen = false;
     int sheetBuilds = 0;
     bool sheetWithAutoPosition = false;
@@ -78,7 +81,12 @@ public:
     void KillTimer() override { timer = -1; }
     uint8_t* CreatePreviewChild() override { return frame.data(); }
     uint8_t* CreateCaptureBitmap() override { return capture.data(); }
-    void InvalidatePreview() override { ++previewPaints; }
+    void TakePreviewFrame() override { previewSteps.push_back("take frame"); }
+    void InvalidatePreview() override
+    {
+        ++previewPaints;
+        previewSteps.push_back("paint");
+    }
     bool RunPasswordDialog(std::string* entered) override
     {
         ++passwordPrompts;
@@ -249,6 +257,8 @@ TEST_F(MainWindowTest, StartUpReachesLive)
     EXPECT_EQ(camera->FramesDelivered(), framesBefore + 1);
     EXPECT_EQ(window->Context().window.m_PreviewLive, 1);
     EXPECT_EQ(host.previewPaints, 1);
+    // The frame goes to those who take it once, before the repaint.
+    EXPECT_EQ(host.previewSteps, (std::vector<std::string>{"take frame", "paint"}));
     EXPECT_EQ(host.timer, 25);
     // The portrait's skin tones fill the centre of the frame (bottom-up BGR: red above blue).
     const uint8_t* centre = &host.frame[(240 * 640 + 320) * 3];

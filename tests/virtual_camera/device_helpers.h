@@ -14,7 +14,7 @@
 #include "frame_decoder/jpeg_decoder.h"
 #include "frame_decoder/pixel_convert.h"
 #include "platform/clock.h"
-#include "virtual_camera/device_protocol.h"
+#include "camera_front/device_protocol.h"
 #include "virtual_camera/virtual_camera.h"
 
 namespace vctest {

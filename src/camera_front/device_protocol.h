@@ -1,5 +1,5 @@
-// The virtual camera's side of the driver boundary: its register numbers, the vendor-request
-// header fields it decodes and the controller codes it executes.
+// The camera's side of the driver boundary as the protocol front speaks it: the register
+// numbers, the vendor-request header fields it decodes and the controller codes it executes.
 #pragma once
 
 #include <cstdint>

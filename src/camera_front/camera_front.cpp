@@ -1,11 +1,11 @@
 // The protocol front: handles, vendor requests on the register file, the information block,
 // controller command decoding and the frame stream's gates and framing.
-#include "virtual_camera/camera_front.h"
+#include "camera_front/camera_front.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "virtual_camera/device_protocol.h"
+#include "camera_front/device_protocol.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "camera_link/camera_driver.h"
 #include "platform/clock.h"
-#include "virtual_camera/picture_pipeline.h"
+#include "camera_front/picture_settings.h"
 
 // What a camera tells about itself in the information block and registers 33 and 34.
 struct CameraIdentity {
