@@ -21,17 +21,8 @@
 
 namespace {
 
-constexpr int W = 640;
-constexpr int H = 480;
-constexpr int CROP_WIDTH = 624;
-constexpr int CROP_HEIGHT = 468;
-constexpr int CROP_LEFT = (W - CROP_WIDTH) / 2;
-constexpr int CROP_TOP = (H - CROP_HEIGHT) / 2;
-
-struct Point {
-    double x;
-    double y;
-};
+using namespace aiming_frame;
+using Point = FramePoint;
 
 class AutoPositionClosedLoop : public ::testing::Test, protected VirtualCameraRig {
 protected:
@@ -62,23 +53,11 @@ protected:
         return {p.x, p.y};
     }
     static Point FrameToPreview(Point p) { return {p.x - CROP_LEFT, p.y - CROP_TOP}; }
-    // The darkest 3 x 3 spot within `radius` of (cx, cy): the pupil, in frame pixels.
-    static Point DarkestSpot(const std::vector<uint8_t>& f, int cx, int cy, int radius)
-    {
-        const auto [x, y] = DarkestFrameSpot(f, W, H, cx, cy, radius);
-        return {static_cast<double>(x), static_cast<double>(y)};
-    }
     // The eye is at `target` (frame pixels) both by the scene's geometry and in the picture.
     void ExpectEyeAt(Point target)
     {
         const std::vector<uint8_t> frame = NextFrame();
-        const Point eye = EyeInFrame();
-        EXPECT_NEAR(eye.x, target.x, 2.0);
-        EXPECT_NEAR(eye.y, target.y, 2.0);
-        const Point seen =
-            DarkestSpot(frame, static_cast<int>(std::lround(target.x)), static_cast<int>(std::lround(target.y)), 8);
-        EXPECT_NEAR(seen.x, target.x, 3.0);
-        EXPECT_NEAR(seen.y, target.y, 3.0);
+        ExpectEyeAtTarget(frame, W, H, EyeInFrame(), target, 3.0);
     }
 
     PreviewPointer pointer;

@@ -230,7 +230,9 @@ private:
 
 // ---- Fixture -------------------------------------------------------------------------------
 
-class ControllerTest : public ::testing::Test {
+// The link open on a fake controller camera of type `Driver`, on the virtual clock, with the
+// trace of its traffic.
+template <typename Driver> class ControllerLinkSetup : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -243,15 +245,12 @@ protected:
         link.CameraClose();
         SetClock(nullptr);
     }
-    // Forgets the traffic, the waits, the operator's messages and the controller's counts.
-    void Forget()
+    // Forgets the traffic and the waits so far.
+    virtual void Forget()
     {
         trace.events.clear();
         driver.writes.clear();
-        driver.ResetController();
         clock.ClearSleeps();
-        notifier.messages.clear();
-        notifier.beeps.clear();
     }
     int TotalWaitMs() const
     {
@@ -259,6 +258,23 @@ protected:
         for (int ms : clock.Sleeps())
             total += ms;
         return total;
+    }
+
+    VirtualClock clock;
+    ControllerTrace trace{clock};
+    Driver driver{trace};
+    CameraLink link{&driver};
+};
+
+class ControllerTest : public ControllerLinkSetup<FakeControllerDriver> {
+protected:
+    // Forgets the traffic, the waits, the operator's messages and the controller's counts.
+    void Forget() override
+    {
+        ControllerLinkSetup::Forget();
+        driver.ResetController();
+        notifier.messages.clear();
+        notifier.beeps.clear();
     }
     int CountLines(const std::string& line) const
     {
@@ -268,10 +284,6 @@ protected:
         return n;
     }
 
-    VirtualClock clock;
-    ControllerTrace trace{clock};
-    FakeControllerDriver driver{trace};
-    CameraLink link{&driver};
     StationParts state;
     RecordingControls controls;
     TracingNotifier notifier{trace};

@@ -16,6 +16,7 @@
 #include "support/station_parts.h"
 #include "../platform/temp_folder.h"
 #include "camera_control/bring_up.h"
+#include "support/enable_for_video.h"
 #include "camera_control/controller_io.h"
 #include "camera_control/iris_flash.h"
 #include "camera_control/subject_distance.h"
@@ -112,9 +113,7 @@ Exposures Measure(int model, int subjectTenths)
     std::vector<uint8_t> frame(W * H * 3);
     int count = 0;
     EXPECT_EQ(link.CameraOpen(), 0);
-    link.CameraSetProperty(PROP_ENABLE, 1, 4);
-    clock.SleepMs(500);
-    SetVideoMode(link);
+    EnableForVideo(link, clock);
     Init_Camera(context);
     DetectCameraType(context);
     ComputeFlashBand(state.settings.camera, state.status);

@@ -8,38 +8,33 @@
 
 #include "support/station_parts.h"
 #include "camera_control/bring_up.h"
+#include "support/enable_for_video.h"
 #include "camera_link/camera_link.h"
 #include "platform/clock.h"
+#include "support/camera_rig.h"
 #include "support/recording_controls.h"
 #include "virtual_camera/virtual_camera.h"
 
 namespace {
 
-class VirtualCameraBringUpTest : public ::testing::Test {
+class VirtualCameraBringUpTest : public ::testing::Test, protected CameraRig<VirtualCamera> {
 protected:
-    void SetUp() override { SetClock(&clock); }
+    void SetUp() override
+    {
+        Install(std::make_unique<VirtualCamera>(VirtualCameraOptions{}, clock));
+    }
     void TearDown() override
     {
         link.CameraClose();
         SetClock(nullptr);
     }
-
-    VirtualClock clock;
-    VirtualCamera camera{VirtualCameraOptions{}, clock};
-    CameraLink link{&camera};
-    StationParts state;
-    RecordingControls controls;
-    RecordingNotifier notifier;
-    StationContext context = state.Context(controls, notifier, link);
 };
 
 TEST_F(VirtualCameraBringUpTest, DefaultModelComesUpAsPtzRev3)
 {
     state.settings.capture.m_FlashCapture = 0;
     ASSERT_EQ(link.CameraOpen(), 0);
-    link.CameraSetProperty(PROP_ENABLE, 1, 4);
-    clock.SleepMs(500);  // start-up's pause after enabling, longer than the camera's boot
-    SetVideoMode(link);
+    EnableForVideo(link, clock);
     clock.ClearSleeps();
     Init_Camera(context);
     const std::vector<int>& waits = clock.Sleeps();
@@ -50,7 +45,7 @@ TEST_F(VirtualCameraBringUpTest, DefaultModelComesUpAsPtzRev3)
     EXPECT_EQ(state.status.m_SubjectDistance, "NA");
     EXPECT_TRUE(notifier.messages.empty());
     EXPECT_TRUE(notifier.beeps.empty());
-    EXPECT_EQ(camera.FocusMode(), CAMERA_FOCUS_AUTO);
+    EXPECT_EQ(camera->FocusMode(), CAMERA_FOCUS_AUTO);
 
     std::vector<uint8_t> frame(640 * 480 * 3);
     int count = 0;

@@ -35,7 +35,7 @@
 #include "station_ui/kestrel_dlg.h"
 #include "station_ui/prop_sheet.h"
 #include "station_ui/station_extensions.h"
-#include "support/camera_slot.h"
+#include "support/station_window.h"
 #include "virtual_camera/virtual_camera.h"
 
 namespace {
@@ -81,43 +81,21 @@ private:
     ControllerTrace& m_Trace;
 };
 
-class CameraControlsWindowTest : public ::testing::Test {
+class CameraControlsWindowTest : public StationWindowSetup<> {
 protected:
-    void SetUp() override
-    {
-        SetClock(&clock);
-        SetRegistryFilePath(folder / "registry.reg");
-    }
-    void TearDown() override
-    {
-        dialog.reset();
-        link.CameraClose();
-        cameraSlot.Put(nullptr);
-        SetRegistryFilePath("");
-        SetClock(nullptr);
-    }
     // The station on a virtual camera of `model` with these settings, its preview running.
     CKestrelDlg& Start(int model, const std::string& registryLines)
     {
-        std::ofstream(folder / "registry.reg") << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
-                                               << registryLines;
+        WriteRegistry(registryLines);
         VirtualCameraOptions options;
         options.model = model;
-        camera = std::make_unique<VirtualCamera>(options, clock);
+        PutCamera(options);
         traced = std::make_unique<TracedCamera>(*camera, trace);
         cameraSlot.Put(traced.get());
-        dialog = std::make_unique<CKestrelDlg>(notifier, nullptr, link);
-        dialog->exitHook = [](int) {};
-        EXPECT_TRUE(dialog->Initialize());
+        OpenWindow();
         Ticks(2);
         Take();
         return *dialog;
-    }
-    void Ticks(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            dialog->Logic().OnTimer();
-        QApplication::processEvents();
     }
     Lines Take()
     {
@@ -152,15 +130,8 @@ protected:
         return {p.x - dialog->Context().settings.capture.CropLeft(), p.y - dialog->Context().settings.capture.CropTop()};
     }
 
-    TempFolder folder;
-    VirtualClock clock;
     ControllerTrace trace{clock};
-    std::unique_ptr<VirtualCamera> camera;
     std::unique_ptr<TracedCamera> traced;
-    CameraSlot cameraSlot;
-    CameraLink link{&cameraSlot};
-    RecordingNotifier notifier;
-    std::unique_ptr<CKestrelDlg> dialog;
 };
 
 const std::string FAST = "\"PTZSpeed\"=dword:00000002\n";

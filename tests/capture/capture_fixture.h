@@ -18,6 +18,8 @@
 #include "capture/capture_sequence.h"
 #include "capture/still_processing.h"
 #include "main_window/main_window.h"
+#include "support/station_setup.h"
+#include "support/window_host_stub.h"
 #include "platform/clock.h"
 #include "platform/imaging/imaging_kernel.h"
 #include "platform/registry.h"
@@ -133,7 +135,7 @@ private:
 
 // ---- Window services -------------------------------------------------------------------------
 
-class FakeWindowHost : public MainWindowHost {
+class FakeWindowHost : public WindowHostStub {
 public:
     explicit FakeWindowHost(Trace& trace) : m_Trace(trace) {}
     int timer = -1;
@@ -145,24 +147,12 @@ public:
     std::vector<std::string> statuses;  // the status line's texts, in order
 
     WindowRect OuterRect() const override { return {10, 20, 754, 528}; }
-    void MoveWindowTo(int, int) override {}
     void LayOutAroundPicture(int width, int height) override { picture = {width, height}; }
     void ShowWindow(bool v) override { visible = v; }
-    void SetTopmost() override {}
-    void InvalidateWindow() override {}
-    void AddAboutItem(const std::string&) override {}
-    void GetScreenSize(int* width, int* height) const override { *width = 1280, *height = 1024; }
     void SetTimer(int periodMs) override { timer = periodMs; }
     void KillTimer() override { timer = -1; }
     uint8_t* CreatePreviewChild() override { return frame.data(); }
     uint8_t* CreateCaptureBitmap() override { return capture.data(); }
-    void InvalidatePreview() override {}
-    bool RunPasswordDialog(std::string*) override { return false; }
-    bool SheetIsOpen() const override { return false; }
-    void OpenSheet(bool) override {}
-    WindowRect SheetRect() const override { return {}; }
-    void MoveSheetTo(int, int) override {}
-    void RaiseSheet() override {}
     void SendToClient(WindowHandle client, uint32_t message) override
     {
         sent.push_back({client, message});
@@ -248,34 +238,50 @@ private:
 
 // ---- Fixture -------------------------------------------------------------------------------
 
-inline std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 inline bool FileExists(const std::string& path)
 {
     return std::ifstream(path).good();
 }
 
-class CaptureStationTest : public ::testing::Test {
+// The main window with the capture sequence over the camera in the slot, its window services
+// recorded on the test's trace.
+template <typename Camera> class CaptureWindowSetup : public StationSetup<TracingClock, Camera> {
 protected:
-    void SetUp() override
+    void CloseStation() override { window.reset(); }
+
+    // The window made, initialized and live (two preview ticks: the frame bitmaps, then a frame).
+    void OpenWindow()
     {
-        SetClock(&clock);
-        SetRegistryFilePath(folder / "registry.reg");
+        window = std::make_unique<MainWindow>(controls, notifier, host, this->link);
+        sequence = new CaptureSequence(*window, captureHost);
+        window->AttachExtension(std::unique_ptr<MainWindowExtension>(sequence));
+        ASSERT_TRUE(window->OnInitDialog());
+        window->OnTimer();  // the frame bitmaps
+        window->OnTimer();  // live
     }
-    void TearDown() override
+    // The radio groups the capture reads from the window: flash and review.
+    void Choose(int flash, int review)
+    {
+        window->Context().settings.capture.m_FlashCapture = flash;
+        window->Context().settings.capture.m_PreviewCapture = review;
+        UpdateMainWindowControls(window->Context());
+    }
+
+    Trace trace;
+    RecordingControls controls;
+    RecordingNotifier notifier;
+    FakeWindowHost host{trace};
+    FakeCaptureHost captureHost{trace};
+    std::unique_ptr<MainWindow> window;
+    CaptureSequence* sequence = nullptr;  // owned by the window
+};
+
+class CaptureStationTest : public CaptureWindowSetup<VirtualCamera> {
+protected:
+    void CloseStation() override
     {
         StopTracing();
         window.reset();
-        link.CameraClose();
-        cameraSlot.Put(nullptr);
-        SetRegistryFilePath("");
-        SetClock(nullptr);
     }
 
     // A live station on the virtual camera with these camera settings; stills go to a JPG file
@@ -285,27 +291,15 @@ protected:
         VirtualCameraOptions options;
         std::string error;
         ASSERT_TRUE(ParseVirtualCameraOptions(cameraSettings, &options, &error)) << error;
-        camera = std::make_unique<VirtualCamera>(options, clock);
+        PutCamera(options);
         driver = std::make_unique<TracingDriver>(*camera, trace);
         driver->link = &link;
         cameraSlot.Put(driver.get());
-        window = std::make_unique<MainWindow>(controls, notifier, host, link);
-        sequence = new CaptureSequence(*window, captureHost);
-        window->AttachExtension(std::unique_ptr<MainWindowExtension>(sequence));
-        ASSERT_TRUE(window->OnInitDialog());
-        window->OnTimer();  // the frame bitmaps
-        window->OnTimer();  // live
+        ASSERT_NO_FATAL_FAILURE(OpenWindow());
         window->Context().settings.capture.m_CaptureType = 1;
         window->Context().settings.capture.m_SaveFileType = 0;
         window->Context().settings.capture.m_JpgFileName = folder / "still.jpg";
         window->Context().settings.camera.m_Sharpness = 2;
-    }
-    // The radio groups the capture reads from the window: flash and review.
-    void Choose(int flash, int review)
-    {
-        window->Context().settings.capture.m_FlashCapture = flash;
-        window->Context().settings.capture.m_PreviewCapture = review;
-        UpdateMainWindowControls(window->Context());
     }
     // Starts the trace here: camera traffic, waits and window services from now on.
     void TraceFromHere()
@@ -336,19 +330,7 @@ protected:
         return lines;
     }
 
-    TempFolder folder;
-    TracingClock clock;
-    Trace trace;
-    std::unique_ptr<VirtualCamera> camera;
     std::unique_ptr<TracingDriver> driver;
-    CameraSlot cameraSlot;
-    CameraLink link{&cameraSlot};
-    RecordingControls controls;
-    RecordingNotifier notifier;
-    FakeWindowHost host{trace};
-    FakeCaptureHost captureHost{trace};
-    std::unique_ptr<MainWindow> window;
-    CaptureSequence* sequence = nullptr;  // owned by the window
 };
 
 // Joins `parts` into one list of lines.

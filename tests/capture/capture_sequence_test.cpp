@@ -423,7 +423,7 @@ TEST_F(CaptureSequenceTest, FailedCaptureEndsTheStation)
     ASSERT_GE(trace.lines.size(), 2u);
     EXPECT_EQ(trace.lines[trace.lines.size() - 2], "end dialog");
     EXPECT_EQ(trace.lines.back(), "exit 1");
-    EXPECT_NE(ReadWholeFile(folder / "registry.reg").find("\"CropHeight\""), std::string::npos);
+    EXPECT_NE(ReadFileBytes(folder / "registry.reg").find("\"CropHeight\""), std::string::npos);
     EXPECT_FALSE(FileExists(window->Context().settings.capture.m_JpgFileName));
     EXPECT_FALSE(ImageIsAllocated(sequence->Still().m_StillBitmap));
     EXPECT_EQ(sequence->Still().m_pStillPixels, nullptr);

@@ -31,39 +31,19 @@
 #include "station_ui/prop_sheet.h"
 #include "station_ui/qt_notifier.h"
 #include "station_ui/status_line.h"
-#include "support/camera_slot.h"
+#include "support/station_window.h"
 
 namespace {
 
-class CaptureWindowTest : public ::testing::Test {
+class CaptureWindowTest : public StationWindowSetup<TracingClock> {
 protected:
-    void SetUp() override
-    {
-        SetClock(&clock);
-        SetRegistryFilePath(folder / "registry.reg");
-    }
-    void TearDown() override
-    {
-        dialog.reset();
-        link.CameraClose();
-        cameraSlot.Put(nullptr);
-        SetRegistryFilePath("");
-        SetClock(nullptr);
-    }
     // The station with these settings, live.
     CKestrelDlg& Start(const std::string& registryLines)
     {
-        std::ofstream(folder / "registry.reg") << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
-                                               << registryLines;
-        VirtualCameraOptions options;
-        camera = std::make_unique<VirtualCamera>(options, clock);
-        cameraSlot.Put(camera.get());
-        dialog = std::make_unique<CKestrelDlg>(notifier, nullptr, link);
-        dialog->exitHook = [](int) {};
-        EXPECT_TRUE(dialog->Initialize());
-        dialog->Logic().OnTimer();
-        dialog->Logic().OnTimer();
-        QApplication::processEvents();
+        WriteRegistry(registryLines);
+        PutCamera();
+        OpenWindow();
+        Ticks(2);
         return *dialog;
     }
     std::string Settings(int review, int saveFileType = 0) const
@@ -90,13 +70,6 @@ protected:
         return line != nullptr ? line->text().toStdString() : "(no status line)";
     }
 
-    TempFolder folder;
-    TracingClock clock;
-    std::unique_ptr<VirtualCamera> camera;
-    CameraSlot cameraSlot;
-    CameraLink link{&cameraSlot};
-    RecordingNotifier notifier;
-    std::unique_ptr<CKestrelDlg> dialog;
     QTimer guard;
 };
 

@@ -18,7 +18,7 @@
 #include "capture/capture_sequence.h"
 #include "../platform/temp_folder.h"
 #include "camera_link/camera_link.h"
-#include "support/camera_slot.h"
+#include "support/station_window.h"
 #include "support/child_process.h"
 #include "platform/clock.h"
 #include "platform/messaging/client_messaging.h"
@@ -33,32 +33,20 @@ namespace {
 
 bool g_HaveDisplay = false;
 
-class ClientEndToEnd : public ::testing::Test {
+class ClientEndToEnd : public StationWindowSetup<> {
 protected:
     void SetUp() override
     {
         setenv("ORBEL_VISTREL_SOCKET", (folder / "station.sock").c_str(), 1);
-        SetClock(&clock);
-        SetRegistryFilePath(folder / "registry.reg");
-        std::ofstream(folder / "registry.reg") << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
-                                                  "\"PreviewCapture\"=dword:00000000\n";
-        camera = std::make_unique<VirtualCamera>(VirtualCameraOptions{}, clock);
-        cameraSlot.Put(camera.get());
+        StationWindowSetup::SetUp();
+        WriteRegistry("\"PreviewCapture\"=dword:00000000\n");
+        PutCamera();
         std::string error;
         ASSERT_TRUE(server.Listen(&error)) << error;
-        dialog = std::make_unique<CKestrelDlg>(notifier, &server, link);
-        dialog->exitHook = [](int) {};
-        ASSERT_TRUE(dialog->Initialize());
+        OpenWindow(&server);
+        ASSERT_FALSE(HasFailure());
         dialog->Logic().OnTimer();
         dialog->Logic().OnTimer();
-    }
-    void TearDown() override
-    {
-        dialog.reset();
-        link.CameraClose();
-        cameraSlot.Put(nullptr);
-        SetRegistryFilePath("");
-        SetClock(nullptr);
     }
     // Runs the station's event loop until a client has registered.
     bool WaitForClient()
@@ -71,14 +59,7 @@ protected:
     }
     void Capture() { qobject_cast<QPushButton*>(dialog->Controls().Widget(IDC_CAPTURE))->click(); }
 
-    TempFolder folder;
-    VirtualClock clock;
-    std::unique_ptr<VirtualCamera> camera;
-    CameraSlot cameraSlot;
-    CameraLink link{&cameraSlot};
     StationServer server;
-    RecordingNotifier notifier;
-    std::unique_ptr<CKestrelDlg> dialog;
 };
 
 // The still on the clipboard reaches a client in another process, pixel for pixel.

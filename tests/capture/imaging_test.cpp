@@ -300,7 +300,7 @@ TEST(ImagingFiles, JpegFilesOfChangingSizes)
         EXPECT_EQ(decoded.width, width);
         EXPECT_EQ(decoded.height, height);
         EXPECT_LT(MeanDifference(decoded, o.bitmap), 8.0) << width;  // 4:2:0 on a whole face in 8 x 8
-        EXPECT_EQ(ReadWholeFile(path), ImageEncodeJpeg(o.bitmap, 10)) << width;
+        EXPECT_EQ(ReadFileBytes(path), ImageEncodeJpeg(o.bitmap, 10)) << width;
     }
 }
 
@@ -314,7 +314,7 @@ TEST(ImagingFiles, BmpReadsBackExactly)
         MakePortrait(&o.bitmap, width, 47);
         const std::string path = folder / ("still" + std::to_string(width) + ".BMP");
         ASSERT_EQ(ImageWriteFile(path, o.bitmap, FILE_FORMAT_BMP, 24, 0), IMAGE_SUCCESS);
-        const std::string bytes = ReadWholeFile(path);
+        const std::string bytes = ReadFileBytes(path);
         const int stride = (width * 3 + 3) & ~3;
         ASSERT_EQ(bytes.size(), 54u + static_cast<size_t>(stride) * 47);
         EXPECT_EQ(bytes.substr(0, 2), "BM");

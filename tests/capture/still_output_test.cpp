@@ -181,7 +181,7 @@ TEST(EnterFileNameDialog, AsksBeforeReplacingAFile)
             EXPECT_EQ(controls.focus, IDC_ENTER_FILE_NAME);
         }
     }
-    EXPECT_EQ(ReadWholeFile(folder / "smith.JPG"), "a badge photo");  // the dialog itself writes nothing
+    EXPECT_EQ(ReadFileBytes(folder / "smith.JPG"), "a badge photo");  // the dialog itself writes nothing
 }
 
 // ---- Output ----------------------------------------------------------------------------------

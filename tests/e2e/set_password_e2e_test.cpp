@@ -12,6 +12,8 @@
 #include <iterator>
 #include <string>
 
+#include "../support/wait_child.h"
+
 namespace {
 
 std::string ReadAll(const std::string& path)
@@ -51,14 +53,9 @@ protected:
             execl(STATION_EXE, STATION_EXE, "--set-password", registryArg.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        int status = -1;
-        for (int waited = 0; waited < 60000 && waitpid(child, &status, WNOHANG) == 0; waited += 10)
-            usleep(10000);
-        if (status == -1) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
+        const int status = WaitOrKill(child, 60000);
+        if (status == -1)
             return -1;
-        }
         *said = ReadAll(errPath);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

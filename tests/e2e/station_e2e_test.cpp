@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "../platform/temp_folder.h"
+#include "station_process.h"
 #include "support/child_process.h"
 
 namespace {
@@ -24,25 +24,10 @@ namespace {
 // far more in a sanitizer build.
 constexpr int CLOSE_MS = 90000;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 using Process = ChildProcess;
 
-class StationEndToEnd : public ::testing::Test {
+class StationEndToEnd : public StationProcessTest {
 protected:
-    std::vector<std::string> Env() const
-    {
-        return {"QT_QPA_PLATFORM=offscreen", "ORBEL_VISTREL_SOCKET=" + Socket(), "ORBEL_VISTREL_REGISTRY=" + Registry(),
-                "XDG_RUNTIME_DIR=" + folder.Path()};
-    }
-    std::string Socket() const { return folder / "station.sock"; }
-    std::string Registry() const { return folder / "registry.reg"; }
     std::unique_ptr<Process> Station(const std::string& camera, const std::string& name)
     {
         return std::make_unique<Process>(
@@ -73,8 +58,6 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         return true;
     }
-
-    TempFolder folder;
 };
 
 TEST_F(StationEndToEnd, NoCameraEndsWithCodeOne)
@@ -140,7 +123,7 @@ TEST_F(StationEndToEnd, V4l2CameraNotThereAndTheStoredCamera)
     EXPECT_NE(refused.Err().find("settings value \"Camera\" in " + Registry() + " cannot be used"), std::string::npos)
         << refused.Err();
     EXPECT_NE(refused.Err().find("'v4l3'"), std::string::npos) << refused.Err();
-    EXPECT_EQ(ReadFile(Registry()), bad);
+    EXPECT_EQ(ReadFileBytes(Registry()), bad);
 }
 
 // The camera is unplugged while the station runs and plugged back in: the station stays, finds
@@ -174,9 +157,9 @@ TEST_F(StationEndToEnd, ClientProtocolAndSecondStation)
     std::remove(Registry().c_str());
     auto client = Client({"register", "hide", "sleep=300", "show", "wait=0x52D", "expect-closed"}, "client");
     // The hide saved the settings.
-    for (int i = 0; i < 100 && ReadFile(Registry()).empty(); ++i)
+    for (int i = 0; i < 100 && ReadFileBytes(Registry()).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_NE(ReadFile(Registry()).find("\"Zoom Position\"="), std::string::npos);
+    EXPECT_NE(ReadFileBytes(Registry()).find("\"Zoom Position\"="), std::string::npos);
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     EXPECT_TRUE(first->Running());
 
@@ -190,7 +173,7 @@ TEST_F(StationEndToEnd, ClientProtocolAndSecondStation)
     EXPECT_NE(out.find("sent 0x4d2 -> 0"), std::string::npos) << out;
     EXPECT_NE(out.find("sent 0x4fa -> 0"), std::string::npos) << out;
     EXPECT_NE(out.find("received 0x52d"), std::string::npos) << out;
-    EXPECT_NE(ReadFile(Registry()).find("\"Zoom Position\"="), std::string::npos);  // the first one saved
+    EXPECT_NE(ReadFileBytes(Registry()).find("\"Zoom Position\"="), std::string::npos);  // the first one saved
     ASSERT_TRUE(WaitForLive());
     EXPECT_TRUE(second->Running()) << second->Err();
 
@@ -216,7 +199,7 @@ TEST_F(StationEndToEnd, TerminationSignalsRunTheCloseSequence)
         EXPECT_EQ(station->Wait(CLOSE_MS), 0) << station->Err();
         EXPECT_EQ(client->Wait(CLOSE_MS), 0) << client->Out();
         EXPECT_NE(client->Out().find("received 0x52d"), std::string::npos) << client->Out();
-        EXPECT_NE(ReadFile(Registry()).find("\"Zoom Position\"="), std::string::npos);
+        EXPECT_NE(ReadFileBytes(Registry()).find("\"Zoom Position\"="), std::string::npos);
         std::remove(Socket().c_str());
     }
 }
@@ -233,7 +216,7 @@ TEST_F(StationEndToEnd, PasswordSetWhileRunningSurvivesTheClose)
         Env(), folder / "admin");
     ASSERT_EQ(admin->Wait(20000), 0) << admin->Err();
     auto passwordLine = [this] {
-        const std::string file = ReadFile(Registry());
+        const std::string file = ReadFileBytes(Registry());
         const size_t at = file.find("\"PassWord\"=");
         return at == std::string::npos ? std::string() : file.substr(at, file.find('\n', at) - at);
     };

@@ -22,8 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "../platform/temp_folder.h"
+#include "station_process.h"
 #include "support/child_process.h"
+#include "support/forked_holders.h"
 
 namespace {
 
@@ -49,49 +50,15 @@ using Process = ChildProcess;
 class Holders {
 public:
     Holders(const std::string& path, int processes, int connections)
+        : m_Holders(processes, [&path, connections] { Hold(path, connections); })
     {
-        if (pipe(m_Done) != 0)
-            return;
-        for (int p = 0; p < processes; ++p) {
-            const pid_t child = fork();
-            if (child == 0)
-                Hold(path, connections, m_Done[1]);
-            if (child > 0)
-                m_Pids.push_back(child);
-        }
-        close(m_Done[1]);
     }
-    ~Holders()
-    {
-        for (pid_t pid : m_Pids) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        close(m_Done[0]);
-    }
-    Holders(const Holders&) = delete;
-    Holders& operator=(const Holders&) = delete;
 
-    bool WaitUntilHeld(int timeoutMs)
-    {
-        size_t reported = 0;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (reported < m_Pids.size()) {
-            const int left = static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
-            pollfd waitFor{m_Done[0], POLLIN, 0};
-            char flags[64];
-            ssize_t n = 0;
-            if (left <= 0 || poll(&waitFor, 1, left) != 1 || (n = read(m_Done[0], flags, sizeof(flags))) <= 0)
-                return false;
-            reported += static_cast<size_t>(n);
-        }
-        return true;
-    }
+    bool WaitUntilHeld(int timeoutMs) { return m_Holders.WaitUntilHeld(timeoutMs); }
 
 private:
-    // The child's whole life.
-    [[noreturn]] static void Hold(const std::string& path, int connections, int done)
+    // A child's connections.
+    static void Hold(const std::string& path, int connections)
     {
         const sockaddr_un address = AddressOf(path);
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(START_MS);
@@ -107,25 +74,13 @@ private:
             if (poll(&waitFor, 1, START_MS) == 1)
                 (void)recv(fd, bytes, sizeof(bytes), MSG_WAITALL);
         }
-        if (write(done, "d", 1) != 1)
-            _exit(1);
-        for (;;)
-            pause();
     }
 
-    int m_Done[2] = {-1, -1};
-    std::vector<pid_t> m_Pids;
+    ForkedHolders m_Holders;
 };
 
-class StationStart : public ::testing::Test {
+class StationStart : public StationProcessTest {
 protected:
-    std::vector<std::string> Env() const
-    {
-        return {"QT_QPA_PLATFORM=offscreen", "ORBEL_VISTREL_SOCKET=" + Socket(), "ORBEL_VISTREL_REGISTRY=" + Registry(),
-                "XDG_RUNTIME_DIR=" + folder.Path()};
-    }
-    std::string Socket() const { return folder / "station.sock"; }
-    std::string Registry() const { return folder / "registry.reg"; }
     std::unique_ptr<Process> Station(const std::string& name, rlimit descriptors = {0, 0})
     {
         return std::make_unique<Process>(std::vector<std::string>{STATION_EXE, "--non-interactive", "--camera=virtual"},
@@ -142,8 +97,6 @@ protected:
             *out = client.Out() + client.Err();
         return code;
     }
-
-    TempFolder folder;
 };
 
 // Every place of a running station is taken by processes that have spoken and go on holding

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/poll_until.h"
 #include "../platform/temp_folder.h"
 
 namespace {
@@ -40,13 +41,7 @@ struct Frame {
 // Polls `done` every 50 ms for at most `timeoutMs`.
 template <typename Predicate> bool WaitUntil(int timeoutMs, Predicate done)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    return PollUntil(timeoutMs, 50, done);
 }
 
 // An X server and openbox on it, for the life of the object.
@@ -228,10 +223,7 @@ protected:
     }
     std::string Settings() const
     {
-        std::ifstream in(Registry());
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return ReadFileBytes(Registry());
     }
 
     TempFolder folder;

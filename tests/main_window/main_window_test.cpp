@@ -28,14 +28,15 @@
 #include "station/password.h"
 #include "station/settings_store.h"
 #include "station/station_version.h"
-#include "support/camera_slot.h"
+#include "support/station_setup.h"
+#include "support/window_host_stub.h"
 #include "support/recording_controls.h"
 #include "virtual_camera/virtual_camera.h"
 
 namespace {
 
 // Window services that record what the logic asked for.
-class FakeHost : public MainWindowHost {
+class FakeHost : public WindowHostStub {
 public:
     WindowRect outer{0, 0, 0, 0};
     std::pair<int, int> picture{0, 0};
@@ -73,7 +74,6 @@ public:
     }
     void ShowWindow(bool v) override { visible = v; }
     void SetTopmost() override { topmost = true; }
-    void InvalidateWindow() override {}
     void AddAboutItem(const std::string& text) override { aboutText = text; }
     void GetScreenSize(int* width, int* height) const override { *width = 1280, *height = 1024; }
     WindowRect ScreenRect() const override { return screen; }
@@ -120,47 +120,16 @@ public:
     void ExitProcess(int code) override { exitCode = code; }
 };
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public StationSetup<> {
 protected:
-    void SetUp() override
-    {
-        SetClock(&clock);
-        SetRegistryFilePath(folder / "registry.reg");
-    }
-    void TearDown() override
-    {
-        link.CameraClose();
-        cameraSlot.Put(nullptr);
-        SetRegistryFilePath("");
-        SetClock(nullptr);
-    }
     // A station on a virtual camera with these settings, before start-up.
     MainWindow& Station(const std::string& cameraSettings = "", const std::string& registryLines = "")
     {
-        if (!registryLines.empty())
-            std::ofstream(folder / "registry.reg") << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
-                                                   << registryLines;
-        VirtualCameraOptions options;
-        std::string error;
-        EXPECT_TRUE(ParseVirtualCameraOptions(cameraSettings, &options, &error)) << error;
-        camera = std::make_unique<VirtualCamera>(options, clock);
-        cameraSlot.Put(camera.get());
+        Prepare(cameraSettings, registryLines);
         window = std::make_unique<MainWindow>(controls, notifier, host, link);
         return *window;
     }
-    std::string Registry() const
-    {
-        std::ifstream in(folder / "registry.reg");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
 
-    TempFolder folder;
-    VirtualClock clock;
-    std::unique_ptr<VirtualCamera> camera;
-    CameraSlot cameraSlot;
-    CameraLink link{&cameraSlot};
     RecordingControls controls;
     RecordingNotifier notifier;
     FakeHost host;

@@ -27,27 +27,15 @@
 
 #include <gtest/gtest.h>
 
+#include "../platform/temp_folder.h"
+#include "../support/forked_holders.h"
 #include "platform/messaging/client_messaging.h"
 #include "platform/messaging/message_wire.h"
 
 // A fresh folder right under /tmp (not $TMPDIR: socket paths must stay short), removed at the end.
-class ShortTempFolder {
+class ShortTempFolder : public TempFolder {
 public:
-    ShortTempFolder()
-    {
-        char pattern[] = "/tmp/ovmsg-XXXXXX";
-        m_Path = mkdtemp(pattern) ? pattern : "";
-    }
-    ~ShortTempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Path, ignored);
-    }
-    const std::string& Path() const { return m_Path; }
-    std::string operator/(const std::string& name) const { return m_Path + "/" + name; }
-
-private:
-    std::string m_Path;
+    ShortTempFolder() : TempFolder("/tmp/ovmsg-XXXXXX") {}
 };
 
 // Sets (or with nullptr unsets) an environment variable for the scope.
@@ -222,59 +210,22 @@ private:
 class HolderProcesses {
 public:
     HolderProcesses(const std::string& path, int processes, int connections, bool speak)
+        : m_Holders(processes, [&path, connections, speak] { Hold(path, connections, speak); })
     {
-        if (pipe(m_Done) != 0)
-            return;
-        for (int p = 0; p < processes; ++p) {
-            const pid_t child = fork();
-            if (child == 0)
-                Hold(path, connections, speak, m_Done[1]);
-            if (child > 0)
-                m_Pids.push_back(child);
-        }
-        close(m_Done[1]);
-        m_Done[1] = -1;
     }
-    ~HolderProcesses()
-    {
-        for (pid_t pid : m_Pids) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (m_Done[0] >= 0)
-            close(m_Done[0]);
-    }
-    HolderProcesses(const HolderProcesses&) = delete;
-    HolderProcesses& operator=(const HolderProcesses&) = delete;
 
     // Waits until every child is done, running the event loop meanwhile unless told not to (the
     // children that do not speak need no server); false after `timeoutMs`.
     bool WaitUntilHeld(int timeoutMs = 10000, bool runEventLoop = true)
     {
-        auto done = [this] {
-            char flags[64];
-            pollfd waitFor{m_Done[0], POLLIN, 0};
-            if (poll(&waitFor, 1, 0) == 1) {
-                ssize_t n = read(m_Done[0], flags, sizeof(flags));
-                if (n > 0)
-                    m_Reported += static_cast<size_t>(n);
-            }
-            return !m_Pids.empty() && m_Reported == m_Pids.size();
-        };
         if (runEventLoop)
-            return PumpUntil(done, timeoutMs);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+            return PumpUntil([this] { return m_Holders.AllHeld(); }, timeoutMs);
+        return m_Holders.WaitUntilHeld(timeoutMs);
     }
 
 private:
-    // The child's whole life: plain system calls only in the child of a Qt process.
-    [[noreturn]] static void Hold(const std::string& path, int connections, bool speak, int done)
+    // A child's connections.
+    static void Hold(const std::string& path, int connections, bool speak)
     {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -290,15 +241,9 @@ private:
             if (poll(&waitFor, 1, 5000) == 1)
                 (void)recv(fd, bytes, sizeof(bytes), MSG_WAITALL);
         }
-        if (write(done, "d", 1) != 1)
-            _exit(1);
-        for (;;)
-            pause();
     }
 
-    int m_Done[2] = {-1, -1};
-    std::vector<pid_t> m_Pids;
-    size_t m_Reported = 0;
+    ForkedHolders m_Holders;
 };
 
 // A listening StationServer at a socket of its own (ORBEL_VISTREL_SOCKET points there for the

@@ -18,16 +18,9 @@
 #include <vector>
 
 #include "temp_folder.h"
+#include "../support/wait_child.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void WriteFile(const std::string& path, const std::string& text)
 {
@@ -53,7 +46,7 @@ TEST_F(RegistryFileTest, CreateSetQueryClose)
         EXPECT_EQ(key.SetValue("Path", REG_SZ, text, sizeof text), REGISTRY_OK);
         EXPECT_EQ(key.Close(), REGISTRY_OK);
     }
-    EXPECT_EQ(ReadFile(Path()),
+    EXPECT_EQ(ReadFileBytes(Path()),
               "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n\"Top\"=dword:0000007c\n\"Path\"=\"C:\\\\\"\n");
     // Owner-only: the file holds the password hash.
     struct stat st {};
@@ -103,7 +96,7 @@ TEST_F(RegistryFileTest, InterruptedSaveKeepsThePreviousFile)
         const uint8_t one[4] = {1, 0, 0, 0};
         key.SetValue("Top", REG_DWORD, one, 4);
     }
-    const std::string before = ReadFile(Path());
+    const std::string before = ReadFileBytes(Path());
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -118,7 +111,7 @@ TEST_F(RegistryFileTest, InterruptedSaveKeepsThePreviousFile)
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(ReadFile(Path()), before);
+    EXPECT_EQ(ReadFileBytes(Path()), before);
 }
 
 TEST_F(RegistryFileTest, DamagedFilesAreMovedAsideNotLost)
@@ -151,11 +144,11 @@ TEST_F(RegistryFileTest, DamagedFilesAreMovedAsideNotLost)
             const std::string name = entry.path().filename().string();
             if (name.rfind("registry.reg.corrupt-", 0) == 0) {
                 ++aside;
-                EXPECT_EQ(ReadFile(entry.path().string()), c.content) << c.name;
+                EXPECT_EQ(ReadFileBytes(entry.path().string()), c.content) << c.name;
             }
         }
         EXPECT_EQ(aside, 1) << c.name;
-        EXPECT_EQ(ReadFile(Path()).rfind("REGEDIT4\n", 0), 0u) << c.name;  // a fresh file
+        EXPECT_EQ(ReadFileBytes(Path()).rfind("REGEDIT4\n", 0), 0u) << c.name;  // a fresh file
     }
 }
 
@@ -204,12 +197,8 @@ TEST_F(RegistryFileTest, AnythingButARegularFileIsRefusedWithoutBlocking)
             const bool refused = key.Create("Software\\Orbel Tandor") == REGISTRY_ACCESS_DENIED;
             _exit(refused && key.Problem() == RegistryProblem::NotAFile ? 0 : 1);
         }
-        int status = -1;
-        for (int waited = 0; waited < 5000 && waitpid(child, &status, WNOHANG) == 0; waited += 10)
-            usleep(10000);
+        const int status = WaitOrKill(child, 5000);
         if (status == -1) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
             ADD_FAILURE() << c.name << ": opening the settings blocked";
             continue;
         }
@@ -235,7 +224,7 @@ TEST_F(RegistryFileTest, ReadOnlyFileIsNeverRewritten)
     const uint8_t two[4] = {2, 0, 0, 0};
     key.SetValue("Top", REG_DWORD, two, 4);
     EXPECT_NE(key.Close(), REGISTRY_OK);
-    EXPECT_EQ(ReadFile(Path()), text);
+    EXPECT_EQ(ReadFileBytes(Path()), text);
     struct stat st {};
     ASSERT_EQ(stat(Path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
@@ -293,14 +282,14 @@ TEST_F(RegistryFileTest, NoValuePushesTheFilePastOneMiB)
         EXPECT_NE(testing::internal::GetCapturedStderr().find("1 MiB"), std::string::npos);
         EXPECT_NE(key.Close(), REGISTRY_OK);
     }
-    EXPECT_EQ(ReadFile(Path()), full);
+    EXPECT_EQ(ReadFileBytes(Path()), full);
     {
         RegistryKey key;
         ASSERT_EQ(key.Create("Software\\Orbel Tandor"), REGISTRY_OK);
         EXPECT_EQ(key.SetValue("PassWord", REG_SZ, same, sizeof same), REGISTRY_OK);
         EXPECT_EQ(key.Close(), REGISTRY_OK);
     }
-    const std::string written = ReadFile(Path());
+    const std::string written = ReadFileBytes(Path());
     EXPECT_EQ(written.size(), ONE_MIB);
     EXPECT_NE(written.find("\"PassWord\"=\"terces\"\n"), std::string::npos);
 }
@@ -338,15 +327,9 @@ TEST_F(RegistryFileTest, CreateWaitsForAKeyOpenElsewhere)
         key.SetValue("Left", REG_DWORD, two, 4);
         EXPECT_EQ(key.Close(), REGISTRY_OK);
     }
-    int status = -1;
-    for (int waited = 0; waited < 10000 && waitpid(child, &status, WNOHANG) == 0; waited += 10)
-        usleep(10000);
-    if (status == -1) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
+    const int status = WaitOrKill(child, 10000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const std::string text = ReadFile(Path());
+    const std::string text = ReadFileBytes(Path());
     EXPECT_NE(text.find("\"Top\"=dword:00000001\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\"Left\"=dword:00000002\n"), std::string::npos) << text;
     for (const auto& entry : std::filesystem::directory_iterator(folder / "cfg/orbel-tandor"))

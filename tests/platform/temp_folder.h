@@ -1,16 +1,29 @@
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// A fresh folder under the system's temporary folder (or of a `pattern` of mkdtemp's), removed with
+// everything in it. The path is empty when the folder cannot be made.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+
+// The whole of a file, byte for byte; empty when it cannot be read.
+inline std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 class TempFolder {
 public:
-    TempFolder()
+    TempFolder() : TempFolder((std::filesystem::temp_directory_path() / "vistrel-test-XXXXXX").string()) {}
+    explicit TempFolder(std::string pattern)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vistrel-test-XXXXXX").string();
-        m_Path = mkdtemp(pattern.data());
+        const char* made = mkdtemp(pattern.data());
+        m_Path = made != nullptr ? made : "";
     }
     ~TempFolder()
     {

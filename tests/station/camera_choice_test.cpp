@@ -21,14 +21,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::vector<std::string> FolderEntries(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -118,7 +110,7 @@ TEST(CameraChoice, CommandLineThenEnvironmentThenSettingsThenVirtual)
         // The look changed nothing: the file as it was (none stays none), nothing beside it.
         EXPECT_EQ(FolderEntries(folder.Path()).size(), c.settingsFile ? 1u : 0u);
         if (c.settingsFile) {
-            EXPECT_EQ(ReadAll(registry), *c.settingsFile);
+            EXPECT_EQ(ReadFileBytes(registry), *c.settingsFile);
         }
         SetRegistryFilePath("");
     }

@@ -9,26 +9,24 @@
 
 #include "support/station_parts.h"
 #include "camera_control/bring_up.h"
+#include "support/enable_for_video.h"
 #include "camera_link/camera_link.h"
 #include "platform/clock.h"
+#include "support/camera_rig.h"
 #include "support/camera_slot.h"
 #include "support/recording_controls.h"
 #include "virtual_camera/virtual_camera.h"
 
-struct VirtualCameraRig {
+struct VirtualCameraRig : CameraRig<VirtualCamera> {
     // Installs the rig's clock as the station's clock, puts a new camera of `model` behind the
     // rig's link, opens the link and brings the camera up. Check with ASSERT_NO_FATAL_FAILURE.
     void StartCamera(int model)
     {
-        SetClock(&clock);
         VirtualCameraOptions options;
         options.model = model;
-        camera = std::make_unique<VirtualCamera>(options, clock);
-        cameraSlot.Put(camera.get());
+        Install(std::make_unique<VirtualCamera>(options, clock));
         ASSERT_EQ(link.CameraOpen(), 0);
-        link.CameraSetProperty(PROP_ENABLE, 1, 4);
-        clock.SleepMs(500);
-        SetVideoMode(link);
+        EnableForVideo(link, clock);
         DetectCameraType(context);
     }
     // Closes the link, takes the camera out and puts the real clock back.
@@ -39,12 +37,4 @@ struct VirtualCameraRig {
         SetClock(nullptr);
     }
 
-    VirtualClock clock;
-    std::unique_ptr<VirtualCamera> camera;
-    CameraSlot cameraSlot;
-    CameraLink link{&cameraSlot};
-    StationParts state;
-    RecordingControls controls;
-    RecordingNotifier notifier;
-    StationContext context = state.Context(controls, notifier, link);
 };

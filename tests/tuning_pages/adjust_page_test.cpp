@@ -17,13 +17,7 @@ class AdjustPageTest : public TuningTest {
 protected:
     AdjustPageTest()
     {
-        state.status.m_CameraType = 5;
-        state.settings.camera.m_ChromaLevel = 72;
-        state.settings.camera.m_FlashChromaLevel = 80;
-        state.settings.camera.m_PTZSpeed = 1;
-        state.settings.camera.m_FlashColorCorrection = 1;
-        state.settings.camera.m_DefaultChromaPreviewLevel = 72;
-        state.settings.camera.m_DefaultChromaFlashLevel = 80;
+        UseAdjustPageSettings();
     }
     // Opens the page as the sheet does.
     void Open(int pageWidth = 344)

@@ -18,12 +18,7 @@ class AdvancedPageTest : public TuningTest {
 protected:
     AdvancedPageTest()
     {
-        state.settings.camera.m_AutoFocus = 1;
-        state.settings.camera.m_Sharpness = 2;
-        state.settings.camera.m_Aperature = 3;
-        state.settings.capture.m_LiveCapture = 1;
-        state.settings.camera.m_DefaultSharpness = 2;
-        state.settings.camera.m_DefaultAperature = 3;
+        UseAdvancedPageSettings();
     }
     // Opens the page as the Qt page does, then forgets the opening's traffic.
     void Open()

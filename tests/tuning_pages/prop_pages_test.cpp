@@ -104,19 +104,8 @@ class PropPagesTest : public TuningTest {
 protected:
     PropPagesTest()
     {
-        state.status.m_CameraType = 5;
-        state.settings.camera.m_ChromaLevel = 72;
-        state.settings.camera.m_FlashChromaLevel = 80;
-        state.settings.camera.m_PTZSpeed = 1;
-        state.settings.camera.m_FlashColorCorrection = 1;
-        state.settings.camera.m_DefaultChromaPreviewLevel = 72;
-        state.settings.camera.m_DefaultChromaFlashLevel = 80;
-        state.settings.camera.m_AutoFocus = 1;
-        state.settings.camera.m_Sharpness = 2;
-        state.settings.camera.m_Aperature = 3;
-        state.settings.capture.m_LiveCapture = 1;
-        state.settings.camera.m_DefaultSharpness = 2;
-        state.settings.camera.m_DefaultAperature = 3;
+        UseAdjustPageSettings();
+        UseAdvancedPageSettings();
     }
     std::string LastLine() const
     {

@@ -16,7 +16,7 @@
 #include "station_ui/kestrel_dlg.h"
 #include "station_ui/prop_sheet.h"
 #include "station_ui/station_extensions.h"
-#include "support/camera_slot.h"
+#include "support/station_window.h"
 #include "support/recording_controls.h"
 #include "tuning_pages/prop_adjust.h"
 #include "tuning_pages/prop_advanced.h"
@@ -26,40 +26,14 @@
 
 namespace {
 
-class TuningSheetTest : public ::testing::Test {
+class TuningSheetTest : public StationWindowSetup<> {
 protected:
-    void SetUp() override
-    {
-        SetClock(&clock);
-        SetRegistryFilePath(folder / "registry.reg");
-    }
-    void TearDown() override
-    {
-        dialog.reset();
-        link.CameraClose();
-        cameraSlot.Put(nullptr);
-        SetRegistryFilePath("");
-        SetClock(nullptr);
-    }
     CKestrelDlg& Start(const std::string& registryLines)
     {
-        std::ofstream(folder / "registry.reg") << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orbel Tandor]\n"
-                                               << registryLines;
-        camera = std::make_unique<VirtualCamera>(VirtualCameraOptions{}, clock);
-        cameraSlot.Put(camera.get());
-        dialog = std::make_unique<CKestrelDlg>(notifier, nullptr, link);
-        dialog->exitHook = [](int) {};
-        EXPECT_TRUE(dialog->Initialize());
-        return *dialog;
+        WriteRegistry(registryLines);
+        PutCamera();
+        return OpenWindow();
     }
-
-    TempFolder folder;
-    VirtualClock clock;
-    std::unique_ptr<VirtualCamera> camera;
-    CameraSlot cameraSlot;
-    CameraLink link{&cameraSlot};
-    RecordingNotifier notifier;
-    std::unique_ptr<CKestrelDlg> dialog;
 };
 
 TEST_F(TuningSheetTest, EachOpeningBuildsBothPagesOnTheStationParts)

@@ -13,6 +13,7 @@
 #include "support/station_parts.h"
 #include "camera_control/controller_fixture.h"
 #include "station/station_window.h"
+#include "support/window_host_stub.h"
 
 // The fake controller camera, answering CMD_GET_RED in PROP_PARAM1 and CMD_GET_BLUE in
 // PROP_PARAM2 with the next answer of a list (the last repeats).
@@ -72,7 +73,7 @@ private:
 };
 
 // Where the main window is, and every move asked of it.
-class RecordingHost : public MainWindowHost {
+class RecordingHost : public WindowHostStub {
 public:
     WindowRect rect{100, 40, 754, 528};
     std::vector<std::pair<int, int>> moves;
@@ -84,71 +85,41 @@ public:
         rect.left = left;
         rect.top = top;
     }
-    void LayOutAroundPicture(int, int) override {}
-    void ShowWindow(bool) override {}
-    void SetTopmost() override {}
-    void InvalidateWindow() override {}
-    void AddAboutItem(const std::string&) override {}
-    void GetScreenSize(int* width, int* height) const override
-    {
-        *width = 1280;
-        *height = 1024;
-    }
-    void SetTimer(int) override {}
-    void KillTimer() override {}
-    uint8_t* CreatePreviewChild() override { return nullptr; }
-    uint8_t* CreateCaptureBitmap() override { return nullptr; }
-    void InvalidatePreview() override {}
-    bool RunPasswordDialog(std::string*) override { return false; }
-    bool SheetIsOpen() const override { return false; }
-    void OpenSheet(bool) override {}
-    WindowRect SheetRect() const override { return {}; }
-    void MoveSheetTo(int, int) override {}
-    void RaiseSheet() override {}
-    void SendToClient(WindowHandle, uint32_t) override {}
-    void EndDialog() override {}
-    void ExitProcess(int) override {}
 };
 
 // The link open on the gain-answering fake camera, on the virtual clock.
-class TuningTest : public ::testing::Test {
+class TuningTest : public ControllerLinkSetup<GainCameraDriver> {
 protected:
-    void SetUp() override
+    // The settings the Flesh Tones page is tested on: the camera of type 5, chroma 72 live and 80
+    // with flash (their defaults too), PTZ speed 1, flash colour correction on.
+    void UseAdjustPageSettings()
     {
-        SetClock(&clock);
-        ASSERT_EQ(link.CameraOpen(), 0);
-        Forget();
+        state.status.m_CameraType = 5;
+        state.settings.camera.m_ChromaLevel = 72;
+        state.settings.camera.m_FlashChromaLevel = 80;
+        state.settings.camera.m_PTZSpeed = 1;
+        state.settings.camera.m_FlashColorCorrection = 1;
+        state.settings.camera.m_DefaultChromaPreviewLevel = 72;
+        state.settings.camera.m_DefaultChromaFlashLevel = 80;
     }
-    void TearDown() override
+    // The settings the Advanced page is tested on: auto focus, sharpness 2 and level 3 (their
+    // defaults too), live capture.
+    void UseAdvancedPageSettings()
     {
-        link.CameraClose();
-        SetClock(nullptr);
-    }
-    // Forgets the traffic and the waits so far.
-    void Forget()
-    {
-        trace.events.clear();
-        driver.writes.clear();
-        clock.ClearSleeps();
+        state.settings.camera.m_AutoFocus = 1;
+        state.settings.camera.m_Sharpness = 2;
+        state.settings.camera.m_Aperature = 3;
+        state.settings.capture.m_LiveCapture = 1;
+        state.settings.camera.m_DefaultSharpness = 2;
+        state.settings.camera.m_DefaultAperature = 3;
     }
     std::vector<std::string> Lines() const { return trace.Lines(); }
-    int TotalWaitMs() const
-    {
-        int total = 0;
-        for (int ms : clock.Sleeps())
-            total += ms;
-        return total;
-    }
     bool Sent(int code) const
     {
         const std::vector<std::string> lines = trace.Lines();
         return std::find(lines.begin(), lines.end(), CommandLine(code)) != lines.end();
     }
 
-    VirtualClock clock;
-    ControllerTrace trace{clock};
-    GainCameraDriver driver{trace};
-    CameraLink link{&driver};
     StationParts state;
 };
 

@@ -1,5 +1,5 @@
 // The two pages on the virtual camera after a normal bring-up: the white balance and live red
-// change what the picture shows, and the Advanced page's focus and fine zoom move the camera.
+// change what the picture shows, and the Advanced page's focus and fine zoom move the camera->
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -13,8 +13,10 @@
 
 #include "support/station_parts.h"
 #include "camera_control/bring_up.h"
+#include "support/enable_for_video.h"
 #include "camera_link/camera_link.h"
 #include "platform/clock.h"
+#include "support/camera_rig.h"
 #include "support/recording_controls.h"
 #include "tuning_pages/advanced_page.h"
 #include "tuning_pages/prop_adjust.h"
@@ -32,25 +34,16 @@ struct Means {
     double blue = 0;
 };
 
-class TuningOnVirtualCameraTest : public ::testing::Test {
+class TuningOnVirtualCameraTest : public ::testing::Test, protected CameraRig<VirtualCamera> {
 protected:
     void SetUp() override
     {
-        SetClock(&clock);
+        Install(std::make_unique<VirtualCamera>(VirtualCameraOptions{}, clock));
         ASSERT_EQ(link.CameraOpen(), 0);
-        link.CameraSetProperty(PROP_ENABLE, 1, 4);
-        clock.SleepMs(500);  // the station's pause after enabling, longer than the camera's boot
-        SetVideoMode(link);
-        state.settings.camera.m_AutoWhite = 0;
-        state.settings.camera.m_ChromaLevel = 72;
-        state.settings.camera.m_FlashChromaLevel = 80;
-        state.settings.camera.m_Brightness = 124;
-        state.settings.camera.m_Contrast = 64;
-        state.settings.camera.m_Aperature = 3;
+        EnableForVideo(link, clock);
+        UseFirstStartPictureSettings(state);
         state.settings.camera.m_Sharpness = 2;
-        state.settings.camera.m_AutoFocus = 1;
         state.settings.capture.m_LiveCapture = 1;
-        state.settings.capture.m_FlashCapture = 0;
         Init_Camera(context);
         DetectCameraType(context);
         ASSERT_EQ(state.status.m_CameraType, 5);
@@ -82,14 +75,6 @@ protected:
             QApplication::sendEvent(target, &press);
         }
     }
-
-    VirtualClock clock;
-    VirtualCamera camera{VirtualCameraOptions{}, clock};
-    CameraLink link{&camera};
-    StationParts state;
-    RecordingControls controls;
-    RecordingNotifier notifier;
-    StationContext context = state.Context(controls, notifier, link);
 };
 
 TEST_F(TuningOnVirtualCameraTest, ManualThenLiveRedVisiblyShiftsThePicturesRed)
@@ -99,14 +84,14 @@ TEST_F(TuningOnVirtualCameraTest, ManualThenLiveRedVisiblyShiftsThePicturesRed)
     const Means automatic = ReadMeans();
 
     qobject_cast<QRadioButton*>(page.Controls().Widget(IDC_ADJ_MANUAL_WHITE))->click();
-    ASSERT_FALSE(camera.Picture().whiteAuto);
-    EXPECT_EQ(state.settings.camera.m_RedLockGain, camera.Picture().redGain);  // the balance reached is the base
+    ASSERT_FALSE(camera->Picture().whiteAuto);
+    EXPECT_EQ(state.settings.camera.m_RedLockGain, camera->Picture().redGain);  // the balance reached is the base
     const Means held = ReadMeans();
     EXPECT_NEAR(held.red, automatic.red, 1.0);
 
     Keys(liveRedEdit, Qt::Key_Up, 20);
     EXPECT_EQ(liveRedEdit->text(), "20");
-    EXPECT_EQ(camera.Picture().redGain, state.settings.camera.m_RedLockGain + 20);
+    EXPECT_EQ(camera->Picture().redGain, state.settings.camera.m_RedLockGain + 20);
     const Means warmer = ReadMeans();
     EXPECT_GT(warmer.red, automatic.red + 5.0);
     EXPECT_NEAR(warmer.green, automatic.green, 1.5);
@@ -119,7 +104,7 @@ TEST_F(TuningOnVirtualCameraTest, ManualThenLiveRedVisiblyShiftsThePicturesRed)
 
     // Back to automatic: the camera balances itself again.
     qobject_cast<QRadioButton*>(page.Controls().Widget(IDC_ADJ_AUTO_WHITE))->click();
-    EXPECT_TRUE(camera.Picture().whiteAuto);
+    EXPECT_TRUE(camera->Picture().whiteAuto);
     EXPECT_NEAR(ReadMeans().red, automatic.red, 1.0);
 }
 
@@ -127,18 +112,18 @@ TEST_F(TuningOnVirtualCameraTest, AdvancedPageSetsFocusAndFineZoom)
 {
     state.settings.camera.m_AutoFocus = 0;
     CPropAdvanced page(state.settings, link);
-    EXPECT_NE(camera.FocusMode(), CAMERA_FOCUS_AUTO);  // opening re-sends the stored mode
+    EXPECT_NE(camera->FocusMode(), CAMERA_FOCUS_AUTO);  // opening re-sends the stored mode
     qobject_cast<QRadioButton*>(page.Controls().Widget(IDC_ADV_AUTO_FOCUS))->click();
-    EXPECT_EQ(camera.FocusMode(), CAMERA_FOCUS_AUTO);
+    EXPECT_EQ(camera->FocusMode(), CAMERA_FOCUS_AUTO);
 
-    const int start = camera.ZoomPosition();
+    const int start = camera->ZoomPosition();
     qobject_cast<QToolButton*>(page.Controls().Widget(IDC_ADV_FINE_ZOOM_IN))->click();
     EXPECT_EQ(state.settings.camera.m_ZoomAutoPosition, start + 200);
     clock.Advance(1000);
-    EXPECT_EQ(camera.ZoomPosition(), start + 200);
+    EXPECT_EQ(camera->ZoomPosition(), start + 200);
     qobject_cast<QToolButton*>(page.Controls().Widget(IDC_ADV_FINE_ZOOM_OUT))->click();
     clock.Advance(1000);
-    EXPECT_EQ(camera.ZoomPosition(), start);
+    EXPECT_EQ(camera->ZoomPosition(), start);
 }
 
 }  // namespace

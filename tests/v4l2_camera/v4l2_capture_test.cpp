@@ -6,7 +6,7 @@
 #include <string>
 
 #include "capture/capture_fixture.h"
-#include "fake_v4l2_device.h"
+#include "fake_v4l2_camera.h"
 #include "station/station_constants.h"
 #include "support/camera_slot.h"
 #include "v4l2_camera/v4l2_camera.h"
@@ -15,46 +15,16 @@ namespace {
 
 using namespace v4l2test;
 
-class V4l2Capture : public ::testing::Test {
+class V4l2Capture : public CaptureWindowSetup<V4l2Camera> {
 protected:
-    void SetUp() override
-    {
-        SetClock(&clock);
-        SetRegistryFilePath(folder / "registry.reg");
-    }
-    void TearDown() override
-    {
-        window.reset();
-        link.CameraClose();
-        cameraSlot.Put(nullptr);
-        camera.reset();
-        fake.reset();
-        SetRegistryFilePath("");
-        SetClock(nullptr);
-    }
     // A live station on a camera over the fake device, stills sharpened not at all so that
     // every pixel of a still is the frame's own.
     void Start()
     {
-        fake = std::make_unique<FakeV4l2Device>(FakeConfig{}, clock);
-        std::string error;
-        camera = CreateV4l2Camera("v4l2:device=" + FakeConfig{}.path, *fake, clock, &error);
-        ASSERT_NE(camera, nullptr) << error;
-        cameraSlot.Put(camera.get());
-        window = std::make_unique<MainWindow>(controls, notifier, host, link);
-        sequence = new CaptureSequence(*window, captureHost);
-        window->AttachExtension(std::unique_ptr<MainWindowExtension>(sequence));
-        ASSERT_TRUE(window->OnInitDialog());
-        window->OnTimer();  // the frame bitmaps
-        window->OnTimer();  // live
+        ASSERT_TRUE(PutFakeV4l2Camera(FakeConfig{}, clock, fake, camera, cameraSlot));
+        ASSERT_NO_FATAL_FAILURE(OpenWindow());
         window->Context().settings.camera.m_Sharpness = -1;
         ASSERT_EQ(SharpenStrength(window->Context().settings.camera.m_Sharpness), 0);
-    }
-    void Choose(int flash, int review)
-    {
-        window->Context().settings.capture.m_FlashCapture = flash;
-        window->Context().settings.capture.m_PreviewCapture = review;
-        UpdateMainWindowControls(window->Context());
     }
     // Rows of the still (uncorrected copy) that differ from the frame's rows under the crop.
     int RowsNotFromFrame() const
@@ -85,19 +55,7 @@ protected:
         return count;
     }
 
-    TempFolder folder;
-    TracingClock clock;
-    Trace trace;
     std::unique_ptr<FakeV4l2Device> fake;
-    std::unique_ptr<V4l2Camera> camera;
-    CameraSlot cameraSlot;
-    CameraLink link{&cameraSlot};
-    RecordingControls controls;
-    RecordingNotifier notifier;
-    FakeWindowHost host{trace};
-    FakeCaptureHost captureHost{trace};
-    std::unique_ptr<MainWindow> window;
-    CaptureSequence* sequence = nullptr;  // owned by the window
 };
 
 // Stills with and without flash, in turn: each is the whole frame under the crop (no field kept

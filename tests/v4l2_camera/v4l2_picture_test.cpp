@@ -15,9 +15,11 @@
 #include "support/station_parts.h"
 #include "camera_control/brightness_control.h"
 #include "camera_control/bring_up.h"
+#include "support/enable_for_video.h"
 #include "camera_link/camera_link.h"
-#include "fake_v4l2_device.h"
+#include "fake_v4l2_camera.h"
 #include "platform/clock.h"
+#include "support/camera_rig.h"
 #include "support/camera_slot.h"
 #include "support/recording_controls.h"
 #include "tuning_pages/adjust_page.h"
@@ -39,7 +41,7 @@ struct Expect {
 };
 
 // The table's operations reach the fixture's members.
-class V4l2Picture : public ::testing::Test {
+class V4l2Picture : public ::testing::Test, public CameraRig<V4l2Camera> {
 public:
     void TearDown() override
     {
@@ -53,25 +55,12 @@ public:
     void Start(const FakeConfig& config, const std::function<void(StationParts&)>& settings)
     {
         SetClock(&clock);
-        state.settings.camera.m_AutoWhite = 0;
-        state.settings.camera.m_ChromaLevel = 72;
-        state.settings.camera.m_FlashChromaLevel = 80;
-        state.settings.camera.m_Brightness = 124;
-        state.settings.camera.m_Contrast = 64;
-        state.settings.camera.m_Aperature = 3;
-        state.settings.camera.m_AutoFocus = 1;
-        state.settings.capture.m_FlashCapture = 0;
+        UseFirstStartPictureSettings(state);
         if (settings)
             settings(state);
-        fake = std::make_unique<FakeV4l2Device>(config, clock);
-        std::string error;
-        camera = CreateV4l2Camera("v4l2:device=" + config.path, *fake, clock, &error);
-        ASSERT_NE(camera, nullptr) << error;
-        cameraSlot.Put(camera.get());
+        ASSERT_TRUE(PutFakeV4l2Camera(config, clock, fake, camera, cameraSlot));
         ASSERT_EQ(link.CameraOpen(), 0);
-        link.CameraSetProperty(PROP_ENABLE, 1, 4);
-        clock.SleepMs(500);
-        SetVideoMode(link);
+        EnableForVideo(link, clock);
         Init_Camera(context);
         DetectCameraType(context);
         ASSERT_EQ(state.status.m_CameraType, 5);
@@ -120,15 +109,7 @@ public:
         return false;
     }
 
-    VirtualClock clock;
     std::unique_ptr<FakeV4l2Device> fake;
-    std::unique_ptr<V4l2Camera> camera;
-    CameraSlot cameraSlot;
-    CameraLink link{&cameraSlot};
-    StationParts state;
-    RecordingControls controls;
-    RecordingNotifier notifier;
-    StationContext context = state.Context(controls, notifier, link);
 };
 
 FakeConfig Device(bool redBlueBalance = false, bool autoFocus = true, bool brightnessOnly = false)

@@ -16,11 +16,13 @@
 #include "support/station_parts.h"
 #include "camera_control/auto_position.h"
 #include "camera_control/bring_up.h"
+#include "support/enable_for_video.h"
 #include "camera_control/controller_io.h"
 #include "camera_link/camera_commands.h"
 #include "camera_link/camera_link.h"
-#include "fake_v4l2_device.h"
+#include "fake_v4l2_camera.h"
 #include "platform/clock.h"
+#include "support/camera_rig.h"
 #include "support/camera_slot.h"
 #include "support/frame_probes.h"
 #include "support/recording_controls.h"
@@ -31,23 +33,14 @@ namespace {
 
 using namespace v4l2test;
 
-constexpr int W = 640;
-constexpr int H = 480;
-constexpr int CROP_WIDTH = 624;
-constexpr int CROP_HEIGHT = 468;
-constexpr int CROP_LEFT = (W - CROP_WIDTH) / 2;
-constexpr int CROP_TOP = (H - CROP_HEIGHT) / 2;
-
-struct Point {
-    double x;
-    double y;
-};
+using namespace aiming_frame;
+using Point = FramePoint;
 
 // How far the darkest spot may lie from the pupil's centre: the picture is resampled twice
 // (the sensor frame, then the cut-out), which spreads the pupil by a few pixels.
 constexpr double SEEN_TOLERANCE = 4.5;
 
-class V4l2Station : public ::testing::Test {
+class V4l2Station : public ::testing::Test, protected CameraRig<V4l2Camera> {
 protected:
     void TearDown() override { Stop(); }
     void Stop()
@@ -63,11 +56,7 @@ protected:
     {
         Stop();
         SetClock(&clock);
-        fake = std::make_unique<FakeV4l2Device>(config, clock);
-        std::string error;
-        camera = CreateV4l2Camera("v4l2:device=" + config.path, *fake, clock, &error);
-        EXPECT_NE(camera, nullptr) << error;
-        cameraSlot.Put(camera.get());
+        PutFakeV4l2Camera(config, clock, fake, camera, cameraSlot);
         return link.CameraOpen() == 0;
     }
     // Opens and brings the camera up as the station's start-up does, and runs the preview
@@ -76,9 +65,7 @@ protected:
     {
         const bool preview = !config.stalled && config.goneAfter == 0;
         ASSERT_TRUE(Open(config)) << camera->LastError();
-        link.CameraSetProperty(PROP_ENABLE, 1, 4);
-        clock.SleepMs(500);
-        SetVideoMode(link);
+        EnableForVideo(link, clock);
         DetectCameraType(context);
         state.settings.capture.m_CropWidth = CROP_WIDTH;
         state.settings.capture.m_CropHeight = CROP_HEIGHT;
@@ -129,43 +116,22 @@ protected:
         return {(p.x + 0.5 - (cx - cut / 2)) * scale - 0.5, (p.y + 0.5 - (cy - cut * 3 / 8)) * scale - 0.5};
     }
     static Point FrameToPreview(Point p) { return {p.x - CROP_LEFT, p.y - CROP_TOP}; }
-    // The darkest 3 x 3 spot within `radius` of (cx, cy): the pupil, in frame pixels.
-    static Point DarkestSpot(const std::vector<uint8_t>& f, int cx, int cy, int radius)
-    {
-        const auto [x, y] = DarkestFrameSpot(f, W, H, cx, cy, radius);
-        return {static_cast<double>(x), static_cast<double>(y)};
-    }
     // The eye is at `target` (frame pixels) both by the geometry and in the picture.
     void ExpectEyeAt(Point target)
     {
         const std::vector<uint8_t> frame = NextFrame();
-        const Point eye = EyeInFrame();
-        EXPECT_NEAR(eye.x, target.x, 2.0);
-        EXPECT_NEAR(eye.y, target.y, 2.0);
-        const Point seen =
-            DarkestSpot(frame, static_cast<int>(std::lround(target.x)), static_cast<int>(std::lround(target.y)), 8);
-        EXPECT_NEAR(seen.x, target.x, SEEN_TOLERANCE);
-        EXPECT_NEAR(seen.y, target.y, SEEN_TOLERANCE);
+        ExpectEyeAtTarget(frame, W, H, EyeInFrame(), target, SEEN_TOLERANCE);
     }
     void ExpectEyeSeen()
     {
         const std::vector<uint8_t> frame = NextFrame(0);
         const Point eye = EyeInFrame();
-        const Point seen =
-            DarkestSpot(frame, static_cast<int>(std::lround(eye.x)), static_cast<int>(std::lround(eye.y)), 8);
+        const Point seen = DarkestSpotNear(frame, W, H, eye, 8);
         EXPECT_NEAR(seen.x, eye.x, SEEN_TOLERANCE);
         EXPECT_NEAR(seen.y, eye.y, SEEN_TOLERANCE);
     }
 
-    VirtualClock clock;
     std::unique_ptr<FakeV4l2Device> fake;
-    std::unique_ptr<V4l2Camera> camera;
-    CameraSlot cameraSlot;
-    CameraLink link{&cameraSlot};
-    StationParts state;
-    RecordingControls controls;
-    RecordingNotifier notifier;
-    StationContext context = state.Context(controls, notifier, link);
     PreviewPointer pointer;
 };
 
