@@ -7,6 +7,7 @@
 #include "camera_control/bring_up.h"
 #include "camera_control/controller_io.h"
 #include "camera_link/camera_commands.h"
+#include "camera_link/camera_models.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ float LookUpCorrection(StationContext& context)
 
 bool HasGestures(const CameraStatus& status)
 {
-    return status.m_CameraType >= 4;
+    return CameraModelOf(status.m_CameraType).autoPosition;
 }
 
 }  // namespace
@@ -80,7 +81,8 @@ float AutoCorrectionFactor(int cameraType, int zoomPosition)
         ++index;
     // Zoom positions the tables do not reach take their last entry; never read past them.
     index = std::min(index, static_cast<unsigned>(CORRECTION_ENTRIES - 1));
-    const double* table = cameraType == 4 ? PTZ_REV2_FACTORS : PTZ_REV3_FACTORS;
+    const double* table =
+        CameraModelOf(cameraType).steps == StepCalibration::PtzRev2 ? PTZ_REV2_FACTORS : PTZ_REV3_FACTORS;
     return static_cast<float>(table[index]);
 }
 

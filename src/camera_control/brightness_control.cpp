@@ -5,6 +5,7 @@
 #include "camera_control/iris_flash.h"
 #include "camera_control/subject_distance.h"
 #include "camera_link/camera_commands.h"
+#include "camera_link/camera_models.h"
 #include "station/main_window_ids.h"
 
 namespace {
@@ -39,11 +40,6 @@ void StepFlashLevel(StationContext& context, int delta)
     UpdateSubjectDistance(context);
 }
 
-bool HasIrisSteps(int cameraType)
-{
-    return cameraType == 3 || cameraType == 4 || cameraType == 5;
-}
-
 }  // namespace
 
 void OnIris(StationContext& context)
@@ -55,9 +51,10 @@ void OnIris(StationContext& context)
         StepFlashLevel(context, +1);
         return;
     }
-    if (HasIrisSteps(s.status.m_CameraType)) {
+    const CameraModel& model = CameraModelOf(s.status.m_CameraType);
+    if (model.irisSteps) {
         SendControllerCommand(context.link, CMD_BRIGHTER);
-    } else if (s.status.m_CameraType == 1) {
+    } else if (model.legacyIris) {
         if (s.status.m_IrisManual == 0)
             TakeIrisManual(context);
         SendControllerCommand(context.link, CMD_BRIGHTER_LEGACY);
@@ -73,9 +70,10 @@ void OnDarker(StationContext& context)
         StepFlashLevel(context, -1);
         return;
     }
-    if (HasIrisSteps(s.status.m_CameraType)) {
+    const CameraModel& model = CameraModelOf(s.status.m_CameraType);
+    if (model.irisSteps) {
         SendControllerCommand(context.link, CMD_DARKER);
-    } else if (s.status.m_CameraType == 1) {
+    } else if (model.legacyIris) {
         // The older cameras have no darker step: only the switch to manual iris goes out.
         if (s.status.m_IrisManual == 0)
             TakeIrisManual(context);

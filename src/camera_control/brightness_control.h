@@ -3,6 +3,7 @@
 // "Flash On" switch between the two and the group's caption and distance read-out with them.
 #pragma once
 
+#include "camera_link/camera_models.h"  // the flash level's range
 #include "station/station_context.h"
 
 // "IRIS" (IDC_IRIS): one step brighter, live or flash. Refused with a message under "Lock Iris".
@@ -14,7 +15,3 @@ void OnDarker(StationContext& context);
 void OnFlashOff(StationContext& context);
 // "Flash On" (IDC_FLASH_ON): flash brightness; the read-out shows the distance for the flash level.
 void OnFlashOn(StationContext& context);
-
-// The flash brightness level's range.
-constexpr int FLASH_LEVEL_MIN = 0;
-constexpr int FLASH_LEVEL_MAX = 32;

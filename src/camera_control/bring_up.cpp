@@ -7,6 +7,7 @@
 #include "camera_control/controller_io.h"
 #include "camera_control/subject_distance.h"
 #include "camera_link/camera_link.h"
+#include "camera_link/camera_models.h"
 #include "station/station_constants.h"
 
 namespace {
@@ -18,26 +19,6 @@ constexpr int APERTURE_CODES[] = {0x90, 0x97, 0x96, 0x95, 0x93, 0x91};
 // A level without a code is sent as the level the settings store gives an out-of-range value,
 // so the camera always gets a defined aperture and the bring-up's timing does not change.
 constexpr int FALLBACK_APERTURE_LEVEL = 3;
-
-// Camera model codes, the camera type each maps to and whether that model has a flash; a code
-// not listed gives type 0. The model code alone says what the camera is.
-struct ModelEntry {
-    int modelCode;
-    int cameraType;
-    bool hasFlash;
-};
-constexpr ModelEntry MODEL_TYPES[] = {
-    {2, 1, true},                                 // PTZ Rev1
-    {26, 3, true},  {27, 3, true}, {62, 3, true},  // Zoom Rev 2
-    {8, 4, true},   {13, 4, true},                 // PTZ Rev 2
-    {14, 5, true},                                 // PTZ Rev 3
-    {UVC_CAMERA_MODEL_CODE, 5, false},             // a USB Video Class camera (V4L2): no flash
-};
-// A camera that needs other station software: unsupported here, and the operator is told why.
-constexpr int ENHANCED_ZOOM_MODEL_CODE = 64;
-
-// Names shown for the camera types; indexed by m_CameraType (0..5).
-constexpr const char* CAMERA_TYPE_NAMES[] = {"Other", "PTZ Rev1", "Other", "Zoom Rev 2", "PTZ Rev 2", "PTZ Rev 3"};
 
 // ---- Bring-up constants --------------------------------------------------------------------
 
@@ -222,13 +203,9 @@ void DetectCameraType(StationContext& context)
     WaitMs(200);
     const int modelCode = ReadControllerReply(context.link, PROP_PARAM1);
 
-    s.status.m_CameraType = 0;
-    s.status.m_CameraHasFlash = 1;
-    for (const ModelEntry& entry : MODEL_TYPES)
-        if (entry.modelCode == modelCode) {
-            s.status.m_CameraType = entry.cameraType;
-            s.status.m_CameraHasFlash = entry.hasFlash ? 1 : 0;
-        }
+    // The model code alone says what the camera is; a code no model lists gives type 0.
+    s.status.m_CameraType = CameraModelOfCode(modelCode).type;
+    s.status.m_CameraHasFlash = ModelCodeHasFlash(modelCode) ? 1 : 0;
     if (modelCode == ENHANCED_ZOOM_MODEL_CODE)
         context.notifier.MessageBox("Enhanced Zoom Camera detected, Install Enhanced Zoom Software",
                                     "Software Version Probelem");
@@ -241,6 +218,5 @@ void DetectCameraType(StationContext& context)
 
 const char* CameraTypeName(int cameraType)
 {
-    const int types = static_cast<int>(std::size(CAMERA_TYPE_NAMES));
-    return cameraType >= 0 && cameraType < types ? CAMERA_TYPE_NAMES[cameraType] : "Other";
+    return CameraModelOf(cameraType).name;
 }

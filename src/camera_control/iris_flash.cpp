@@ -3,6 +3,7 @@
 
 #include "camera_control/controller_io.h"
 #include "camera_link/camera_commands.h"
+#include "camera_link/camera_models.h"
 
 namespace {
 
@@ -12,10 +13,8 @@ struct FlashTrim {
     int blue;
 };
 
-constexpr int FLASH_BANDS = 8;
-
-// Trims indexed by camera column (0: type 3 "Zoom Rev 2" with "Fluorescent", 1: type 4 "PTZ
-// Rev 2" with either setting, 2: type 5 "PTZ Rev 3" with "Fluorescent") and flash band - 1.
+// Trims indexed by model column (0: "Zoom Rev 2", 1: "PTZ Rev 2", 2: "PTZ Rev 3"; the model's
+// row says under which setting they apply) and flash band - 1.
 constexpr FlashTrim FLASH_TRIMS[3][FLASH_BANDS] = {
     {{-1, 1}, {-1, 3}, {-1, 5}, {-2, 7}, {-2, 9}, {-3, 13}, {-3, 15}, {-4, 17}},
     {{0, 2}, {0, 3}, {0, 6}, {0, 8}, {0, 9}, {0, 10}, {0, 11}, {0, 11}},
@@ -27,22 +26,17 @@ constexpr int PARAMETER_WAIT_MS = 50;  // after white manual and after each para
 constexpr int COMMAND_WAIT_MS = 100;   // after each set command
 
 // The trim for the camera type, band and "Flash Color Correction" (0 "Default", 1
-// "Fluorescent"). Type 1 has no trims (its gains go out untrimmed), and a band outside 1..8
+// "Fluorescent"). A model without trims sends its gains untrimmed, and a band outside 1..8
 // (none computed yet) trims nothing.
 FlashTrim TrimFor(int cameraType, int band, int colorCorrection)
 {
-    if (band < 1 || band > FLASH_BANDS)
+    const CameraModel& model = CameraModelOf(cameraType);
+    if (band < 1 || band > FLASH_BANDS || model.trims == FlashTrims::Never)
         return {0, 0};
-    switch (cameraType) {
-    case 3:
-        return colorCorrection != 0 ? FLASH_TRIMS[0][band - 1] : FlashTrim{0, 0};
-    case 4:
-        return FLASH_TRIMS[1][band - 1];
-    case 5:
-        return colorCorrection != 0 ? FLASH_TRIMS[2][band - 1] : FlashTrim{0, 0};
-    default:
+    if (model.trims == FlashTrims::Fluorescent && colorCorrection == 0)
         return {0, 0};
-    }
+    const int column = model.family == CameraFamily::ZoomRev2 ? 0 : model.family == CameraFamily::PtzRev2 ? 1 : 2;
+    return FLASH_TRIMS[column][band - 1];
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "camera_control/controller_io.h"
 #include "camera_link/camera_commands.h"
+#include "camera_link/camera_models.h"
 #include "station/main_window_ids.h"
 
 namespace {
@@ -26,9 +27,8 @@ constexpr int MOTION_CODES[MOTION_COUNT][SPEED_SETS] = {
     {CMD_ZOOM_OUT_SLOW, CMD_ZOOM_OUT, CMD_ZOOM_OUT_FAST},
 };
 
-// Speed set of a pan or tilt motion without a modifier, indexed by camera column (0: type 1 and
-// any type not listed, 1: type 3 "Zoom Rev 2", 2: types 4 and 5) and m_PTZSpeed (0 Slow, 1 Med,
-// 2 Fast).
+// Speed set of a pan or tilt motion without a modifier, indexed by the model's PanTiltSpeeds
+// (SlowSlowMedium, SlowOnly, SlowMediumFast) and m_PTZSpeed (0 Slow, 1 Med, 2 Fast).
 constexpr int PAN_TILT_SETS[3][3] = {
     {SLOW, SLOW, MEDIUM},
     {SLOW, NO_CODE, NO_CODE},
@@ -38,12 +38,12 @@ constexpr int PAN_TILT_SETS[3][3] = {
 // Single-step codes of the arrow keys, indexed by screen direction (tilt up .. pan right); the
 // reverse settings do not apply to them.
 constexpr int STEP_CODES[4] = {CMD_STEP_UP, CMD_STEP_DOWN, CMD_STEP_LEFT, CMD_STEP_RIGHT};
-constexpr int STEPS_BEFORE_MOTION = 4;  // arrow presses turned into single steps, types 3 to 5
+constexpr int STEPS_BEFORE_MOTION = 4;  // arrow presses turned into single steps (arrowSteps)
 
 constexpr int KEY_RELEASE_WAIT_MS = 85;
 constexpr int BUTTON_RELEASE_WAIT_MS = 75;
 constexpr int RELEASED_ELSEWHERE_WAIT_MS = 100;  // between the zoom stop and the pan/tilt stop
-constexpr int UP_KEY_MED_PAUSE_MS = 250;         // Up at Med on types 4 and 5, before its code
+constexpr int UP_KEY_MED_PAUSE_MS = 250;         // Up at Med (upKeyPause), before its code
 
 constexpr const char* ZOOM_LOCKED_CAPTION = "Zoom Locked";
 constexpr const char* ZOOM_LOCKED_TEXT = "Zoom is locked, See administrator";
@@ -67,7 +67,7 @@ int PtzSpeed(const StationContext& s)
 
 int PanTiltSetFromSetting(const StationContext& s)
 {
-    const int column = s.status.m_CameraType == 3 ? 1 : s.status.m_CameraType == 4 || s.status.m_CameraType == 5 ? 2 : 0;
+    const int column = static_cast<int>(CameraModelOf(s.status.m_CameraType).panTiltSpeeds);
     return PAN_TILT_SETS[column][PtzSpeed(s)];
 }
 
@@ -189,8 +189,8 @@ bool ArrowDown(CameraLink& link, StationContext& s, PtzKey key)
 {
     const Motion direction = KeyMotion(key);
     int& flag = MovementFlag(s, direction);
-    const bool steps = s.status.m_CameraType == 3 || s.status.m_CameraType == 4 || s.status.m_CameraType == 5;
-    if (steps && s.aiming.m_KeyRepeatCount < STEPS_BEFORE_MOTION) {
+    const CameraModel& model = CameraModelOf(s.status.m_CameraType);
+    if (model.arrowSteps && s.aiming.m_KeyRepeatCount < STEPS_BEFORE_MOTION) {
         SendControllerCommand(link, STEP_CODES[direction]);
         ++s.aiming.m_KeyRepeatCount;
         flag = 0;
@@ -199,7 +199,7 @@ bool ArrowDown(CameraLink& link, StationContext& s, PtzKey key)
     if (flag == 1)
         return key != PtzKey::Up;
     const SpeedChoice speed = KeySpeed(s, false);
-    if (key == PtzKey::Up && !speed.fromModifier && (s.status.m_CameraType == 4 || s.status.m_CameraType == 5) && speed.set == MEDIUM)
+    if (key == PtzKey::Up && !speed.fromModifier && model.upKeyPause && speed.set == MEDIUM)
         WaitMs(UP_KEY_MED_PAUSE_MS);
     SendMotion(link, s, direction, speed.set);
     flag = 1;

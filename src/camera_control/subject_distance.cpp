@@ -3,6 +3,8 @@
 
 #include <iterator>
 
+#include "camera_link/camera_models.h"
+
 namespace {
 
 // ---- Distance read-out ---------------------------------------------------------------------
@@ -55,14 +57,7 @@ constexpr DistanceRow DISTANCE_ROWS[] = {
     {" 12 Feet", " 17 Feet", 8, " 10 Feet ", " 18 -20 Feet ", 8},               // level 32
 };
 constexpr int DISTANCE_LEVELS = static_cast<int>(std::size(DISTANCE_ROWS));
-
-// ---- Start-up band -------------------------------------------------------------------------
-
-// Highest flash level of each band (band 1 starts at level 0); indexed by band - 1.
-constexpr int FLASH_BANDS = 8;
-constexpr int ZOOM_REV2_BAND_TOPS[FLASH_BANDS] = {11, 15, 18, 21, 24, 27, 29, 32};  // type 3
-constexpr int PTZ_BAND_TOPS[FLASH_BANDS] = {7, 10, 13, 17, 20, 24, 28, 32};         // types 4 and 5
-constexpr int HIGHEST_FLASH_LEVEL = 32;
+static_assert(DISTANCE_LEVELS == FLASH_LEVEL_MAX, "one read-out row per flash level above 0");
 
 }  // namespace
 
@@ -72,40 +67,38 @@ void UpdateSubjectDistance(StationContext& context)
     const int level = s.settings.camera.m_FlashIrisLevel;
     if (level >= 1 && level <= DISTANCE_LEVELS) {
         const DistanceRow& row = DISTANCE_ROWS[level - 1];
-        switch (s.status.m_CameraType) {
-        case 1:
-            s.status.m_SubjectDistance = row.ptzRev1;
-            break;
-        case 3:
-            s.status.m_SubjectDistance = row.zoomRev2;
-            s.status.m_FlashBand = row.zoomRev2Band;
-            break;
-        case 4:
-            s.status.m_SubjectDistance = row.ptzRev2;
-            break;
-        case 5:
-            s.status.m_SubjectDistance = row.ptzRev3;
-            s.status.m_FlashBand = row.ptzRev3Band;
-            break;
-        default:
-            break;
+        const CameraModel& model = CameraModelOf(s.status.m_CameraType);
+        // The read-out's column is the model's own.
+        if (model.distanceReadout) {
+            switch (model.family) {
+            case CameraFamily::PtzRev1:
+                s.status.m_SubjectDistance = row.ptzRev1;
+                break;
+            case CameraFamily::ZoomRev2:
+                s.status.m_SubjectDistance = row.zoomRev2;
+                break;
+            case CameraFamily::PtzRev2:
+                s.status.m_SubjectDistance = row.ptzRev2;
+                break;
+            default:
+                s.status.m_SubjectDistance = row.ptzRev3;
+                break;
+            }
         }
+        if (model.distanceSetsBand)
+            s.status.m_FlashBand = model.family == CameraFamily::ZoomRev2 ? row.zoomRev2Band : row.ptzRev3Band;
     }
     UpdateMainWindowControls(context);
 }
 
 void ComputeFlashBand(const CameraSettings& camera, CameraStatus& status)
 {
-    const int* tops = nullptr;
-    if (status.m_CameraType == 3)
-        tops = ZOOM_REV2_BAND_TOPS;
-    else if (status.m_CameraType == 4 || status.m_CameraType == 5)
-        tops = PTZ_BAND_TOPS;
+    const CameraModel& model = CameraModelOf(status.m_CameraType);
     const int level = camera.m_FlashIrisLevel;
-    if (tops == nullptr || level < 0 || level > HIGHEST_FLASH_LEVEL)
+    if (!model.startUpBand || level < FLASH_LEVEL_MIN || level > FLASH_LEVEL_MAX)
         return;
     for (int band = 1; band <= FLASH_BANDS; ++band)
-        if (level <= tops[band - 1]) {
+        if (level <= model.bandTops[static_cast<size_t>(band - 1)]) {
             status.m_FlashBand = band;
             return;
         }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "camera_link/camera_models.h"
+
 // Neutral and power-on values of the picture settings. At these the picture shows the scene's
 // own colours (with the power-on tone table).
 constexpr int WHITE_NEUTRAL_RED = 140;   // red gain of a neutral white balance
@@ -16,7 +18,6 @@ constexpr int BRIGHTNESS_NEUTRAL = 124;  // 0..255
 constexpr int CONTRAST_NEUTRAL = 64;     // 0..255, gain = contrast / 64
 constexpr int COLOUR_NEUTRAL = 72;       // 0..255, saturation = colour / 72
 constexpr int APERTURE_DEFAULT = 0x95;
-constexpr int CAMERA_FLASH_LEVEL_MAX = 32;
 constexpr int FLASH_LEVEL_DEFAULT = 17;
 
 // What the controller holds of the picture.
@@ -30,7 +31,7 @@ struct PictureSettings {
     int contrast = CONTRAST_NEUTRAL;
     int colour = COLOUR_NEUTRAL;
     int aperture = APERTURE_DEFAULT;       // kept; the pipeline does not sharpen
-    int flashLevel = FLASH_LEVEL_DEFAULT;  // 0..CAMERA_FLASH_LEVEL_MAX
+    int flashLevel = FLASH_LEVEL_DEFAULT;  // FLASH_LEVEL_MIN..FLASH_LEVEL_MAX
 
     bool operator==(const PictureSettings&) const = default;
 };

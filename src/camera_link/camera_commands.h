@@ -66,11 +66,6 @@ constexpr unsigned PROP_R02 = 46;
 constexpr unsigned PROP_SCALE = 47;
 constexpr unsigned PROP_FRAME_BYTES = 48;
 
-// The model code a USB Video Class camera answers through the V4L2 backend: it speaks the
-// "PTZ Rev 3" protocol and has no flash. The cameras of the family answer codes below 256, so it
-// never stands for one of them.
-constexpr int UVC_CAMERA_MODEL_CODE = 0x10E;
-
 constexpr unsigned PROP_RAW_FIRST = 256;  // raw register requests: 256..511
 constexpr unsigned PROP_RAW_LAST = 511;
 
@@ -110,7 +105,7 @@ constexpr int CMD_PAN_LEFT_SLOW = 0x49;
 constexpr int CMD_PAN_RIGHT_SLOW = 0x4A;
 constexpr int CMD_PAN_LEFT_FAST = 0x4B;
 constexpr int CMD_PAN_RIGHT_FAST = 0x4C;
-constexpr int CMD_FLASH_LEVEL = 100;  // + flash brightness level 0..32
+constexpr int CMD_FLASH_LEVEL = 100;  // + flash brightness level (camera_models.h)
 constexpr int CMD_STATUS = 0x89;      // reply in PROP_PARAM2; 175 = ready
 constexpr int CMD_FLASH_ARM = 0x8C;
 constexpr int CMD_FLASH_DISARM = 0x8D;

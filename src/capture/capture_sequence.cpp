@@ -7,6 +7,7 @@
 #include "camera_control/controller_io.h"
 #include "camera_control/iris_flash.h"
 #include "camera_link/camera_link.h"
+#include "camera_link/camera_models.h"
 #include "capture/capture_type_page.h"
 #include "capture/still_processing.h"
 #include "platform/imaging/imaging_kernel.h"
@@ -42,8 +43,6 @@ constexpr ControlName PANEL_ORDER[] = {
 // The review sliders' range is -CORRECTION_LIMIT..CORRECTION_LIMIT (set up with the window), and
 // so is what the value boxes take.
 constexpr int CORRECTION_LIMIT = 50;
-// Flash brightness levels the camera takes (CMD_FLASH_LEVEL + level).
-constexpr int FLASH_LEVEL_MAX = 32;
 // Frames read for one still before the capture fails: a frame that is not whole is replaced by
 // the next one.
 constexpr int STILL_FRAME_ATTEMPTS = 4;

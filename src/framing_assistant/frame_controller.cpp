@@ -8,6 +8,7 @@
 #include "camera_control/bring_up.h"
 #include "camera_control/controller_io.h"
 #include "camera_link/camera_commands.h"
+#include "camera_link/camera_models.h"
 #include "platform/clock.h"
 #include "station/station_constants.h"
 
@@ -151,7 +152,7 @@ bool FrameController::Start(int64_t nowMs, uint64_t lastOffered, AssistantStatus
     if (Active())
         Cancel();
     m_Framed = false;
-    if (s.status.m_CameraType < 4) {
+    if (!CameraModelOf(s.status.m_CameraType).autoPosition) {
         Say(FRAME_NEEDS_AUTO_POSITIONING_TEXT);
         return false;
     }

@@ -7,6 +7,7 @@
 #include "camera_control/bring_up.h"
 #include "camera_control/subject_distance.h"
 #include "camera_link/camera_link.h"
+#include "camera_link/camera_models.h"
 #include "platform/clock.h"
 #include "platform/timing_trace.h"
 #include "platform/whole_file.h"
@@ -441,7 +442,7 @@ void MainWindow::OnAdjust()
         // Building the pages may move the window too (the Flesh Tones page makes room on the
         // left); none of these moves is the operator's.
         NoteOperatorPosition();
-        m_Host.OpenSheet(m_Status.m_CameraType >= 4);
+        m_Host.OpenSheet(CameraModelOf(m_Status.m_CameraType).autoPosition);
         PlaceSheet();
         NoteStationPosition();
     }

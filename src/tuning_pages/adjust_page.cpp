@@ -7,6 +7,7 @@
 
 #include "camera_control/controller_io.h"
 #include "camera_link/camera_commands.h"
+#include "camera_link/camera_models.h"
 #include "platform/dialog_exchange.h"
 #include "station/station_constants.h"
 #include "station/station_window.h"
@@ -16,8 +17,6 @@ using namespace tuning;
 
 namespace {
 
-// Camera types below this start with the red and blue spins disabled.
-constexpr int FIRST_TYPE_WITH_COLOR_SPINS = 3;
 // The live colour level automatic white balance starts from: the camera's neutral saturation.
 constexpr int AUTO_WHITE_CHROMA_LEVEL = 72;
 // The flash delay "Page Defaults" restores.
@@ -110,7 +109,7 @@ void AdjustPage::LoadAdjustPage()
     LoadSpin(FLASH_COLOR_ROW);
     LoadSpin(LIVE_COLOR_ROW);
 
-    if (m_Status.m_CameraType < FIRST_TYPE_WITH_COLOR_SPINS) {
+    if (!CameraModelOf(m_Status.m_CameraType).colorSpins) {
         // The older models have no flash colour trims; their values stay stored but unshown.
         for (ControlName id :
              {ADJUST_FLASH_RED.spinId, ADJUST_FLASH_BLUE.spinId, ADJUST_LIVE_RED.spinId, ADJUST_LIVE_BLUE.spinId})

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "camera_link/camera_commands.h"
+#include "camera_link/camera_models.h"
 #include "virtual_camera/frame_encoder.h"
 #include "virtual_camera/picture_pipeline.h"
 #include "virtual_camera/ptz_optics.h"

@@ -30,15 +30,12 @@ constexpr double PTZ_REV3_REACH[FLASH_REACH_LEVELS] = {
 
 const double* ReachTable(int model)
 {
-    switch (model) {
-    case 2:
+    switch (CameraModelOfCode(model).family) {
+    case CameraFamily::PtzRev1:
         return PTZ_REV1_REACH;
-    case 26:
-    case 27:
-    case 62:
+    case CameraFamily::ZoomRev2:
         return ZOOM_REV2_REACH;
-    case 8:
-    case 13:
+    case CameraFamily::PtzRev2:
         return PTZ_REV2_REACH;
     default:
         return PTZ_REV3_REACH;

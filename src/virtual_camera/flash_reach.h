@@ -5,11 +5,13 @@
 // subject's distance is exposed like a good live picture.
 #pragma once
 
-constexpr int FLASH_REACH_LEVELS = 33;  // flash levels 0..32
+#include "camera_link/camera_models.h"
+
+constexpr int FLASH_REACH_LEVELS = FLASH_LEVEL_MAX + 1;  // flash levels 0..32
 
 // The distance, in feet, at which flash level `level` (clamped to 0..32) exposes a subject as
-// well as the live picture does, on the model family of `model`: code 2 ("PTZ Rev1"), 26, 27 and
-// 62 ("Zoom Rev 2"), 8 and 13 ("PTZ Rev 2"), every other code ("PTZ Rev 3"). Rises with the level.
+// well as the live picture does, on the model family of the model code `model` (camera_models.h;
+// a code no model lists flashes as "PTZ Rev 3"). Rises with the level.
 double FlashReachFeet(int model, int level);
 
 // The flash's light on a subject `subjectFeet` away, relative to a good exposure: the inverse

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "camera_link/camera_models.h"
+
 namespace {
 
 constexpr int TABLE_ENTRIES = 90;
@@ -48,7 +50,7 @@ double MonotoneEntry(const double* table, int i)
 
 CorrectionTable CorrectionTableOf(int model)
 {
-    return model == 8 || model == 13 ? CorrectionTable::Type4 : CorrectionTable::Type5;
+    return CameraModelOfCode(model).steps == StepCalibration::PtzRev2 ? CorrectionTable::Type4 : CorrectionTable::Type5;
 }
 
 double CorrectionFactor(int model, int zoom)

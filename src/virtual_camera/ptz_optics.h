@@ -15,8 +15,8 @@ constexpr int PREVIEW_WIDTH = 640;             // the picture width the correcti
 constexpr double FIELD_WIDTH_AT_ZOOM_0 = 3.2;  // canvas units across the picture at zoom 0
 constexpr float SENSOR_GRAIN = 3.0f;           // noise amplitude of every frame, in levels
 
-// Which correction table a model code uses: the "type 4" table for model codes 8 and 13, the
-// "type 5" table for every other code (14 and the rest).
+// Which correction table a model code uses: the "type 4" table for the codes of the models
+// calibrated as "PTZ Rev 2" (camera_models.h), the "type 5" table for every other code.
 enum class CorrectionTable { Type4, Type5 };
 CorrectionTable CorrectionTableOf(int model);
 

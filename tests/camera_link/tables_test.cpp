@@ -1,11 +1,41 @@
-// Resolution choice, quantisation tables and tone tables.
+// Resolution choice, quantisation tables, tone tables and the camera model table.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "camera_link/camera_link.h"
+#include "camera_link/camera_models.h"
 
 namespace {
+
+// The bring-up finds a camera's row by its model code and everything else by the stored type:
+// a code or a type listed twice would hand one camera another's capabilities.
+TEST(CameraModels, EveryCodeAndTypeLeadsBackToItsRow)
+{
+    for (const CameraModel& row : CAMERA_MODELS) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(&CameraModelOf(row.type), &row);
+        for (int i = 0; i < row.codeCount; ++i) {
+            const ModelCode& code = row.codes[static_cast<size_t>(i)];
+            EXPECT_EQ(&CameraModelOfCode(code.code), &row) << "code " << code.code;
+            EXPECT_EQ(ModelCodeHasFlash(code.code), code.hasFlash) << "code " << code.code;
+        }
+    }
+}
+
+// Every flash level a model with start-up bands can hold falls in a band: the tops rise and the
+// last one is the highest level.
+TEST(CameraModels, FlashBandTopsCoverEveryLevel)
+{
+    for (const CameraModel& row : CAMERA_MODELS) {
+        if (!row.startUpBand)
+            continue;
+        SCOPED_TRACE(row.name);
+        for (size_t band = 1; band < row.bandTops.size(); ++band)
+            EXPECT_LT(row.bandTops[band - 1], row.bandTops[band]) << "band " << band + 1;
+        EXPECT_EQ(row.bandTops.back(), FLASH_LEVEL_MAX);
+    }
+}
 
 TEST(CameraTables, BestResolution)
 {
