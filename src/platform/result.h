@@ -7,8 +7,10 @@
 // cause converts the code where it gets it.
 #pragma once
 
+#include <concepts>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 // Why an operation failed. Only causes the station really meets are listed.
@@ -66,7 +68,12 @@ inline Status Failure(Cause cause, std::string message = {})
 template <typename T>
 class Result {
 public:
-    Result(T value) : m_Value(std::move(value)) {}
+    // Anything that converts to T (a std::unique_ptr of a derived class for one of its base).
+    template <typename U>
+        requires std::convertible_to<U, T> && (!std::same_as<std::remove_cvref_t<U>, Status>)
+    Result(U&& value) : m_Value(std::forward<U>(value))
+    {
+    }
     Result(Status failure) : m_Status(std::move(failure))
     {
         if (m_Status.Ok())
