@@ -180,7 +180,7 @@ private:
     int m_Depth = 0;
 };
 
-struct Result {
+struct TickResult {
     bool ran = false;
     double station = 0;  // the station's own, per frame
     double qt = 0;       // Qt's painting machinery called by the tick and the paint, per frame
@@ -199,9 +199,9 @@ void RunLoop(CountingApplication& app, int ticks)
     app.loop = nullptr;
 }
 
-Result Measure(CountingApplication& app, CameraLink& link, bool withAssistant, const char* title)
+TickResult Measure(CountingApplication& app, CameraLink& link, bool withAssistant, const char* title)
 {
-    Result r;
+    TickResult r;
     QtNotifier notifier(true);
     CKestrelDlg dialog(notifier, nullptr, link);
     notifier.SetParent(&dialog);
@@ -297,8 +297,8 @@ int main(int argc, char** argv)
 
     std::printf("Heap allocations of the preview on the user-interface thread, after %d warm-up ticks\n",
                 WARM_UP_TICKS);
-    const Result off = Measure(app, link, false, "framing assistant off");
-    const Result on = Measure(app, link, true, "framing assistant on, guides shown");
+    const TickResult off = Measure(app, link, false, "framing assistant off");
+    const TickResult on = Measure(app, link, true, "framing assistant on, guides shown");
 
     link.CameraClose();
     SetRegistryFilePath("");

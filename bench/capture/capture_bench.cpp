@@ -113,7 +113,7 @@ void StillToJpegFile(benchmark::State& bench, const std::string& folder, int sha
     for (auto _ : bench) {
         ProcessStill(StillOf(station.s));
         ApplyStillCorrection(StillOf(station.s));
-        benchmark::DoNotOptimize(OutputStill(StillOf(station.s), notifier, dialog));
+        benchmark::DoNotOptimize(OutputStill(StillOf(station.s), notifier, dialog).Ok());
     }
 }
 
@@ -141,7 +141,7 @@ void BM_StillBesideReference(benchmark::State& bench)
         const Clock::time_point start = Clock::now();
         ProcessStill(StillOf(station.s));
         ApplyStillCorrection(StillOf(station.s));
-        benchmark::DoNotOptimize(OutputStill(StillOf(station.s), notifier, dialog));
+        benchmark::DoNotOptimize(OutputStill(StillOf(station.s), notifier, dialog).Ok());
         const Clock::time_point between = Clock::now();
         tjCompress2(tj, crop.pixels, crop.width, crop.bytesPerLine, crop.height, TJPF_BGR, &jpeg, &size, TJSAMP_420,
                     JpegQualityFromFactor(10), 0);

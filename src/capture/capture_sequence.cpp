@@ -282,12 +282,12 @@ bool CaptureSequence::Output()
     CursorFreeNotifier notifier(*this);
     m_DeliveredTo.clear();
     if (!m_OutputFile.empty()) {
-        m_Delivered = OutputStillTo(m_StillContext, notifier, m_OutputFile, m_OutputType) > 0;
+        m_Delivered = OutputStillTo(m_StillContext, notifier, m_OutputFile, m_OutputType).Ok();
         if (m_Delivered)
             m_DeliveredTo = m_OutputFile;
     } else {
         CursorFreeOutputHost host(*this);
-        m_Delivered = OutputStill(m_StillContext, notifier, host, &m_DeliveredTo) > 0;
+        m_Delivered = OutputStill(m_StillContext, notifier, host, &m_DeliveredTo).Ok();
     }
     return m_Delivered;
 }

@@ -28,16 +28,39 @@ void CreateDefaultFolderFor(const std::string& fileName)
     fs::create_directories(folder, error);  // a failure shows as the write's own error
 }
 
+// The outcome of an imaging call's return code (positive: done; otherwise an IMAGE_* failure),
+// with `message` when it failed.
+Status StatusOfImageCode(int code, std::string message)
+{
+    if (code > 0)
+        return Success();
+    switch (code) {
+    case IMAGE_NO_MEMORY: return Failure(Cause::NoMemory, std::move(message));
+    case IMAGE_FILE_ERROR: return Failure(Cause::Io, std::move(message));
+    case IMAGE_NO_CLIPBOARD: return Failure(Cause::Unsupported, std::move(message));
+    default: return Failure(Cause::BadArgument, std::move(message));
+    }
+}
+
+// Tells the operator why the still did not reach its place (the failure's own text); passes the
+// outcome on.
+Status Told(Status outcome, Notifier& notifier)
+{
+    if (!outcome.Ok())
+        notifier.MessageBox(outcome.message, APPLICATION_NAME);
+    return outcome;
+}
+
 // Writes the still as a file of `captureType` (1 or 2); the operator is told when it fails.
-int WriteStill(const StillContext& s, Notifier& notifier, const std::string& fileName, int captureType)
+Status WriteStill(const StillContext& s, Notifier& notifier, const std::string& fileName, int captureType)
 {
     const bool jpeg = captureType == CAPTURE_JPG;
     int error = 0;
     const int result = ImageWriteFile(fileName, s.still.m_StillBitmap, jpeg ? FILE_FORMAT_JPEG : FILE_FORMAT_BMP, 24,
                                       jpeg ? s.capture.m_CompressionFactor : 0, &error);
-    if (result < 1)
-        notifier.MessageBox(FileSaveErrorText(captureType, fileName, error), APPLICATION_NAME);
-    return result;
+    if (result > 0)
+        return Success();
+    return Told(StatusOfImageCode(result, FileSaveErrorText(captureType, fileName, error)), notifier);
 }
 
 }  // namespace
@@ -58,10 +81,10 @@ std::string FileSaveErrorText(int captureType, const std::string& fileName, int 
     return text;
 }
 
-int OutputStill(const StillContext& s, Notifier& notifier, StillOutputHost& host, std::string* deliveredTo)
+Status OutputStill(const StillContext& s, Notifier& notifier, StillOutputHost& host, std::string* deliveredTo)
 {
     const int type = s.capture.m_CaptureType;
-    int result = 0;
+    Status result;
     std::string fileName;
     if (type == CAPTURE_JPG || type == CAPTURE_BMP) {
         bool write = true;
@@ -79,22 +102,21 @@ int OutputStill(const StillContext& s, Notifier& notifier, StillOutputHost& host
             CreateDefaultFolderFor(fileName);
             result = WriteStill(s, notifier, fileName, type);
         } else {
-            notifier.MessageBox(STILL_NOT_SAVED_TEXT, APPLICATION_NAME);
+            result = Told(Failure(Cause::Cancelled, STILL_NOT_SAVED_TEXT), notifier);
         }
     } else {
-        result = ImageCopyToClipboard(s.still.m_StillBitmap);
-        if (result < 1)
-            notifier.MessageBox(CLIPBOARD_ERROR_TEXT, APPLICATION_NAME);
+        const int copied = ImageCopyToClipboard(s.still.m_StillBitmap);
+        result = Told(StatusOfImageCode(copied, CLIPBOARD_ERROR_TEXT), notifier);
     }
     FreeStill(s);
-    if (result > 0 && deliveredTo != nullptr)
+    if (result.Ok() && deliveredTo != nullptr)
         *deliveredTo = fileName;
     return result;
 }
 
-int OutputStillTo(const StillContext& s, Notifier& notifier, const std::string& fileName, int captureType)
+Status OutputStillTo(const StillContext& s, Notifier& notifier, const std::string& fileName, int captureType)
 {
-    const int result = WriteStill(s, notifier, fileName, captureType == CAPTURE_BMP ? CAPTURE_BMP : CAPTURE_JPG);
+    Status result = WriteStill(s, notifier, fileName, captureType == CAPTURE_BMP ? CAPTURE_BMP : CAPTURE_JPG);
     FreeStill(s);
     return result;
 }

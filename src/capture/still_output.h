@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/dialog_controls.h"
+#include "platform/result.h"
 #include "capture/still_processing.h"
 
 // What delivery needs of the window system: the "Enter file Name" dialog.
@@ -36,14 +37,17 @@ std::string FileSaveErrorText(int captureType, const std::string& fileName, int 
 
 // Delivers m_StillBitmap by m_CaptureType (1 JPG, 2 BMP, anything else the clipboard) and the
 // naming settings, tells the operator when the still did not reach its place (a failed write or
-// clipboard copy, a cancelled name dialog), and frees the still. Returns the result of the write
-// or of the clipboard copy: positive when the still is in place, 0 when the name dialog was
-// cancelled, negative on failure. When the still is in place, *deliveredTo (when given) is the
-// file written, or "" for the clipboard.
+// clipboard copy, a cancelled name dialog), and frees the still. Success when the still is in
+// place; otherwise Cancelled (the name dialog was cancelled), Io (the file could not be written),
+// NoMemory, Unsupported (no clipboard) or BadArgument (no still), with the text the operator was
+// shown. When the still is in place, *deliveredTo (when given) is the file written, or "" for the
+// clipboard.
 // The default pictures folder (the settings' default place) is created when it is missing;
 // any other folder must exist.
-int OutputStill(const StillContext& state, Notifier& notifier, StillOutputHost& host, std::string* deliveredTo = nullptr);
+Status OutputStill(const StillContext& state, Notifier& notifier, StillOutputHost& host,
+                   std::string* deliveredTo = nullptr);
 
 // Delivers m_StillBitmap to exactly `fileName` as a JPG (captureType 1) or BMP (2) file, with the
-// same error message, and frees the still. For a destination chosen outside the settings.
-int OutputStillTo(const StillContext& state, Notifier& notifier, const std::string& fileName, int captureType);
+// same error message and outcome, and frees the still. For a destination chosen outside the
+// settings.
+Status OutputStillTo(const StillContext& state, Notifier& notifier, const std::string& fileName, int captureType);

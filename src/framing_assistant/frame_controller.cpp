@@ -145,35 +145,42 @@ FrameController::FrameController(StationContext& context) : m_Context(context)
 {
 }
 
-bool FrameController::Start(int64_t nowMs, uint64_t lastOffered, AssistantStatus status)
+const char* FrameRefusedText(Cause cause, AssistantStatus status)
+{
+    switch (cause) {
+    case Cause::Unsupported: return FRAME_NEEDS_AUTO_POSITIONING_TEXT;
+    case Cause::NotNow: return FRAME_UNDER_REVIEW_TEXT;
+    case Cause::NotOpen: return CAMERA_DISCONNECTED_TEXT;
+    default: return status == AssistantStatus::Loading ? FRAME_LOADING_TEXT : "The framing assistant is off";
+    }
+}
+
+Status FrameController::Start(int64_t nowMs, uint64_t lastOffered, AssistantStatus status)
 {
     const StationContext& s = m_Context;
     m_NowMs = nowMs;
     if (Active())
         Cancel();
     m_Framed = false;
-    if (!CameraModelOf(s.status.m_CameraType).autoPosition) {
-        Say(FRAME_NEEDS_AUTO_POSITIONING_TEXT);
-        return false;
-    }
-    if (s.window.m_ControlsHidden == 1) {
-        Say(FRAME_UNDER_REVIEW_TEXT);
-        return false;
-    }
-    if (s.status.m_CameraLost == 1) {
-        Say(CAMERA_DISCONNECTED_TEXT);
-        return false;
-    }
-    if (status != AssistantStatus::Ready) {
-        Say(status == AssistantStatus::Loading ? FRAME_LOADING_TEXT : "The framing assistant is off");
-        return false;
+    Cause refused = Cause::Ok;
+    if (!CameraModelOf(s.status.m_CameraType).autoPosition)
+        refused = Cause::Unsupported;
+    else if (s.window.m_ControlsHidden == 1)
+        refused = Cause::NotNow;
+    else if (s.status.m_CameraLost == 1)
+        refused = Cause::NotOpen;
+    else if (status != AssistantStatus::Ready)
+        refused = Cause::Unavailable;
+    if (refused != Cause::Ok) {
+        Say(FrameRefusedText(refused, status));
+        return Failure(refused, m_Message);
     }
     m_Rounds = 0;
     m_Phase = FramePhase::Measuring;
     m_NeedFrame = lastOffered + 1;
     m_DeadlineMs = nowMs + MEASURE_WAIT_MS;
     Say(FRAMING_TEXT);
-    return true;
+    return Success();
 }
 
 void FrameController::Tick(int64_t nowMs, const FaceAnalysis& latest, uint64_t lastOffered)

@@ -15,6 +15,7 @@
 #include "framing_assistant/face_analysis.h"
 #include "framing_assistant/framing_rules.h"
 #include "framing_assistant/framing_worker.h"
+#include "platform/result.h"
 #include "station/station_context.h"
 
 // At most this many moves per "Frame".
@@ -28,6 +29,11 @@ constexpr const char* FRAMING_TEXT = "Framing...";
 constexpr const char* FRAMED_TEXT = "Framed";
 constexpr const char* FRAME_STOPPED_TEXT = "Framing stopped";
 constexpr const char* FRAME_NO_PICTURE_TEXT = "Framing stopped: no new picture";
+
+// What "Frame" says when it cannot start for `cause` (FrameController::Start): Unsupported, a
+// camera without auto positioning; NotNow, a still under review; NotOpen, the camera gone;
+// Unavailable, the assistant loading (`status` Loading) or off.
+const char* FrameRefusedText(Cause cause, AssistantStatus status);
 
 // One move the framing asks of the camera, in preview pixels at the current zoom: the eye
 // line's middle is to move by (dx, dy) in the picture, then the picture is magnified `scale`
@@ -70,10 +76,11 @@ class FrameController {
 public:
     explicit FrameController(StationContext& context);
 
-    // "Frame". `lastOffered`: the number of the last frame handed to the worker. False (with the
-    // reason in Message()) when it cannot start: a camera without auto positioning, a still
-    // under review, the camera gone, the assistant not ready. Nothing moves then.
-    bool Start(int64_t nowMs, uint64_t lastOffered, AssistantStatus status);
+    // "Frame". `lastOffered`: the number of the last frame handed to the worker. A failure (and
+    // its FrameRefusedText in Message()) when it cannot start: Unsupported, a camera without auto
+    // positioning; NotNow, a still under review; NotOpen, the camera gone; Unavailable, the
+    // assistant not ready. Nothing moves then.
+    Status Start(int64_t nowMs, uint64_t lastOffered, AssistantStatus status);
     // Every preview tick, with the worker's latest analysis and its last frame handed over.
     void Tick(int64_t nowMs, const FaceAnalysis& latest, uint64_t lastOffered);
     // An aiming key, button or click on the picture (or anything else that takes the camera

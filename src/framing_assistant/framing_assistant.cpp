@@ -42,14 +42,14 @@ bool FramingAssistant::Frame()
 {
     const int64_t now = GetClock().NowMs();
     m_Countdown.Cancel();
-    const bool started = m_Controller.Start(now, m_Worker.LastOffered(), m_Worker.Status());
+    const auto started = m_Controller.Start(now, m_Worker.LastOffered(), m_Worker.Status());
     // Without auto positioning nothing moves, but the operator may still bring the subject into
     // the guides and have the still taken.
-    const bool cannotMove = m_Controller.Message() == FRAME_NEEDS_AUTO_POSITIONING_TEXT;
+    const bool cannotMove = started.cause == Cause::Unsupported;
     if (m_Context.settings.framing.m_CaptureWhenFramed == 1 && m_Worker.Status() == AssistantStatus::Ready &&
-        (started || cannotMove))
+        (started.Ok() || cannotMove))
         m_Countdown.Arm(now);
-    return started;
+    return started.Ok();
 }
 
 void FramingAssistant::OnAimingAction()

@@ -24,7 +24,13 @@ FramingWorker::~FramingWorker()
 std::string FramingWorker::OffReason() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_OffReason;
+    return m_LoadOutcome.message;
+}
+
+::Status FramingWorker::LoadOutcome() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_LoadOutcome;
 }
 
 uint64_t FramingWorker::OfferFrame(const uint8_t* bgr, int width, int height, int64_t nowMs)
@@ -77,12 +83,14 @@ bool FramingWorker::WaitUntilLoaded(int timeoutMs) const
 void FramingWorker::Run(DetectorFactory factory)
 {
     LowerThisThreadsPriority();
-    std::string why;
-    std::unique_ptr<FaceDetector> detector = factory ? factory(&why) : nullptr;
+    Result<std::unique_ptr<FaceDetector>> made = factory ? factory() : Failure(Cause::Unavailable);
+    std::unique_ptr<FaceDetector> detector = made.Ok() ? std::move(made.Value()) : nullptr;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (detector == nullptr) {
-            m_OffReason = why.empty() ? "the face detector could not be made" : why;
+            m_LoadOutcome = made.Ok() ? Failure(Cause::Unavailable) : made.Error();
+            if (m_LoadOutcome.message.empty())
+                m_LoadOutcome.message = "the face detector could not be made";
             m_Status.store(AssistantStatus::Off);
         } else {
             m_Status.store(AssistantStatus::Ready);
@@ -142,5 +150,11 @@ void FramingWorker::Analyse(FaceDetector& detector)
 
 FramingWorker::DetectorFactory DlibDetectorFactory(const std::string& modulePath, const std::string& modelPath)
 {
-    return [modulePath, modelPath](std::string* why) { return LoadFaceDetector(modulePath, modelPath, why); };
+    return [modulePath, modelPath]() -> Result<std::unique_ptr<FaceDetector>> {
+        std::string why;
+        std::unique_ptr<FaceDetector> detector = LoadFaceDetector(modulePath, modelPath, &why);
+        if (detector == nullptr)
+            return Failure(Cause::Unavailable, why);
+        return detector;
+    };
 }

@@ -20,6 +20,7 @@
 
 #include "framing_assistant/face_analysis.h"
 #include "framing_assistant/face_detector.h"
+#include "platform/result.h"
 
 enum class AssistantStatus { Loading, Ready, Off };
 
@@ -31,8 +32,9 @@ constexpr int FRAMING_MAX_ANALYSES_PER_SECOND = 15;
 
 class FramingWorker {
 public:
-    // Makes the detector on the worker thread; null (with the reason) turns the assistant off.
-    using DetectorFactory = std::function<std::unique_ptr<FaceDetector>(std::string* why)>;
+    // Makes the detector on the worker thread; a failure (Unavailable, its message the reason)
+    // turns the assistant off.
+    using DetectorFactory = std::function<Result<std::unique_ptr<FaceDetector>>()>;
 
     // Starts the thread, which makes the detector first.
     explicit FramingWorker(DetectorFactory factory);
@@ -44,6 +46,9 @@ public:
     AssistantStatus Status() const { return m_Status.load(); }
     // Why the assistant is off (one line); empty otherwise.
     std::string OffReason() const;
+    // How loading the detector ended: Ok once ready, the factory's failure once off (Ok while
+    // loading).
+    ::Status LoadOutcome() const;
 
     // User-interface thread: hands over a 24-bit bottom-up B, G, R frame of width x height taken
     // at `nowMs`. Returns its number (1, 2, ...), or 0 when the assistant is not ready or the
@@ -71,7 +76,7 @@ private:
     mutable std::mutex m_Mutex;  // guards everything below it up to m_Thread
     mutable std::condition_variable m_Changed;
     bool m_Stop = false;
-    std::string m_OffReason;
+    ::Status m_LoadOutcome;
     // The slot: the latest frame handed over and not yet taken (its buffer swaps with
     // m_Incoming and m_Work).
     std::vector<uint8_t> m_Slot;

@@ -236,7 +236,7 @@ protected:
 TEST_F(StillOutputTest, FixedJpgName)
 {
     state.settings.capture.m_CaptureType = 1;
-    EXPECT_GE(OutputStill(StillOf(state), notifier, dialog), 1);
+    EXPECT_TRUE(OutputStill(StillOf(state), notifier, dialog).Ok());
     EXPECT_EQ(Files(), (std::vector<std::string>{"Orbel Vistrel"}));
     DecodedImage decoded;
     ASSERT_TRUE(DecodeJpegFile(state.settings.capture.m_JpgFileName, &decoded));
@@ -260,7 +260,7 @@ TEST_F(StillOutputTest, FixedBmpNames)
     for (const Case& c : {Case{"badge.JPG", "badge.BMP"}, Case{"Orbel Vistrel", "Orbel Vistrel.BMP"},
                           Case{"stills.old/photo", "stills.old/photo.BMP"}}) {
         state.settings.capture.m_JpgFileName = folder / c.fixed;
-        EXPECT_GE(OutputStill(StillOf(state), notifier, dialog), 1) << c.fixed;
+        EXPECT_TRUE(OutputStill(StillOf(state), notifier, dialog).Ok()) << c.fixed;
         const QImage read = ReadWithQt(folder / c.written);
         ASSERT_EQ(read.size(), QSize(376, 468)) << c.written;
         EXPECT_EQ(read.pixel(200, 100),
@@ -281,7 +281,7 @@ TEST_F(StillOutputTest, OperatorEnteredNames)
         state.settings.capture.m_CaptureType = type;
         dialog.answer = "smith";
         std::string deliveredTo;
-        EXPECT_GE(OutputStill(StillOf(state), notifier, dialog, &deliveredTo), 1);
+        EXPECT_TRUE(OutputStill(StillOf(state), notifier, dialog, &deliveredTo).Ok());
         EXPECT_EQ(state.still.m_UserFileName, file);
         EXPECT_TRUE(FileExists(folder / file));
         EXPECT_EQ(deliveredTo, folder / file);
@@ -290,7 +290,7 @@ TEST_F(StillOutputTest, OperatorEnteredNames)
     dialog.answer = "";
     const int asked = dialog.asked;
     std::string deliveredTo = "untouched";
-    EXPECT_EQ(OutputStill(StillOf(state), notifier, dialog, &deliveredTo), 0);
+    EXPECT_EQ(OutputStill(StillOf(state), notifier, dialog, &deliveredTo).cause, Cause::Cancelled);
     EXPECT_EQ(deliveredTo, "untouched");
     EXPECT_EQ(dialog.asked, asked + 1);
     EXPECT_EQ(state.still.m_UserFileName, "smith.BMP");  // the last one stays
@@ -309,7 +309,7 @@ TEST_F(StillOutputTest, ClipboardWritesNoFile)
         state.settings.capture.m_CaptureType = type;
         QGuiApplication::clipboard()->clear();
         std::string deliveredTo = "untouched";
-        EXPECT_GE(OutputStill(StillOf(state), notifier, dialog, &deliveredTo), 1);
+        EXPECT_TRUE(OutputStill(StillOf(state), notifier, dialog, &deliveredTo).Ok());
         EXPECT_EQ(deliveredTo, "");
         const QImage pasted = QGuiApplication::clipboard()->image();
         ASSERT_EQ(pasted.size(), QSize(376, 468)) << type;
@@ -332,7 +332,7 @@ TEST_F(StillOutputTest, FailedWrites)
         state.settings.capture.m_JpgFileName = folder / "missing/still.jpg";
         const std::string file = type == 1 ? state.settings.capture.m_JpgFileName : folder / "missing/still.BMP";
         notifier.messages.clear();
-        EXPECT_LT(OutputStill(StillOf(state), notifier, dialog), 1);
+        EXPECT_EQ(OutputStill(StillOf(state), notifier, dialog).cause, Cause::Io);
         ASSERT_EQ(notifier.messages.size(), 1u);
         EXPECT_EQ(notifier.messages[0].text, std::string(text) + "\n" + file + "\nNo such file or directory");
         EXPECT_EQ(notifier.messages[0].caption, "orbel-vistrel");
@@ -342,7 +342,7 @@ TEST_F(StillOutputTest, FailedWrites)
     state.settings.capture.m_CaptureType = 1;
     state.settings.capture.m_JpgFileName = "";
     notifier.messages.clear();
-    EXPECT_LT(OutputStill(StillOf(state), notifier, dialog), 1);
+    EXPECT_EQ(OutputStill(StillOf(state), notifier, dialog).cause, Cause::BadArgument);
     EXPECT_EQ(notifier.messages.size(), 1u);
     EXPECT_TRUE(Files().empty());
 }
@@ -394,14 +394,14 @@ TEST_F(StillOutputTest, DefaultFolderIsMadeWhenMissing)
     EXPECT_EQ(state.settings.capture.m_JpgFileName, pictures + "/Orbel Vistrel.JPG");
     state.settings.capture.m_CaptureType = 1;
     std::string deliveredTo;
-    EXPECT_GE(OutputStill(StillOf(state), notifier, dialog, &deliveredTo), 1);
+    EXPECT_TRUE(OutputStill(StillOf(state), notifier, dialog, &deliveredTo).Ok());
     EXPECT_EQ(deliveredTo, pictures + "/Orbel Vistrel.JPG");
     DecodedImage decoded;
     EXPECT_TRUE(DecodeJpegFile(pictures + "/Orbel Vistrel.JPG", &decoded));
     std::filesystem::remove_all(folder / "home");
     NewStill();
     state.settings.capture.m_CaptureType = 2;
-    EXPECT_GE(OutputStill(StillOf(state), notifier, dialog), 1);
+    EXPECT_TRUE(OutputStill(StillOf(state), notifier, dialog).Ok());
     EXPECT_EQ(ReadWithQt(pictures + "/Orbel Vistrel.BMP").size(), QSize(376, 468));
     unsetenv("XDG_PICTURES_DIR");
     EXPECT_TRUE(notifier.messages.empty());
@@ -448,7 +448,7 @@ TEST_F(StillOutputTest, FilesAreReplacedWholeOrNotAtAll)
         std::ofstream(victim) << "someone else's file";
         std::filesystem::remove(target);
         std::filesystem::create_symlink(victim, target);
-        EXPECT_GE(OutputStill(StillOf(state), notifier, dialog), 1) << c.name;
+        EXPECT_TRUE(OutputStill(StillOf(state), notifier, dialog).Ok()) << c.name;
         EXPECT_FALSE(isLink(target)) << c.name;
         EXPECT_EQ(readBytes(victim), "someone else's file") << c.name;
         if (c.type == 1) {
@@ -462,7 +462,7 @@ TEST_F(StillOutputTest, FilesAreReplacedWholeOrNotAtAll)
         // A dangling link: replaced, its target not created.
         std::filesystem::remove(target);
         std::filesystem::create_symlink(folder / "other/nowhere", target);
-        EXPECT_GE(OutputStill(StillOf(state), notifier, dialog), 1) << c.name;
+        EXPECT_TRUE(OutputStill(StillOf(state), notifier, dialog).Ok()) << c.name;
         EXPECT_FALSE(isLink(target)) << c.name;
         EXPECT_FALSE(std::filesystem::exists(folder / "other/nowhere")) << c.name;
         NewStill();
@@ -476,8 +476,8 @@ TEST_F(StillOutputTest, FilesAreReplacedWholeOrNotAtAll)
             signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{4096, 4096};
             setrlimit(RLIMIT_FSIZE, &limit);
-            const int result = OutputStill(StillOf(state), notifier, dialog);
-            _exit(result < 1 && notifier.messages.size() == 1 ? 0 : 1);
+            const Status result = OutputStill(StillOf(state), notifier, dialog);
+            _exit(result.cause == Cause::Io && notifier.messages.size() == 1 ? 0 : 1);
         }
         int status = -1;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -487,7 +487,7 @@ TEST_F(StillOutputTest, FilesAreReplacedWholeOrNotAtAll)
         // The umask decides the permissions, as for any new document.
         for (const mode_t mask : {mode_t{022}, mode_t{027}}) {
             const mode_t saved = umask(mask);
-            EXPECT_GE(OutputStill(StillOf(state), notifier, dialog), 1) << c.name;
+            EXPECT_TRUE(OutputStill(StillOf(state), notifier, dialog).Ok()) << c.name;
             umask(saved);
             struct stat info {};
             ASSERT_EQ(stat(target.c_str(), &info), 0);
@@ -503,7 +503,7 @@ TEST_F(StillOutputTest, FilesAreReplacedWholeOrNotAtAll)
 // A destination given outside the settings (the headless command): exactly that name.
 TEST_F(StillOutputTest, OutputToAGivenFile)
 {
-    EXPECT_GE(OutputStillTo(StillOf(state), notifier, folder / "given.bmp", 2), 1);
+    EXPECT_TRUE(OutputStillTo(StillOf(state), notifier, folder / "given.bmp", 2).Ok());
     EXPECT_EQ(ReadWithQt(folder / "given.bmp").size(), QSize(376, 468));
     EXPECT_FALSE(ImageIsAllocated(state.still.m_StillBitmap));
 }

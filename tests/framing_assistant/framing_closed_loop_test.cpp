@@ -384,4 +384,35 @@ TEST_F(FramingClosedLoop, CaptureWhenFramed)
         EXPECT_FALSE(Tick());
 }
 
+// "Capture when framed" on a camera that cannot move: "Frame" moves nothing but still arms the
+// countdown, so the operator may bring the subject into the guides. Under review or with the
+// camera gone it arms nothing.
+TEST_F(FramingClosedLoop, CaptureWhenFramedArmsOnlyWhenTheSubjectMayStillBeFramed)
+{
+    struct Case {
+        const char* what;
+        int model;
+        int review;
+        int lost;
+        bool armed;
+    };
+    const Case cases[] = {
+        {"PTZ Rev1, no auto positioning", 2, 0, 0, true},
+        {"PTZ Rev 3 under review", 14, 1, 0, false},
+        {"PTZ Rev 3 gone", 14, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(c.model, 0.5, 0.2, 0);
+        station.state.settings.framing.m_CaptureWhenFramed = 1;
+        station.state.window.m_ControlsHidden = c.review;
+        station.state.status.m_CameraLost = c.lost;
+        EXPECT_FALSE(assistant->Frame());
+        EXPECT_EQ(assistant->Countdown().Armed(), c.armed);
+        station.state.window.m_ControlsHidden = 0;
+        station.state.status.m_CameraLost = 0;
+        TearDown();
+    }
+}
+
 }  // namespace

@@ -55,7 +55,7 @@ std::vector<uint8_t> GreyFrameOf(int level)
 TEST(FramingWorker, TheLatestFrameReplacesOneNotYetTaken)
 {
     GateDetector::Shared shared;
-    FramingWorker worker([&shared](std::string*) { return std::make_unique<GateDetector>(shared); });
+    FramingWorker worker([&shared]() { return std::make_unique<GateDetector>(shared); });
     ASSERT_TRUE(worker.WaitUntilLoaded(WAIT_MS));
     EXPECT_EQ(worker.OfferFrame(GreyFrameOf(10).data(), FRAME_WIDTH, FRAME_HEIGHT, 100), 1u);
     {
@@ -86,7 +86,7 @@ TEST(FramingWorker, FramesOfAnotherSizeAreRefused)
 {
     GateDetector::Shared shared;
     shared.hold = false;
-    FramingWorker worker([&shared](std::string*) { return std::make_unique<GateDetector>(shared); });
+    FramingWorker worker([&shared]() { return std::make_unique<GateDetector>(shared); });
     ASSERT_TRUE(worker.WaitUntilLoaded(WAIT_MS));
     const std::vector<uint8_t> frame = GreyFrameOf(0);
     EXPECT_EQ(worker.OfferFrame(frame.data(), 0, FRAME_HEIGHT, 0), 0u);
@@ -134,6 +134,7 @@ TEST(FramingWorker, MissingPartsTurnTheAssistantOffWithOneLine)
             FramingAssistant assistant(station.context, options);
             EXPECT_FALSE(assistant.Worker().WaitUntilLoaded(WAIT_MS));
             EXPECT_EQ(assistant.Status(), AssistantStatus::Off);
+            EXPECT_EQ(assistant.Worker().LoadOutcome().cause, Cause::Unavailable);
             const std::string line = assistant.HintLine();
             std::printf("%s\n", line.c_str());
             EXPECT_EQ(line.rfind(c.line, 0), 0u) << line;

@@ -30,12 +30,10 @@ private:
 
 FramingWorker::DetectorFactory SharedDetectorFactory()
 {
-    return [](std::string* why) -> std::unique_ptr<FaceDetector> {
+    return []() -> Result<std::unique_ptr<FaceDetector>> {
         FaceDetector* shared = SharedDetector();
-        if (shared == nullptr) {
-            *why = "the shared detector could not be loaded";
-            return nullptr;
-        }
+        if (shared == nullptr)
+            return Failure(Cause::Unavailable, "the shared detector could not be loaded");
         return std::make_unique<LentDetector>(*shared);
     };
 }
