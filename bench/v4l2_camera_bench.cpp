@@ -1,5 +1,5 @@
 // The V4L2 camera's frame path: the fake device of the V4L2 tests replays its frames through the
-// backend (decode, cut-out, re-encode in the camera's layout) and the station's camera link
+// backend (passed through, or decoded once, cut out and handed over packed) and the station's camera link
 // (CameraReadFrame, format 2). First the heap allocations per frame once streaming are counted
 // and printed (the backend should make none), then the time per frame is measured.
 #include <benchmark/benchmark.h>
@@ -101,7 +101,7 @@ void PrintAllocationsPerFrame()
     for (const Replay& replay : REPLAYS) {
         Stream stream(replay);
         if (!stream.Open()) {
-            std::printf("v4l2 re-encode allocations per frame: the camera did not open (%s)\n", replay.name);
+            std::printf("v4l2 frame allocations per frame: the camera did not open (%s)\n", replay.name);
             continue;
         }
         int failed = 0;
@@ -109,7 +109,7 @@ void PrintAllocationsPerFrame()
         for (int i = 0; i < COUNTED_FRAMES; ++i)
             failed += stream.Read() ? 0 : 1;
         const long allocations = AllocationCount() - before;
-        std::printf("v4l2 re-encode allocations per frame: %g (%s, %d frames%s%s)\n",
+        std::printf("v4l2 frame allocations per frame: %g (%s, %d frames%s%s)\n",
                     static_cast<double>(allocations) / COUNTED_FRAMES, replay.name, COUNTED_FRAMES,
                     failed != 0 ? ", some reads failed" : "", stream.PassedThrough() ? ", passed through" : "");
     }

@@ -11,13 +11,6 @@ namespace {
 
 using namespace vcam;
 
-// Zig-zag position -> natural (row-major) index of an 8 x 8 block.
-constexpr uint8_t ZIGZAG_TO_NATURAL[64] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
-    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
-    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
-};
-
 // The standard quantisation tables (ITU-T T.81 Annex K, K.1 luminance and K.2 chrominance),
 // in natural order, indexed by row x 8 + column.
 constexpr uint8_t STANDARD_LUMA[64] = {
@@ -181,6 +174,20 @@ int CameraFront::IoControl(DeviceHandle handle, uint32_t code, const void* input
 
 int CameraFront::Read(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead)
 {
+    StreamFrame kind = StreamFrame::AsAsked;
+    return ReadFrame(handle, buffer, length, bytesRead, false, &kind);
+}
+
+int CameraFront::ReadStream(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead,
+                            StreamFrame* kind)
+{
+    return ReadFrame(handle, buffer, length, bytesRead, true, kind);
+}
+
+int CameraFront::ReadFrame(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead,
+                           bool packedWelcome, StreamFrame* kind)
+{
+    *kind = StreamFrame::AsAsked;
     if (!IsOpen() || handle != m_Handle || m_Back.Lost())
         return 1;
     if (!m_Back.BeginRead())
@@ -206,10 +213,16 @@ int CameraFront::Read(DeviceHandle handle, void* buffer, uint32_t length, uint32
     request.toneTable = m_ToneTable;
     request.picture = &m_Picture;
     request.flashFired = m_FlashArmed;
+    request.packedWelcome = packedWelcome && request.compressed;
     // An armed flash is spent by the frame it fires in, delivered or not.
     m_FlashArmed = false;
-    if (!m_Back.ReadFrame(request, &m_Frame) || m_Frame.empty())
+    bool packed = false;
+    if (!m_Back.ReadFrame(request, &m_Frame, &packed) || m_Frame.empty())
         return 1;
+    if (packed && request.packedWelcome)
+        *kind = StreamFrame::Packed;
+    else if (packed)
+        return 1;  // a back that packs a frame nobody welcomed has failed the read
     const size_t delivered = std::min<size_t>(m_Frame.size(), length);
     std::memcpy(buffer, m_Frame.data(), delivered);
     if (bytesRead != nullptr)
@@ -453,4 +466,20 @@ void CameraFront::Execute(uint16_t code)
 uint16_t CameraFront::Register(int index) const
 {
     return index >= 0 && index < REGISTER_COUNT ? m_Registers[index] : 0;
+}
+
+// ---- Frame tables --------------------------------------------------------------------------
+
+const uint8_t ZIGZAG_TO_NATURAL[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+};
+
+void NaturalQuantTables(const FrameRequest& request, uint16_t luma[64], uint16_t chroma[64])
+{
+    for (int k = 0; k < 64; ++k) {
+        luma[ZIGZAG_TO_NATURAL[k]] = std::clamp<uint16_t>(request.quantTables[k], 1, 255);
+        chroma[ZIGZAG_TO_NATURAL[k]] = std::clamp<uint16_t>(request.quantTables[64 + k], 1, 255);
+    }
 }

@@ -53,7 +53,17 @@ struct FrameRequest {
     const uint8_t* toneTable = nullptr;     // 256 entries
     const PictureSettings* picture = nullptr;
     bool flashFired = false;  // the armed flash fires in this frame
+    // A compressed frame was asked for, but the reader also takes a packed 4:2:2 one: a back
+    // whose picture exists only as pixels (decoded to be cut out or scaled) gives those.
+    bool packedWelcome = false;
 };
+
+// Zig-zag position -> natural (row-major) index of an 8 x 8 block.
+extern const uint8_t ZIGZAG_TO_NATURAL[64];
+
+// The request's quantisation tables in natural order, each entry limited to 1..255 as a
+// baseline frame's tables are.
+void NaturalQuantTables(const FrameRequest& request, uint16_t luma[64], uint16_t chroma[64]);
 
 // What lies behind the front. One thread drives both.
 class CameraBack {
@@ -83,9 +93,10 @@ public:
     virtual CameraHead& Head() = 0;
 
     // ---- Frames ----
-    // The next frame into *frame, which is resized and reused from read to read. False makes
-    // the read fail.
-    virtual bool ReadFrame(const FrameRequest& request, std::vector<uint8_t>* frame) = 0;
+    // The next frame into *frame, which is resized and reused from read to read; `*packed`
+    // (false on entry) set when it is a packed frame given where the request welcomed one.
+    // False makes the read fail.
+    virtual bool ReadFrame(const FrameRequest& request, std::vector<uint8_t>* frame, bool* packed) = 0;
 };
 
 // Speaks the driver's protocol byte for byte over a CameraBack (README.md of this folder).
@@ -99,6 +110,8 @@ public:
     int IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength, void* output,
                   uint32_t outputLength, uint32_t* bytesReturned) override;
     int Read(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead) override;
+    int ReadStream(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead,
+                   StreamFrame* kind) override;
     void Close(DeviceHandle handle) override;
 
     // ---- Inspection ----
@@ -120,6 +133,9 @@ private:
     int ReadDeviceInfo(void* output, uint32_t outputLength, uint32_t* bytesReturned) const;
     // Stores a register value; register 7 then executes it, registers 33 and 34 ignore it.
     void WriteRegister(int index, uint16_t value);
+    // Read and ReadStream: one frame from the back through the stream's gates.
+    int ReadFrame(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead, bool packedWelcome,
+                  StreamFrame* kind);
     void Execute(uint16_t code);
 
     CameraBack& m_Back;

@@ -31,6 +31,10 @@ constexpr DeviceHandle INVALID_DEVICE_HANDLE = -1;
 // not supported.
 constexpr int DEVICE_PATH_UNITS = 512;
 
+// What one stream read delivered: a frame in the transfer mode the link asked for, or a packed
+// 4:2:2 frame in place of a compressed one (ReadStream).
+enum class StreamFrame { AsAsked, Packed };
+
 // Every operation returns 0 on success and 1 on failure, except Open (handle or invalid) and
 // Close (nothing).
 class CameraDriver {
@@ -48,5 +52,14 @@ public:
                           uint32_t outputLength, uint32_t* bytesReturned) = 0;
     // One synchronous read of the video stream.
     virtual int Read(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead) = 0;
+    // One read of the video stream that may answer a compressed-mode read with a packed 4:2:2
+    // frame, `*kind` saying which it gave: a device whose frames had to be decoded to be cut
+    // out or scaled hands over those pixels instead of compressing them again for the link to
+    // decode. A driver that has nothing of the kind reads as Read does.
+    virtual int ReadStream(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead, StreamFrame* kind)
+    {
+        *kind = StreamFrame::AsAsked;
+        return Read(handle, buffer, length, bytesRead);
+    }
     virtual void Close(DeviceHandle handle) = 0;
 };

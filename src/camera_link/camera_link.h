@@ -165,7 +165,8 @@ private:
     int ChannelWriteBlock(unsigned index, const void* data, uint32_t length);
     int ChannelRawRead(unsigned index, void* buffer, uint32_t length, uint32_t* returned);
     int ChannelReadDeviceInfo(DeviceInfoBlock* info);
-    int ChannelReadStream(void* buffer, uint32_t length, uint32_t* bytesRead);
+    // With `kind`, a compressed-mode read that the driver may answer with a packed frame.
+    int ChannelReadStream(void* buffer, uint32_t length, uint32_t* bytesRead, StreamFrame* kind = nullptr);
 
     // Start-up (camera_state.cpp): the property defaults, then the programming sequence; the
     // table sends for the stored quality and tone settings (0 done, 1 the write failed).
@@ -189,6 +190,10 @@ private:
     // Frame decoding (frame_read.cpp).
     bool ConvertsFromPlanar() const;
     bool DecodeCompressed(uint32_t bytesRead, bool planar);
+    // One frame of each transfer mode into the link's buffers: CAMERA_OK with where the frame
+    // now lies (`*source`, packed or planar), or the read's failure.
+    int ReadCompressedFrame(const uint8_t** source, bool* planar);
+    int ReadPackedFrame(const uint8_t** source);
 
     CameraDriver* m_Driver;
     DeviceHandle m_Device = INVALID_DEVICE_HANDLE;

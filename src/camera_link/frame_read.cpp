@@ -51,6 +51,57 @@ bool CameraLink::DecodeCompressed(uint32_t bytesRead, bool planar)
     return result == JPEG_OK && decoder->imageComplete;
 }
 
+// A compressed-mode frame into the read buffer, decoded into the decode buffer. A driver may
+// answer with a packed frame instead (ReadStream), which is then used where it lies.
+int CameraLink::ReadCompressedFrame(const uint8_t** source, bool* planar)
+{
+    if (m_State.readBuffer == nullptr || m_State.readBufferAllocated != m_State.readSize) {
+        std::free(m_State.readBuffer);
+        m_State.readBufferAllocated = 0;
+        m_State.readBuffer = Allocate(m_State.readSize);
+        if (m_State.readBuffer == nullptr)
+            return CAMERA_FAILED;
+        m_State.readBufferAllocated = m_State.readSize;
+    }
+    uint32_t bytesRead = 0;
+    StreamFrame kind = StreamFrame::AsAsked;
+    if (ChannelReadStream(m_State.readBuffer, m_State.readSize, &bytesRead, &kind) != 0)
+        return CAMERA_FAILED;
+    m_State.lastReadCount = bytesRead;
+    if (kind == StreamFrame::Packed) {
+        // The read buffer (three bytes a pixel) holds a whole packed frame (two).
+        if (bytesRead < m_State.decodeBufferSize)
+            return CAMERA_BAD_FRAME;
+        *source = m_State.readBuffer;
+        *planar = false;
+        return CAMERA_OK;
+    }
+    *planar = ConvertsFromPlanar();
+    if (!DecodeCompressed(bytesRead, *planar))
+        return CAMERA_BAD_FRAME;
+    *source = m_State.decodeBuffer;
+    return CAMERA_OK;
+}
+
+// A packed-mode frame, read straight into the decode buffer.
+int CameraLink::ReadPackedFrame(const uint8_t** source)
+{
+    // The read size may exceed the decode buffer only if the stream was started in compressed
+    // mode and then switched; never read past the buffer.
+    const uint32_t want =
+        m_State.readSize < m_State.decodeBufferAllocated ? m_State.readSize : m_State.decodeBufferAllocated;
+    uint32_t bytesRead = 0;
+    if (ChannelReadStream(m_State.decodeBuffer, want, &bytesRead) != 0)
+        return CAMERA_FAILED;
+    m_State.lastReadCount = bytesRead;
+    // A packed frame is exactly width x height x 2 bytes; a shorter one lost part of itself on
+    // the way.
+    if (bytesRead < m_State.decodeBufferSize)
+        return CAMERA_BAD_FRAME;
+    *source = m_State.decodeBuffer;
+    return CAMERA_OK;
+}
+
 int CameraLink::CameraReadFrame(void* destination, int size, int* count)
 {
     if (!IsOpen())
@@ -80,46 +131,18 @@ int CameraLink::CameraReadFrame(void* destination, int size, int* count)
         m_State.decodeBufferAllocated = m_State.decodeBufferSize;
     }
 
-    uint32_t bytesRead = 0;
+    const uint8_t* source = nullptr;
     bool planar = false;
-    if (m.compress == 1) {
-        if (m_State.readBuffer == nullptr || m_State.readBufferAllocated != m_State.readSize) {
-            std::free(m_State.readBuffer);
-            m_State.readBufferAllocated = 0;
-            m_State.readBuffer = Allocate(m_State.readSize);
-            if (m_State.readBuffer == nullptr)
-                return CAMERA_FAILED;
-            m_State.readBufferAllocated = m_State.readSize;
-        }
-        if (ChannelReadStream(m_State.readBuffer, m_State.readSize, &bytesRead) != 0)
-            return CAMERA_FAILED;
-        planar = ConvertsFromPlanar();
-        if (!DecodeCompressed(bytesRead, planar)) {
-            m_State.lastReadCount = bytesRead;
-            return CAMERA_BAD_FRAME;
-        }
-    } else {
-        // The read size may exceed the decode buffer only if the stream was started in
-        // compressed mode and then switched; never read past the buffer.
-        const uint32_t want =
-            m_State.readSize < m_State.decodeBufferAllocated ? m_State.readSize : m_State.decodeBufferAllocated;
-        if (ChannelReadStream(m_State.decodeBuffer, want, &bytesRead) != 0)
-            return CAMERA_FAILED;
-        // A packed frame is exactly width x height x 2 bytes; a shorter one lost part of itself
-        // on the way.
-        if (bytesRead < m_State.decodeBufferSize) {
-            m_State.lastReadCount = bytesRead;
-            return CAMERA_BAD_FRAME;
-        }
-    }
+    const int read = m.compress == 1 ? ReadCompressedFrame(&source, &planar) : ReadPackedFrame(&source);
+    if (read != CAMERA_OK)
+        return read;
 
     uint8_t* out = static_cast<uint8_t*>(destination);
     if (planar)
-        ConvertPlanarToFormat2(out, m.width, m.height, m_State.decodeBuffer);
+        ConvertPlanarToFormat2(out, m.width, m.height, source);
     else
-        m_State.convertFrame(out, m.width, m.height, m_State.decodeBuffer);
+        m_State.convertFrame(out, m.width, m.height, source);
     if (count != nullptr)
         *count = static_cast<int>(m_State.outputFrameSize);
-    m_State.lastReadCount = bytesRead;
     return CAMERA_OK;
 }

@@ -83,10 +83,14 @@ int CameraLink::ChannelReadDeviceInfo(DeviceInfoBlock* info)
     return 0;
 }
 
-int CameraLink::ChannelReadStream(void* buffer, uint32_t length, uint32_t* bytesRead)
+int CameraLink::ChannelReadStream(void* buffer, uint32_t length, uint32_t* bytesRead, StreamFrame* kind)
 {
     uint32_t count = 0;
-    if (m_Driver == nullptr || m_Driver->Read(m_Device, buffer, length, &count) != 0)
+    if (m_Driver == nullptr)
+        return 1;
+    const int failed = kind != nullptr ? m_Driver->ReadStream(m_Device, buffer, length, &count, kind)
+                                       : m_Driver->Read(m_Device, buffer, length, &count);
+    if (failed != 0)
         return 1;
     *bytesRead = count > length ? length : count;
     return 0;

@@ -33,6 +33,11 @@ public:
         const TimingWaitScope wait(TimingWait::Camera);
         return m_Driver->Read(handle, buffer, length, bytesRead);
     }
+    int ReadStream(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead, StreamFrame* kind) override
+    {
+        const TimingWaitScope wait(TimingWait::Camera);
+        return m_Driver->ReadStream(handle, buffer, length, bytesRead, kind);
+    }
     void Close(DeviceHandle handle) override
     {
         const TimingWaitScope wait(TimingWait::Camera);

@@ -471,6 +471,12 @@ int V4l2Camera::Read(DeviceHandle handle, void* buffer, uint32_t length, uint32_
     return m_Front.Read(handle, buffer, length, bytesRead);
 }
 
+int V4l2Camera::ReadStream(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead,
+                           StreamFrame* kind)
+{
+    return m_Front.ReadStream(handle, buffer, length, bytesRead, kind);
+}
+
 // ---- Head ----------------------------------------------------------------------------------
 
 double V4l2Camera::CutWidth(int64_t nowMs) const
@@ -740,38 +746,10 @@ bool V4l2Camera::PassThrough(const uint8_t* data, size_t size, const FrameReques
     return true;
 }
 
-bool V4l2Camera::ReadFrame(const FrameRequest& request, std::vector<uint8_t>* frame)
+// The view (the cut-out, scaled to width x height with bilinear 16.16 fixed-point sampling) of
+// the decoded sensor frame, into m_View.
+void V4l2Camera::ScaleCutOut(int w, int h)
 {
-    m_pLastFrame = frame;
-    m_LastPassedThrough = false;
-    const int64_t now = m_Clock.NowMs();
-    Follow(now);
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    switch (m_Device.NextFrame(V4L2_FRAME_WAIT_MS, &data, &size)) {
-    case V4l2Device::Wait::Failed:
-        m_Lost = true;
-        m_LastError = m_Options.device + " stopped answering (unplugged?)";
-        return false;
-    case V4l2Device::Wait::TimedOut:
-        m_LastError = m_Options.device + " delivered no frame in time";
-        return false;
-    case V4l2Device::Wait::Frame:
-        break;
-    }
-    if (PassThrough(data, size, request, frame)) {
-        m_Device.ReleaseFrame();
-        m_LastPassedThrough = true;
-        return true;
-    }
-    const bool decoded = DecodeToRgb(data, size);
-    m_Device.ReleaseFrame();
-    if (!decoded)
-        return false;
-
-    // The cut-out, scaled to the request (bilinear, 16.16 fixed point).
-    const int w = request.width;
-    const int h = request.height;
     double cx = 0, cy = 0, cut = 0;
     CutOut(&cx, &cy, &cut);
     const double cutH = cut * 3.0 / 4.0;
@@ -804,22 +782,52 @@ bool V4l2Camera::ReadFrame(const FrameRequest& request, std::vector<uint8_t>* fr
             }
         }
     }
+}
 
-    if (request.compressed) {
+// A frame that the station's decoder takes as it is passes through. Any other is decoded here,
+// once, and its view given as a packed frame where the reader welcomes one (the station's link
+// always does), so that it is not compressed again only to be decoded a second time; a reader
+// that asked for compressed frames alone gets the view encoded in the camera's frame layout.
+bool V4l2Camera::ReadFrame(const FrameRequest& request, std::vector<uint8_t>* frame, bool* packed)
+{
+    m_pLastFrame = frame;
+    m_LastPassedThrough = false;
+    const int64_t now = m_Clock.NowMs();
+    Follow(now);
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    switch (m_Device.NextFrame(V4L2_FRAME_WAIT_MS, &data, &size)) {
+    case V4l2Device::Wait::Failed:
+        m_Lost = true;
+        m_LastError = m_Options.device + " stopped answering (unplugged?)";
+        return false;
+    case V4l2Device::Wait::TimedOut:
+        m_LastError = m_Options.device + " delivered no frame in time";
+        return false;
+    case V4l2Device::Wait::Frame:
+        break;
+    }
+    if (PassThrough(data, size, request, frame)) {
+        m_Device.ReleaseFrame();
+        m_LastPassedThrough = true;
+        return true;
+    }
+    const bool decoded = DecodeToRgb(data, size);
+    m_Device.ReleaseFrame();
+    if (!decoded)
+        return false;
+
+    const int w = request.width;
+    const int h = request.height;
+    ScaleCutOut(w, h);
+    if (request.compressed && !request.packedWelcome) {
         FrameQuantTables tables;
-        static constexpr uint8_t ZIGZAG_TO_NATURAL[64] = {
-            0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
-            41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
-            30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
-        };
-        for (int k = 0; k < 64; ++k) {
-            tables.luma[ZIGZAG_TO_NATURAL[k]] = std::clamp<uint16_t>(request.quantTables[k], 1, 255);
-            tables.chroma[ZIGZAG_TO_NATURAL[k]] = std::clamp<uint16_t>(request.quantTables[64 + k], 1, 255);
-        }
+        NaturalQuantTables(request, tables.luma, tables.chroma);
         return m_Encoder.Encode(m_View.data(), w, h, tables, frame) && frame->size() >= 2;
     }
     frame->resize(static_cast<size_t>(w) * h * 2);
     ConvertRgbToPacked(m_View.data(), w, h, frame->data());
+    *packed = request.compressed;
     return true;
 }
 

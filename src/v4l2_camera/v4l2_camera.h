@@ -1,8 +1,9 @@
 // A USB Video Class camera through V4L2 behind the shared protocol front: the station's link,
 // bring-up and camera control run on it unchanged. Pan, tilt and zoom use the device's motors
 // where it has them (absolute positions, moved on the clock) and a digital cut-out of a larger
-// sensor mode where it has none; the picture controls map onto the device's controls; frames
-// are decoded with libjpeg-turbo and re-encoded in the camera's frame layout.
+// sensor mode where it has none; the picture controls map onto the device's controls. A frame
+// the station's decoder takes as it is passes through; any other is decoded once here (libjpeg-
+// turbo) and handed to the station's link as pixels.
 #pragma once
 
 #include <memory>
@@ -63,6 +64,8 @@ public:
     int IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength, void* output,
                   uint32_t outputLength, uint32_t* bytesReturned) override;
     int Read(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead) override;
+    int ReadStream(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead,
+                   StreamFrame* kind) override;
     void Close(DeviceHandle handle) override { m_Front.Close(handle); }
 
     // ---- Inspection ----
@@ -90,7 +93,7 @@ private:
     void SetFocusAuto(bool automatic) override;
     void PictureChanged(const PictureSettings& picture) override;
     CameraHead& Head() override { return *this; }
-    bool ReadFrame(const FrameRequest& request, std::vector<uint8_t>* frame) override;
+    bool ReadFrame(const FrameRequest& request, std::vector<uint8_t>* frame, bool* packed) override;
 
     // ---- CameraHead ----
     void RunZoom(int64_t nowMs, int direction, int speedSet) override;
@@ -116,6 +119,7 @@ private:
     double FieldDegrees(int64_t nowMs) const;  // degrees across the view
     void LimitDigitalAxes(int64_t nowMs);
     bool DecodeToRgb(const uint8_t* data, size_t size);
+    void ScaleCutOut(int width, int height);
     // Copies an MJPEG frame that is already in the camera's layout (baseline, 4:2:2 with
     // components 1..3, the request's size, no restart interval, Huffman tables absent or
     // exactly the standard ones) into *frame without its DHT segments. False, *frame

@@ -12,13 +12,6 @@
 
 namespace {
 
-// Zig-zag position -> natural (row-major) index of an 8 x 8 block.
-constexpr uint8_t ZIGZAG_TO_NATURAL[64] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
-    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
-    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
-};
-
 constexpr char INFO_TEXT_NAME[] = "Orbel Vistrel Virtual PTZ Camera";
 constexpr char INFO_TEXT_FIRMWARE[] = "Virtual camera firmware 1.0";
 constexpr uint16_t INFO_FIRMWARE = 0x0100;  // word 3: firmware 1.0
@@ -102,7 +95,7 @@ void VirtualCamera::CheckReplug()
 
 // ---- Frames --------------------------------------------------------------------------------
 
-bool VirtualCamera::ReadFrame(const FrameRequest& request, std::vector<uint8_t>* frame)
+bool VirtualCamera::ReadFrame(const FrameRequest& request, std::vector<uint8_t>* frame, bool* /*packed*/)
 {
     PaceFrame();
     if (!MakeFrame(request, frame))
@@ -161,10 +154,7 @@ bool VirtualCamera::MakeFrame(const FrameRequest& request, std::vector<uint8_t>*
 
     if (request.compressed) {
         FrameQuantTables tables;
-        for (int k = 0; k < 64; ++k) {
-            tables.luma[ZIGZAG_TO_NATURAL[k]] = std::clamp<uint16_t>(request.quantTables[k], 1, 255);
-            tables.chroma[ZIGZAG_TO_NATURAL[k]] = std::clamp<uint16_t>(request.quantTables[64 + k], 1, 255);
-        }
+        NaturalQuantTables(request, tables.luma, tables.chroma);
         *frame = EncodeCameraFrame(m_Rgb.data(), width, height, tables);
         return frame->size() >= 2;
     }

@@ -93,7 +93,7 @@ private:
     void SetFocusAuto(bool) override {}                      // focus does not change the picture
     void PictureChanged(const PictureSettings&) override {}  // every frame reads the settings
     CameraHead& Head() override { return m_Controller; }
-    bool ReadFrame(const FrameRequest& request, std::vector<uint8_t>* frame) override;
+    bool ReadFrame(const FrameRequest& request, std::vector<uint8_t>* frame, bool* packed) override;
 
     // Makes the next frame into *frame; false when the encoder fails.
     bool MakeFrame(const FrameRequest& request, std::vector<uint8_t>* frame);

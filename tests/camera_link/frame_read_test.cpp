@@ -147,6 +147,28 @@ TEST_F(FrameReadTest, UncompressedFramesInEachFormat)
     }
 }
 
+// A driver may answer a compressed-mode read with a packed frame it decoded itself: the link
+// converts it as it lies (it would not decode as JPEG), and a packed frame that is not whole is
+// reported with the caller's picture kept.
+TEST_F(FrameReadTest, PackedAnswersToCompressedReadsAreConvertedNotDecoded)
+{
+    const std::vector<uint8_t> packed = {100, 128, 110, 128, 120, 128, 130, 128, 10, 128, 20, 128, 30, 128, 40, 128};
+    const std::vector<uint8_t> luma = {10, 20, 30, 40, 100, 110, 120, 130};
+    driver.packedStream = true;
+    driver.frames = {packed, std::vector<uint8_t>(packed.begin(), packed.end() - 1), packed};
+    Start(4, 2, 6, 1);
+    std::vector<uint8_t> out(luma.size(), 0);
+    int count = 0;
+    ASSERT_EQ(Read(out, &count), 0);
+    EXPECT_EQ(out, luma);
+    EXPECT_EQ(driver.calls.back().outputLength, 4u * 2 * 3);  // asked as a compressed read
+    std::vector<uint8_t> kept(luma.size(), 0x5A);
+    EXPECT_EQ(Read(kept, &count), CAMERA_BAD_FRAME);
+    EXPECT_EQ(kept, std::vector<uint8_t>(luma.size(), 0x5A));
+    ASSERT_EQ(Read(out, &count), 0);
+    EXPECT_EQ(out, luma);
+}
+
 TEST_F(FrameReadTest, RawFormatDeliversTheStreamBytes)
 {
     driver.frames.push_back({0xFF, 0xD8, 1, 2, 3, 4, 5});

@@ -38,6 +38,7 @@ struct DriverCall {
 class RecordingDriver : public CameraDriver {
 public:
     bool failFind = false, failOpen = false, failInfo = false, failIo = false, failRead = false;
+    bool packedStream = false;
     std::map<int, uint16_t> registers = {{33, 640}, {34, 480}};
     std::deque<std::vector<uint8_t>> frames;  // served by Read, one per call (the last is repeated)
     DeviceInfoBlock info{};
@@ -106,6 +107,12 @@ public:
         if (frames.size() > 1)
             frames.pop_front();
         return 0;
+    }
+    // With packedStream, ReadStream says each frame is packed (a device that decoded it).
+    int ReadStream(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead, StreamFrame* kind) override
+    {
+        *kind = packedStream ? StreamFrame::Packed : StreamFrame::AsAsked;
+        return Read(handle, buffer, length, bytesRead);
     }
     void Close(DeviceHandle) override { calls.emplace_back("close"); }
 

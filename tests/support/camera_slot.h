@@ -29,6 +29,11 @@ public:
     {
         return m_Camera != nullptr ? m_Camera->Read(handle, buffer, length, bytesRead) : 1;
     }
+    int ReadStream(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead, StreamFrame* kind) override
+    {
+        *kind = StreamFrame::AsAsked;
+        return m_Camera != nullptr ? m_Camera->ReadStream(handle, buffer, length, bytesRead, kind) : 1;
+    }
     void Close(DeviceHandle handle) override
     {
         if (m_Camera != nullptr)

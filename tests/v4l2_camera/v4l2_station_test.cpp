@@ -193,7 +193,10 @@ TEST_F(V4l2Station, BringUpFindsAPtzRev3AndEveryFormatShowsTheScene)
     }
 }
 
-TEST_F(V4l2Station, StandardFramesPassThroughAndOthersAreReencoded)
+// A frame the station's decoder takes passes through unchanged but for its Huffman tables; any
+// other is decoded once by the camera and reaches the link as a packed 4:2:2 frame, never as a
+// second JPEG for the link to decode again.
+TEST_F(V4l2Station, StandardFramesPassThroughAndOthersArriveDecodedOnce)
 {
     const struct {
         const char* name;
@@ -220,13 +223,16 @@ TEST_F(V4l2Station, StandardFramesPassThroughAndOthersAreReencoded)
             if (c.config.kind == FrameKind::Mjpeg422WithDht) {
                 EXPECT_LT(withoutTables.size(), fake->LastFrame().size());
             }
+            // Either way the frame carries no Huffman tables.
+            std::vector<uint8_t> stripped = sent;
+            ASSERT_TRUE(StripHuffmanTables(stripped));
+            EXPECT_EQ(stripped, sent);
         } else {
-            EXPECT_NE(sent, withoutTables);
+            // Two bytes a pixel of the 640 x 480 preview, and no start-of-image marker.
+            EXPECT_EQ(sent.size(), size_t{640} * 480 * 2);
+            EXPECT_FALSE(sent.size() >= 2 && sent[0] == 0xFF && sent[1] == 0xD8);
         }
-        // Either way the frame carries no Huffman tables.
-        std::vector<uint8_t> stripped = sent;
-        ASSERT_TRUE(StripHuffmanTables(stripped));
-        EXPECT_EQ(stripped, sent);
+        ExpectEyeSeen();
     }
 }
 
