@@ -170,6 +170,58 @@ int Fail(const std::string& text, int code = EXIT_FAILED)
     return code;
 }
 
+// Where the still goes: the file named (by --output or the settings), its format, and the file
+// the station writes (for PNG, a lossless BMP in a private folder, re-encoded afterwards).
+struct StillTarget {
+    std::string destination;
+    OutputFormat format = OutputFormat::Jpeg;
+    std::string written;
+};
+
+// The still's target, settled before the camera moves: EXIT_OK, or the exit code after saying
+// why the still has nowhere to go.
+int ResolveTarget(const CaptureOptions& options, QTemporaryDir& pngWork, StillTarget* target)
+{
+    target->destination = options.output;
+    if (!options.output.empty() && !OutputFormatOf(options.output, &target->format)) {
+        std::fprintf(stderr, "%s: --output=%s: the name must end in .jpg, .jpeg, .bmp or .png\n%s", PROGRAM,
+                     options.output.c_str(), Usage().c_str());
+        return EXIT_USAGE;
+    }
+    if (options.output.empty()) {
+        StationSettings settings;
+        LoadSettings(settings, 1920, 1080);
+        std::string problem;
+        target->destination = SettingsDestination(settings.capture, &problem);
+        if (target->destination.empty())
+            return Fail(problem);
+    }
+    target->written = target->destination;
+    if (!options.output.empty() && target->format == OutputFormat::Png) {
+        if (!pngWork.isValid())
+            return Fail("no temporary folder for the PNG still: " + pngWork.errorString().toStdString());
+        target->written = pngWork.filePath("still.bmp").toStdString();
+    }
+    return EXIT_OK;
+}
+
+// One still without review, with or without flash, on a started station. True when it was
+// delivered.
+bool CaptureOneStill(MainWindow& window, CaptureSequence& sequence, const CaptureOptions& options,
+                     const StillTarget& target)
+{
+    window.Context().settings.capture.m_PreviewCapture = 0;
+    if (options.flash)
+        window.Context().settings.capture.m_FlashCapture = 1;
+    UpdateMainWindowControls(window.Context());
+    if (!options.output.empty())
+        sequence.SetOutputFile(target.written, target.format == OutputFormat::Jpeg ? CAPTURE_JPG : CAPTURE_BMP);
+    bool failed = false;
+    sequence.onCaptureFailed = [&failed] { failed = true; };
+    sequence.OnCapture();
+    return !failed && sequence.StillDelivered();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -208,56 +260,20 @@ int main(int argc, char** argv)
     auto* sequence = new CaptureSequence(window, host);
     window.AttachExtension(std::unique_ptr<MainWindowExtension>(sequence));
 
-    // Fail before the camera moves when the settings cannot say where the still goes.
-    std::string destination = options.output;
-    OutputFormat format = OutputFormat::Jpeg;
-    if (!destination.empty() && !OutputFormatOf(destination, &format)) {
-        std::fprintf(stderr, "%s: --output=%s: the name must end in .jpg, .jpeg, .bmp or .png\n%s", PROGRAM,
-                     destination.c_str(), Usage().c_str());
-        return EXIT_USAGE;
-    }
-    {
-        StationSettings settings;
-        LoadSettings(settings, 1920, 1080);
-        if (destination.empty()) {
-            destination = SettingsDestination(settings.capture, &error);
-            if (destination.empty())
-                return Fail(error);
-        }
-    }
-    // PNG: the station writes a BMP (lossless) into a private folder, re-encoded below.
     QTemporaryDir pngWork;
-    std::string written = destination;
-    if (!options.output.empty() && format == OutputFormat::Png) {
-        if (!pngWork.isValid())
-            return Fail("no temporary folder for the PNG still: " + pngWork.errorString().toStdString());
-        written = pngWork.filePath("still.bmp").toStdString();
-    }
-
+    StillTarget target;
+    if (const int code = ResolveTarget(options, pngWork, &target); code != EXIT_OK)
+        return code;
     // The station's start-up: settings, camera open and bring-up, model detection.
-    const bool started = window.OnInitDialog();
-    if (!started)
+    if (!window.OnInitDialog())
         return host.exitCode > 0 ? host.exitCode : EXIT_FAILED;
     window.OnTimer();  // the first preview tick makes the frame bitmaps
-
-    // One still without review, with or without flash.
-    window.Context().settings.capture.m_PreviewCapture = 0;
-    if (options.flash)
-        window.Context().settings.capture.m_FlashCapture = 1;
-    UpdateMainWindowControls(window.Context());
-    if (!options.output.empty())
-        sequence->SetOutputFile(written,
-                                format == OutputFormat::Bmp || format == OutputFormat::Png ? CAPTURE_BMP : CAPTURE_JPG);
-    bool failed = false;
-    sequence->onCaptureFailed = [&failed] { failed = true; };
-    sequence->OnCapture();
-    failed = failed || !sequence->StillDelivered();
-
+    const bool delivered = CaptureOneStill(window, *sequence, options, target);
     link.CameraClose();
-    if (failed)
-        return Fail("no still was written to " + destination);
-    if (written != destination && !WritePngFromBmp(written, destination, &error))
-        return Fail(error + "; no still was written to " + destination);
-    std::printf("%s\n", destination.c_str());
+    if (!delivered)
+        return Fail("no still was written to " + target.destination);
+    if (target.written != target.destination && !WritePngFromBmp(target.written, target.destination, &error))
+        return Fail(error + "; no still was written to " + target.destination);
+    std::printf("%s\n", target.destination.c_str());
     return EXIT_OK;
 }

@@ -367,26 +367,30 @@ int Usage()
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
-{
+// What the command line asks for.
+struct ClientOptions {
     std::string path = DefaultSocketPath();
     int timeoutMs = 10000;
     uid_t trustedUid = geteuid();
     std::vector<Step> steps;
+};
+
+// Reads the command line into *options: -1 to go on, else the exit code (after the help, the
+// version, or a usage error).
+int ParseArguments(int argc, char** argv, ClientOptions* options)
+{
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
+        const std::string arg = argv[i];
         if (arg.rfind("--socket=", 0) == 0) {
-            path = arg.substr(9);
+            options->path = arg.substr(9);
         } else if (arg.rfind("--timeout=", 0) == 0) {
-            if (!ParseMs(arg.substr(10), &timeoutMs))
+            if (!ParseMs(arg.substr(10), &options->timeoutMs))
                 return Usage();
         } else if (arg.rfind("--server-uid=", 0) == 0) {
             uint32_t uid = 0;
             if (!ParseNumber(arg.substr(13), &uid))
                 return Usage();
-            trustedUid = static_cast<uid_t>(uid);
+            options->trustedUid = static_cast<uid_t>(uid);
         } else if (arg == "--help") {
             std::fputs(HELP, stdout);
             return 0;
@@ -399,43 +403,61 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "vistrel-client: unknown step %s\n", arg.c_str());
                 return Usage();
             }
-            steps.push_back(step);
+            options->steps.push_back(step);
         }
     }
-    if (steps.empty())
-        return Usage();
-    // One line per message, visible at once to a reader of the pipe.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    return options->steps.empty() ? Usage() : -1;
+}
 
+// A connection to the station's socket at `path`, served by `trustedUid`; -1 after saying why
+// not. Nothing is sent or believed before the server is known to be the station's user.
+int ConnectToStation(const std::string& path, uid_t trustedUid)
+{
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof(address.sun_path)) {
         std::fprintf(stderr, "vistrel-client: bad socket path %s\n", path.c_str());
-        return 1;
+        return -1;
     }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         std::fprintf(stderr, "vistrel-client: cannot connect to %s: %s\n", path.c_str(), std::strerror(errno));
         if (fd >= 0)
             close(fd);
-        return 1;
+        return -1;
     }
-    Session session(fd);
-    // Nothing is sent or believed before the server is known to be the station's user.
-    std::optional<Server> server = ServerOf(fd);
+    const std::optional<Server> server = ServerOf(fd);
     if (!server) {
         std::fprintf(stderr, "vistrel-client: %s: cannot tell who serves it: %s\n", path.c_str(), std::strerror(errno));
-        return 1;
+        close(fd);
+        return -1;
     }
     if (server->uid != trustedUid) {
         std::fprintf(stderr, "vistrel-client: %s is served by user %u (process %d), not by user %u; not trusting it\n",
                      path.c_str(), static_cast<unsigned>(server->uid), static_cast<int>(server->pid),
                      static_cast<unsigned>(trustedUid));
-        return 1;
+        close(fd);
+        return -1;
     }
-    for (const Step& step : steps) {
-        if (!RunStep(session, step, timeoutMs))
+    return fd;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ClientOptions options;
+    if (const int code = ParseArguments(argc, argv, &options); code >= 0)
+        return code;
+    // One line per message, visible at once to a reader of the pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int fd = ConnectToStation(options.path, options.trustedUid);
+    if (fd < 0)
+        return 1;
+    Session session(fd);
+    for (const Step& step : options.steps) {
+        if (!RunStep(session, step, options.timeoutMs))
             return 1;
     }
     return 0;

@@ -46,15 +46,6 @@ constexpr unsigned ROUND_UP_REMAINDER = 100;  // a remainder above this takes th
 // A press and release closer than this in both directions is a click, not a drag.
 constexpr int DRAG_THRESHOLD = 2;
 
-// Sends one relative move: pan and tilt steps (negative counts travel as their low 16 bits in
-// two's complement), then the move command, without waits between them.
-void SendMoveBy(CameraLink& link, int panSteps, int tiltSteps)
-{
-    SetControllerParameter(link, PROP_PARAM1, panSteps);
-    SetControllerParameter(link, PROP_PARAM2, tiltSteps);
-    SendControllerCommand(link, CMD_MOVE_BY);
-}
-
 // Reads the zoom position afresh and keeps its correction factor in m_AutoCorrectionFactor.
 float LookUpCorrection(StationContext& context)
 {
@@ -70,6 +61,13 @@ bool HasGestures(const CameraStatus& status)
 }
 
 }  // namespace
+
+void SendMoveBy(CameraLink& link, int panSteps, int tiltSteps)
+{
+    SetControllerParameter(link, PROP_PARAM1, panSteps);
+    SetControllerParameter(link, PROP_PARAM2, tiltSteps);
+    SendControllerCommand(link, CMD_MOVE_BY);
+}
 
 // ---- Lookup --------------------------------------------------------------------------------
 

@@ -25,6 +25,10 @@ float AutoCorrectionFactor(int cameraType, int zoomPosition);
 // Steps for a distance of `pixels`: pixels x factor, truncated toward zero.
 int CorrectionSteps(int pixels, float factor);
 
+// Sends one relative move: pan and tilt steps (negative counts travel as their low 16 bits in
+// two's complement), then the move command, without waits between them.
+void SendMoveBy(CameraLink& link, int panSteps, int tiltSteps);
+
 // ---- Gestures on the preview ---------------------------------------------------------------
 
 // What the preview child keeps between a press and a release: the press point, in preview

@@ -318,13 +318,25 @@ int CameraFront::ReadDeviceInfo(void* output, uint32_t outputLength, uint32_t* b
 // ---- Controller ----------------------------------------------------------------------------
 
 // Executes the code just written to register 7 at the clock's time, with the parameters of
-// registers 26 and 4 and replies into them. Unknown codes change nothing.
+// registers 26 and 4 and replies into them. Unknown codes change nothing; the back hears of
+// every change of the picture settings.
 void CameraFront::Execute(uint16_t code)
 {
     const int64_t now = m_Clock.NowMs();
+    if (ExecuteMotion(code, now) || ExecuteControl(code, now))
+        return;
+    const PictureSettings before = m_Picture;
+    ExecutePicture(code);
+    if (!(before == m_Picture))
+        m_Back.PictureChanged(m_Picture);
+}
+
+// The head's commands: runs, stops, single steps, home, zoom position and relative moves.
+bool CameraFront::ExecuteMotion(uint16_t code, int64_t now)
+{
     CameraHead& head = m_Back.Head();
-    uint16_t& param1 = m_Registers[REG_PARAM1];
-    uint16_t& param2 = m_Registers[REG_PARAM2];
+    const uint16_t param1 = m_Registers[REG_PARAM1];
+    const uint16_t param2 = m_Registers[REG_PARAM2];
     if (const MotionCode* m = FindMotion(code)) {
         switch (m->motion) {
         case Motion::Zoom:
@@ -337,69 +349,92 @@ void CameraFront::Execute(uint16_t code)
             head.RunPanTilt(now, 0, m->direction, m->speedSet);
             break;
         }
-        return;
+        return true;
     }
-    if (code >= CMD_FLASH_LEVEL_FIRST && code <= CMD_FLASH_LEVEL_LAST) {
-        m_Picture.flashLevel = code - CMD_FLASH_LEVEL_FIRST;
-        return;
-    }
-    const PictureSettings before = m_Picture;
     switch (code) {
-    // Motion.
     case CMD_ZOOM_STOP:
         head.RunZoom(now, 0, 0);
-        break;
+        return true;
     case CMD_PAN_TILT_STOP:
         head.RunPanTilt(now, 0, 0, 0);
-        break;
+        return true;
     case CMD_STEP_UP:
         head.StepPanTilt(now, 0, +1);
-        break;
+        return true;
     case CMD_STEP_DOWN:
         head.StepPanTilt(now, 0, -1);
-        break;
+        return true;
     case CMD_STEP_RIGHT:
         head.StepPanTilt(now, +1, 0);
-        break;
+        return true;
     case CMD_STEP_LEFT:
         head.StepPanTilt(now, -1, 0);
-        break;
+        return true;
     case CMD_HOME:
         head.Home(now);
-        break;
+        return true;
     case CMD_ZOOM_TO:
         head.ZoomTo(now, param1);
-        break;
+        return true;
     case CMD_GET_ZOOM:
-        param1 = static_cast<uint16_t>(head.ZoomPosition(now));
-        break;
+        m_Registers[REG_PARAM1] = static_cast<uint16_t>(head.ZoomPosition(now));
+        return true;
     case CMD_MOVE_BY:
         head.MoveBy(now, static_cast<int16_t>(param1), static_cast<int16_t>(param2));
-        break;
+        return true;
+    default:
+        return false;
+    }
+}
 
-    // Queries.
+// Queries, focus and the flash. The flash level is read from every frame request, so setting it
+// is no change of the picture the back is told of.
+bool CameraFront::ExecuteControl(uint16_t code, int64_t now)
+{
+    if (code >= CMD_FLASH_LEVEL_FIRST && code <= CMD_FLASH_LEVEL_LAST) {
+        m_Picture.flashLevel = code - CMD_FLASH_LEVEL_FIRST;
+        return true;
+    }
+    uint16_t& param1 = m_Registers[REG_PARAM1];
+    switch (code) {
     case CMD_STATUS:
-        param2 = m_Back.Ready(now) ? STATUS_READY : STATUS_BOOTING;
-        break;
+        m_Registers[REG_PARAM2] = m_Back.Ready(now) ? STATUS_READY : STATUS_BOOTING;
+        return true;
     case CMD_GET_MODEL:
         param1 = static_cast<uint16_t>(m_Back.Identity().model);
-        break;
+        return true;
     case CMD_GET_FOCUS_MODE:
         param1 = m_FocusMode;
-        break;
+        return true;
     case CMD_FOCUS_AUTO:
         if (m_Back.CanFocusAuto()) {
             m_FocusMode = FOCUS_MODE_AUTO;
             m_Back.SetFocusAuto(true);
         }
-        break;
+        return true;
     case CMD_FOCUS_MANUAL:
         m_FocusMode = FOCUS_MODE_MANUAL;
         m_Back.SetFocusAuto(false);
-        break;
+        return true;
+    case CMD_FLASH_ARM:
+        m_FlashArmed = true;
+        return true;
+    case CMD_FLASH_DISARM:
+        m_FlashArmed = false;
+        return true;
+    default:
+        return false;
+    }
+}
 
-    // White balance: the automatic balance holds the neutral gains and ignores set commands;
-    // manual holds whatever gains it had and takes new ones.
+// White balance, colour, brightness, contrast, aperture and iris. The automatic balance holds
+// the neutral gains and ignores set commands; manual holds whatever gains it had and takes new
+// ones.
+void CameraFront::ExecutePicture(uint16_t code)
+{
+    uint16_t& param1 = m_Registers[REG_PARAM1];
+    uint16_t& param2 = m_Registers[REG_PARAM2];
+    switch (code) {
     case CMD_WHITE_AUTO:
         m_Picture.whiteAuto = true;
         m_Picture.redGain = WHITE_NEUTRAL_RED;
@@ -422,8 +457,6 @@ void CameraFront::Execute(uint16_t code)
     case CMD_GET_BLUE:
         param2 = static_cast<uint16_t>(m_Picture.blueGain);
         break;
-
-    // Picture.
     case CMD_SET_COLOR:
         m_Picture.colour = ClampByte(param1);
         break;
@@ -446,19 +479,9 @@ void CameraFront::Execute(uint16_t code)
     case CMD_IRIS_MANUAL:
         m_Picture.irisManual = true;
         break;
-
-    // Flash.
-    case CMD_FLASH_ARM:
-        m_FlashArmed = true;
-        break;
-    case CMD_FLASH_DISARM:
-        m_FlashArmed = false;
-        break;
     default:
         break;
     }
-    if (!(before == m_Picture))
-        m_Back.PictureChanged(m_Picture);
 }
 
 // ---- Inspection ----------------------------------------------------------------------------

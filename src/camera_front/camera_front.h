@@ -137,6 +137,10 @@ private:
     int ReadFrame(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead, bool packedWelcome,
                   StreamFrame* kind);
     void Execute(uint16_t code);
+    // Execute's groups of codes; the first two say whether the code was theirs.
+    bool ExecuteMotion(uint16_t code, int64_t now);
+    bool ExecuteControl(uint16_t code, int64_t now);
+    void ExecutePicture(uint16_t code);
 
     CameraBack& m_Back;
     Clock& m_Clock;

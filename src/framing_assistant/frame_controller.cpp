@@ -284,35 +284,48 @@ void FrameController::Measure(const FaceAnalysis& analysis)
     const int zoomNow = s.settings.camera.m_ZoomAutoPosition;
     int zoomTarget = zoomNow;
     if (scale != 1.0) {
-        // The zoom reaches what its range allows; the pan and tilt are planned for that.
-        const double factorNow = CorrectionFactorCurve(s.status.m_CameraType, zoomNow);
-        zoomTarget = ZoomForCorrectionFactor(s.status.m_CameraType, factorNow / scale);
-        scale = factorNow / CorrectionFactorCurve(s.status.m_CameraType, zoomTarget);
-        if (zoomTarget == zoomNow || std::fabs(scale - 1.0) < 0.005) {
-            zoomTarget = zoomNow;
-            scale = 1.0;
-        }
+        // The pan and tilt are planned for what the zoom's range allows.
+        zoomTarget = ReachableZoom(zoomNow, &scale);
         move = PlanFramingMove(verdict, crop, rules, optical, scale);
         if (!move.move) {
             Finish(result, verdict.within);
             return;
         }
     }
+    StartMove(move, zoomNow, zoomTarget);
+}
+
+// The zoom position nearest to making the picture `*scale` times larger, within the zoom's
+// range; `*scale` becomes what that position really gives (1 when the zoom stays).
+int FrameController::ReachableZoom(int zoomNow, double* scale) const
+{
+    const int camera = m_Context.status.m_CameraType;
+    const double factorNow = CorrectionFactorCurve(camera, zoomNow);
+    const int zoomTarget = ZoomForCorrectionFactor(camera, factorNow / *scale);
+    *scale = factorNow / CorrectionFactorCurve(camera, zoomTarget);
+    if (zoomTarget == zoomNow || std::fabs(*scale - 1.0) < 0.005) {
+        *scale = 1.0;
+        return zoomNow;
+    }
+    return zoomTarget;
+}
+
+// Sends one round's pan/tilt steps and zoom, and waits until they have settled.
+void FrameController::StartMove(const FramingMove& move, int zoomNow, int zoomTarget)
+{
+    StationContext& s = m_Context;
     const float factor = AutoCorrectionFactor(s.status.m_CameraType, zoomNow);
     s.settings.capture.m_AutoCorrectionFactor = factor;
     // The steps as a double-click computes them: pan positive to bring a feature on the right
     // leftward, tilt positive to bring a feature above down.
     const int pan = std::clamp(CorrectionSteps(static_cast<int>(std::lround(-move.dx)), factor), -MAX_STEPS, MAX_STEPS);
     const int tilt = std::clamp(CorrectionSteps(static_cast<int>(std::lround(move.dy)), factor), -MAX_STEPS, MAX_STEPS);
-    if (pan != 0 || tilt != 0) {
-        SetControllerParameter(m_Context.link, PROP_PARAM1, pan);
-        SetControllerParameter(m_Context.link, PROP_PARAM2, tilt);
-        SendControllerCommand(m_Context.link, CMD_MOVE_BY);
-    }
+    if (pan != 0 || tilt != 0)
+        SendMoveBy(s.link, pan, tilt);
     if (zoomTarget != zoomNow) {
         s.settings.camera.m_ZoomPosition = zoomTarget;
         s.settings.camera.m_ZoomAutoPosition = zoomTarget;
-        RestoreZoomPosition(m_Context);
+        RestoreZoomPosition(s);
     }
     ++m_Rounds;
     const double moveMs = std::max(std::abs(pan), std::abs(tilt)) * 1000.0 / MOVE_STEPS_PER_SECOND;

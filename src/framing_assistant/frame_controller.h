@@ -102,7 +102,8 @@ private:
     void Say(const std::string& text);
     void Finish(const std::string& text, bool framed);
     void Measure(const FaceAnalysis& analysis);
-    void SendMove(const FramingMove& move);
+    int ReachableZoom(int zoomNow, double* scale) const;
+    void StartMove(const FramingMove& move, int zoomNow, int zoomTarget);
 
     StationContext& m_Context;
     FramePhase m_Phase = FramePhase::Idle;

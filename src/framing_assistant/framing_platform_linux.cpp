@@ -191,53 +191,62 @@ std::string DefaultFaceDetectorModule()
     return module.lexically_normal().string();
 }
 
+namespace {
+
+// The resolved path of a file the detector loads, when it is trusted; else empty, with the reason
+// that names it as `what` (and says where a missing one comes from, when `source` is given).
+std::string TrustedLoadPath(const std::string& what, const std::string& path, const std::string& source, unsigned self,
+                            std::string* reason)
+{
+    std::string resolved;
+    std::string detail;
+    switch (CheckTrustedFile(path, self, &resolved, &detail)) {
+    case PathCheck::Trusted:
+        return resolved;
+    case PathCheck::Missing:
+        *reason = what + " " + path + " is missing" + (source.empty() ? "" : " (" + source + ")");
+        return "";
+    case PathCheck::Refused:
+        *reason = what + " " + path + " is refused: " + detail;
+        return "";
+    }
+    return "";
+}
+
+// The file about to be mapped must be whole (see ElfLibraryDamage). Only root and the station's
+// user can change it once it is trusted, so the file checked is the file the loader opens.
+bool ModuleIsWhole(const std::string& module, const std::string& modulePath, std::string* reason)
+{
+    const int fd = open(module.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        *reason = "the face detector module " + modulePath + " cannot be opened (" + std::strerror(errno) + ")";
+        return false;
+    }
+    struct stat info {};
+    const std::string damage = fstat(fd, &info) == 0 ? ElfLibraryDamage(fd, info.st_size) : std::strerror(errno);
+    close(fd);
+    if (!damage.empty()) {
+        *reason = "the face detector could not be loaded (" + modulePath + ": " + damage + ")";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::unique_ptr<FaceDetector> LoadFaceDetector(const std::string& modulePath, const std::string& modelPath,
                                                std::string* why)
 {
     std::string ignored;
     std::string& reason = why != nullptr ? *why : ignored;
     const unsigned self = static_cast<unsigned>(geteuid());
-
-    std::string module;
-    std::string detail;
-    switch (CheckTrustedFile(modulePath, self, &module, &detail)) {
-    case PathCheck::Trusted:
-        break;
-    case PathCheck::Missing:
-        reason = "the face detector module " + modulePath + " is missing";
+    const std::string module = TrustedLoadPath("the face detector module", modulePath, "", self, &reason);
+    if (module.empty() || !ModuleIsWhole(module, modulePath, &reason))
         return nullptr;
-    case PathCheck::Refused:
-        reason = "the face detector module " + modulePath + " is refused: " + detail;
+    const std::string model =
+        TrustedLoadPath("the face landmark model", modelPath, "Debian package libdlib-data", self, &reason);
+    if (model.empty())
         return nullptr;
-    }
-    // The file about to be mapped must be whole (see ElfLibraryDamage). Only root and the
-    // station's user can change it now, so the file checked is the file the loader opens.
-    {
-        const int fd = open(module.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) {
-            reason = "the face detector module " + modulePath + " cannot be opened (" + std::strerror(errno) + ")";
-            return nullptr;
-        }
-        struct stat info {};
-        const std::string damage = fstat(fd, &info) == 0 ? ElfLibraryDamage(fd, info.st_size) : std::strerror(errno);
-        close(fd);
-        if (!damage.empty()) {
-            reason = "the face detector could not be loaded (" + modulePath + ": " + damage + ")";
-            return nullptr;
-        }
-    }
-
-    std::string model;
-    switch (CheckTrustedFile(modelPath, self, &model, &detail)) {
-    case PathCheck::Trusted:
-        break;
-    case PathCheck::Missing:
-        reason = "the face landmark model " + modelPath + " is missing (Debian package libdlib-data)";
-        return nullptr;
-    case PathCheck::Refused:
-        reason = "the face landmark model " + modelPath + " is refused: " + detail;
-        return nullptr;
-    }
 
     // Local symbols: dlib's own stay inside the module. The module is never closed: code of a
     // library that registered destructors or thread-local data must outlive the process's use.

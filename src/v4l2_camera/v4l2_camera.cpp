@@ -238,38 +238,46 @@ void V4l2Camera::Detach()
 void V4l2Camera::ChooseHead()
 {
     const int64_t now = m_Clock.NowMs();
-    auto axis = [&](uint32_t absoluteId, uint32_t relativeId, uint32_t speedId, double travel, MotorAxis& a,
-                    V4l2AxisKind& kind, V4l2DriveAxis& d) {
-        const V4l2Control& absolute = m_Device.Control(absoluteId);
-        const V4l2Control& relative = m_Device.Control(relativeId);
-        const V4l2Control& speed = m_Device.Control(speedId);
-        a = MotorAxis{};
-        d = V4l2DriveAxis{};
-        if (absolute.present) {
-            kind = V4l2AxisKind::Absolute;
-            a.low = absolute.minimum;
-            a.high = absolute.maximum;
-            a.origin = absolute.defaultValue;
-            int32_t at = 0;
-            if (m_Device.GetControl(absoluteId, &at))
-                a.origin = std::clamp<double>(at, absolute.minimum, absolute.maximum);
-            return;
-        }
-        if (!relative.present && !(speed.present && speed.maximum > 0)) {
-            kind = V4l2AxisKind::Digital;
-            return;
-        }
-        kind = relative.present ? V4l2AxisKind::Relative : V4l2AxisKind::Speed;
-        a.low = d.low = -travel;
-        a.high = d.high = travel;
-        d.id = relative.present ? relativeId : speedId;
-        d.unitsPerValue = relative.present ? 1.0 : SPEED_FULL_SCALE_DEGREES * 3600.0 / speed.maximum;
-        d.lastMs = now;
-    };
-    axis(V4L2_CID_PAN_ABSOLUTE, V4L2_CID_PAN_RELATIVE, V4L2_CID_PAN_SPEED, PAN_TRAVEL, m_Pan, m_PanKind, m_PanDrive);
-    axis(V4L2_CID_TILT_ABSOLUTE, V4L2_CID_TILT_RELATIVE, V4L2_CID_TILT_SPEED, TILT_TRAVEL, m_Tilt, m_TiltKind,
-         m_TiltDrive);
+    ChooseTurnAxis({V4L2_CID_PAN_ABSOLUTE, V4L2_CID_PAN_RELATIVE, V4L2_CID_PAN_SPEED}, PAN_TRAVEL, now, m_Pan,
+                   m_PanKind, m_PanDrive);
+    ChooseTurnAxis({V4L2_CID_TILT_ABSOLUTE, V4L2_CID_TILT_RELATIVE, V4L2_CID_TILT_SPEED}, TILT_TRAVEL, now, m_Tilt,
+                   m_TiltKind, m_TiltDrive);
+    ChooseZoom(now);
+    // The head's zoom position survives a reopen: Follow drives the lens back to it.
+}
 
+void V4l2Camera::ChooseTurnAxis(const TurnControls& ids, double travel, int64_t now, MotorAxis& a, V4l2AxisKind& kind,
+                                V4l2DriveAxis& d)
+{
+    const V4l2Control& absolute = m_Device.Control(ids.absolute);
+    const V4l2Control& relative = m_Device.Control(ids.relative);
+    const V4l2Control& speed = m_Device.Control(ids.speed);
+    a = MotorAxis{};
+    d = V4l2DriveAxis{};
+    if (absolute.present) {
+        kind = V4l2AxisKind::Absolute;
+        a.low = absolute.minimum;
+        a.high = absolute.maximum;
+        a.origin = absolute.defaultValue;
+        int32_t at = 0;
+        if (m_Device.GetControl(ids.absolute, &at))
+            a.origin = std::clamp<double>(at, absolute.minimum, absolute.maximum);
+        return;
+    }
+    if (!relative.present && !(speed.present && speed.maximum > 0)) {
+        kind = V4l2AxisKind::Digital;
+        return;
+    }
+    kind = relative.present ? V4l2AxisKind::Relative : V4l2AxisKind::Speed;
+    a.low = d.low = -travel;
+    a.high = d.high = travel;
+    d.id = relative.present ? ids.relative : ids.speed;
+    d.unitsPerValue = relative.present ? 1.0 : SPEED_FULL_SCALE_DEGREES * 3600.0 / speed.maximum;
+    d.lastMs = now;
+}
+
+void V4l2Camera::ChooseZoom(int64_t now)
+{
     const V4l2Control& relative = m_Device.Control(V4L2_CID_ZOOM_RELATIVE);
     const V4l2Control& speed = m_Device.Control(V4L2_CID_ZOOM_CONTINUOUS);
     m_ZoomDrive = V4l2DriveAxis{};
@@ -296,7 +304,6 @@ void V4l2Camera::ChooseHead()
     } else {
         m_ZoomKind = V4l2AxisKind::Digital;
     }
-    // The head's zoom position survives a reopen: Follow drives the lens back to it.
 }
 
 int32_t V4l2Camera::OnGrid(uint32_t id, double value) const
@@ -667,6 +674,64 @@ bool V4l2Camera::DecodeToRgb(const uint8_t* data, size_t size)
     return m_Decoder.Decode(data, size, w, h, m_Rgb.data());
 }
 
+// Whether every Huffman table in the DHT segment body [body, end) is the standard table of its
+// class and slot.
+bool V4l2Camera::StandardTablesOnly(const uint8_t* body, const uint8_t* end) const
+{
+    for (const uint8_t* t = body; t < end;) {
+        const size_t n = HuffmanTableLength(t, end);
+        if (n == 0)
+            return false;
+        bool standard = false;
+        const uint8_t* s = m_StandardTables.data();
+        const uint8_t* sEnd = s + m_StandardTables.size();
+        for (size_t m = 0; s < sEnd && (m = HuffmanTableLength(s, sEnd)) != 0; s += m)
+            if (m == n && std::memcmp(s, t, n) == 0)
+                standard = true;
+        if (!standard)
+            return false;
+        t += n;
+    }
+    return true;
+}
+
+// The offset of the start-of-scan segment when every segment before it is one the station's
+// decoder takes: a baseline 4:2:2 frame header of the request's size with components 1..3,
+// standard Huffman tables only, no restart interval. 0 for any other frame.
+size_t V4l2Camera::StationReadyScan(const uint8_t* data, size_t size, const FrameRequest& request) const
+{
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return 0;
+    bool frameHeader = false;
+    for (size_t pos = 2; pos + 4 <= size;) {
+        const uint8_t marker = data[pos + 1];
+        const size_t length = (data[pos + 2] << 8) | data[pos + 3];
+        if (data[pos] != 0xFF || length < 2 || pos + 2 + length > size)
+            return 0;
+        const uint8_t* body = data + pos + 4;
+        if (marker == 0xDA)
+            return frameHeader ? pos : 0;
+        if (marker == 0xC0) {
+            // B.2.2 frame header: P, Y, X, Nf, then per component C, H/V, Tq.
+            if (length != 17 || body[0] != 8 || ((body[1] << 8) | body[2]) != request.height ||
+                ((body[3] << 8) | body[4]) != request.width || body[5] != 3)
+                return 0;
+            static constexpr uint8_t LAYOUT[3][2] = {{1, 0x21}, {2, 0x11}, {3, 0x11}};
+            for (int c = 0; c < 3; ++c)
+                if (body[6 + 3 * c] != LAYOUT[c][0] || body[7 + 3 * c] != LAYOUT[c][1])
+                    return 0;
+            frameHeader = true;
+        } else if (marker == 0xC4) {
+            if (!StandardTablesOnly(body, data + pos + 2 + length))
+                return 0;
+        } else if ((marker >= 0xC1 && marker <= 0xCF && marker != 0xC8) || marker == 0xDD) {
+            return 0;  // not baseline, or a restart interval
+        }
+        pos += 2 + length;
+    }
+    return 0;
+}
+
 bool V4l2Camera::PassThrough(const uint8_t* data, size_t size, const FrameRequest& request,
                              std::vector<uint8_t>* frame) const
 {
@@ -678,62 +743,14 @@ bool V4l2Camera::PassThrough(const uint8_t* data, size_t size, const FrameReques
     CutOut(&cx, &cy, &cut);
     if (cut != m_Mode.width || cx != m_Mode.width / 2.0 || cy != m_Mode.height / 2.0)
         return false;
-    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+    const size_t scan = StationReadyScan(data, size, request);
+    if (scan == 0)
         return false;
-    // First pass: check every segment before the scan.
-    bool frameHeader = false;
-    size_t pos = 2;
-    size_t scan = 0;
-    while (pos + 4 <= size) {
-        const uint8_t marker = data[pos + 1];
-        const size_t length = (data[pos + 2] << 8) | data[pos + 3];
-        if (data[pos] != 0xFF || length < 2 || pos + 2 + length > size)
-            return false;
-        const uint8_t* body = data + pos + 4;
-        const uint8_t* end = data + pos + 2 + length;
-        if (marker == 0xDA) {
-            scan = pos;
-            break;
-        }
-        if (marker == 0xC0) {
-            // B.2.2 frame header: P, Y, X, Nf, then per component C, H/V, Tq.
-            if (length != 17 || body[0] != 8 || ((body[1] << 8) | body[2]) != request.height ||
-                ((body[3] << 8) | body[4]) != request.width || body[5] != 3)
-                return false;
-            static constexpr uint8_t LAYOUT[3][2] = {{1, 0x21}, {2, 0x11}, {3, 0x11}};
-            for (int c = 0; c < 3; ++c)
-                if (body[6 + 3 * c] != LAYOUT[c][0] || body[7 + 3 * c] != LAYOUT[c][1])
-                    return false;
-            frameHeader = true;
-        } else if (marker == 0xC4) {
-            // Every table must be the standard table of its class and slot.
-            for (const uint8_t* t = body; t < end;) {
-                const size_t n = HuffmanTableLength(t, end);
-                if (n == 0)
-                    return false;
-                bool standard = false;
-                const uint8_t* s = m_StandardTables.data();
-                const uint8_t* sEnd = s + m_StandardTables.size();
-                for (size_t m = 0; s < sEnd && (m = HuffmanTableLength(s, sEnd)) != 0; s += m)
-                    if (m == n && std::memcmp(s, t, n) == 0)
-                        standard = true;
-                if (!standard)
-                    return false;
-                t += n;
-            }
-        } else if ((marker >= 0xC1 && marker <= 0xCF && marker != 0xC8) || marker == 0xDD) {
-            return false;  // not baseline, or a restart interval
-        }
-        pos += 2 + length;
-    }
-    if (!frameHeader || scan == 0)
-        return false;
-    // Second pass: copy all but the DHT segments into the reused frame.
+    // Everything but the DHT segments, into the reused frame.
     frame->resize(size);
-    size_t write = 0;
     std::memcpy(frame->data(), data, 2);
-    write = 2;
-    for (pos = 2; pos < scan;) {
+    size_t write = 2;
+    for (size_t pos = 2; pos < scan;) {
         const size_t length = (data[pos + 2] << 8) | data[pos + 3];
         if (data[pos + 1] != 0xC4) {
             std::memcpy(frame->data() + write, data + pos, 2 + length);

@@ -105,6 +105,15 @@ private:
     void MoveBy(int64_t nowMs, int panSteps, int tiltSteps) override;
 
     void ChooseHead();
+    // The controls that may move a pan or tilt axis, best first.
+    struct TurnControls {
+        uint32_t absolute;
+        uint32_t relative;
+        uint32_t speed;
+    };
+    void ChooseTurnAxis(const TurnControls& ids, double travel, int64_t now, MotorAxis& a, V4l2AxisKind& kind,
+                        V4l2DriveAxis& d);
+    void ChooseZoom(int64_t now);
     // Sends the relative steps or the speed that bring the device to where `axis` is at `nowMs`.
     void Drive(int64_t nowMs, V4l2AxisKind kind, const MotorAxis& axis, V4l2DriveAxis& drive);
     // Takes a drive axis's value onto the control's grid and range.
@@ -125,6 +134,8 @@ private:
     // exactly the standard ones) into *frame without its DHT segments. False, *frame
     // untouched, for any other frame.
     bool PassThrough(const uint8_t* data, size_t size, const FrameRequest& request, std::vector<uint8_t>* frame) const;
+    size_t StationReadyScan(const uint8_t* data, size_t size, const FrameRequest& request) const;
+    bool StandardTablesOnly(const uint8_t* body, const uint8_t* end) const;
     void ReportError();
     friend std::unique_ptr<V4l2Camera> CreateV4l2Camera(const std::string&, V4l2Seam&, Clock&, std::string*);
 

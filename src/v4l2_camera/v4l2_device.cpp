@@ -226,9 +226,9 @@ bool V4l2Device::GetControl(uint32_t id, int32_t* value)
 
 // ---- Streaming -----------------------------------------------------------------------------
 
-bool V4l2Device::StartStream(const V4l2Mode& mode, std::string* error)
+// The mode's pixel format and size, at up to 30 frames per second: the preview never needs more.
+bool V4l2Device::SetFormat(const V4l2Mode& mode, std::string* error)
 {
-    StopStream();
     v4l2_format fmt{};
     fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     fmt.fmt.pix.width = static_cast<uint32_t>(mode.width);
@@ -243,13 +243,18 @@ bool V4l2Device::StartStream(const V4l2Mode& mode, std::string* error)
                          std::to_string(mode.height));
         return false;
     }
-    // Up to 30 frames per second: the preview never needs more.
     v4l2_streamparm parm{};
     parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     parm.parm.capture.timeperframe.numerator = 1;
     parm.parm.capture.timeperframe.denominator = 30;
     m_Seam.Ioctl(m_Fd, VIDIOC_S_PARM, &parm);  // a device without frame rates streams its own
+    return true;
+}
 
+// The device's streaming buffers, mapped and queued. On failure the caller stops the stream,
+// which unmaps what was mapped.
+bool V4l2Device::MapBuffers(std::string* error)
+{
     v4l2_requestbuffers req{};
     req.count = BUFFER_COUNT;
     req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -268,21 +273,30 @@ bool V4l2Device::StartStream(const V4l2Mode& mode, std::string* error)
         errno = 0;  // a refusal without a failed call has no system reason
         if (m_Seam.Ioctl(m_Fd, VIDIOC_QUERYBUF, &buf) < 0 || buf.length == 0) {
             *error = Failure("streaming buffers cannot be queried");
-            StopStream();
             return false;
         }
         void* address = m_Seam.Mmap(buf.length, m_Fd, static_cast<long>(buf.m.offset));
         if (address == MAP_FAILED) {
             *error = Failure("streaming buffers cannot be mapped");
-            StopStream();
             return false;
         }
         m_Buffers[i] = {address, buf.length};
         if (m_Seam.Ioctl(m_Fd, VIDIOC_QBUF, &buf) < 0) {
             *error = Failure("streaming buffers cannot be queued");
-            StopStream();
             return false;
         }
+    }
+    return true;
+}
+
+bool V4l2Device::StartStream(const V4l2Mode& mode, std::string* error)
+{
+    StopStream();
+    if (!SetFormat(mode, error))
+        return false;
+    if (!MapBuffers(error)) {
+        StopStream();
+        return false;
     }
     int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     if (m_Seam.Ioctl(m_Fd, VIDIOC_STREAMON, &type) < 0) {

@@ -81,6 +81,9 @@ private:
 
     // "PATH: what failed: the system's reason" of the errno a failed call left.
     std::string Failure(const std::string& what) const;
+    // StartStream's steps.
+    bool SetFormat(const V4l2Mode& mode, std::string* error);
+    bool MapBuffers(std::string* error);
 
     V4l2Seam& m_Seam;
     std::string m_Path;

@@ -41,97 +41,116 @@ bool Fail(std::string* error, const std::string& message)
     return false;
 }
 
-// Applies one "key" or "key=value" setting to `o`.
-bool ApplySetting(std::string_view setting, VirtualCameraOptions& o, std::string* error)
-{
-    const size_t eq = setting.find('=');
-    const std::string_view key = setting.substr(0, eq);
-    const bool hasValue = eq != std::string_view::npos;
-    const std::string_view value = hasValue ? setting.substr(eq + 1) : std::string_view();
-    const std::string quoted = Quote(setting);
+// One "key" or "key=value" setting, and how a message quotes it.
+struct Setting {
+    std::string_view key;
+    std::string_view value;
+    bool hasValue = false;
+    std::string quoted;
+};
 
-    // Flags take no value.
-    struct Flag {
-        std::string_view name;
-        bool VirtualCameraOptions::*member;
-    };
-    static constexpr Flag FLAGS[] = {
-        {"absent", &VirtualCameraOptions::absent},
-        {"busy", &VirtualCameraOptions::busy},
-        {"noinfo", &VirtualCameraOptions::noInfo},
-        {"never-ready", &VirtualCameraOptions::neverReady},
-        {"no-autofocus", &VirtualCameraOptions::noAutofocus},
-    };
+// Flags take no value.
+struct Flag {
+    std::string_view name;
+    bool VirtualCameraOptions::*member;
+};
+constexpr Flag FLAGS[] = {
+    {"absent", &VirtualCameraOptions::absent},
+    {"busy", &VirtualCameraOptions::busy},
+    {"noinfo", &VirtualCameraOptions::noInfo},
+    {"never-ready", &VirtualCameraOptions::neverReady},
+    {"no-autofocus", &VirtualCameraOptions::noAutofocus},
+};
+
+struct Number {
+    std::string_view name;
+    int VirtualCameraOptions::*member;
+    int low;
+    int high;
+};
+constexpr Number NUMBERS[] = {
+    {"model", &VirtualCameraOptions::model, 0, VIRTUAL_MODEL_MAX},
+    {"fps", &VirtualCameraOptions::fps, 0, VIRTUAL_FPS_MAX},
+    {"unplug", &VirtualCameraOptions::unplugAt, 0, VIRTUAL_COUNT_MAX},
+    {"corrupt", &VirtualCameraOptions::corruptEvery, 0, VIRTUAL_COUNT_MAX},
+    {"truncate", &VirtualCameraOptions::truncateEvery, 0, VIRTUAL_COUNT_MAX},
+    {"replug", &VirtualCameraOptions::replugAfterMs, 0, VIRTUAL_COUNT_MAX},
+};
+
+bool ApplySensor(const Setting& s, VirtualCameraOptions& o, std::string* error)
+{
+    const size_t x = s.value.find('x');
+    int w = 0;
+    int h = 0;
+    if (x == std::string_view::npos || !ParseNumber(s.value.substr(0, x), VIRTUAL_SENSOR_MIN, VIRTUAL_SENSOR_MAX, &w) ||
+        !ParseNumber(s.value.substr(x + 1), VIRTUAL_SENSOR_MIN, VIRTUAL_SENSOR_MAX, &h))
+        return Fail(error, "sensor needs WIDTHxHEIGHT, each from " + std::to_string(VIRTUAL_SENSOR_MIN) + " to " +
+                               std::to_string(VIRTUAL_SENSOR_MAX) + ": " + s.quoted);
+    o.sensorWidth = w;
+    o.sensorHeight = h;
+    return true;
+}
+
+// Feet, with at most one decimal: "4", "2.5".
+bool ApplyDistance(const Setting& s, VirtualCameraOptions& o, std::string* error)
+{
+    const size_t dot = s.value.find('.');
+    const std::string_view whole = s.value.substr(0, dot);
+    const std::string_view tenth = dot == std::string_view::npos ? std::string_view("0") : s.value.substr(dot + 1);
+    int feet = 0;
+    int tenths = 0;
+    if (!ParseNumber(whole, 0, VIRTUAL_DISTANCE_MAX / 10, &feet) || tenth.size() != 1 ||
+        !ParseNumber(tenth, 0, 9, &tenths) || feet * 10 + tenths < VIRTUAL_DISTANCE_MIN ||
+        feet * 10 + tenths > VIRTUAL_DISTANCE_MAX)
+        return Fail(error, "distance needs feet from 0.2 to 30, at most one decimal: " + s.quoted);
+    o.subjectTenthsFoot = feet * 10 + tenths;
+    return true;
+}
+
+bool ApplyFlashField(const Setting& s, VirtualCameraOptions& o, std::string* error)
+{
+    if (s.value == "odd")
+        o.brighterFieldOdd = true;
+    else if (s.value == "even")
+        o.brighterFieldOdd = false;
+    else
+        return Fail(error, "flash-field needs odd or even: " + s.quoted);
+    return true;
+}
+
+// Applies one "key" or "key=value" setting to `o`.
+bool ApplySetting(std::string_view text, VirtualCameraOptions& o, std::string* error)
+{
+    const size_t eq = text.find('=');
+    Setting s;
+    s.key = text.substr(0, eq);
+    s.hasValue = eq != std::string_view::npos;
+    s.value = s.hasValue ? text.substr(eq + 1) : std::string_view();
+    s.quoted = Quote(text);
+
     for (const Flag& flag : FLAGS) {
-        if (key == flag.name) {
-            if (hasValue)
-                return Fail(error, "the flag " + std::string(key) + " takes no value: " + quoted);
+        if (s.key == flag.name) {
+            if (s.hasValue)
+                return Fail(error, "the flag " + std::string(s.key) + " takes no value: " + s.quoted);
             o.*flag.member = true;
             return true;
         }
     }
-
-    // Numbers.
-    struct Number {
-        std::string_view name;
-        int VirtualCameraOptions::*member;
-        int low;
-        int high;
-    };
-    static constexpr Number NUMBERS[] = {
-        {"model", &VirtualCameraOptions::model, 0, VIRTUAL_MODEL_MAX},
-        {"fps", &VirtualCameraOptions::fps, 0, VIRTUAL_FPS_MAX},
-        {"unplug", &VirtualCameraOptions::unplugAt, 0, VIRTUAL_COUNT_MAX},
-        {"corrupt", &VirtualCameraOptions::corruptEvery, 0, VIRTUAL_COUNT_MAX},
-        {"truncate", &VirtualCameraOptions::truncateEvery, 0, VIRTUAL_COUNT_MAX},
-        {"replug", &VirtualCameraOptions::replugAfterMs, 0, VIRTUAL_COUNT_MAX},
-    };
     for (const Number& number : NUMBERS) {
-        if (key == number.name) {
-            if (!ParseNumber(value, number.low, number.high, &(o.*number.member)))
-                return Fail(error, std::string(key) + " needs a whole number from " + std::to_string(number.low) +
-                                       " to " + std::to_string(number.high) + ": " + quoted);
+        if (s.key == number.name) {
+            if (!ParseNumber(s.value, number.low, number.high, &(o.*number.member)))
+                return Fail(error, std::string(s.key) + " needs a whole number from " + std::to_string(number.low) +
+                                       " to " + std::to_string(number.high) + ": " + s.quoted);
             return true;
         }
     }
-
-    if (key == "sensor") {
-        const size_t x = value.find('x');
-        int w = 0;
-        int h = 0;
-        if (x == std::string_view::npos ||
-            !ParseNumber(value.substr(0, x), VIRTUAL_SENSOR_MIN, VIRTUAL_SENSOR_MAX, &w) ||
-            !ParseNumber(value.substr(x + 1), VIRTUAL_SENSOR_MIN, VIRTUAL_SENSOR_MAX, &h))
-            return Fail(error, "sensor needs WIDTHxHEIGHT, each from " + std::to_string(VIRTUAL_SENSOR_MIN) + " to " +
-                                   std::to_string(VIRTUAL_SENSOR_MAX) + ": " + quoted);
-        o.sensorWidth = w;
-        o.sensorHeight = h;
-        return true;
-    }
-    if (key == "distance") {
-        // Feet, with at most one decimal: "4", "2.5".
-        const size_t dot = value.find('.');
-        const std::string_view whole = value.substr(0, dot);
-        const std::string_view tenth = dot == std::string_view::npos ? std::string_view("0") : value.substr(dot + 1);
-        int feet = 0;
-        int tenths = 0;
-        if (!ParseNumber(whole, 0, VIRTUAL_DISTANCE_MAX / 10, &feet) || tenth.size() != 1 ||
-            !ParseNumber(tenth, 0, 9, &tenths) || feet * 10 + tenths < VIRTUAL_DISTANCE_MIN ||
-            feet * 10 + tenths > VIRTUAL_DISTANCE_MAX)
-            return Fail(error, "distance needs feet from 0.2 to 30, at most one decimal: " + quoted);
-        o.subjectTenthsFoot = feet * 10 + tenths;
-        return true;
-    }
-    if (key == "flash-field") {
-        if (value == "odd")
-            o.brighterFieldOdd = true;
-        else if (value == "even")
-            o.brighterFieldOdd = false;
-        else
-            return Fail(error, "flash-field needs odd or even: " + quoted);
-        return true;
-    }
-    return Fail(error, "unknown setting " + quoted);
+    if (s.key == "sensor")
+        return ApplySensor(s, o, error);
+    if (s.key == "distance")
+        return ApplyDistance(s, o, error);
+    if (s.key == "flash-field")
+        return ApplyFlashField(s, o, error);
+    return Fail(error, "unknown setting " + s.quoted);
 }
 
 }  // namespace

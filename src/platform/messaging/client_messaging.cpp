@@ -22,6 +22,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/messaging/descriptor_budget.h"
@@ -64,14 +65,90 @@ void RemoveIfSame(const std::string& path, const struct stat& bound)
         unlink(path.c_str());
 }
 
+// Why a step of the claim failed: the text for the operator and the cause.
+struct ClaimProblem {
+    std::string text;
+    ClaimFailure cause = ClaimFailure::Unusable;
+};
+
+ClaimProblem SystemProblem(const std::string& path, int error)
+{
+    return {path + ": " + std::strerror(error)};
+}
+
+ClaimProblem StationRunning(const std::string& path, const std::string& more = "")
+{
+    return {"another station is listening at " + path + more, ClaimFailure::StationRunning};
+}
+
+// A socket file is left behind when a station crashes. It is removed only when nobody answers on
+// it, and nothing that is not a socket is ever removed.
+std::optional<ClaimProblem> ClearStaleSocket(const std::string& path)
+{
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    if (!S_ISSOCK(info.st_mode))
+        return ClaimProblem{path + " exists and is not a socket"};
+    int connectError = 0;
+    const int probe = ConnectLocalSocket(path, MonotonicMs() + 1000, &connectError);
+    if (probe >= 0) {
+        ::close(probe);
+        return StationRunning(path);
+    }
+    // A full queue: a live station that is busy.
+    if (connectError == EAGAIN)
+        return StationRunning(path, " (busy)");
+    if (connectError != ECONNREFUSED)
+        return SystemProblem(path, connectError);
+    if (unlink(path.c_str()) != 0 && errno != ENOENT)
+        return SystemProblem(path, errno);
+    return std::nullopt;
+}
+
+// A listening socket bound at `address`, or the problem; `*bound` is the socket file made.
+std::optional<ClaimProblem> BindAndListen(const std::string& path, const sockaddr_un& address, int* listening,
+                                          struct stat* bound)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return SystemProblem(path, errno);
+    // bind() fails when anything is at the path, which is what keeps two stations that start
+    // together from both listening: the one that comes second finds the first listening.
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        const int bindError = errno;
+        ::close(fd);
+        return bindError == EADDRINUSE ? StationRunning(path) : SystemProblem(path, bindError);
+    }
+    // Owner only, set before listen(): until then every connection is refused, so nobody ever
+    // connects through wider permissions. The peer check on every connection is the real gate;
+    // this is a second one.
+    chmod(path.c_str(), 0600);
+    if (lstat(path.c_str(), bound) != 0) {
+        const int failure = errno;
+        ::close(fd);
+        return SystemProblem(path, failure);
+    }
+    // The queue holds a full house of clients connecting at once, and more: a queued connection
+    // costs the station no descriptor until it is accepted.
+    if (listen(fd, 4 * StationServer::MAX_CONNECTIONS) != 0) {
+        const int failure = errno;
+        ::close(fd);
+        RemoveIfSame(path, *bound);
+        return SystemProblem(path, failure);
+    }
+    *listening = fd;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::unique_ptr<StationSocket> StationSocket::Claim(std::string* error, ClaimFailure* failure)
 {
-    auto fail = [error, failure](const std::string& text, ClaimFailure cause = ClaimFailure::Unusable) {
-        *error = text;
+    auto fail = [error, failure](const ClaimProblem& problem) {
+        *error = problem.text;
         if (failure)
-            *failure = cause;
+            *failure = problem.cause;
         return nullptr;
     };
     if (failure)
@@ -79,11 +156,11 @@ std::unique_ptr<StationSocket> StationSocket::Claim(std::string* error, ClaimFai
     std::string problem;
     std::string path = StationSocketPath(&problem);
     if (path.empty())
-        return fail(problem);
+        return fail({problem});
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof(address.sun_path))
-        return fail(path + ": " + std::strerror(ENAMETOOLONG));
+        return fail(SystemProblem(path, ENAMETOOLONG));
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
 
     // The lock beside the socket is held for as long as the socket is claimed, so only one
@@ -95,67 +172,15 @@ std::unique_ptr<StationSocket> StationSocket::Claim(std::string* error, ClaimFai
     const std::string lockPath = path + ".lock";
     claimed->m_LockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (claimed->m_LockFd < 0)
-        return fail(lockPath + ": " + std::strerror(errno));
-    if (flock(claimed->m_LockFd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK)
-            return fail("another station is listening at " + path, ClaimFailure::StationRunning);
-        return fail(lockPath + ": " + std::strerror(errno));
-    }
+        return fail(SystemProblem(lockPath, errno));
+    if (flock(claimed->m_LockFd, LOCK_EX | LOCK_NB) != 0)
+        return fail(errno == EWOULDBLOCK ? StationRunning(path) : SystemProblem(lockPath, errno));
 
-    // A socket file is left behind when a station crashes. Remove it only when nobody answers
-    // on it, and never remove anything that is not a socket.
-    struct stat info {};
-    if (lstat(path.c_str(), &info) == 0) {
-        if (!S_ISSOCK(info.st_mode))
-            return fail(path + " exists and is not a socket");
-        int connectError = 0;
-        int probe = ConnectLocalSocket(path, MonotonicMs() + 1000, &connectError);
-        if (probe >= 0) {
-            ::close(probe);
-            return fail("another station is listening at " + path, ClaimFailure::StationRunning);
-        }
-        // A full queue: a live station that is busy.
-        if (connectError == EAGAIN)
-            return fail("another station is listening at " + path + " (busy)", ClaimFailure::StationRunning);
-        if (connectError != ECONNREFUSED)
-            return fail(path + ": " + std::strerror(connectError));
-        if (unlink(path.c_str()) != 0 && errno != ENOENT)
-            return fail(path + ": " + std::strerror(errno));
-    }
-
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return fail(path + ": " + std::strerror(errno));
-    // bind() fails when anything is at the path, which is what keeps two stations that start
-    // together from both listening: the one that comes second finds the first listening.
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        int bindError = errno;
-        ::close(fd);
-        if (bindError == EADDRINUSE)
-            return fail("another station is listening at " + path, ClaimFailure::StationRunning);
-        return fail(path + ": " + std::strerror(bindError));
-    }
-    // Owner only, set before listen(): until then every connection is refused, so nobody ever
-    // connects through wider permissions. The peer check on every connection is the real gate;
-    // this is a second one.
-    chmod(path.c_str(), 0600);
-    struct stat bound {};
-    if (lstat(path.c_str(), &bound) != 0) {
-        int failure = errno;
-        ::close(fd);
-        return fail(path + ": " + std::strerror(failure));
-    }
-    // The queue holds a full house of clients connecting at once, and more: a queued connection
-    // costs the station no descriptor until it is accepted.
-    if (listen(fd, 4 * StationServer::MAX_CONNECTIONS) != 0) {
-        int failure = errno;
-        ::close(fd);
-        RemoveIfSame(path, bound);
-        return fail(path + ": " + std::strerror(failure));
-    }
-    claimed->m_Fd = fd;
+    if (const std::optional<ClaimProblem> stale = ClearStaleSocket(path))
+        return fail(*stale);
+    if (const std::optional<ClaimProblem> unbound = BindAndListen(path, address, &claimed->m_Fd, &claimed->m_Bound))
+        return fail(*unbound);
     claimed->m_Path = path;
-    claimed->m_Bound = bound;
     return claimed;
 }
 
