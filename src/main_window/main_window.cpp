@@ -218,7 +218,10 @@ void MainWindow::NoteStationPosition()
 bool MainWindow::SaveWithPosition()
 {
     NoteOperatorPosition();
-    return SaveSettings(m_Settings, m_OperatorLeft, m_OperatorTop);
+    const ::Status saved = SaveSettings(m_Settings, m_OperatorLeft, m_OperatorTop);
+    if (!saved)
+        std::fprintf(stderr, "orbel-vistrel: %s\n", saved.message.c_str());
+    return saved.Ok();
 }
 
 // ---- Close and the client protocol ---------------------------------------------------------

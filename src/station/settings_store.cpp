@@ -567,14 +567,16 @@ bool ReadStoredCamera(std::string* backend, std::string* error)
     return true;
 }
 
-bool SaveSettings(StationSettings& s, int windowLeft, int windowTop)
+Status SaveSettings(StationSettings& s, int windowLeft, int windowTop)
 {
     s.placement.m_WindowLeft = windowLeft;
     s.placement.m_WindowTop = windowTop;
 
     RegistryKey key;
     if (key.Create(SETTINGS_KEY) != REGISTRY_OK)
-        return false;
+        return Failure(Cause::Io, RegistryFilePath() + (key.Problem() == RegistryProblem::Busy
+                                                             ? " is kept open by another process"
+                                                             : " cannot be opened"));
     // The key is read afresh: a value someone else changed since the last load or save (an
     // administrator, --set-password) and that the station did not change keeps their value; so
     // does a value the station could not use.
@@ -608,5 +610,7 @@ bool SaveSettings(StationSettings& s, int windowLeft, int windowTop)
             it = memory.file[*it] == memory.station[*it] ? memory.unusable.erase(it) : std::next(it);
     }
     // A read-only file is left alone on purpose (said once when found), not a failed save.
-    return written || problem == RegistryProblem::ReadOnly;
+    if (written || problem == RegistryProblem::ReadOnly)
+        return Success();
+    return Failure(Cause::Io, RegistryFilePath() + " could not be written");
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
 #include "station/station_settings.h"
 
 constexpr const char* SETTINGS_KEY = "Software\\Orbel Tandor";
@@ -73,7 +74,7 @@ bool ReadStoredCamera(std::string* backend, std::string* error);
 // not change keeps their value (a new "PassWord" also becomes the station's), and so does a
 // value the station could not use. A plain-text password is replaced by its hash before it is
 // written. The key stays locked against other writers (--set-password) from that read to the
-// write. False when the settings could not be written, the file then left as it was (also when
-// they would make it larger than a settings file may be); a read-only settings file, left alone
-// on purpose and said once, counts as saved.
-bool SaveSettings(StationSettings& settings, int windowLeft, int windowTop);
+// write. Cause::Io, with the file in its message, when the settings could not be written, the
+// file then left as it was (also when they would make it larger than a settings file may be); a
+// read-only settings file, left alone on purpose and said once, counts as saved.
+Status SaveSettings(StationSettings& settings, int windowLeft, int windowTop);

@@ -398,7 +398,7 @@ TEST_F(SettingsTest, SaveNeverWritesWhatTheNextStartWouldRefuse)
     StationSettings s = Load();
     EXPECT_TRUE(PasswordMatches(s.m_Password, "Kiosk7"));
     s.capture.m_Path = "/srv/a/longer/folder/for/the/badges/";
-    EXPECT_FALSE(SaveSettings(s, 0, 0));
+    EXPECT_EQ(SaveSettings(s, 0, 0).cause, Cause::Io);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(File(), full);
     EXPECT_NE(said.find("\"Path\""), std::string::npos) << said;
@@ -785,7 +785,9 @@ TEST_F(SettingsTest, UnopenableKeyGivesDefaultsAndWritesNothing)
     EXPECT_EQ(s.camera.m_Brightness, 124);
     EXPECT_EQ(s.capture.m_CropWidth, 624);
     EXPECT_EQ(s.m_Password, "Nada");
-    EXPECT_FALSE(SaveSettings(s, 0, 0));
+    const Status saved = SaveSettings(s, 0, 0);
+    EXPECT_EQ(saved.cause, Cause::Io);
+    EXPECT_NE(saved.message.find("/proc/version/registry.reg"), std::string::npos) << saved.message;
 }
 
 }  // namespace
