@@ -9,6 +9,7 @@
 #include "camera_link/camera_link.h"
 #include "camera_link/camera_models.h"
 #include "capture/capture_type_page.h"
+#include "capture/file_naming.h"
 #include "capture/still_processing.h"
 #include "platform/imaging/imaging_kernel.h"
 #include "platform/timing_trace.h"
@@ -120,6 +121,10 @@ public:
     explicit CursorFreeOutputHost(CaptureSequence& sequence) : m_Sequence(sequence) {}
     bool AskFileName(const std::string& folder, int captureType, std::string* name) override
     {
+        if (m_Sequence.m_ChosenName) {
+            *name = *m_Sequence.m_ChosenName;
+            return true;
+        }
         IdleCursorScope idle(m_Sequence);
         return m_Sequence.m_Host.AskFileName(folder, captureType, name);
     }
@@ -353,9 +358,28 @@ void CaptureSequence::OnDiscardStill()
     EndReview(false);
 }
 
+// A cancelled name leaves the review as it was: the still, its correction and the camera.
+bool CaptureSequence::NameStill()
+{
+    m_ChosenName.reset();
+    const CaptureSettings& capture = m_Context.settings.capture;
+    const int type = capture.m_CaptureType;
+    if (!m_OutputFile.empty() || capture.m_SaveFileType != 1 || (type != CAPTURE_JPG && type != CAPTURE_BMP))
+        return true;
+    std::string name;
+    m_Running = true;  // the dialog is modal: a second Save or Don't Save waits for it
+    const bool named = m_Host.AskFileName(capture.m_Path, type, &name);
+    m_Running = false;
+    if (named)
+        m_ChosenName = name;
+    return named;
+}
+
 void CaptureSequence::EndReview(bool save)
 {
     if (m_Running || !InReview())
+        return;
+    if (save && !NameStill())
         return;
     m_Running = true;
     BusyScope busy(*this);
@@ -363,6 +387,7 @@ void CaptureSequence::EndReview(bool save)
     if (m_Context.settings.capture.m_FlashCapture == 1)
         RestoreAfterCapture();
     const bool delivered = save && Output();
+    m_ChosenName.reset();
     if (!save)
         FreeStill(m_StillContext);
     if (save)

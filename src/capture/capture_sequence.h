@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "capture/still_output.h"
@@ -103,6 +104,9 @@ private:
     // The status line after a delivery: where the still went and whether the client was told.
     void ShowDeliveryStatus(bool delivered, bool told);
     void EndReview(bool save);
+    // Asks the operator for the still's name when the settings want one, before anything of
+    // the review is undone. False when the operator cancelled.
+    bool NameStill();
     void FailCapture();
 
     StationWindow& m_Window;
@@ -117,4 +121,5 @@ private:
     bool m_Running = false;  // a capture, save or discard is under way (modal dialogs nest)
     bool m_Delivered = false;
     std::string m_DeliveredTo;  // the last delivered still's file, "" for the clipboard
+    std::optional<std::string> m_ChosenName;  // named at the end of a review, for its delivery
 };

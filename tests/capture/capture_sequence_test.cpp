@@ -257,7 +257,8 @@ TEST_F(CaptureSequenceTest, NoClientNoMessage)
 }
 
 // The client is told a still is ready only when it reached its place: not after a failed write
-// or a cancelled name dialog, with or without review; the operator is told instead.
+// or a cancelled name dialog; the operator is told instead. (A name cancelled after a review
+// goes back to the review: CancelledNameGoesBackToTheReview.)
 TEST_F(CaptureSequenceTest, StillReadyOnlyWhenTheStillIsInPlace)
 {
     struct Case {
@@ -273,7 +274,6 @@ TEST_F(CaptureSequenceTest, StillReadyOnlyWhenTheStillIsInPlace)
         {"folder missing", 0, false, "missing/still.jpg", false},
         {"folder missing after review", 1, false, "missing/still.jpg", false},
         {"name dialog cancelled", 0, true, "", false},
-        {"name dialog cancelled after review", 1, true, "", false},
     };
     Start();
     for (const Case& c : cases) {
@@ -671,6 +671,45 @@ TEST_F(CaptureSequenceTest, OperatorNamedStill)
     EXPECT_EQ(sequence->Still().m_UserFileName, "smith.BMP");
     EXPECT_TRUE(FileExists(folder / "smith.BMP"));
     EXPECT_EQ(captureHost.busyChanges, (std::vector<bool>{true, false, true, false}));
+}
+
+// Cancel in the name dialog at the end of a review goes back to the review with the same still
+// and its correction; nothing is written, sent or told. Save again names and writes that still.
+TEST_F(CaptureSequenceTest, CancelledNameGoesBackToTheReview)
+{
+    Start();
+    Choose(0, 1);
+    CaptureSettings& capture = window->Context().settings.capture;
+    capture.m_SaveFileType = 1;
+    capture.m_CaptureType = 1;
+    capture.m_Path = folder.Path() + "/";
+    window->Context().window.m_hClientWnd = CLIENT;
+    sequence->OnCapture();
+    ASSERT_TRUE(sequence->InReview());
+    controls[IDC_RED_SLIDER].position = -20;
+    sequence->OnCorrectionSlider(IDC_RED_SLIDER);
+    const std::vector<uint8_t> corrected = captureHost.shownPixels;
+    host.sent.clear();
+
+    captureHost.names = {""};
+    sequence->OnSaveStill();
+    EXPECT_TRUE(sequence->InReview());
+    EXPECT_TRUE(captureHost.showing);
+    EXPECT_EQ(captureHost.shownPixels, corrected);
+    EXPECT_EQ(RedCorrection(sequence->StillWork()), 20);
+    EXPECT_EQ(controls.Text(IDC_RED_EDIT), "20");
+    EXPECT_FALSE(sequence->StillDelivered());
+    EXPECT_TRUE(host.sent.empty());
+    EXPECT_TRUE(notifier.messages.empty());
+
+    captureHost.names = {"smith"};
+    sequence->OnSaveStill();
+    EXPECT_FALSE(sequence->InReview());
+    EXPECT_TRUE(sequence->StillDelivered());
+    EXPECT_EQ(captureHost.asked.size(), 2u);
+    EXPECT_EQ(host.sent.size(), 1u);
+    const QImage written(QString::fromStdString(folder / "smith.JPG"));
+    EXPECT_EQ(written.size(), QSize(624, 468));
 }
 
 // "Preview Capture" radios: read into m_PreviewCapture, the focus to the "up" arrow.
