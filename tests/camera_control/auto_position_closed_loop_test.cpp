@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +13,7 @@
 #include "camera_control/controller_io.h"
 #include "camera_link/camera_link.h"
 #include "platform/clock.h"
+#include "support/aiming_steps.h"
 #include "support/frame_probes.h"
 #include "support/recording_controls.h"
 #include "support/virtual_camera_start.h"
@@ -52,7 +52,6 @@ protected:
         const PortraitPoint p = PortraitPointInPicture(camera->CurrentView(), W, H, PORTRAIT_LEFT_EYE);
         return {p.x, p.y};
     }
-    static Point FrameToPreview(Point p) { return {p.x - CROP_LEFT, p.y - CROP_TOP}; }
     // The eye is at `target` (frame pixels) both by the scene's geometry and in the picture.
     void ExpectEyeAt(Point target)
     {
@@ -80,14 +79,10 @@ TEST_F(AutoPositionClosedLoop, DoubleClickBringsTheEyeToTheTarget)
         SCOPED_TRACE(testing::Message() << "model " << c.model << " zoom " << c.zoom);
         Start(c.model, c.zoom);
         ASSERT_GE(state.status.m_CameraType, 4);
-        state.settings.camera.m_XCenterOffset = c.xOffset;
-        state.settings.camera.m_YCenterOffset = c.yOffset;
         NextFrame();
-        const Point eye = FrameToPreview(EyeInFrame());
-        OnPreviewDoubleClick(context, static_cast<int>(std::lround(eye.x)), static_cast<int>(std::lround(eye.y)));
+        const Point target = DoubleClickToTarget(context, EyeInFrame(), c.xOffset, c.yOffset);
         EXPECT_EQ(state.settings.camera.m_ZoomAutoPosition, c.zoom);
-        ExpectEyeAt({static_cast<double>(CROP_LEFT + CROP_WIDTH / 2 + c.xOffset),
-                     static_cast<double>(CROP_TOP + CROP_HEIGHT / 2 - c.yOffset)});
+        ExpectEyeAt(target);
         TearDown();
     }
 }
@@ -98,14 +93,11 @@ TEST_F(AutoPositionClosedLoop, DragBringsTheEyeToTheReleasePoint)
         SCOPED_TRACE(testing::Message() << "model " << c.model << " zoom " << c.zoom);
         Start(c.model, c.zoom);
         NextFrame();
-        const Point eye = FrameToPreview(EyeInFrame());
-        const int x0 = static_cast<int>(std::lround(eye.x));
-        const int y0 = static_cast<int>(std::lround(eye.y));
-        const int x1 = x0 + 90 + c.xOffset;  // somewhere right and below (or above)
-        const int y1 = y0 + 60 - c.yOffset;
-        OnPreviewButtonDown(context, pointer, x0, y0);
-        ASSERT_EQ(OnPreviewButtonUp(context, pointer, x1, y1), PreviewRelease::Moved);
-        ExpectEyeAt({static_cast<double>(CROP_LEFT + x1), static_cast<double>(CROP_TOP + y1)});
+        const PreviewPixel from = PreviewPixelAt(EyeInFrame());
+        // Somewhere right and below (or above).
+        const PreviewPixel to{from.x + 90 + c.xOffset, from.y + 60 - c.yOffset};
+        ASSERT_EQ(DragInPreview(context, pointer, from, to), PreviewRelease::Moved);
+        ExpectEyeAt(FramePointAt(to));
         TearDown();
     }
 }

@@ -20,8 +20,39 @@ namespace {
 
 const WindowHandle CLIENT = reinterpret_cast<WindowHandle>(0x77);
 
+// Where a capture's still goes: reviewed first or not; to the clipboard (0), a JPG (1) or a BMP
+// (2); named by the operator (whose name dialog is then cancelled) or fixed (`file`, relative to the
+// folder); with or without a badge application to tell.
+struct StillRoute {
+    int review;
+    int captureType;
+    bool operatorNamed;
+    std::string file;
+    bool client;
+};
+
+// After the stream starts: the frame read, the stream stopped, the still made and put on the
+// clipboard, the stream stopped again.
+const Lines FRAME_TO_STILL = {"wait 200", "frame",          "stream off", "wait 100",
+                              "wait 125", "open clipboard", "stream off"};
+
 class CaptureSequenceTest : public CaptureStationTest {
 protected:
+    // Routes the next still without flash as `route` says and presses "&CAPTURE".
+    void CaptureBy(const StillRoute& route)
+    {
+        Choose(0, route.review);
+        window->Context().window.m_hClientWnd = route.client ? CLIENT : nullptr;
+        window->Context().settings.capture.m_CaptureType = route.captureType;
+        window->Context().settings.capture.m_SaveFileType = route.operatorNamed ? 1 : 0;
+        if (route.operatorNamed) {
+            window->Context().settings.capture.m_Path = folder.Path() + "/";
+            captureHost.names = {""};
+        }
+        window->Context().settings.capture.m_JpgFileName = folder / route.file;
+        sequence->OnCapture();
+    }
+
     // The lines of the flash colour and live colour programming with the station's settings.
     Lines FlashColorLines()
     {
@@ -31,12 +62,60 @@ protected:
     {
         return TraceOf([this] { ProgramLiveColor(window->Context()); });
     }
+    // A flash capture up to the still, with the station's settings: the flash level's command,
+    // uncompressed transfer, the flash colours, the arming, the raw stream and the still.
+    Lines FlashCaptureLines(const std::string& levelCommand)
+    {
+        return Join({{"stream off", levelCommand, "compress 0", "wait 600"},
+                     FlashColorLines(),
+                     {"command 0x8C", "wait 300", "stream on raw"},
+                     FRAME_TO_STILL});
+    }
+    // The camera back from a flash still: disarmed, live transfer and live colours.
+    Lines FlashRestoreLines()
+    {
+        return Join({{"command 0x89", "wait 100", "command 0x8D", "stream off", "compress 1", "quality 75",
+                      "stream on compressed", "wait 100"},
+                     LiveColorLines()});
+    }
 
     // Still rows of the still under review, as shown (B, G, R).
     const uint8_t* ShownPixel(int row, int column) const
     {
         const int stride = ImageRowBytes(captureHost.lastShown.width);
         return captureHost.shownPixels.data() + static_cast<size_t>(row) * stride + static_cast<size_t>(column) * 3;
+    }
+    // In a flash still's review (`inReview`) and out of it again: the preview stopped, the still
+    // kept, "Save", "Don't Save" and the correction sliders shown instead of "&CAPTURE" and the
+    // live controls, and "&CAPTURE" and the flash radios disabled; all the other way round after.
+    void ExpectFlashReview(bool inReview)
+    {
+        EXPECT_EQ(sequence->InReview(), inReview);
+        EXPECT_EQ(window->Context().window.m_PreviewLive, inReview ? 0 : 1);
+        EXPECT_EQ(ImageIsAllocated(sequence->Still().m_StillBitmap), inReview);
+        EXPECT_EQ(sequence->Still().m_pStillPixels != nullptr, inReview);
+        for (const ControlName id : {IDC_SAVE, IDC_DONT_SAVE, IDC_RED_SLIDER})
+            EXPECT_EQ(controls.IsVisible(id), inReview) << id;
+        for (const ControlName id : {IDC_CAPTURE, IDC_ADJUST})
+            EXPECT_EQ(controls.IsVisible(id), !inReview) << id;
+        for (const ControlName id : {IDC_CAPTURE, IDC_FLASH_OFF, IDC_FLASH_ON})
+            EXPECT_EQ(controls.IsEnabled(id), !inReview) << id;
+    }
+    // The pixels of the 624 x 468 still under review as taken, before any colour offset.
+    std::vector<uint32_t> StillAsTaken() const
+    {
+        const uint32_t* pixels = sequence->Still().m_pStillPixels;
+        return {pixels, pixels + 624 * 468};
+    }
+    // The still shows pixel (row, column) as taken with the colour offsets, clamped; green never
+    // changes.
+    void ExpectShownWithOffsets(const std::vector<uint32_t>& taken, int row, int column, int red, int blue) const
+    {
+        const uint32_t v = taken[static_cast<size_t>(row) * 624 + column];
+        const uint8_t* p = ShownPixel(row, column);
+        EXPECT_EQ(p[2], std::clamp(ColourRed(v) + red, 0, 255)) << row << "," << column;
+        EXPECT_EQ(p[1], ColourGreen(v)) << row << "," << column;
+        EXPECT_EQ(p[0], std::clamp(ColourBlue(v) + blue, 0, 255)) << row << "," << column;
     }
 };
 
@@ -69,11 +148,8 @@ TEST_F(CaptureSequenceTest, WithoutFlashAndReviewEachTransferMode)
         window->Context().window.m_hClientWnd = CLIENT;
         TraceFromHere();
         sequence->OnCapture();
-        const Lines expected = Join({{"stream off"},
-                                     c.before,
-                                     {c.stream, "wait 200", "frame", "stream off", "wait 100", "wait 125",
-                                      "open clipboard", "stream off", c.stream, "client 0x52C"},
-                                     c.restore});
+        const Lines expected =
+            Join({{"stream off"}, c.before, {c.stream}, FRAME_TO_STILL, {c.stream, "client 0x52C"}, c.restore});
         EXPECT_EQ(trace.lines, expected);
         EXPECT_TRUE(FileExists(window->Context().settings.capture.m_JpgFileName));
         EXPECT_EQ(window->Context().window.m_PreviewLive, 1);
@@ -101,34 +177,11 @@ TEST_F(CaptureSequenceTest, FlashWithoutReview)
     window->Context().settings.camera.m_FlashIrisLevel = 20;
     window->Context().status.m_IrisManual = 1;
     window->Context().window.m_hClientWnd = CLIENT;
-    const Lines flashColor = FlashColorLines();
-    const Lines liveColor = LiveColorLines();
+    const Lines capture = FlashCaptureLines("command 0x78");
+    const Lines restore = FlashRestoreLines();
     TraceFromHere();
     sequence->OnCapture();
-    const Lines expected = Join({{"stream off", "command 0x78", "compress 0", "wait 600"},
-                                 flashColor,
-                                 {"command 0x8C",
-                                  "wait 300",
-                                  "stream on raw",
-                                  "wait 200",
-                                  "frame",
-                                  "stream off",
-                                  "wait 100",
-                                  "wait 125",
-                                  "open clipboard",
-                                  "stream off",
-                                  "stream on raw",
-                                  "client 0x52C",
-                                  "command 0x89",
-                                  "wait 100",
-                                  "command 0x8D",
-                                  "stream off",
-                                  "compress 1",
-                                  "quality 75",
-                                  "stream on compressed",
-                                  "wait 100"},
-                                 liveColor});
-    EXPECT_EQ(trace.lines, expected);
+    EXPECT_EQ(trace.lines, Join({capture, {"stream on raw", "client 0x52C"}, restore}));
     EXPECT_EQ(window->Context().status.m_IrisManual, 0);
     EXPECT_TRUE(controls.IsEnabled(IDC_CAPTURE));
     EXPECT_TRUE(FileExists(window->Context().settings.capture.m_JpgFileName));
@@ -159,27 +212,14 @@ TEST_F(CaptureSequenceTest, FlashReviewThenSave)
     Start();
     Choose(1, 1);
     window->Context().window.m_hClientWnd = CLIENT;
-    const Lines flashColor = FlashColorLines();
-    const Lines liveColor = LiveColorLines();
+    const Lines capture = FlashCaptureLines("command 0x75");
+    const Lines restore = FlashRestoreLines();
     TraceFromHere();
     sequence->OnCapture();
-    const Lines capture = Join({{"stream off", "command 0x75", "compress 0", "wait 600"},
-                                flashColor,
-                                {"command 0x8C", "wait 300", "stream on raw", "wait 200", "frame", "stream off",
-                                 "wait 100", "wait 125", "open clipboard", "stream off", "show still"}});
-    EXPECT_EQ(trace.lines, capture);
+    EXPECT_EQ(trace.lines, Join({capture, {"show still"}}));
     // Review: preview stopped, controls hidden, still shown, no file yet.
-    EXPECT_TRUE(sequence->InReview());
-    EXPECT_EQ(window->Context().window.m_PreviewLive, 0);
+    ExpectFlashReview(true);
     EXPECT_EQ(host.timer, -1);
-    EXPECT_FALSE(controls.IsVisible(IDC_CAPTURE));
-    EXPECT_FALSE(controls.IsEnabled(IDC_CAPTURE));
-    EXPECT_FALSE(controls.IsEnabled(IDC_FLASH_OFF));
-    EXPECT_FALSE(controls.IsEnabled(IDC_FLASH_ON));
-    EXPECT_TRUE(controls.IsVisible(IDC_SAVE));
-    EXPECT_TRUE(controls.IsVisible(IDC_DONT_SAVE));
-    EXPECT_TRUE(ImageIsAllocated(sequence->Still().m_StillBitmap));
-    EXPECT_NE(sequence->Still().m_pStillPixels, nullptr);
     EXPECT_EQ(captureHost.lastShown.width, 624);
     EXPECT_EQ(captureHost.lastShown.height, 468);
     EXPECT_FALSE(FileExists(window->Context().settings.capture.m_JpgFileName));
@@ -191,23 +231,9 @@ TEST_F(CaptureSequenceTest, FlashReviewThenSave)
 
     TraceFromHere();
     sequence->OnSaveStill();
-    const Lines save = Join({{"command 0x89", "wait 100", "command 0x8D", "stream off", "compress 1", "quality 75",
-                              "stream on compressed", "wait 100"},
-                             liveColor,
-                             {"redraw", "client 0x52C", "clear still", "stream on compressed"}});
-    EXPECT_EQ(trace.lines, save);
+    EXPECT_EQ(trace.lines, Join({restore, {"redraw", "client 0x52C", "clear still", "stream on compressed"}}));
     EXPECT_TRUE(FileExists(window->Context().settings.capture.m_JpgFileName));
-    EXPECT_FALSE(sequence->InReview());
-    EXPECT_EQ(window->Context().window.m_PreviewLive, 1);
-    EXPECT_TRUE(controls.IsVisible(IDC_CAPTURE));
-    EXPECT_TRUE(controls.IsEnabled(IDC_CAPTURE));
-    EXPECT_TRUE(controls.IsEnabled(IDC_FLASH_ON));
-    EXPECT_FALSE(controls.IsVisible(IDC_SAVE));
-    EXPECT_FALSE(controls.IsVisible(IDC_DONT_SAVE));
-    EXPECT_FALSE(controls.IsVisible(IDC_RED_SLIDER));
-    EXPECT_TRUE(controls.IsVisible(IDC_ADJUST));
-    EXPECT_EQ(sequence->Still().m_pStillPixels, nullptr);
-    EXPECT_FALSE(ImageIsAllocated(sequence->Still().m_StillBitmap));
+    ExpectFlashReview(false);
 }
 
 // Without flash, with review, uncompressed still: the camera is restored at the end of the
@@ -223,9 +249,9 @@ TEST_F(CaptureSequenceTest, ReviewWithoutFlashThenDontSave)
     QGuiApplication::clipboard()->setText("before");
     TraceFromHere();
     sequence->OnCapture();
-    EXPECT_EQ(trace.lines, (Lines{"stream off", "compress 0", "wait 100", "stream on raw", "wait 200", "frame",
-                                  "stream off", "wait 100", "wait 125", "open clipboard", "stream off", "show still",
-                                  "stream off", "compress 1", "quality 75", "stream on compressed"}));
+    EXPECT_EQ(trace.lines, Join({{"stream off", "compress 0", "wait 100", "stream on raw"},
+                                 FRAME_TO_STILL,
+                                 {"show still", "stream off", "compress 1", "quality 75", "stream on compressed"}}));
     EXPECT_TRUE(sequence->InReview());
     EXPECT_EQ(window->Context().window.m_PreviewLive, 0);
     EXPECT_TRUE(controls.IsEnabled(IDC_CAPTURE));  // hidden only: no flash
@@ -263,31 +289,23 @@ TEST_F(CaptureSequenceTest, StillReadyOnlyWhenTheStillIsInPlace)
 {
     struct Case {
         const char* what;
-        int review;
-        bool userName;
-        std::string file;  // fixed name, relative to the folder
+        StillRoute route;
         bool delivered;
     };
     const Case cases[] = {
-        {"written", 0, false, "still.jpg", true},
-        {"written after review", 1, false, "still.jpg", true},
-        {"folder missing", 0, false, "missing/still.jpg", false},
-        {"folder missing after review", 1, false, "missing/still.jpg", false},
-        {"name dialog cancelled", 0, true, "", false},
+        {"written", {0, 1, false, "still.jpg", true}, true},
+        {"written after review", {1, 1, false, "still.jpg", true}, true},
+        {"folder missing", {0, 1, false, "missing/still.jpg", true}, false},
+        {"folder missing after review", {1, 1, false, "missing/still.jpg", true}, false},
+        {"name dialog cancelled", {0, 1, true, "", true}, false},
     };
     Start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Choose(0, c.review);
-        window->Context().window.m_hClientWnd = CLIENT;
-        window->Context().settings.capture.m_SaveFileType = c.userName ? 1 : 0;
-        window->Context().settings.capture.m_Path = folder.Path() + "/";
-        window->Context().settings.capture.m_JpgFileName = folder / c.file;
-        captureHost.names = {""};
         host.sent.clear();
         notifier.messages.clear();
-        sequence->OnCapture();
-        if (c.review == 1)
+        CaptureBy(c.route);
+        if (c.route.review == 1)
             sequence->OnSaveStill();
         EXPECT_EQ(sequence->StillDelivered(), c.delivered);
         EXPECT_EQ(host.sent.size(), c.delivered ? 1u : 0u);
@@ -303,36 +321,41 @@ TEST_F(CaptureSequenceTest, StatusLineSaysWhereTheStillWent)
 {
     struct Case {
         const char* what;
-        int review;
-        int captureType;
-        std::string file;  // fixed name, relative to the folder
-        bool client;
+        StillRoute route;
         bool discard;
         std::string status;
     };
     Start();
     const std::string still = folder / "still.jpg";
     const Case cases[] = {
-        {"file, told", 0, 1, "still.jpg", true, false, "Still saved to " + still + "; the badge application was told."},
-        {"file, nobody to tell", 1, 1, "still.jpg", false, false,
+        {"file, told",
+         {0, 1, false, "still.jpg", true},
+         false,
+         "Still saved to " + still + "; the badge application was told."},
+        {"file, nobody to tell",
+         {1, 1, false, "still.jpg", false},
+         false,
          "Still saved to " + still + "; no badge application is registered."},
-        {"bmp", 0, 2, "still.jpg", false, false,
+        {"bmp",
+         {0, 2, false, "still.jpg", false},
+         false,
          "Still saved to " + (folder / "still.BMP") + "; no badge application is registered."},
-        {"clipboard, told", 1, 0, "", true, false, "Still copied to the clipboard; the badge application was told."},
-        {"clipboard, nobody to tell", 0, 0, "", false, false,
+        {"clipboard, told",
+         {1, 0, false, "", true},
+         false,
+         "Still copied to the clipboard; the badge application was told."},
+        {"clipboard, nobody to tell",
+         {0, 0, false, "", false},
+         false,
          "Still copied to the clipboard; no badge application is registered."},
-        {"write failed", 0, 1, "missing/still.jpg", true, false, "The still was not saved."},
-        {"discarded", 1, 1, "still.jpg", true, true, "The still was discarded."},
+        {"write failed", {0, 1, false, "missing/still.jpg", true}, false, "The still was not saved."},
+        {"discarded", {1, 1, false, "still.jpg", true}, true, "The still was discarded."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Choose(0, c.review);
-        window->Context().window.m_hClientWnd = c.client ? CLIENT : nullptr;
-        window->Context().settings.capture.m_CaptureType = c.captureType;
-        window->Context().settings.capture.m_JpgFileName = folder / c.file;
         host.statuses.clear();
-        sequence->OnCapture();
-        if (c.review == 1) {
+        CaptureBy(c.route);
+        if (c.route.review == 1) {
             EXPECT_TRUE(host.statuses.empty());  // nothing is said before the review ends
             if (c.discard)
                 sequence->OnDiscardStill();
@@ -509,7 +532,7 @@ TEST_F(CaptureSequenceTest, SliderEndsAndStoredOffsets)
         Choose(flash, 1);
         sequence->OnCapture();
         ASSERT_TRUE(sequence->InReview());
-        const std::vector<uint32_t> original(sequence->Still().m_pStillPixels, sequence->Still().m_pStillPixels + 624 * 468);
+        const std::vector<uint32_t> original = StillAsTaken();
         struct Move {
             ControlName slider;
             int position;
@@ -524,15 +547,10 @@ TEST_F(CaptureSequenceTest, SliderEndsAndStoredOffsets)
             EXPECT_EQ(controls.Text(m.slider == IDC_RED_SLIDER ? IDC_RED_EDIT : IDC_BLUE_EDIT), m.text);
             EXPECT_EQ(RedCorrection(sequence->StillWork()), m.red);
             EXPECT_EQ(BlueCorrection(sequence->StillWork()), m.blue);
-            // The shown still: the copy with the offsets, clamped; green never changes.
+            // The shown still: the copy with the offsets.
             for (const int i : {0, 100, 467})
-                for (const int j : {0, 311, 623}) {
-                    const uint32_t v = original[static_cast<size_t>(i) * 624 + j];
-                    const uint8_t* p = ShownPixel(i, j);
-                    EXPECT_EQ(p[2], std::clamp(ColourRed(v) + m.red, 0, 255));
-                    EXPECT_EQ(p[1], ColourGreen(v));
-                    EXPECT_EQ(p[0], std::clamp(ColourBlue(v) + m.blue, 0, 255));
-                }
+                for (const int j : {0, 311, 623})
+                    ExpectShownWithOffsets(original, i, j, m.red, m.blue);
         }
         EXPECT_EQ(flash ? window->Context().settings.capture.m_BlueFlashCorrection : window->Context().settings.capture.m_BlueLiveCorrection, -50);
         EXPECT_EQ(flash ? window->Context().settings.capture.m_RedLiveCorrection : window->Context().settings.capture.m_RedFlashCorrection, 0);  // the other pair untouched
@@ -563,7 +581,7 @@ TEST_F(CaptureSequenceTest, TypedOffsetsMoveTheSliderAndTheStill)
     Choose(0, 1);
     sequence->OnCapture();
     ASSERT_TRUE(sequence->InReview());
-    const std::vector<uint32_t> original(sequence->Still().m_pStillPixels, sequence->Still().m_pStillPixels + 624 * 468);
+    const std::vector<uint32_t> original = StillAsTaken();
     struct Typing {
         ControlName edit;
         const char* typed;
@@ -582,12 +600,8 @@ TEST_F(CaptureSequenceTest, TypedOffsetsMoveTheSliderAndTheStill)
         EXPECT_EQ(controls.Position(IDC_RED_SLIDER), -t.red);
         EXPECT_EQ(controls.Position(IDC_BLUE_SLIDER), -t.blue);
         for (const int i : {0, 233, 467})
-            for (const int j : {0, 400}) {
-                const uint32_t v = original[static_cast<size_t>(i) * 624 + j];
-                const uint8_t* p = ShownPixel(i, j);
-                EXPECT_EQ(p[2], std::clamp(ColourRed(v) + t.red, 0, 255));
-                EXPECT_EQ(p[0], std::clamp(ColourBlue(v) + t.blue, 0, 255));
-            }
+            for (const int j : {0, 400})
+                ExpectShownWithOffsets(original, i, j, t.red, t.blue);
         sequence->OnCorrectionEditDone(t.edit);
         EXPECT_EQ(controls.Text(IDC_RED_EDIT), std::to_string(t.red));
         EXPECT_EQ(controls.Text(IDC_BLUE_EDIT), std::to_string(t.blue));
@@ -624,10 +638,7 @@ TEST_F(CaptureSequenceTest, ColourLockKeepsTheStoredOffsets)
     EXPECT_EQ(controls.Position(IDC_BLUE_SLIDER), 7);
     EXPECT_EQ(controls.Text(IDC_RED_EDIT), "20");
     EXPECT_EQ(controls.Text(IDC_BLUE_EDIT), "-7");
-    const uint32_t v = sequence->Still().m_pStillPixels[200 * 624 + 300];
-    const uint8_t* p = ShownPixel(200, 300);
-    EXPECT_EQ(p[2], std::min(ColourRed(v) + 20, 255));
-    EXPECT_EQ(p[0], std::max(ColourBlue(v) - 7, 0));
+    ExpectShownWithOffsets(StillAsTaken(), 200, 300, 20, -7);
     sequence->OnSaveStill();
     EXPECT_TRUE(FileExists(window->Context().settings.capture.m_JpgFileName));
 }

@@ -312,12 +312,9 @@ TEST_F(CaptureWindowTest, PagesInTheSheet)
 {
     CKestrelDlg& d = Start(Settings(1));
     d.Logic().OnAdjust();
-    CMyPropSheet& sheet = d.Sheet();
-    ASSERT_TRUE(sheet.IsOpen());
-    auto* captureType = qobject_cast<CCaptureType*>(sheet.Page(2));
-    auto* crop = qobject_cast<CPropPageCrop*>(sheet.Page(3));
-    ASSERT_NE(captureType, nullptr);
-    ASSERT_NE(crop, nullptr);
+    auto* captureType = SheetPage<CCaptureType>(d, 2);
+    auto* crop = SheetPage<CPropPageCrop>(d, 3);
+    ASSERT_TRUE(captureType != nullptr && crop != nullptr);
 
     WidgetControls cropControls(crop);
     auto* width = qobject_cast<QLineEdit*>(cropControls.Widget(IDC_CROP_WIDTH));
@@ -379,8 +376,8 @@ TEST_F(CaptureWindowTest, PagesInTheSheet)
     EXPECT_EQ(d.Context().settings.capture.m_Path, folder / "Badges/");
     EXPECT_EQ(typeControls.Text(IDC_USER_FILE_FOLDER), folder / "Badges/");
     factor->setText("2");
-    sheet.close();
-    EXPECT_FALSE(sheet.IsOpen());
+    d.Sheet().close();
+    EXPECT_FALSE(d.Sheet().IsOpen());
     EXPECT_EQ(d.Context().settings.capture.m_CompressionFactor, 4);
 }
 

@@ -107,6 +107,19 @@ std::vector<uint8_t> MakeMcu(uint8_t y0, uint8_t cb, uint8_t cr)
     return mcu;
 }
 
+// One MCU packed as 24-bit B, G, R and as R, G, B rows of 48 bytes.
+struct PackedBoth {
+    std::array<uint8_t, 8 * 48> bgr;
+    std::array<uint8_t, 8 * 48> rgb;
+};
+PackedBoth PackBgrAndRgb(const std::vector<uint8_t>& mcu)
+{
+    PackedBoth packed{};
+    PackMcuBgr(mcu.data(), packed.bgr.data(), 48);
+    PackMcuRgb(mcu.data(), packed.rgb.data(), 48);
+    return packed;
+}
+
 TEST(DecoderPackers, SixteenBitTypesInterleavePairs)
 {
     const auto mcu = MakeMcu(0, 100, 200);
@@ -139,10 +152,7 @@ TEST(DecoderPackers, VideoRangeLumaLevels)
         std::vector<uint8_t> mcu(512, 128);
         for (int i = 0; i < 64; ++i)
             mcu[i] = mcu[128 + i] = c.y;
-        uint8_t bgr[8 * 48];
-        uint8_t rgb[8 * 48];
-        PackMcuBgr(mcu.data(), bgr, 48);
-        PackMcuRgb(mcu.data(), rgb, 48);
+        const auto [bgr, rgb] = PackBgrAndRgb(mcu);
         for (int i = 0; i < 8 * 48; ++i) {
             ASSERT_EQ(bgr[i], c.level) << "Y " << int(c.y);
             ASSERT_EQ(rgb[i], c.level);
@@ -152,11 +162,7 @@ TEST(DecoderPackers, VideoRangeLumaLevels)
 
 TEST(DecoderPackers, RgbIsBgrWithRedAndBlueSwapped)
 {
-    const auto mcu = MakeMcu(20, 60, 190);
-    uint8_t bgr[8 * 48];
-    uint8_t rgb[8 * 48];
-    PackMcuBgr(mcu.data(), bgr, 48);
-    PackMcuRgb(mcu.data(), rgb, 48);
+    const auto [bgr, rgb] = PackBgrAndRgb(MakeMcu(20, 60, 190));
     for (int p = 0; p < 8 * 16; ++p) {
         EXPECT_EQ(bgr[3 * p], rgb[3 * p + 2]);
         EXPECT_EQ(bgr[3 * p + 1], rgb[3 * p + 1]);

@@ -270,6 +270,37 @@ TEST(StationServerPeers, PeerOfAnUntrustedUserIsCutAtOnce)
     EXPECT_FALSE(handled);
 }
 
+// For its life, lowers the process's descriptor limit to `spare` descriptors above the lowest free
+// one, then puts the old limit back.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(int spare)
+    {
+        if (getrlimit(RLIMIT_NOFILE, &m_Old) != 0)
+            return;
+        const int lowestFree = dup(0);
+        if (lowestFree < 0)
+            return;
+        close(lowestFree);
+        rlimit lowered = m_Old;
+        lowered.rlim_cur = static_cast<rlim_t>(lowestFree + spare);
+        m_Lowered = setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit()
+    {
+        if (m_Lowered)
+            setrlimit(RLIMIT_NOFILE, &m_Old);
+    }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+    bool Lowered() const { return m_Lowered; }
+
+private:
+    rlimit m_Old{};
+    bool m_Lowered = false;
+};
+
 // Client connections never take the descriptors the station itself needs: with few left, new
 // connections are closed rather than accepted, at least 32 descriptors stay free, and clients are
 // served again once descriptors are plenty.
@@ -281,20 +312,10 @@ TEST_F(StationServerTest, ConnectionsLeaveTheStationDescriptorsOfItsOwn)
     HolderProcesses peers(SocketPath(), PEERS, 1, false);
     ASSERT_TRUE(peers.WaitUntilHeld(10000, false));
 
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
     int free = 0;
     {
-        int lowestFree = dup(0);
-        ASSERT_GE(lowestFree, 0);
-        close(lowestFree);
-        rlimit few = old;
-        few.rlim_cur = static_cast<rlim_t>(lowestFree + FREE_AT_LEAST + 8);
-        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
-        struct Restore {
-            const rlimit& limit;
-            ~Restore() { setrlimit(RLIMIT_NOFILE, &limit); }
-        } restore{old};
+        const DescriptorLimit few(FREE_AT_LEAST + 8);
+        ASSERT_TRUE(few.Lowered());
         PumpFor(500);
         std::vector<int> opened;
         for (int fd = dup(0); fd >= 0; fd = dup(0))
@@ -386,20 +407,10 @@ TEST_F(StationServerTest, ConnectionWaitingWhileDescriptorsRunOutIsServedAfterwa
     RawPeer peer(SocketPath());
     ASSERT_TRUE(peer.Connected());
     ASSERT_TRUE(peer.Write(WireMessage{UM_CLIENT_REGISTER, 1, 0}));
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
     {
         // Every descriptor below the lowest free one is taken: the limit there leaves none.
-        int lowestFree = dup(0);
-        ASSERT_GE(lowestFree, 0);
-        close(lowestFree);
-        rlimit none = old;
-        none.rlim_cur = static_cast<rlim_t>(lowestFree);
-        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
-        struct Restore {
-            const rlimit& limit;
-            ~Restore() { setrlimit(RLIMIT_NOFILE, &limit); }
-        } restore{old};
+        const DescriptorLimit none(0);
+        ASSERT_TRUE(none.Lowered());
         PumpFor(300);
         EXPECT_TRUE(m_Handled.empty()) << "accepted without a free descriptor";
     }

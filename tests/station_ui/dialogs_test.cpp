@@ -40,6 +40,18 @@ bool WithModal(const std::function<void(QWidget* modal)>& look, const std::funct
     return !late;
 }
 
+// WithModal for a message box: runs `reply` on the box in front, which must be one.
+bool WithMessageBox(const std::function<void(QMessageBox* box)>& reply, const std::function<void()>& run)
+{
+    return WithModal(
+        [reply](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            reply(box);
+        },
+        run);
+}
+
 TEST(QtNotifierTest, BoxesOpenOverTheWindowInFront)
 {
     QWidget main;
@@ -47,13 +59,11 @@ TEST(QtNotifierTest, BoxesOpenOverTheWindowInFront)
     QtNotifier notifier(false);
     notifier.SetParent(&main);
     QWidget* owner = nullptr;
-    auto closeBox = [&owner](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
+    auto closeBox = [&owner](QMessageBox* box) {
         owner = box->parentWidget();
         box->done(0);
     };
-    EXPECT_TRUE(WithModal(closeBox, [&notifier] { notifier.MessageBox("text", "caption"); }));
+    EXPECT_TRUE(WithMessageBox(closeBox, [&notifier] { notifier.MessageBox("text", "caption"); }));
     EXPECT_EQ(owner, &main);
 
     // Inside the station's modal dialog (the file name, the password) a box opens over that.
@@ -62,7 +72,7 @@ TEST(QtNotifierTest, BoxesOpenOverTheWindowInFront)
     WithModal(
         [&](QWidget* modal) {
             ASSERT_EQ(modal, &dialog);
-            WithModal(closeBox, [&notifier] { notifier.MessageBox("text", "caption"); });
+            WithMessageBox(closeBox, [&notifier] { notifier.MessageBox("text", "caption"); });
             dialog.reject();
         },
         [&dialog] { dialog.exec(); });
@@ -76,37 +86,24 @@ TEST(QtNotifierTest, QuestionsDefaultToNo)
     main.show();
     QtNotifier notifier(false);
     notifier.SetParent(&main);
-    auto ask = [&notifier] { return notifier.Ask("Close?", "caption", "Close", "Keep"); };
-    bool answer = true;
-    WithModal(
-        [&main](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->parentWidget(), &main);
-            EXPECT_EQ(box->text(), "Close?");
-            EXPECT_EQ(box->defaultButton()->text(), "Keep");
-            QTest::keyClick(box, Qt::Key_Escape);
-        },
-        [&] { answer = ask(); });
-    EXPECT_FALSE(answer);
-    WithModal(
-        [](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(box, nullptr);
-            QTest::keyClick(box, Qt::Key_Return);
-        },
-        [&] { answer = ask(); });
-    EXPECT_FALSE(answer);
-    WithModal(
-        [](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(box, nullptr);
-            for (QAbstractButton* button : box->buttons())
-                if (button->text() == "Close")
-                    button->click();
-        },
-        [&] { answer = ask(); });
-    EXPECT_TRUE(answer);
+    // The answer to the question when `reply` answers its box.
+    auto answerBy = [&notifier](const std::function<void(QMessageBox*)>& reply) {
+        bool answer = true;
+        WithMessageBox(reply, [&] { answer = notifier.Ask("Close?", "caption", "Close", "Keep"); });
+        return answer;
+    };
+    EXPECT_FALSE(answerBy([&main](QMessageBox* box) {
+        EXPECT_EQ(box->parentWidget(), &main);
+        EXPECT_EQ(box->text(), "Close?");
+        EXPECT_EQ(box->defaultButton()->text(), "Keep");
+        QTest::keyClick(box, Qt::Key_Escape);
+    }));
+    EXPECT_FALSE(answerBy([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }));
+    EXPECT_TRUE(answerBy([](QMessageBox* box) {
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == "Close")
+                button->click();
+    }));
     // Nobody to answer: no box, the default answer.
     EXPECT_FALSE(QtNotifier(true).Ask("Close?", "caption", "Close", "Keep"));
 }

@@ -39,7 +39,9 @@ namespace {
 
 using KestrelDlgTest = StationWindowFixture;
 
-// Every control of the main window, with its kind, its text and its name.
+// Every control of the main window, with its kind, its text and its name; an image button also
+// says in words what it does, as its tooltip and to screen readers, and keeps the resource's
+// caption as its text.
 TEST_F(KestrelDlgTest, ControlsOfTheMainWindow)
 {
     CKestrelDlg& d = Start();
@@ -48,16 +50,17 @@ TEST_F(KestrelDlgTest, ControlsOfTheMainWindow)
         const char* kind;
         const char* text;
         bool visible;
+        const char* words = nullptr;  // an image button's tooltip and accessible name
     };
     const Control controls[] = {
-        {IDC_TILT_UP, "QToolButton", "Button1", true},
-        {IDC_TILT_DOWN, "QToolButton", "Button2", true},
-        {IDC_PAN_LEFT, "QToolButton", "Button3", true},
-        {IDC_PAN_RIGHT, "QToolButton", "Button4", true},
-        {IDC_ZOOM_IN, "QToolButton", "ZOOMIN", true},
-        {IDC_ZOOM_OUT, "QToolButton", "ZOOM OUT", true},
-        {IDC_IRIS, "QToolButton", "IRIS", true},
-        {IDC_DARKER, "QToolButton", "DARKER", true},
+        {IDC_TILT_UP, "QToolButton", "Button1", true, "Tilt up"},
+        {IDC_TILT_DOWN, "QToolButton", "Button2", true, "Tilt down"},
+        {IDC_PAN_LEFT, "QToolButton", "Button3", true, "Pan left"},
+        {IDC_PAN_RIGHT, "QToolButton", "Button4", true, "Pan right"},
+        {IDC_ZOOM_IN, "QToolButton", "ZOOMIN", true, "Zoom in"},
+        {IDC_ZOOM_OUT, "QToolButton", "ZOOM OUT", true, "Zoom out"},
+        {IDC_IRIS, "QToolButton", "IRIS", true, "Brighter"},
+        {IDC_DARKER, "QToolButton", "DARKER", true, "Darker"},
         {IDC_CAPTURE, "QPushButton", "&CAPTURE", true},
         {IDC_USE_FLASH_GROUP, "QGroupBox", "Use Flash", true},
         {IDC_FLASH_OFF, "QRadioButton", "Flash Off", true},
@@ -91,6 +94,13 @@ TEST_F(KestrelDlgTest, ControlsOfTheMainWindow)
         EXPECT_STREQ(w->metaObject()->className(), c.kind) << c.id;
         EXPECT_EQ(d.Controls().Text(c.id), c.text) << c.id;
         EXPECT_EQ(!w->isHidden(), c.visible) << c.id;
+        if (c.words != nullptr) {
+            auto* button = qobject_cast<QToolButton*>(w);
+            ASSERT_NE(button, nullptr) << c.id;
+            EXPECT_EQ(button->text(), c.text) << c.id;
+            EXPECT_EQ(button->toolTip(), c.words) << c.id;
+            EXPECT_EQ(button->accessibleName(), c.words) << c.id;
+        }
     }
     auto* capture = qobject_cast<QPushButton*>(d.Controls().Widget(IDC_CAPTURE));
     EXPECT_TRUE(capture->isDefault());
@@ -364,29 +374,12 @@ TEST_F(KestrelDlgTest, PasswordDialogGatesTheSheet)
     EXPECT_TRUE(d.Sheet().IsOpen());
 }
 
-// Every image button says in words what it does, as its tooltip and to screen readers; its caption
-// stays the resource's. The image buttons of the settings sheet too.
+// Every image button, of the main window (whose own words ControlsOfTheMainWindow checks) and of
+// the settings sheet, says in words other than its caption what it does, as its tooltip and to
+// screen readers.
 TEST_F(KestrelDlgTest, ImageButtonsSayWhatTheyDo)
 {
     CKestrelDlg& d = Start();
-    struct Case {
-        ControlName id;
-        const char* caption;
-        const char* words;
-    };
-    const Case cases[] = {
-        {IDC_TILT_UP, "Button1", "Tilt up"},   {IDC_TILT_DOWN, "Button2", "Tilt down"},
-        {IDC_PAN_LEFT, "Button3", "Pan left"}, {IDC_PAN_RIGHT, "Button4", "Pan right"},
-        {IDC_ZOOM_IN, "ZOOMIN", "Zoom in"},    {IDC_ZOOM_OUT, "ZOOM OUT", "Zoom out"},
-        {IDC_IRIS, "IRIS", "Brighter"},        {IDC_DARKER, "DARKER", "Darker"},
-    };
-    for (const Case& c : cases) {
-        auto* button = qobject_cast<QToolButton*>(d.Controls().Widget(c.id));
-        ASSERT_NE(button, nullptr) << c.id;
-        EXPECT_EQ(button->text(), c.caption);
-        EXPECT_EQ(button->toolTip(), c.words);
-        EXPECT_EQ(button->accessibleName(), c.words);
-    }
     d.Logic().OnAdjust();
     for (QWidget* root : {static_cast<QWidget*>(&d), static_cast<QWidget*>(&d.Sheet())})
         for (const QToolButton* button : root->findChildren<QToolButton*>()) {

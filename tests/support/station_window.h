@@ -4,14 +4,32 @@
 
 #include <QApplication>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
 #include "station_ui/kestrel_dlg.h"
+#include "station_ui/prop_sheet.h"
 #include "support/recording_controls.h"
 #include "support/station_setup.h"
 
 class StationServer;
+
+// Page `index` of the settings sheet open on `window` as a `Page`; null, and the test failed,
+// where the sheet is not open or that page is of another kind.
+template <typename Page> Page* SheetPage(CKestrelDlg& window, int index)
+{
+    const CMyPropSheet& sheet = window.Sheet();
+    if (!sheet.IsOpen()) {
+        ADD_FAILURE() << "the settings sheet is not open";
+        return nullptr;
+    }
+    auto* page = qobject_cast<Page*>(sheet.Page(index));
+    if (page == nullptr)
+        ADD_FAILURE() << "page " << index << " of the settings sheet is not a " << Page::staticMetaObject.className();
+    return page;
+}
 
 template <typename Clock = VirtualClock> class StationWindowSetup : public StationSetup<Clock> {
 protected:

@@ -38,6 +38,17 @@ protected:
     AdjustPage page{state.settings, state.status, controls, &host, link};
 };
 
+// A page of its own on `parts`, with controls of its own and no main window, opened as the sheet
+// does: for the cases that each start from settings of their own.
+struct OwnPage {
+    OwnPage(StationParts& parts, CameraLink& link) : page(parts.settings, parts.status, controls, nullptr, link)
+    {
+        page.OnInitDialog(344);
+    }
+    RecordingControls controls;
+    AdjustPage page;
+};
+
 // ---- Opening -------------------------------------------------------------------------------
 
 TEST_F(AdjustPageTest, OpeningSetsTheSixRangesAndSendsNothing)
@@ -92,42 +103,40 @@ TEST_F(AdjustPageTest, OpeningShowsTheStoredValuesByCameraTypeAndWhiteBalance)
         s.settings.camera.m_ChromaLevel = 60;
         s.settings.camera.m_PTZSpeed = 2;
         s.settings.camera.m_FlashColorCorrection = 0;
-        RecordingControls ctl;
-        AdjustPage p(s.settings, s.status, ctl, nullptr, link);
-        p.OnInitDialog(344);
+        OwnPage own(s, link);
         SCOPED_TRACE("type " + std::to_string(c.cameraType) + " auto white " + std::to_string(c.autoWhite));
 
-        EXPECT_EQ(ctl.Get(IDC_ADJ_LIVE_RED_SPIN).enabled, c.liveEnabled);
-        EXPECT_EQ(ctl.Get(IDC_ADJ_LIVE_BLUE_SPIN).enabled, c.liveEnabled);
-        EXPECT_EQ(ctl.Get(IDC_ADJ_FLASH_RED_SPIN).enabled, c.flashEnabled);
-        EXPECT_EQ(ctl.Get(IDC_ADJ_FLASH_BLUE_SPIN).enabled, c.flashEnabled);
-        EXPECT_TRUE(ctl.Get(IDC_ADJ_LIVE_COLOR_SPIN).enabled);
-        EXPECT_TRUE(ctl.Get(IDC_ADJ_FLASH_COLOR_SPIN).enabled);
-        EXPECT_EQ(ctl.Get(IDC_ADJ_LIVE_RED_EDIT).text, c.liveRed);
-        EXPECT_EQ(ctl.Get(IDC_ADJ_LIVE_BLUE_EDIT).text, c.liveBlue);
-        EXPECT_EQ(ctl.Get(IDC_ADJ_FLASH_RED_EDIT).text, c.flashRed);
-        EXPECT_EQ(ctl.Get(IDC_ADJ_FLASH_BLUE_EDIT).text, c.flashBlue);
-        EXPECT_EQ(ctl.Get(IDC_ADJ_LIVE_COLOR_EDIT).text, "60");
-        EXPECT_EQ(ctl.Get(IDC_ADJ_FLASH_COLOR_EDIT).text, "85");
-        EXPECT_EQ(ctl.Get(IDC_ADJ_LIVE_COLOR_SPIN).position, 60);
-        EXPECT_EQ(ctl.Get(IDC_ADJ_FLASH_COLOR_SPIN).position, 85);
-        EXPECT_EQ(ctl.Get(IDC_ADJ_LIVE_RED_SPIN).position, c.liveEnabled ? 7 : 0);
+        EXPECT_EQ(own.controls.Get(IDC_ADJ_LIVE_RED_SPIN).enabled, c.liveEnabled);
+        EXPECT_EQ(own.controls.Get(IDC_ADJ_LIVE_BLUE_SPIN).enabled, c.liveEnabled);
+        EXPECT_EQ(own.controls.Get(IDC_ADJ_FLASH_RED_SPIN).enabled, c.flashEnabled);
+        EXPECT_EQ(own.controls.Get(IDC_ADJ_FLASH_BLUE_SPIN).enabled, c.flashEnabled);
+        EXPECT_TRUE(own.controls.Get(IDC_ADJ_LIVE_COLOR_SPIN).enabled);
+        EXPECT_TRUE(own.controls.Get(IDC_ADJ_FLASH_COLOR_SPIN).enabled);
+        EXPECT_EQ(own.controls.Get(IDC_ADJ_LIVE_RED_EDIT).text, c.liveRed);
+        EXPECT_EQ(own.controls.Get(IDC_ADJ_LIVE_BLUE_EDIT).text, c.liveBlue);
+        EXPECT_EQ(own.controls.Get(IDC_ADJ_FLASH_RED_EDIT).text, c.flashRed);
+        EXPECT_EQ(own.controls.Get(IDC_ADJ_FLASH_BLUE_EDIT).text, c.flashBlue);
+        EXPECT_EQ(own.controls.Get(IDC_ADJ_LIVE_COLOR_EDIT).text, "60");
+        EXPECT_EQ(own.controls.Get(IDC_ADJ_FLASH_COLOR_EDIT).text, "85");
+        EXPECT_EQ(own.controls.Get(IDC_ADJ_LIVE_COLOR_SPIN).position, 60);
+        EXPECT_EQ(own.controls.Get(IDC_ADJ_FLASH_COLOR_SPIN).position, 85);
+        EXPECT_EQ(own.controls.Get(IDC_ADJ_LIVE_RED_SPIN).position, c.liveEnabled ? 7 : 0);
         EXPECT_EQ(s.settings.camera.m_RedPreviewOffset, c.storedRedOffset);
         EXPECT_EQ(s.settings.camera.m_BluePreviewOffset, c.autoWhite == 0 ? 0 : -4);
         // Flash values stay stored even where they are not shown.
         EXPECT_EQ(s.settings.camera.m_RedFlashOffset, 3);
         EXPECT_EQ(s.settings.camera.m_BlueFlashOffset, 40);
         // Radio groups: white balance, speed "Fast", correction "Default".
-        EXPECT_EQ(ctl.Get(IDC_ADJ_AUTO_WHITE).checked, c.autoWhite == 0);
-        EXPECT_EQ(ctl.Get(IDC_ADJ_MANUAL_WHITE).checked, c.autoWhite == 1);
-        EXPECT_FALSE(ctl.Get(IDC_ADJ_SPEED_SLOW).checked);
-        EXPECT_FALSE(ctl.Get(IDC_ADJ_SPEED_MED).checked);
-        EXPECT_TRUE(ctl.Get(IDC_ADJ_SPEED_FAST).checked);
-        EXPECT_TRUE(ctl.Get(IDC_ADJ_CORRECTION_DEFAULT).checked);
-        EXPECT_FALSE(ctl.Get(IDC_ADJ_CORRECTION_FLUORESCENT).checked);
-        EXPECT_EQ(p.m_nWhiteBalance, c.autoWhite);
-        EXPECT_EQ(p.m_nPTZSpeed, 2);
-        EXPECT_EQ(p.m_nFlashCorrection, 0);
+        EXPECT_EQ(own.controls.Get(IDC_ADJ_AUTO_WHITE).checked, c.autoWhite == 0);
+        EXPECT_EQ(own.controls.Get(IDC_ADJ_MANUAL_WHITE).checked, c.autoWhite == 1);
+        EXPECT_FALSE(own.controls.Get(IDC_ADJ_SPEED_SLOW).checked);
+        EXPECT_FALSE(own.controls.Get(IDC_ADJ_SPEED_MED).checked);
+        EXPECT_TRUE(own.controls.Get(IDC_ADJ_SPEED_FAST).checked);
+        EXPECT_TRUE(own.controls.Get(IDC_ADJ_CORRECTION_DEFAULT).checked);
+        EXPECT_FALSE(own.controls.Get(IDC_ADJ_CORRECTION_FLUORESCENT).checked);
+        EXPECT_EQ(own.page.m_nWhiteBalance, c.autoWhite);
+        EXPECT_EQ(own.page.m_nPTZSpeed, 2);
+        EXPECT_EQ(own.page.m_nFlashCorrection, 0);
     }
 }
 
@@ -295,11 +304,9 @@ TEST_F(AdjustPageTest, LiveStepsGoToTheCameraAtOnce)
         state.settings.camera.m_RedLockGain = 130;
         state.settings.camera.m_BlueLockGain = 125;
         state.settings.camera.m_ChromaLevel = 60;
-        RecordingControls ctl;
-        AdjustPage p(state.settings, state.status, ctl, nullptr, link);
-        p.OnInitDialog(344);
+        OwnPage own(state, link);
         Forget();
-        (p.*c.step)(c.delta);
+        (own.page.*c.step)(c.delta);
         EXPECT_EQ(Lines(), c.lines) << c.name;
         EXPECT_EQ(TotalWaitMs(), 0) << c.name;
     }
@@ -330,11 +337,9 @@ TEST_F(AdjustPageTest, LiveStepsKeepToTheSpinRanges)
         s.status.m_CameraType = 5;
         s.settings.camera.m_AutoWhite = 1;
         s.settings.camera.m_RedPreviewOffset = s.settings.camera.m_BluePreviewOffset = s.settings.camera.m_ChromaLevel = c.start;
-        RecordingControls ctl;
-        AdjustPage p(s.settings, s.status, ctl, nullptr, link);
-        p.OnInitDialog(344);
-        (p.*c.step)(c.delta);
-        EXPECT_EQ(p.*c.field, c.expected) << c.start << " " << c.delta;
+        OwnPage own(s, link);
+        (own.page.*c.step)(c.delta);
+        EXPECT_EQ(own.page.*c.field, c.expected) << c.start << " " << c.delta;
         EXPECT_EQ(s.settings.camera.*c.member, c.expected) << c.start << " " << c.delta;
     }
 }
@@ -376,15 +381,13 @@ TEST_F(AdjustPageTest, FlashStepsAreStoredOnlyWithinTheirRanges)
         StationParts s;
         s.status.m_CameraType = 5;
         s.settings.camera.m_RedFlashOffset = s.settings.camera.m_BlueFlashOffset = s.settings.camera.m_FlashChromaLevel = c.start;
-        RecordingControls ctl;
-        AdjustPage p(s.settings, s.status, ctl, nullptr, link);
-        p.OnInitDialog(344);
+        OwnPage own(s, link);
         Forget();
-        (p.*c.step)(c.delta);
+        (own.page.*c.step)(c.delta);
         EXPECT_EQ(s.settings.camera.*c.member, c.expected) << c.name;
-        EXPECT_EQ(p.*c.field, c.expected) << c.name;
-        EXPECT_EQ(ctl.Get(c.spin).position, c.expected) << c.name;
-        EXPECT_EQ(ctl.Get(c.edit).text, std::to_string(c.expected)) << c.name;
+        EXPECT_EQ(own.page.*c.field, c.expected) << c.name;
+        EXPECT_EQ(own.controls.Get(c.spin).position, c.expected) << c.name;
+        EXPECT_EQ(own.controls.Get(c.edit).text, std::to_string(c.expected)) << c.name;
         EXPECT_TRUE(Lines().empty()) << c.name;                                     // used at the next flash still
         EXPECT_EQ(TotalWaitMs(), 0) << c.name;
     }

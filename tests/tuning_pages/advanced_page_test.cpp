@@ -33,6 +33,15 @@ protected:
     AdvancedPage page{state.settings, controls, link};
 };
 
+// The two levels as a page shows them: in the edits and on the spins.
+void ExpectLevelsShown(const RecordingControls& controls, int after, int before)
+{
+    EXPECT_EQ(controls.Get(IDC_ADV_AFTER_EDIT).text, std::to_string(after));
+    EXPECT_EQ(controls.Get(IDC_ADV_BEFORE_EDIT).text, std::to_string(before));
+    EXPECT_EQ(controls.Get(IDC_ADV_AFTER_SPIN).position, after);
+    EXPECT_EQ(controls.Get(IDC_ADV_BEFORE_SPIN).position, before);
+}
+
 const std::vector<std::string> ZOOM_READ = {Param1(0), WaitLine(100), CommandLine(CMD_GET_ZOOM), WaitLine(250),
                                             READ_PARAM1};
 
@@ -92,14 +101,11 @@ TEST_F(AdvancedPageTest, OpeningCorrectsTheLevels)
         RecordingControls ctl;
         AdvancedPage p(s.settings, ctl, link);
         p.InitializeControls();
-        const std::string name = std::to_string(c.sharpness) + "/" + std::to_string(c.aperture);
-        EXPECT_EQ(s.settings.camera.m_Sharpness, c.shownAfter) << name;
-        EXPECT_EQ(s.settings.camera.m_Aperature, c.shownBefore) << name;
-        EXPECT_EQ(ctl.Get(IDC_ADV_AFTER_EDIT).text, std::to_string(c.shownAfter)) << name;
-        EXPECT_EQ(ctl.Get(IDC_ADV_BEFORE_EDIT).text, std::to_string(c.shownBefore)) << name;
-        EXPECT_EQ(ctl.Get(IDC_ADV_AFTER_SPIN).position, c.shownAfter) << name;
-        EXPECT_EQ(ctl.Get(IDC_ADV_BEFORE_SPIN).position, c.shownBefore) << name;
-        EXPECT_FALSE(Sent(CMD_SET_APERTURE)) << name;
+        SCOPED_TRACE(std::to_string(c.sharpness) + "/" + std::to_string(c.aperture));
+        EXPECT_EQ(s.settings.camera.m_Sharpness, c.shownAfter);
+        EXPECT_EQ(s.settings.camera.m_Aperature, c.shownBefore);
+        ExpectLevelsShown(ctl, c.shownAfter, c.shownBefore);
+        EXPECT_FALSE(Sent(CMD_SET_APERTURE));
     }
 }
 
@@ -297,10 +303,7 @@ TEST_F(AdvancedPageTest, PageDefaultsSendsPictureDefaultsInOrderWithoutPauses)
     EXPECT_EQ(state.settings.camera.m_Contrast, 64);
     EXPECT_EQ(state.settings.camera.m_Sharpness, 2);
     EXPECT_EQ(state.settings.camera.m_Aperature, 3);
-    EXPECT_EQ(controls.Get(IDC_ADV_AFTER_EDIT).text, "2");
-    EXPECT_EQ(controls.Get(IDC_ADV_BEFORE_EDIT).text, "3");
-    EXPECT_EQ(controls.Get(IDC_ADV_AFTER_SPIN).position, 2);
-    EXPECT_EQ(controls.Get(IDC_ADV_BEFORE_SPIN).position, 3);
+    ExpectLevelsShown(controls, 2, 3);
 }
 
 // "Page Defaults" uses the bring-up's codes; a default outside the page's range is corrected.

@@ -42,19 +42,16 @@ TEST_F(TuningSheetTest, EachOpeningBuildsBothPagesOnTheStationParts)
     ASSERT_EQ(camera->FocusMode(), CAMERA_FOCUS_AUTO);  // the bring-up forces auto focus
     for (int opening = 0; opening < 2; ++opening) {
         d.Logic().OnAdjust();
-        CMyPropSheet& sheet = d.Sheet();
-        ASSERT_TRUE(sheet.IsOpen());
-        auto* adjust = qobject_cast<CPropAdjust*>(sheet.Page(0));
-        auto* advanced = qobject_cast<CPropAdvanced*>(sheet.Page(1));
-        ASSERT_NE(adjust, nullptr);
-        ASSERT_NE(advanced, nullptr);
+        auto* adjust = SheetPage<CPropAdjust>(d, 0);
+        auto* advanced = SheetPage<CPropAdvanced>(d, 1);
+        ASSERT_TRUE(adjust != nullptr && advanced != nullptr);
         // The Advanced page opened with the sheet: the stored manual focus went to the camera,
         // and the stored level 0 is shown as 3.
         EXPECT_NE(camera->FocusMode(), CAMERA_FOCUS_AUTO);
         EXPECT_EQ(d.Context().settings.camera.m_Aperature, 3);
         EXPECT_EQ(advanced->Controls().Text(IDC_ADV_BEFORE_EDIT), "3");
-        sheet.close();
-        EXPECT_EQ(sheet.PageCount(), 0);
+        d.Sheet().close();
+        EXPECT_EQ(d.Sheet().PageCount(), 0);
         d.Context().settings.camera.m_Aperature = 0;
     }
 }

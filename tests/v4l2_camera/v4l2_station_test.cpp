@@ -13,19 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "support/station_parts.h"
 #include "camera_control/auto_position.h"
 #include "camera_control/bring_up.h"
-#include "support/enable_for_video.h"
 #include "camera_control/controller_io.h"
 #include "camera_link/camera_commands.h"
 #include "camera_link/camera_link.h"
 #include "fake_v4l2_camera.h"
 #include "platform/clock.h"
+#include "support/aiming_steps.h"
 #include "support/camera_rig.h"
 #include "support/camera_slot.h"
+#include "support/enable_for_video.h"
 #include "support/frame_probes.h"
 #include "support/recording_controls.h"
+#include "support/station_parts.h"
 #include "v4l2_camera/v4l2_camera.h"
 #include "virtual_camera/frame_encoder.h"
 
@@ -39,6 +40,40 @@ using Point = FramePoint;
 // How far the darkest spot may lie from the pupil's centre: the picture is resampled twice
 // (the sensor frame, then the cut-out), which spreads the pupil by a few pixels.
 constexpr double SEEN_TOLERANCE = 4.5;
+
+// A device with a kind of head: with motors the backend streams 640 x 480, without any it cuts
+// the view out of 1280 x 720.
+FakeConfig WithHead(HeadKind head, FrameKind kind = FrameKind::Mjpeg422WithDht)
+{
+    FakeConfig c;
+    c.kind = kind;
+    c.head = head;
+    c.sizes = {{640, 480}, {1280, 720}};
+    return c;
+}
+FakeConfig Motorised(FrameKind kind = FrameKind::Mjpeg422WithDht)
+{
+    return WithHead(HeadKind::Absolute, kind);
+}
+FakeConfig Digital(FrameKind kind = FrameKind::Mjpeg422WithDht)
+{
+    return WithHead(HeadKind::None, kind);
+}
+
+const char* HeadName(HeadKind head)
+{
+    switch (head) {
+    case HeadKind::Absolute:
+        return "absolute";
+    case HeadKind::Relative:
+        return "relative";
+    case HeadKind::Speed:
+        return "speed";
+    case HeadKind::None:
+        return "digital";
+    }
+    return "?";
+}
 
 class V4l2Station : public ::testing::Test, protected CameraRig<V4l2Camera> {
 protected:
@@ -115,7 +150,21 @@ protected:
         const double scale = W / cut;
         return {(p.x + 0.5 - (cx - cut / 2)) * scale - 0.5, (p.y + 0.5 - (cy - cut * 3 / 8)) * scale - 0.5};
     }
-    static Point FrameToPreview(Point p) { return {p.x - CROP_LEFT, p.y - CROP_TOP}; }
+    // Brings the camera up on a device with `head` at `zoom` and returns where the first frame
+    // shows the eye.
+    Point StartOnHead(HeadKind head, int zoom)
+    {
+        Start(WithHead(head), zoom);
+        NextFrame();
+        return EyeInFrame();
+    }
+    // Zooms to `zoom` and lets the head get there.
+    void ZoomTo(int zoom)
+    {
+        SetControllerParameter(link, PROP_PARAM1, zoom);
+        SendControllerCommand(link, CMD_ZOOM_TO);
+        NextFrame(5000);
+    }
     // The eye is at `target` (frame pixels) both by the geometry and in the picture.
     void ExpectEyeAt(Point target)
     {
@@ -134,40 +183,6 @@ protected:
     std::unique_ptr<FakeV4l2Device> fake;
     PreviewPointer pointer;
 };
-
-// A device with a kind of head: with motors the backend streams 640 x 480, without any it cuts
-// the view out of 1280 x 720.
-FakeConfig WithHead(HeadKind head, FrameKind kind = FrameKind::Mjpeg422WithDht)
-{
-    FakeConfig c;
-    c.kind = kind;
-    c.head = head;
-    c.sizes = {{640, 480}, {1280, 720}};
-    return c;
-}
-FakeConfig Motorised(FrameKind kind = FrameKind::Mjpeg422WithDht)
-{
-    return WithHead(HeadKind::Absolute, kind);
-}
-FakeConfig Digital(FrameKind kind = FrameKind::Mjpeg422WithDht)
-{
-    return WithHead(HeadKind::None, kind);
-}
-
-const char* HeadName(HeadKind head)
-{
-    switch (head) {
-    case HeadKind::Absolute:
-        return "absolute";
-    case HeadKind::Relative:
-        return "relative";
-    case HeadKind::Speed:
-        return "speed";
-    case HeadKind::None:
-        return "digital";
-    }
-    return "?";
-}
 
 constexpr HeadKind ALL_HEADS[] = {HeadKind::Speed, HeadKind::Relative, HeadKind::Absolute, HeadKind::None};
 
@@ -240,10 +255,7 @@ TEST_F(V4l2Station, HeldArrowMovesTheViewAndStopHoldsIt)
 {
     for (const HeadKind head : ALL_HEADS) {
         SCOPED_TRACE(HeadName(head));
-        const FakeConfig config = WithHead(head);
-        Start(config, 3000);
-        NextFrame();
-        const Point start = EyeInFrame();
+        const Point start = StartOnHead(head, 3000);
         SendControllerCommand(link, CMD_PAN_RIGHT_MED);
         NextFrame(200, nullptr);
         const Point moving = EyeInFrame();
@@ -273,10 +285,7 @@ TEST_F(V4l2Station, HomeReturnsAndZoomIsReadBackAsSet)
 {
     for (const HeadKind head : ALL_HEADS) {
         SCOPED_TRACE(HeadName(head));
-        const FakeConfig config = WithHead(head);
-        Start(config, 0);
-        NextFrame();
-        const Point home = EyeInFrame();
+        const Point home = StartOnHead(head, 0);
         SendControllerCommand(link, CMD_PAN_LEFT_FAST);
         NextFrame(300);
         SendControllerCommand(link, CMD_PAN_TILT_STOP);
@@ -286,20 +295,14 @@ TEST_F(V4l2Station, HomeReturnsAndZoomIsReadBackAsSet)
         EXPECT_NEAR(EyeInFrame().x, home.x, 0.5);
 
         for (const int zoom : {0, 4000, 17000, 250}) {
-            SetControllerParameter(link, PROP_PARAM1, zoom);
-            SendControllerCommand(link, CMD_ZOOM_TO);
-            NextFrame(5000);
+            ZoomTo(zoom);
             SendControllerCommand(link, CMD_GET_ZOOM);
             EXPECT_EQ(ReadControllerReply(link, PROP_PARAM1), zoom);
         }
         // Zooming in narrows the view: the eyes move apart.
-        SetControllerParameter(link, PROP_PARAM1, 0);
-        SendControllerCommand(link, CMD_ZOOM_TO);
-        NextFrame(5000);
+        ZoomTo(0);
         const Point wide = EyeInFrame();
-        SetControllerParameter(link, PROP_PARAM1, 8000);
-        SendControllerCommand(link, CMD_ZOOM_TO);
-        NextFrame(5000);
+        ZoomTo(8000);
         const Point narrow = EyeInFrame();
         EXPECT_GT(std::fabs(narrow.x - W / 2.0), std::fabs(wide.x - W / 2.0) * 1.3);
         ExpectEyeSeen();
@@ -324,15 +327,9 @@ TEST_F(V4l2Station, DoubleClickBringsTheEyeToTheTargetOnEachHead)
 {
     for (const LoopCase& c : LOOP_CASES) {
         SCOPED_TRACE(testing::Message() << HeadName(c.head) << " zoom " << c.zoom);
-        Start(WithHead(c.head), c.zoom);
+        const Point eye = StartOnHead(c.head, c.zoom);
         ASSERT_EQ(state.status.m_CameraType, 5);
-        state.settings.camera.m_XCenterOffset = c.xOffset;
-        state.settings.camera.m_YCenterOffset = c.yOffset;
-        NextFrame();
-        const Point eye = FrameToPreview(EyeInFrame());
-        OnPreviewDoubleClick(context, static_cast<int>(std::lround(eye.x)), static_cast<int>(std::lround(eye.y)));
-        ExpectEyeAt({static_cast<double>(CROP_LEFT + CROP_WIDTH / 2 + c.xOffset),
-                     static_cast<double>(CROP_TOP + CROP_HEIGHT / 2 - c.yOffset)});
+        ExpectEyeAt(DoubleClickToTarget(context, eye, c.xOffset, c.yOffset));
     }
 }
 
@@ -340,16 +337,10 @@ TEST_F(V4l2Station, DragBringsTheEyeToTheReleasePointOnEachHead)
 {
     for (const LoopCase& c : LOOP_CASES) {
         SCOPED_TRACE(testing::Message() << HeadName(c.head) << " zoom " << c.zoom);
-        Start(WithHead(c.head), c.zoom);
-        NextFrame();
-        const Point eye = FrameToPreview(EyeInFrame());
-        const int x0 = static_cast<int>(std::lround(eye.x));
-        const int y0 = static_cast<int>(std::lround(eye.y));
-        const int x1 = x0 + 60 + c.xOffset;
-        const int y1 = y0 + 40 - c.yOffset;
-        OnPreviewButtonDown(context, pointer, x0, y0);
-        ASSERT_EQ(OnPreviewButtonUp(context, pointer, x1, y1), PreviewRelease::Moved);
-        ExpectEyeAt({static_cast<double>(CROP_LEFT + x1), static_cast<double>(CROP_TOP + y1)});
+        const PreviewPixel from = PreviewPixelAt(StartOnHead(c.head, c.zoom));
+        const PreviewPixel to{from.x + 60 + c.xOffset, from.y + 40 - c.yOffset};
+        ASSERT_EQ(DragInPreview(context, pointer, from, to), PreviewRelease::Moved);
+        ExpectEyeAt(FramePointAt(to));
     }
 }
 
