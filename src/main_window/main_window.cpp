@@ -423,24 +423,19 @@ int MainWindow::ReadCaptureFrame()
 
 // ---- Settings sheet ------------------------------------------------------------------------
 
-void MainWindow::CheckPassword(const std::string& entered)
-{
-    m_PasswordOk = PasswordMatches(m_Settings.m_Password, entered) ? 1 : 0;
-}
-
 void MainWindow::OnAdjust()
 {
     if (m_Settings.m_SettingsLocked != 0) {
         m_Notifier.MessageBox(SETTINGS_LOCKED_TEXT, APPLICATION_NAME);
         return;
     }
-    if (PasswordIsSet(m_Settings.m_Password)) {
-        std::string entered;
-        if (m_Host.RunPasswordDialog(&entered))
-            CheckPassword(entered);
-        if (m_PasswordOk == 0)
-            return;
-    }
+    // A password set while the station runs (--set-password) counts from this press on. Each
+    // press asks again; a cancelled prompt opens nothing.
+    RefreshPassword(m_Settings);
+    if (PasswordIsSet(m_Settings.m_Password) &&
+        !m_Host.RunPasswordDialog(
+            [this](const std::string& entered) { return PasswordMatches(m_Settings.m_Password, entered); }))
+        return;
     if (!m_Host.SheetIsOpen()) {
         // Building the pages may move the window too (the Flesh Tones page makes room on the
         // left); none of these moves is the operator's.

@@ -89,8 +89,6 @@ public:
     void OnAdjust();
     // Puts the sheet beside the main window, both wholly on the main window's screen.
     void PlaceSheet();
-    // The password dialog's OK: sets m_PasswordOk from the entry.
-    void CheckPassword(const std::string& entered);
 
 private:
     void ReadZoomAndSave();
@@ -131,7 +129,6 @@ private:
     WindowState m_Window;
     CameraStatus m_Status;
     AimingState m_Aiming;
-    int m_PasswordOk = 0;  // the settings password was given in this run
 
     DialogControls& m_Controls;
     Notifier& m_Notifier;

@@ -548,6 +548,24 @@ void LoadSettings(StationSettings& s, int screenWidth, int screenHeight)
                              : 0;
 }
 
+void RefreshPassword(StationSettings& s)
+{
+    SettingsMemory& memory = s.memory;
+    if (!memory.loaded || memory.unusable.count("PassWord") != 0)
+        return;
+    RegistryKey key;
+    if (key.OpenToRead(SETTINGS_KEY) != REGISTRY_OK)
+        return;
+    const StoredValue current = ReadStored(key, "PassWord");
+    const bool othersChanged = current.present && current.type == REG_SZ && current != memory.file["PassWord"];
+    const bool stationChanged = SavedValue(Row("PassWord"), s) != memory.station["PassWord"];
+    if (!othersChanged || stationChanged)
+        return;
+    s.m_Password = TextOf(current);
+    memory.file["PassWord"] = current;
+    memory.station["PassWord"] = current;
+}
+
 bool ReadStoredCamera(std::string* backend, std::string* error)
 {
     backend->clear();

@@ -62,6 +62,11 @@ std::vector<SettingDescription> DescribeSettings();
 // cannot be used sets m_SettingsLocked (the settings sheet stays shut).
 void LoadSettings(StationSettings& settings, int screenWidth, int screenHeight);
 
+// Takes the settings password as the settings file holds it now, when someone else set it since
+// the last load or save (--set-password while the station runs) and the station did not change
+// it, as the next save would; the settings sheet then asks for the new one at once.
+void RefreshPassword(StationSettings& settings);
+
 // Reads the "Camera" value before the settings are loaded, without changing anything: the key
 // is opened to read only, so a damaged settings file is neither moved aside nor rewritten here
 // (the load does that, and says it once). True with the text, empty when there is no key, file

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <string>
 
 #include "station/station_context.h"
@@ -80,9 +81,10 @@ class SettingsSheetHost {
 public:
     virtual ~SettingsSheetHost() = default;
 
-    // The password dialog: true with the entry when the operator pressed OK, false when the
-    // dialog was cancelled (Esc or close box).
-    virtual bool RunPasswordDialog(std::string* entered) = 0;
+    // The password dialog: true once the operator entered a password that `matches` accepts (a
+    // wrong one is said in the dialog, which stays open for another try), false when the dialog
+    // was cancelled (Cancel, Esc or the close box).
+    virtual bool RunPasswordDialog(const std::function<bool(const std::string&)>& matches) = 0;
     // The settings sheet: its window is shown; build it with its pages (the Auto Position page
     // too when asked) and size it, not shown yet; its outer rectangle (frame included); move it
     // and make it topmost; show it in front.

@@ -20,10 +20,26 @@ void CAboutDlg::Show(QWidget* parent)
     dialog.exec();
 }
 
-CPass::CPass(QWidget* parent) : QDialog(parent), m_Ui(std::make_unique<Ui::CPass>())
+CPass::CPass(QWidget* parent, std::function<bool(const std::string&)> matches)
+    : QDialog(parent), m_Ui(std::make_unique<Ui::CPass>()), m_Matches(std::move(matches))
 {
     m_Ui->setupUi(this);
-    connect(m_Ui->okButton, &QPushButton::clicked, this, &QDialog::accept);
+    setWindowTitle(QString::fromLatin1(TITLE));
+    m_Ui->wrongLabel->setText(QString::fromLatin1(WRONG_TEXT));
+    m_Ui->wrongLabel->hide();
+    connect(m_Ui->okButton, &QPushButton::clicked, this, &CPass::OnOk);
+    connect(m_Ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CPass::OnOk()
+{
+    if (m_Matches(m_Ui->passwordEdit->text().toStdString())) {
+        accept();
+        return;
+    }
+    m_Ui->wrongLabel->show();
+    m_Ui->passwordEdit->clear();
+    m_Ui->passwordEdit->setFocus();
 }
 
 CPass::~CPass() = default;
@@ -34,11 +50,8 @@ void CPass::showEvent(QShowEvent* event)
     m_Ui->passwordEdit->setFocus();
 }
 
-bool CPass::AskForPassword(QWidget* parent, std::string* entered)
+bool CPass::AskForPassword(QWidget* parent, const std::function<bool(const std::string&)>& matches)
 {
-    CPass dialog(parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    *entered = dialog.m_Ui->passwordEdit->text().toStdString();
-    return true;
+    CPass dialog(parent, matches);
+    return dialog.exec() == QDialog::Accepted;
 }

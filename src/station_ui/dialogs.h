@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,18 +24,25 @@ private:
     std::unique_ptr<Ui::CAboutDlg> m_Ui;
 };
 
-// The password dialog: a masked edit and OK; Esc and the close box cancel.
+// The settings password dialog: a masked edit, OK and Cancel (Esc and the close box cancel too).
+// OK with a password `matches` refuses says so in the dialog, empties the edit and stays open.
 class CPass : public QDialog {
     Q_OBJECT
 public:
-    explicit CPass(QWidget* parent);
+    CPass(QWidget* parent, std::function<bool(const std::string&)> matches);
     ~CPass() override;
-    // Runs the dialog; true with the entry when OK was pressed.
-    static bool AskForPassword(QWidget* parent, std::string* entered);
+    // Runs the dialog; true once a matching password was entered, false when cancelled.
+    static bool AskForPassword(QWidget* parent, const std::function<bool(const std::string&)>& matches);
+
+    static constexpr const char* TITLE = "Settings Password";
+    static constexpr const char* WRONG_TEXT = "Wrong password. Try again.";
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void OnOk();
+
     std::unique_ptr<Ui::CPass> m_Ui;
+    std::function<bool(const std::string&)> m_Matches;
 };

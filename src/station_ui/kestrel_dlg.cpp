@@ -424,11 +424,13 @@ void CKestrelDlg::InvalidatePreview()
         m_Display->update();
 }
 
-bool CKestrelDlg::RunPasswordDialog(std::string* entered)
+bool CKestrelDlg::RunPasswordDialog(const std::function<bool(const std::string&)>& matches)
 {
-    if (passwordHook)
-        return passwordHook(entered);
-    return CPass::AskForPassword(this, entered);
+    if (passwordHook) {
+        std::string entered;
+        return passwordHook(&entered) && matches(entered);
+    }
+    return CPass::AskForPassword(this, matches);
 }
 
 bool CKestrelDlg::SheetIsOpen() const

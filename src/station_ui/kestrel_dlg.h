@@ -82,7 +82,7 @@ public:
     uint8_t* CreateCaptureBitmap() override;
     void TakePreviewFrame() override;
     void InvalidatePreview() override;
-    bool RunPasswordDialog(std::string* entered) override;
+    bool RunPasswordDialog(const std::function<bool(const std::string&)>& matches) override;
     bool SheetIsOpen() const override;
     void OpenSheet(bool withAutoPositionPage) override;
     WindowRect SheetRect() const override;

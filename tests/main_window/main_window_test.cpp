@@ -87,11 +87,10 @@ public:
         ++previewPaints;
         previewSteps.push_back("paint");
     }
-    bool RunPasswordDialog(std::string* entered) override
+    bool RunPasswordDialog(const std::function<bool(const std::string&)>& matches) override
     {
         ++passwordPrompts;
-        *entered = passwordEntry;
-        return passwordOk;
+        return passwordOk && matches(passwordEntry);
     }
     bool SheetIsOpen() const override { return sheetOpen; }
     void OpenSheet(bool withAutoPosition) override
@@ -473,7 +472,7 @@ TEST_F(MainWindowTest, PasswordGate)
     const Case cases[] = {
         {"Nada", true, "", false, true},      {"", true, "", false, true},
         {hash, true, "Kiosk7", true, true},   {hash, true, "kiosk7", true, false},  // letter case counts
-        {hash, false, "Kiosk7", true, false},                                       // cancelled, never accepted before
+        {hash, false, "Kiosk7", true, false},                                       // cancelled
     };
     for (const Case& c : cases) {
         MainWindow& w = Station();
@@ -485,7 +484,7 @@ TEST_F(MainWindowTest, PasswordGate)
         EXPECT_EQ(host.passwordPrompts, c.prompted ? 1 : 0) << c.entry;
         EXPECT_EQ(host.sheetOpen, c.opens) << c.entry;
     }
-    // The last OK decides: a correct entry, then a cancelled prompt, still opens the sheet.
+    // Every press asks: a correct entry, then a cancelled prompt, opens the sheet once.
     MainWindow& w = Station();
     window->Context().settings.m_Password = hash;
     host = FakeHost{};
@@ -494,8 +493,42 @@ TEST_F(MainWindowTest, PasswordGate)
     host.sheetOpen = false;
     host.passwordOk = false;
     w.OnAdjust();
+    EXPECT_FALSE(host.sheetOpen);
+    EXPECT_EQ(host.sheetBuilds, 1);
+    EXPECT_EQ(host.passwordPrompts, 2);
+}
+
+// A password set while the station runs (as --set-password writes it) counts at the next press
+// of "Adjust", and so does one removed; a password the station itself holds changed is kept.
+TEST_F(MainWindowTest, PasswordSetWhileRunningCountsAtOnce)
+{
+    MainWindow& w = Station();
+    ASSERT_TRUE(w.OnInitDialog());
+    const auto setStored = [](const std::string& text) {
+        RegistryKey key;
+        ASSERT_EQ(key.Create(SETTINGS_KEY), REGISTRY_OK);
+        ASSERT_EQ(key.SetValue("PassWord", REG_SZ, reinterpret_cast<const uint8_t*>(text.c_str()),
+                               static_cast<uint32_t>(text.size() + 1)),
+                  REGISTRY_OK);
+        ASSERT_EQ(key.Close(), REGISTRY_OK);
+    };
+    host = FakeHost{};
+    w.OnAdjust();
+    EXPECT_EQ(host.passwordPrompts, 0);  // none yet
+    setStored(HashPassword("Kiosk7"));
+    host = FakeHost{};
+    host.passwordEntry = "Nada";
+    w.OnAdjust();
+    EXPECT_EQ(host.passwordPrompts, 1);
+    EXPECT_FALSE(host.sheetOpen);
+    host.passwordEntry = "Kiosk7";
+    w.OnAdjust();
     EXPECT_TRUE(host.sheetOpen);
-    EXPECT_EQ(host.sheetBuilds, 2);
+    setStored("Nada");
+    host = FakeHost{};
+    w.OnAdjust();
+    EXPECT_EQ(host.passwordPrompts, 0);
+    EXPECT_TRUE(host.sheetOpen);
 }
 
 // A flood of hide messages costs one save, made from the event loop with the last state; each hide

@@ -17,6 +17,7 @@
 #include "platform/qt/widget_controls.h"
 #include "station/main_window_ids.h"
 #include "station_fixture.h"
+#include "station_ui/dialogs.h"
 #include "station_ui/qt_notifier.h"
 
 namespace {
@@ -131,6 +132,55 @@ TEST(QtNotifierTest, BoxesCloseWithTheStation)
 
 // A window's controls are its own named widgets: a dialog it owns keeps its widgets, even those of
 // the same name, to itself; a control added later is reachable by the name it is given.
+// The settings password dialog, driven by keys: a wrong password is said in the dialog, which
+// stays open with the edit emptied for another try; the right one closes it; Cancel and Esc give
+// up. Its title names what it asks for.
+TEST(PasswordDialogTest, WrongPasswordIsSaidAndCancelGivesUp)
+{
+    QWidget main;
+    main.show();
+    const auto matches = [](const std::string& entered) { return entered == "Kiosk7"; };
+    const auto ask = [&] {
+        bool accepted = true;
+        const bool closed = WithModal(
+            [](QWidget* modal) {
+                auto* dialog = qobject_cast<CPass*>(modal);
+                ASSERT_NE(dialog, nullptr);
+                EXPECT_EQ(dialog->windowTitle(), "Settings Password");
+                auto* edit = dialog->findChild<QLineEdit*>("passwordEdit");
+                auto* wrong = dialog->findChild<QWidget*>("wrongLabel");
+                ASSERT_NE(edit, nullptr);
+                ASSERT_NE(wrong, nullptr);
+                EXPECT_FALSE(wrong->isVisible());
+                QTest::keyClicks(edit, "kiosk7");
+                QTest::keyClick(edit, Qt::Key_Return);
+                ASSERT_TRUE(dialog->isVisible());
+                EXPECT_TRUE(wrong->isVisible());
+                EXPECT_TRUE(edit->text().isEmpty());
+                QTest::keyClicks(edit, "Kiosk7");
+                QTest::keyClick(edit, Qt::Key_Return);
+            },
+            [&] { accepted = CPass::AskForPassword(&main, matches); });
+        EXPECT_TRUE(closed);
+        return accepted;
+    };
+    EXPECT_TRUE(ask());
+
+    for (const bool byEscape : {false, true}) {
+        bool accepted = true;
+        EXPECT_TRUE(WithModal(
+            [byEscape](QWidget* modal) {
+                ASSERT_NE(modal, nullptr);
+                if (byEscape)
+                    QTest::keyClick(modal, Qt::Key_Escape);
+                else
+                    QTest::mouseClick(modal->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+            },
+            [&] { accepted = CPass::AskForPassword(&main, [](const std::string&) { return true; }); }));
+        EXPECT_FALSE(accepted) << byEscape;
+    }
+}
+
 TEST(WidgetControlsTest, ReachesTheWindowsOwnWidgetsByName)
 {
     QWidget window;

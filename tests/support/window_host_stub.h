@@ -22,7 +22,7 @@ public:
     uint8_t* CreatePreviewChild() override { return nullptr; }
     uint8_t* CreateCaptureBitmap() override { return nullptr; }
     void InvalidatePreview() override {}
-    bool RunPasswordDialog(std::string*) override { return false; }
+    bool RunPasswordDialog(const std::function<bool(const std::string&)>&) override { return false; }
     bool SheetIsOpen() const override { return false; }
     void OpenSheet(bool) override {}
     WindowRect SheetRect() const override { return {}; }
