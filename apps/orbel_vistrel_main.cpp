@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     StationOptions options;
     std::string error;
     if (!ParseStationOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
-        std::fprintf(stderr, "orbel-vistrel: %s\n%s", error.c_str(), StationUsage(CameraBackendRows()).c_str());
+        std::fprintf(stderr, "orbel-vistrel: %s\nTry 'orbel-vistrel --help' for the options.\n", error.c_str());
         return EXIT_USAGE;
     }
     if (!options.registry.empty())
@@ -87,9 +87,9 @@ int main(int argc, char** argv)
     CameraChoice choice;
     std::unique_ptr<CameraDriver> camera = CreateChosenCamera(options.camera, GetClock(), &choice, &error);
     if (!camera) {
-        // A bad stored value is the settings' fault, not the command line's: no usage text.
+        // A bad stored value is the settings' fault, not the command line's: no pointer to --help.
         std::fprintf(stderr, "orbel-vistrel: %s\n%s", error.c_str(),
-                     choice.stored ? "" : StationUsage(CameraBackendRows()).c_str());
+                     choice.stored ? "" : "Try 'orbel-vistrel --help' for the options.\n");
         return EXIT_USAGE;
     }
     CKestrelApp station(*camera);

@@ -1,5 +1,6 @@
 // Controls, notifier and window services of the headless station.
 #include "headless_station.h"
+#include "platform/program_name.h"
 
 #include <cstdio>
 
@@ -13,8 +14,7 @@ const MemoryControls::Control& MemoryControls::Find(ControlName name) const
 void StderrNotifier::MessageBox(const std::string& text, const std::string& caption)
 {
     ++messages;
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    std::fflush(stderr);
+    SayMessageBox(text, caption);
 }
 
 void HeadlessHost::GetScreenSize(int* width, int* height) const

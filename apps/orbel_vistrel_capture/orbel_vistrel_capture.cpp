@@ -20,6 +20,7 @@
 #include "capture/file_naming.h"
 #include "headless_station.h"
 #include "platform/clock.h"
+#include "platform/program_name.h"
 #include "platform/registry.h"
 #include "platform/timing_trace.h"
 #include "platform/usage_text.h"
@@ -32,6 +33,8 @@
 namespace {
 
 constexpr const char* PROGRAM = "orbel-vistrel-capture";
+// After a usage error: where the options are explained (the whole help is --help's).
+constexpr const char* HELP_HINT = "Try 'orbel-vistrel-capture --help' for the options.\n";
 
 // Exit codes besides the station's own start-up failures (1: no camera, 2: no supported model);
 // 64 is the usual code of a command-line usage error.
@@ -185,7 +188,7 @@ int ResolveTarget(const CaptureOptions& options, QTemporaryDir& pngWork, StillTa
     target->destination = options.output;
     if (!options.output.empty() && !OutputFormatOf(options.output, &target->format)) {
         std::fprintf(stderr, "%s: --output=%s: the name must end in .jpg, .jpeg, .bmp or .png\n%s", PROGRAM,
-                     options.output.c_str(), Usage().c_str());
+                     options.output.c_str(), HELP_HINT);
         return EXIT_USAGE;
     }
     if (options.output.empty()) {
@@ -226,12 +229,13 @@ bool CaptureOneStill(MainWindow& window, CaptureSequence& sequence, const Captur
 
 int main(int argc, char** argv)
 {
+    SetProgramName(PROGRAM);
     StartTimingTraceFromEnvironment();
     TimingMark("main");
     CaptureOptions options;
     std::string error;
     if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
-        std::fprintf(stderr, "%s: %s\n%s", PROGRAM, error.c_str(), Usage().c_str());
+        std::fprintf(stderr, "%s: %s\n%s", PROGRAM, error.c_str(), HELP_HINT);
         return EXIT_USAGE;
     }
     if (options.help) {
@@ -248,7 +252,7 @@ int main(int argc, char** argv)
     CameraChoice choice;
     std::unique_ptr<CameraDriver> camera = CreateChosenCamera(options.camera, GetClock(), &choice, &error);
     if (!camera) {
-        std::fprintf(stderr, "%s: %s\n%s", PROGRAM, error.c_str(), choice.stored ? "" : Usage().c_str());
+        std::fprintf(stderr, "%s: %s\n%s", PROGRAM, error.c_str(), choice.stored ? "" : HELP_HINT);
         return EXIT_USAGE;
     }
 

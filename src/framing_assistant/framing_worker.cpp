@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "framing_assistant/framing_platform.h"
+#include "platform/program_name.h"
 
 FramingWorker::FramingWorker(DetectorFactory factory) : m_Thread(&FramingWorker::Run, this, std::move(factory))
 {
@@ -98,7 +99,7 @@ void FramingWorker::Run(DetectorFactory factory)
     }
     m_Changed.notify_all();
     if (detector == nullptr) {
-        std::fprintf(stderr, "orbel-vistrel: framing assistant off: %s\n", OffReason().c_str());
+        std::fprintf(stderr, "%s: framing assistant off: %s\n", ProgramName(), OffReason().c_str());
         return;
     }
     Analyse(*detector);

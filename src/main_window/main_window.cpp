@@ -9,6 +9,7 @@
 #include "camera_link/camera_link.h"
 #include "camera_link/camera_models.h"
 #include "platform/clock.h"
+#include "platform/program_name.h"
 #include "platform/timing_trace.h"
 #include "platform/whole_file.h"
 #include "station/main_window_ids.h"
@@ -70,7 +71,7 @@ void FillFrameHeader(BitmapInfoHeader& h, uint32_t imageSize, int32_t pelsPerMet
 
 std::string AboutMenuText()
 {
-    return std::string("&Orbel Vistrel Tandor ") + StationVersion();
+    return "&About Orbel Vistrel...";
 }
 
 MainWindow::MainWindow(DialogControls& controls, Notifier& notifier, MainWindowHost& host,
@@ -136,7 +137,7 @@ bool MainWindow::OnInitDialog()
 
     const int up = BringUpCamera(true);
     if (up == 1) {
-        m_Notifier.MessageBox("Failure to start device", "Error 0");
+        m_Notifier.MessageBox(CAMERA_NOT_OPENED_TEXT, APPLICATION_NAME);
         m_Host.ExitProcess(1);
         return false;
     }
@@ -220,7 +221,7 @@ bool MainWindow::SaveWithPosition()
     NoteOperatorPosition();
     const ::Status saved = SaveSettings(m_Settings, m_OperatorLeft, m_OperatorTop);
     if (!saved)
-        std::fprintf(stderr, "orbel-vistrel: %s\n", saved.message.c_str());
+        std::fprintf(stderr, "%s: %s\n", ProgramName(), saved.message.c_str());
     return saved.Ok();
 }
 
@@ -232,7 +233,7 @@ void MainWindow::ReadZoomAndSave()
     if (m_Status.m_CameraLost == 0)  // a camera that is away cannot tell; the last position stays
         ReadZoomPosition(m_Context);
     if (!SaveWithPosition())
-        std::fprintf(stderr, "orbel-vistrel: %s\n", SETTINGS_NOT_SAVED_TEXT);
+        std::fprintf(stderr, "%s: %s\n", ProgramName(), SETTINGS_NOT_SAVED_TEXT);
 }
 
 void MainWindow::OnDeferredSave()
@@ -367,7 +368,7 @@ void MainWindow::ShowPreviewTick()
 
 void MainWindow::CameraGone()
 {
-    std::fprintf(stderr, "orbel-vistrel: the camera stopped answering; looking for it every %d ms\n",
+    std::fprintf(stderr, "%s: the camera stopped answering; looking for it every %d ms\n", ProgramName(),
                  CAMERA_RECONNECT_MS);
     m_Status.m_CameraLost = 1;
     m_Aiming.m_ButtonMoveActive = 0;
@@ -389,7 +390,7 @@ void MainWindow::TryReconnect()
         m_Host.SetTimer(CAMERA_RECONNECT_MS);
         return;
     }
-    std::fprintf(stderr, "orbel-vistrel: the camera is back\n");
+    std::fprintf(stderr, "%s: the camera is back\n", ProgramName());
     ComputeFlashBand(m_Settings.camera, m_Status);
     m_Status.m_CameraLost = 0;
     m_FailedReads = 0;

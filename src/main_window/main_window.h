@@ -151,8 +151,13 @@ constexpr int CAMERA_RECONNECT_MS = 1000;
 // The status line when a badge application registers (the output switches to the clipboard).
 constexpr const char* CLIENT_REGISTERED_STATUS = "A badge application registered: stills now go to the clipboard.";
 
-// Text of the About entry (string 101): the product and the station's version.
+// Text of the About entry of the window menu; the About box shows the version.
 std::string AboutMenuText();
+
+// No camera could be opened at start-up (none there, or held by another program).
+constexpr const char* CAMERA_NOT_OPENED_TEXT =
+    "Failure to start device: no camera could be opened.\nCheck that the camera is connected and not in use "
+    "by another program, then start the station again.";
 
 // The question before the operator closes the station on a still under review, and its answers.
 constexpr const char* CLOSE_IN_REVIEW_TEXT =

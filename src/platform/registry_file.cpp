@@ -24,6 +24,7 @@
 #include <set>
 #include <string>
 
+#include "platform/program_name.h"
 #include "platform/regedit_file.h"
 #include "platform/whole_file.h"
 
@@ -67,7 +68,7 @@ void SayOnce(const std::string& path, const std::string& what, const std::string
 {
     static std::set<std::string> said;
     if (said.insert(what + "\n" + path).second)
-        std::fprintf(stderr, "orbel-vistrel: settings file %s %s\n", path.c_str(), text.c_str());
+        std::fprintf(stderr, "%s: settings file %s %s\n", ProgramName(), path.c_str(), text.c_str());
 }
 
 enum class ReadResult { Ok, Missing, Unreadable, NotAFile, TooLarge };
@@ -135,12 +136,11 @@ void MoveAside(const std::string& path, const std::string& why)
     // Owner-only before it moves: the copy may hold a plain-text password.
     chmod(path.c_str(), 0600);
     if (rename(path.c_str(), aside.c_str()) == 0)
-        std::fprintf(stderr,
-                     "orbel-vistrel: settings file %s could not be read (%s); kept as %s, starting from defaults\n",
-                     path.c_str(), why.c_str(), aside.c_str());
+        std::fprintf(stderr, "%s: settings file %s could not be read (%s); kept as %s, starting from defaults\n",
+                     ProgramName(), path.c_str(), why.c_str(), aside.c_str());
     else
-        std::fprintf(stderr, "orbel-vistrel: settings file %s could not be read (%s) nor moved aside\n", path.c_str(),
-                     why.c_str());
+        std::fprintf(stderr, "%s: settings file %s could not be read (%s) nor moved aside\n", ProgramName(),
+                     path.c_str(), why.c_str());
 }
 
 // A copy that an earlier run moved aside still lies beside `path`.

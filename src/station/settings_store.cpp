@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/default_paths.h"
+#include "platform/program_name.h"
 #include "platform/registry.h"
 #include "station/password.h"
 #include "station/station_constants.h"
@@ -410,9 +411,9 @@ private:
     {
         m_Memory.unusable.insert(name);
         std::fprintf(stderr,
-                     "orbel-vistrel: settings value \"%s\" in %s cannot be used (%s); it is kept in the file, "
+                     "%s: settings value \"%s\" in %s cannot be used (%s); it is kept in the file, "
                      "and the station uses %s\n",
-                     name, RegistryFilePath().c_str(), why.c_str(), used.c_str());
+                     ProgramName(), name, RegistryFilePath().c_str(), why.c_str(), used.c_str());
     }
 
     SettingsMemory& m_Memory;

@@ -26,6 +26,5 @@ constexpr int CropTopFor(int cropHeight)
 constexpr int AUTO_WHITE_BALANCE = 0;
 constexpr int MANUAL_WHITE_BALANCE = 1;
 
-// The caption of message boxes that have no caption of their own: the executable's name, as no
-// title string is defined.
-constexpr const char* APPLICATION_NAME = "orbel-vistrel";
+// The caption of message boxes that have no caption of their own: the product's name.
+constexpr const char* APPLICATION_NAME = "Orbel Vistrel";

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/clock.h"
+#include "platform/program_name.h"
 
 QWidget* QtNotifier::Owner() const
 {
@@ -21,8 +22,7 @@ QWidget* QtNotifier::Owner() const
 
 void QtNotifier::Report(const std::string& text, const std::string& caption) const
 {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    std::fflush(stderr);
+    SayMessageBox(text, caption);
 }
 
 void QtNotifier::Run(QMessageBox& box) const

@@ -13,6 +13,7 @@
 
 #include "camera_link/camera_commands.h"
 #include "camera_link/camera_models.h"
+#include "platform/program_name.h"
 #include "virtual_camera/frame_encoder.h"
 #include "virtual_camera/picture_pipeline.h"
 #include "virtual_camera/ptz_optics.h"
@@ -222,7 +223,7 @@ bool V4l2Camera::Attach()
 void V4l2Camera::ReportError()
 {
     if (m_ReportErrors && !m_LastError.empty() && m_LastError != m_ReportedError)
-        std::fprintf(stderr, "orbel-vistrel: camera: %s\n", m_LastError.c_str());
+        std::fprintf(stderr, "%s: camera: %s\n", ProgramName(), m_LastError.c_str());
     m_ReportedError = m_LastError;
 }
 

@@ -298,6 +298,12 @@ TEST_F(CaptureCommandTest, Failures)
          "\"Capture Type\"=dword:00000000\n",
          1,
          "sends stills to the clipboard; give --output=FILE"},
+        // What the settings store says of a value it cannot use names this program too.
+        {"unusable value beside the clipboard setting",
+         {"--camera=virtual:fps=0"},
+         "\"Capture Type\"=dword:00000000\n\"Brightness\"=dword:00009999\n",
+         1,
+         "orbel-vistrel-capture: settings value \"Brightness\""},
         {"operator names",
          {"--camera=virtual:fps=0"},
          "\"Capture Type\"=dword:00000001\n\"Save File Type\"=dword:00000001\n",
@@ -331,8 +337,12 @@ TEST_F(CaptureCommandTest, Failures)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Run(c.args, c.registry), c.code) << c.what;
-        EXPECT_NE(process->Err().find(c.message), std::string::npos) << c.what << ": " << process->Err();
+        const std::string err = process->Err();
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
         EXPECT_TRUE(process->Out().empty()) << c.what;
+        // Every line names this program, and a usage error points to --help instead of printing it.
+        EXPECT_EQ(err.find("orbel-vistrel:"), std::string::npos) << c.what << ": " << err;
+        EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 4) << c.what << ": " << err;
     }
     EXPECT_FALSE(std::ifstream(folder / "x.jpg").good());
 }

@@ -440,7 +440,7 @@ TEST_F(CaptureSequenceTest, FailedCaptureEndsTheStation)
     sequence->OnCapture();
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(notifier.messages[0].text, "Failure in Capture");
-    EXPECT_EQ(notifier.messages[0].caption, "orbel-vistrel");
+    EXPECT_EQ(notifier.messages[0].caption, "Orbel Vistrel");
     EXPECT_EQ(host.exitCode, 1);
     EXPECT_TRUE(host.ended);
     ASSERT_GE(trace.lines.size(), 2u);

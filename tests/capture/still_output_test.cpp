@@ -335,7 +335,7 @@ TEST_F(StillOutputTest, FailedWrites)
         EXPECT_EQ(OutputStill(StillOf(state), notifier, dialog).cause, Cause::Io);
         ASSERT_EQ(notifier.messages.size(), 1u);
         EXPECT_EQ(notifier.messages[0].text, std::string(text) + "\n" + file + "\nNo such file or directory");
-        EXPECT_EQ(notifier.messages[0].caption, "orbel-vistrel");
+        EXPECT_EQ(notifier.messages[0].caption, "Orbel Vistrel");
         EXPECT_FALSE(ImageIsAllocated(state.still.m_StillBitmap));
         NewStill();
     }

@@ -64,7 +64,7 @@ TEST_F(StationEndToEnd, NoCameraEndsWithCodeOne)
 {
     auto station = Station("virtual:absent", "absent");
     EXPECT_EQ(station->Wait(20000), 1);
-    EXPECT_NE(station->Err().find("Error 0: Failure to start device"), std::string::npos) << station->Err();
+    EXPECT_NE(station->Err().find("orbel-vistrel: Failure to start device"), std::string::npos) << station->Err();
 }
 
 TEST_F(StationEndToEnd, UnsupportedModelEndsWithCodeTwo)
@@ -106,7 +106,7 @@ TEST_F(StationEndToEnd, V4l2CameraNotThereAndTheStoredCamera)
     const std::string missing = "v4l2:device=" + folder / "video0";
     auto named = Station(missing, "named");
     EXPECT_EQ(named->Wait(20000), 1);
-    EXPECT_NE(named->Err().find("Error 0: Failure to start device"), std::string::npos) << named->Err();
+    EXPECT_NE(named->Err().find("orbel-vistrel: Failure to start device"), std::string::npos) << named->Err();
 
     std::vector<std::string> env = Env();
     env.push_back("ORBEL_VISTREL_CAMERA=");
@@ -114,7 +114,7 @@ TEST_F(StationEndToEnd, V4l2CameraNotThereAndTheStoredCamera)
     std::ofstream(Registry()) << header << "\"Camera\"=\"" << missing << "\"\n";
     Process stored({STATION_EXE, "--non-interactive"}, env, folder / "stored");
     EXPECT_EQ(stored.Wait(20000), 1);
-    EXPECT_NE(stored.Err().find("Error 0: Failure to start device"), std::string::npos) << stored.Err();
+    EXPECT_NE(stored.Err().find("orbel-vistrel: Failure to start device"), std::string::npos) << stored.Err();
 
     const std::string bad = header + "\"Camera\"=\"v4l3\"\n";
     std::ofstream(Registry()) << bad;

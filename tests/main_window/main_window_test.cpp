@@ -190,7 +190,7 @@ TEST_F(MainWindowTest, StartUpReachesLive)
     EXPECT_TRUE(notifier.messages.empty());
     EXPECT_EQ(host.exitCode, -1);
     EXPECT_EQ(window->Context().status.m_CameraType, 5);  // the virtual camera's default model
-    EXPECT_EQ(host.aboutText, std::string("&Orbel Vistrel Tandor ") + StationVersion());
+    EXPECT_EQ(host.aboutText, "&About Orbel Vistrel...");
     EXPECT_TRUE(host.visible);
     EXPECT_TRUE(host.topmost);
     EXPECT_EQ(host.timer, 0);  // the first tick as soon as the event loop runs
@@ -337,8 +337,8 @@ TEST_F(MainWindowTest, NoCameraEndsWithCodeOne)
     MainWindow& w = Station("absent");
     EXPECT_FALSE(w.OnInitDialog());
     ASSERT_EQ(notifier.messages.size(), 1u);
-    EXPECT_EQ(notifier.messages[0].text, "Failure to start device");
-    EXPECT_EQ(notifier.messages[0].caption, "Error 0");
+    EXPECT_EQ(notifier.messages[0].text, CAMERA_NOT_OPENED_TEXT);
+    EXPECT_EQ(notifier.messages[0].caption, "Orbel Vistrel");
     EXPECT_EQ(host.exitCode, 1);
     EXPECT_FALSE(host.visible);
 }
@@ -349,7 +349,7 @@ TEST_F(MainWindowTest, UnsupportedModelEndsWithCodeTwo)
     EXPECT_FALSE(w.OnInitDialog());
     ASSERT_FALSE(notifier.messages.empty());
     EXPECT_EQ(notifier.messages.back().text, "Camera not found, Close and restart application ");
-    EXPECT_EQ(notifier.messages.back().caption, "orbel-vistrel");
+    EXPECT_EQ(notifier.messages.back().caption, "Orbel Vistrel");
     EXPECT_EQ(host.exitCode, 2);
     EXPECT_EQ(host.timer, -1);
 }
@@ -581,7 +581,7 @@ TEST_F(MainWindowTest, DamagedSettingsLockTheSheetAndAFailedSaveIsTold)
     w.OnClose();
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(notifier.messages[0].text, SETTINGS_NOT_SAVED_TEXT);
-    EXPECT_EQ(notifier.messages[0].caption, "orbel-vistrel");
+    EXPECT_EQ(notifier.messages[0].caption, "Orbel Vistrel");
     ASSERT_EQ(host.sent.size(), 1u);
     EXPECT_EQ(host.sent[0].second, 0x52Du);
     EXPECT_TRUE(host.ended);

@@ -196,7 +196,7 @@ TEST_F(KestrelDlgTest, EnterNeverClosesEscClosesAndSaves)
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&d, &esc);
     ASSERT_EQ(notifier.questions.size(), 1u);
-    EXPECT_EQ(notifier.questions[0].caption, "orbel-vistrel");
+    EXPECT_EQ(notifier.questions[0].caption, "Orbel Vistrel");
     EXPECT_EQ(notifier.questions[0].no, "Keep Reviewing");
     d.close();
     EXPECT_EQ(notifier.questions.size(), 2u);
