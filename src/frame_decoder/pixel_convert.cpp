@@ -101,6 +101,17 @@ inline PairRgb ConvertPair(const uint8_t* s)
     return ConvertPair(s[0], s[2], s[1], s[3]);
 }
 
+// The pair's six bytes B, G, R, B, G, R (format 2).
+inline void StoreBgrPair(uint8_t* d, const PairRgb& p)
+{
+    d[0] = p.b0;
+    d[1] = p.g0;
+    d[2] = p.r0;
+    d[3] = p.b1;
+    d[4] = p.g1;
+    d[5] = p.r1;
+}
+
 inline void Store565(uint8_t* d, uint8_t r, uint8_t g, uint8_t b)
 {
     const unsigned v = ((r >> 3) << 11) | ((g & 0xFCu) << 3) | (b >> 3);
@@ -130,190 +141,6 @@ void PackMcuBgr(const uint8_t* mcu, uint8_t* out, int stride)
 void PackMcuRgb(const uint8_t* mcu, uint8_t* out, int stride)
 {
     PackMcu24<false>(mcu, out, stride);
-}
-
-// ---- Frame-read conversions ----------------------------------------------------------------
-
-namespace {
-
-using RowConverter = void (*)(uint8_t* d, const uint8_t* s, int pairs);
-
-void ConvertRowFormat2Scalar(uint8_t* d, const uint8_t* s, int pairs)
-{
-    for (int j = 0; j < pairs; ++j, s += 4, d += 6) {
-        const PairRgb p = ConvertPair(s);
-        d[0] = p.b0;
-        d[1] = p.g0;
-        d[2] = p.r0;
-        d[3] = p.b1;
-        d[4] = p.g1;
-        d[5] = p.r1;
-    }
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-
-// Sixteen pixels per step, in exact 32-bit arithmetic: _mm_madd_epi16 forms Y x 1024 plus the
-// chroma terms of each pixel, the shift is arithmetic and the packs clamp to 0..255, so every
-// byte equals the scalar routine's.
-
-// Shuffle masks that interleave 16 B, 16 G and 16 R bytes into 48 bytes B G R B G R ...
-struct InterleaveMasks {
-    alignas(16) int8_t m[3][3][16];  // [output block][channel][byte]
-};
-
-constexpr InterleaveMasks MakeInterleaveMasks()
-{
-    InterleaveMasks masks{};
-    for (int block = 0; block < 3; ++block)
-        for (int channel = 0; channel < 3; ++channel)
-            for (int k = 0; k < 16; ++k) {
-                const int byte = 16 * block + k;
-                masks.m[block][channel][k] = static_cast<int8_t>(byte % 3 == channel ? byte / 3 : -1);
-            }
-    return masks;
-}
-
-constexpr InterleaveMasks INTERLEAVE = MakeInterleaveMasks();
-
-// The same masks twice over, for the two 128-bit halves of an AVX2 register.
-struct InterleaveMasks256 {
-    alignas(32) int8_t m[3][3][32];
-};
-
-constexpr InterleaveMasks256 MakeInterleaveMasks256()
-{
-    InterleaveMasks256 masks{};
-    for (int block = 0; block < 3; ++block)
-        for (int channel = 0; channel < 3; ++channel)
-            for (int k = 0; k < 32; ++k)
-                masks.m[block][channel][k] = INTERLEAVE.m[block][channel][k % 16];
-    return masks;
-}
-
-constexpr InterleaveMasks256 INTERLEAVE_256 = MakeInterleaveMasks256();
-
-__attribute__((target("ssse3"))) void ConvertRowFormat2Ssse3(uint8_t* d, const uint8_t* s, int pairs)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i yMask = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i cbMask = _mm_setr_epi8(1, 5, 9, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i crMask = _mm_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i bias = _mm_set1_epi16(128);
-    const __m128i kB = _mm_set_epi16(1774, 1024, 1774, 1024, 1774, 1024, 1774, 1024);
-    const __m128i kR = _mm_set_epi16(1398, 1024, 1398, 1024, 1398, 1024, 1398, 1024);
-    const __m128i kG = _mm_set_epi16(-716, -342, -716, -342, -716, -342, -716, -342);
-    __m128i mask[3][3];
-    for (int b = 0; b < 3; ++b)
-        for (int c = 0; c < 3; ++c)
-            mask[b][c] = _mm_load_si128(reinterpret_cast<const __m128i*>(INTERLEAVE.m[b][c]));
-
-    // One channel of eight pixels: (a x ka + b x kb) >> 10 per pixel, as 16-bit lanes.
-    auto channel = [](__m128i a, __m128i b, __m128i k, __m128i add) {
-        __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), k);
-        __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), k);
-        lo = _mm_srai_epi32(_mm_add_epi32(lo, _mm_unpacklo_epi16(add, _mm_setzero_si128())), 10);
-        hi = _mm_srai_epi32(_mm_add_epi32(hi, _mm_unpackhi_epi16(add, _mm_setzero_si128())), 10);
-        return _mm_packs_epi32(lo, hi);
-    };
-
-    int j = 0;
-    for (; j + 8 <= pairs; j += 8, s += 32, d += 48) {
-        const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
-        const __m128i y = _mm_unpacklo_epi64(_mm_shuffle_epi8(s0, yMask), _mm_shuffle_epi8(s1, yMask));
-        const __m128i cb = _mm_unpacklo_epi32(_mm_shuffle_epi8(s0, cbMask), _mm_shuffle_epi8(s1, cbMask));
-        const __m128i cr = _mm_unpacklo_epi32(_mm_shuffle_epi8(s0, crMask), _mm_shuffle_epi8(s1, crMask));
-        const __m128i u = _mm_sub_epi16(_mm_unpacklo_epi8(cb, zero), bias);  // pairs 0..7
-        const __m128i v = _mm_sub_epi16(_mm_unpacklo_epi8(cr, zero), bias);
-        __m128i outB[2], outG[2], outR[2];
-        for (int half = 0; half < 2; ++half) {
-            const __m128i yy = half == 0 ? _mm_unpacklo_epi8(y, zero) : _mm_unpackhi_epi8(y, zero);
-            const __m128i uu = half == 0 ? _mm_unpacklo_epi16(u, u) : _mm_unpackhi_epi16(u, u);
-            const __m128i vv = half == 0 ? _mm_unpacklo_epi16(v, v) : _mm_unpackhi_epi16(v, v);
-            outB[half] = channel(yy, uu, kB, zero);
-            outR[half] = channel(yy, vv, kR, zero);
-            // G: Y x 1024 (as Y << 10 added in 32 bits) - 342 u - 716 v.
-            __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(uu, vv), kG);
-            __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(uu, vv), kG);
-            lo = _mm_srai_epi32(_mm_add_epi32(lo, _mm_slli_epi32(_mm_unpacklo_epi16(yy, zero), 10)), 10);
-            hi = _mm_srai_epi32(_mm_add_epi32(hi, _mm_slli_epi32(_mm_unpackhi_epi16(yy, zero), 10)), 10);
-            outG[half] = _mm_packs_epi32(lo, hi);
-        }
-        const __m128i b8 = _mm_packus_epi16(outB[0], outB[1]);
-        const __m128i g8 = _mm_packus_epi16(outG[0], outG[1]);
-        const __m128i r8 = _mm_packus_epi16(outR[0], outR[1]);
-        for (int block = 0; block < 3; ++block) {
-            const __m128i o =
-                _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b8, mask[block][0]), _mm_shuffle_epi8(g8, mask[block][1])),
-                             _mm_shuffle_epi8(r8, mask[block][2]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * block), o);
-        }
-    }
-    ConvertRowFormat2Scalar(d, s, pairs - j);
-}
-
-RowConverter ChooseRowFormat2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") ? ConvertRowFormat2Ssse3 : ConvertRowFormat2Scalar;
-}
-
-#else
-
-RowConverter ChooseRowFormat2()
-{
-    return ConvertRowFormat2Scalar;
-}
-
-#endif
-
-// Chosen once, on first use.
-const RowConverter ROW_FORMAT2 = ChooseRowFormat2();
-
-}  // namespace
-
-void ConvertPackedToFormat2(uint8_t* dest, int width, int height, const uint8_t* source)
-{
-    const int pairs = width / 2;
-    for (int r = 0; r < height; ++r)
-        ROW_FORMAT2(dest + static_cast<size_t>(height - 1 - r) * width * 3, source + static_cast<size_t>(r) * width * 2,
-                    pairs);
-}
-
-void ConvertPackedToFormat2Scalar(uint8_t* dest, int width, int height, const uint8_t* source)
-{
-    const int pairs = width / 2;
-    for (int r = 0; r < height; ++r)
-        ConvertRowFormat2Scalar(dest + static_cast<size_t>(height - 1 - r) * width * 3,
-                                source + static_cast<size_t>(r) * width * 2, pairs);
-}
-
-void ConvertPackedToFormat4(uint8_t* dest, int width, int height, const uint8_t* source)
-{
-    const int pairs = width / 2;
-    for (int r = 0; r < height; ++r) {
-        const uint8_t* s = source + static_cast<size_t>(r) * width * 2;
-        uint8_t* d = dest + static_cast<size_t>(height - 1 - r) * width * 2;
-        for (int j = 0; j < pairs; ++j, s += 4, d += 4) {
-            const PairRgb p = ConvertPair(s);
-            Store565(d, p.r0, p.g0, p.b0);
-            Store565(d + 2, p.r1, p.g1, p.b1);
-        }
-    }
-}
-
-void ConvertPackedToFormat6(uint8_t* dest, int width, int height, const uint8_t* source)
-{
-    const int pairs = width / 2;
-    for (int r = 0; r < height; ++r) {
-        const uint8_t* s = source + static_cast<size_t>(r) * width * 2;
-        uint8_t* d = dest + static_cast<size_t>(height - 1 - r) * width;
-        for (int j = 0; j < pairs; ++j, s += 4, d += 2) {
-            d[0] = s[0];
-            d[1] = s[2];
-        }
-    }
 }
 
 // ---- Planar rows ---------------------------------------------------------------------------
@@ -356,15 +183,8 @@ void PlanarRow24Scalar(uint8_t* o, const uint8_t* y, const uint8_t* cbRow, const
 // The full-range conversion of format 2.
 void PlanarRowFormat2Scalar(uint8_t* o, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int pairs)
 {
-    for (int j = 0; j < pairs; ++j, o += 6) {
-        const PairRgb p = ConvertPair(y[2 * j], y[2 * j + 1], cb[j], cr[j]);
-        o[0] = p.b0;
-        o[1] = p.g0;
-        o[2] = p.r0;
-        o[3] = p.b1;
-        o[4] = p.g1;
-        o[5] = p.r1;
-    }
+    for (int j = 0; j < pairs; ++j, o += 6)
+        StoreBgrPair(o, ConvertPair(y[2 * j], y[2 * j + 1], cb[j], cr[j]));
 }
 
 // Constants of a YCbCr -> RGB conversion: channel = (yMul x (Y - yOffset) + chroma terms) >> 10.
@@ -379,6 +199,42 @@ constexpr RgbConstants FULL_RANGE{0, 1024, 1774, -342, -716, 1398};
 // byte equals the scalar routine's.
 
 #if defined(__x86_64__) || defined(__i386__)
+
+// Shuffle masks that interleave 16 B, 16 G and 16 R bytes into 48 bytes B G R B G R ...
+struct InterleaveMasks {
+    alignas(16) int8_t m[3][3][16];  // [output block][channel][byte]
+};
+
+constexpr InterleaveMasks MakeInterleaveMasks()
+{
+    InterleaveMasks masks{};
+    for (int block = 0; block < 3; ++block)
+        for (int channel = 0; channel < 3; ++channel)
+            for (int k = 0; k < 16; ++k) {
+                const int byte = 16 * block + k;
+                masks.m[block][channel][k] = static_cast<int8_t>(byte % 3 == channel ? byte / 3 : -1);
+            }
+    return masks;
+}
+
+constexpr InterleaveMasks INTERLEAVE = MakeInterleaveMasks();
+
+// The same masks twice over, for the two 128-bit halves of an AVX2 register.
+struct InterleaveMasks256 {
+    alignas(32) int8_t m[3][3][32];
+};
+
+constexpr InterleaveMasks256 MakeInterleaveMasks256()
+{
+    InterleaveMasks256 masks{};
+    for (int block = 0; block < 3; ++block)
+        for (int channel = 0; channel < 3; ++channel)
+            for (int k = 0; k < 32; ++k)
+                masks.m[block][channel][k] = INTERLEAVE.m[block][channel][k % 16];
+    return masks;
+}
+
+constexpr InterleaveMasks256 INTERLEAVE_256 = MakeInterleaveMasks256();
 
 inline int PairConstant(int16_t a, int16_t b)
 {
@@ -433,20 +289,17 @@ struct Rgb16 {
     __m128i b, g, r;
 };
 
-__attribute__((target("ssse3"))) inline Rgb16 ConvertSixteen(const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
-                                                             const RgbConstants& k)
+// `y`: sixteen luma samples; `cb`, `cr`: eight chroma samples each, in their low halves.
+__attribute__((target("ssse3"))) inline Rgb16 ConvertSixteen(__m128i yv, __m128i cb, __m128i cr, const RgbConstants& k)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i kB = _mm_set1_epi32(PairConstant(k.yMul, k.bU));
     const __m128i kR = _mm_set1_epi32(PairConstant(k.yMul, k.rV));
     const __m128i kG = _mm_set1_epi32(PairConstant(k.gU, k.gV));
     const __m128i kY = _mm_set1_epi32(PairConstant(k.yMul, 0));
-    const __m128i yv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
     const __m128i bias = _mm_set1_epi16(128);
-    const __m128i u =
-        _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb)), zero), bias);
-    const __m128i v =
-        _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr)), zero), bias);
+    const __m128i u = _mm_sub_epi16(_mm_unpacklo_epi8(cb, zero), bias);
+    const __m128i v = _mm_sub_epi16(_mm_unpacklo_epi8(cr, zero), bias);
     const __m128i yOffset = _mm_set1_epi16(k.yOffset);
     __m128i b[2], g[2], r[2];
     for (int half = 0; half < 2; ++half) {
@@ -483,7 +336,9 @@ __attribute__((target("ssse3"))) void PlanarRow24Ssse3(uint8_t* o, const uint8_t
 {
     int j = 0;
     for (; j + 8 <= pairs; j += 8, o += 48) {
-        const Rgb16 p = ConvertSixteen(y + 2 * j, cb + j, cr + j, k);
+        const Rgb16 p = ConvertSixteen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * j)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + j)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + j)), k);
         if constexpr (bgr)
             StoreInterleaved(o, p.b, p.g, p.r);
         else
@@ -636,4 +491,100 @@ void ConvertPlanarToFormat2(uint8_t* dest, int width, int height, const uint8_t*
     for (int r = 0; r < height; ++r)
         row(dest + static_cast<size_t>(height - 1 - r) * width * 3, planar + static_cast<size_t>(r) * width,
             cb + static_cast<size_t>(r) * pairs, cr + static_cast<size_t>(r) * pairs, pairs);
+}
+
+// ---- Frame-read conversions ----------------------------------------------------------------
+
+namespace {
+
+using RowConverter = void (*)(uint8_t* d, const uint8_t* s, int pairs);
+
+void ConvertRowFormat2Scalar(uint8_t* d, const uint8_t* s, int pairs)
+{
+    for (int j = 0; j < pairs; ++j, s += 4, d += 6)
+        StoreBgrPair(d, ConvertPair(s));
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// Sixteen pixels per step: the samples of eight packed pairs are gathered and converted as the
+// planar rows convert theirs (full range), so every byte equals the scalar routine's.
+__attribute__((target("ssse3"))) void ConvertRowFormat2Ssse3(uint8_t* d, const uint8_t* s, int pairs)
+{
+    const __m128i yMask = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i cbMask = _mm_setr_epi8(1, 5, 9, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i crMask = _mm_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    int j = 0;
+    for (; j + 8 <= pairs; j += 8, s += 32, d += 48) {
+        const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+        const __m128i y = _mm_unpacklo_epi64(_mm_shuffle_epi8(s0, yMask), _mm_shuffle_epi8(s1, yMask));
+        const __m128i cb = _mm_unpacklo_epi32(_mm_shuffle_epi8(s0, cbMask), _mm_shuffle_epi8(s1, cbMask));
+        const __m128i cr = _mm_unpacklo_epi32(_mm_shuffle_epi8(s0, crMask), _mm_shuffle_epi8(s1, crMask));
+        const Rgb16 p = ConvertSixteen(y, cb, cr, FULL_RANGE);
+        StoreInterleaved(d, p.b, p.g, p.r);
+    }
+    ConvertRowFormat2Scalar(d, s, pairs - j);
+}
+
+RowConverter ChooseRowFormat2()
+{
+    return HasSsse3() ? ConvertRowFormat2Ssse3 : ConvertRowFormat2Scalar;
+}
+
+#else
+
+RowConverter ChooseRowFormat2()
+{
+    return ConvertRowFormat2Scalar;
+}
+
+#endif
+
+// Chosen once, on first use.
+const RowConverter ROW_FORMAT2 = ChooseRowFormat2();
+
+}  // namespace
+
+void ConvertPackedToFormat2(uint8_t* dest, int width, int height, const uint8_t* source)
+{
+    const int pairs = width / 2;
+    for (int r = 0; r < height; ++r)
+        ROW_FORMAT2(dest + static_cast<size_t>(height - 1 - r) * width * 3, source + static_cast<size_t>(r) * width * 2,
+                    pairs);
+}
+
+void ConvertPackedToFormat2Scalar(uint8_t* dest, int width, int height, const uint8_t* source)
+{
+    const int pairs = width / 2;
+    for (int r = 0; r < height; ++r)
+        ConvertRowFormat2Scalar(dest + static_cast<size_t>(height - 1 - r) * width * 3,
+                                source + static_cast<size_t>(r) * width * 2, pairs);
+}
+
+void ConvertPackedToFormat4(uint8_t* dest, int width, int height, const uint8_t* source)
+{
+    const int pairs = width / 2;
+    for (int r = 0; r < height; ++r) {
+        const uint8_t* s = source + static_cast<size_t>(r) * width * 2;
+        uint8_t* d = dest + static_cast<size_t>(height - 1 - r) * width * 2;
+        for (int j = 0; j < pairs; ++j, s += 4, d += 4) {
+            const PairRgb p = ConvertPair(s);
+            Store565(d, p.r0, p.g0, p.b0);
+            Store565(d + 2, p.r1, p.g1, p.b1);
+        }
+    }
+}
+
+void ConvertPackedToFormat6(uint8_t* dest, int width, int height, const uint8_t* source)
+{
+    const int pairs = width / 2;
+    for (int r = 0; r < height; ++r) {
+        const uint8_t* s = source + static_cast<size_t>(r) * width * 2;
+        uint8_t* d = dest + static_cast<size_t>(height - 1 - r) * width;
+        for (int j = 0; j < pairs; ++j, s += 4, d += 2) {
+            d[0] = s[0];
+            d[1] = s[2];
+        }
+    }
 }
