@@ -142,10 +142,10 @@ void IdctDcOnly(int16_t* block, const uint16_t* quantTable)
 namespace {
 
 struct Sse2Lanes {
-    IDCT_LANE_OPERATIONS(__m128i, _mm, si128)
+    SIMD_LANE_OPERATIONS(__m128i, _mm, si128)
 
     // (v + 2^(shift-1)) >> shift, keeping the low 16 bits of each result, in natural lane order.
-    template <int shift, class Sums> static IDCT_INLINE V Descale(Sums v)
+    template <int shift, class Sums> static SIMD_INLINE V Descale(Sums v)
     {
         const __m128i round = _mm_set1_epi32(1 << (shift - 1));
         __m128i lo = _mm_srai_epi32(_mm_add_epi32(v.lo, round), shift);

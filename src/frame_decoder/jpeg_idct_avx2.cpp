@@ -19,12 +19,12 @@
 namespace {
 
 struct Avx2Lanes {
-    IDCT_LANE_OPERATIONS(__m256i, _mm256, si256)
+    SIMD_LANE_OPERATIONS(__m256i, _mm256, si256)
 
     // (v + 2^(shift-1)) >> shift, keeping bits shift..shift+15 of each sum (all that any later
     // step reads) as 16-bit lanes. No pack: the low halves come from v.lo, the high halves from
     // v.hi, so lane j holds result 0, 4, 1, 5, 2, 6, 3, 7 for j = 0..7.
-    template <int shift, class Sums> static IDCT_INLINE V Descale(Sums v)
+    template <int shift, class Sums> static SIMD_INLINE V Descale(Sums v)
     {
         const __m256i round = _mm256_set1_epi32(1 << (shift - 1));
         const __m256i lo = _mm256_srli_epi32(_mm256_add_epi32(v.lo, round), shift);

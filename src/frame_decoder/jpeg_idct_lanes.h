@@ -1,12 +1,16 @@
 // The accurate inverse DCT's constants, and its butterfly, transpose and range limit on vector
 // lanes. The SSE2 routine (jpeg_idct.cpp: eight 16-bit lanes) and the AVX2 one
 // (jpeg_idct_avx2.cpp: sixteen, two blocks side by side, every step within its 128-bit half) run
-// the same steps on a lane set `L` of their own instruction set (IDCT_LANE_OPERATIONS below).
-// Each file defines its lane set in its anonymous namespace, so its instances of these templates are
-// its own, compiled for its own instruction set.
+// the same steps on a lane set `L` of their own instruction set: the operations of
+// SIMD_LANE_OPERATIONS (simd_lanes.h), and Descale<shift>, which rounds the 32-bit sums, shifts
+// them right by `shift` and keeps them as 16-bit lanes, and ORDER (see TwoPasses). Each file
+// defines its lane set in its anonymous namespace, so its instances of these templates are its
+// own, compiled for its own instruction set.
 #pragma once
 
 #include <cstdint>
+
+#include "frame_decoder/simd_lanes.h"
 
 constexpr int IDCT_CONST_BITS = 13;
 constexpr int IDCT_PASS1_BITS = 2;
@@ -24,10 +28,6 @@ constexpr int FIX_2_053119869 = 16819;
 constexpr int FIX_2_562915447 = 20995;
 constexpr int FIX_3_072711026 = 25172;
 
-// The inner loops' helpers are inlined whatever the compiler's heuristics say: a call would cost
-// more than the few instructions of any of them.
-#define IDCT_INLINE inline __attribute__((always_inline))
-
 namespace idct_lanes {
 
 // Products and sums as 32-bit lanes: `lo` from 16-bit lanes 0..3, `hi` from lanes 4..7 (of each
@@ -37,23 +37,23 @@ template <class L> struct Wide {
 };
 
 // a x ca + b x cb per lane, 32-bit; `constants` holds the pair (ca, cb) in every 32-bit lane.
-template <class L> IDCT_INLINE Wide<L> MulAdd(typename L::V a, typename L::V b, typename L::V constants)
+template <class L> SIMD_INLINE Wide<L> MulAdd(typename L::V a, typename L::V b, typename L::V constants)
 {
     return {L::MulAddPairs(L::UnpackLo16(a, b), constants), L::MulAddPairs(L::UnpackHi16(a, b), constants)};
 }
 
-template <class L> IDCT_INLINE Wide<L> Add(Wide<L> a, Wide<L> b)
+template <class L> SIMD_INLINE Wide<L> Add(Wide<L> a, Wide<L> b)
 {
     return {L::Add32(a.lo, b.lo), L::Add32(a.hi, b.hi)};
 }
 
-template <class L> IDCT_INLINE Wide<L> Sub(Wide<L> a, Wide<L> b)
+template <class L> SIMD_INLINE Wide<L> Sub(Wide<L> a, Wide<L> b)
 {
     return {L::Sub32(a.lo, b.lo), L::Sub32(a.hi, b.hi)};
 }
 
 // v << 13 as 32-bit lanes, from 16-bit lanes (sign-extended).
-template <class L> IDCT_INLINE Wide<L> Scale13(typename L::V v)
+template <class L> SIMD_INLINE Wide<L> Scale13(typename L::V v)
 {
     return {L::template ShiftRight32<16 - IDCT_CONST_BITS>(L::UnpackLo16(L::Zero(), v)),
             L::template ShiftRight32<16 - IDCT_CONST_BITS>(L::UnpackHi16(L::Zero(), v))};
@@ -62,7 +62,7 @@ template <class L> IDCT_INLINE Wide<L> Scale13(typename L::V v)
 // The butterfly of one pass on every lane; outputs are 32-bit sums before descaling. A constant
 // multiplication of a 16-bit operand is one half of a pair multiply-add; sums that feed a
 // multiplication are formed with 16-bit wrapping adds, which is the operand truncation itself.
-template <class L> IDCT_INLINE void Butterfly(const typename L::V x[8], Wide<L> out[8])
+template <class L> SIMD_INLINE void Butterfly(const typename L::V x[8], Wide<L> out[8])
 {
     using V = typename L::V;
     // Even part.
@@ -100,7 +100,7 @@ template <class L> IDCT_INLINE void Butterfly(const typename L::V x[8], Wide<L> 
 }
 
 // Transposes the 8 x 8 matrix of 16-bit lanes in r[0..7] (in each 128-bit half).
-template <class L> IDCT_INLINE void Transpose8x8(typename L::V r[8])
+template <class L> SIMD_INLINE void Transpose8x8(typename L::V r[8])
 {
     using V = typename L::V;
     const V a0 = L::UnpackLo16(r[0], r[1]);
@@ -131,7 +131,7 @@ template <class L> IDCT_INLINE void Transpose8x8(typename L::V r[8])
 
 // Range limit of a row result: the table maps a 10-bit index m to clamp(m as a signed 10-bit
 // value + 128, 0, 255), which is what this computes (the clamp is the caller's saturating pack).
-template <class L> IDCT_INLINE typename L::V RangeLimit(typename L::V v)
+template <class L> SIMD_INLINE typename L::V RangeLimit(typename L::V v)
 {
     v = L::template ShiftRight16<6>(L::template ShiftLeft16<6>(v));
     return L::Add16(v, L::Splat16(128));
@@ -140,7 +140,7 @@ template <class L> IDCT_INLINE typename L::V RangeLimit(typename L::V v)
 // Both passes on the dequantised coefficients `x` (vector r holds row r): `rows` gets the output
 // rows as range-limited 16-bit lanes (vector r holds row r), for the caller to pack to bytes.
 // After a descale and a transpose, vector L::ORDER[k] holds column (pass 1) or row (pass 2) k.
-template <class L> IDCT_INLINE void TwoPasses(typename L::V x[8], typename L::V rows[8])
+template <class L> SIMD_INLINE void TwoPasses(typename L::V x[8], typename L::V rows[8])
 {
     using V = typename L::V;
     Wide<L> o[8];
@@ -161,37 +161,3 @@ template <class L> IDCT_INLINE void TwoPasses(typename L::V x[8], typename L::V 
 }
 
 }  // namespace idct_lanes
-
-// The operations of a lane set, as members of the struct that names it: the vector type and the
-// operations the steps above use, on the intrinsics of `prefix` (_mm or _mm256) with `suffix`
-// naming the whole register (si128, si256). MulAddPairs multiplies pairs of 16-bit lanes and adds
-// each pair into 32 bits; Pair(a, b) holds a in the low and b in the high 16 bits of every 32-bit
-// lane. The struct adds what differs between the routines: Descale<shift>, which rounds the
-// 32-bit sums, shifts them right by `shift` and keeps them as 16-bit lanes, and ORDER (see
-// TwoPasses).
-// clang-format off
-#define IDCT_LANE_OPERATIONS(VectorType, prefix, suffix)                                          \
-    using V = VectorType;                                                                         \
-    static IDCT_INLINE V Add16(V a, V b) { return prefix##_add_epi16(a, b); }                     \
-    static IDCT_INLINE V Sub16(V a, V b) { return prefix##_sub_epi16(a, b); }                     \
-    static IDCT_INLINE V Add32(V a, V b) { return prefix##_add_epi32(a, b); }                     \
-    static IDCT_INLINE V Sub32(V a, V b) { return prefix##_sub_epi32(a, b); }                     \
-    static IDCT_INLINE V MulAddPairs(V a, V b) { return prefix##_madd_epi16(a, b); }              \
-    static IDCT_INLINE V UnpackLo16(V a, V b) { return prefix##_unpacklo_epi16(a, b); }           \
-    static IDCT_INLINE V UnpackHi16(V a, V b) { return prefix##_unpackhi_epi16(a, b); }           \
-    static IDCT_INLINE V UnpackLo32(V a, V b) { return prefix##_unpacklo_epi32(a, b); }           \
-    static IDCT_INLINE V UnpackHi32(V a, V b) { return prefix##_unpackhi_epi32(a, b); }           \
-    static IDCT_INLINE V UnpackLo64(V a, V b) { return prefix##_unpacklo_epi64(a, b); }           \
-    static IDCT_INLINE V UnpackHi64(V a, V b) { return prefix##_unpackhi_epi64(a, b); }           \
-    template <int n> static IDCT_INLINE V ShiftRight32(V v) { return prefix##_srai_epi32(v, n); } \
-    template <int n> static IDCT_INLINE V ShiftRight16(V v) { return prefix##_srai_epi16(v, n); } \
-    template <int n> static IDCT_INLINE V ShiftLeft16(V v) { return prefix##_slli_epi16(v, n); }  \
-    static IDCT_INLINE V Splat16(int16_t v) { return prefix##_set1_epi16(v); }                    \
-    static IDCT_INLINE V Zero() { return prefix##_setzero_##suffix(); }                           \
-    static IDCT_INLINE V Pair(int16_t a, int16_t b)                                               \
-    {                                                                                             \
-        return prefix##_set1_epi32(                                                               \
-            static_cast<int>(static_cast<uint16_t>(a) |                                           \
-                             (static_cast<uint32_t>(static_cast<uint16_t>(b)) << 16)));           \
-    }
-// clang-format on
