@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "camera_link/step_calibration.h"
 #include "platform/dialog_controls.h"
 #include "station/station_context.h"
 
 // ---- Correction factors --------------------------------------------------------------------
 
 // The correction tables' length; entry i serves zoom positions around 200 x i.
-constexpr int CORRECTION_ENTRIES = 90;
+constexpr int CORRECTION_ENTRIES = STEP_CALIBRATION_ENTRIES;
 
 // The correction factor (pan/tilt steps per preview pixel) at a zoom position on camera type 4
 // or 5 (any other type uses the type 5 table): entry zoom / 200 in unsigned division, one

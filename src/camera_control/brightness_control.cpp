@@ -40,44 +40,39 @@ void StepFlashLevel(StationContext& context, int delta)
     UpdateSubjectDistance(context);
 }
 
+// One step brighter (+1) or darker (-1): the flash level in flash mode, else the iris by the
+// model's step commands. The older cameras have no darker step: there only the switch to manual
+// iris goes out.
+void StepBrightness(StationContext& context, int direction)
+{
+    if (IrisLocked(context) || CameraGoneSaysSo(context))
+        return;
+    StationContext& s = context;
+    if (s.settings.capture.m_FlashCapture == 1) {
+        StepFlashLevel(context, direction);
+        return;
+    }
+    const CameraModel& model = CameraModelOf(s.status.m_CameraType);
+    if (model.irisSteps) {
+        SendControllerCommand(context.link, direction > 0 ? CMD_BRIGHTER : CMD_DARKER);
+    } else if (model.legacyIris) {
+        if (s.status.m_IrisManual == 0)
+            TakeIrisManual(context);
+        if (direction > 0)
+            SendControllerCommand(context.link, CMD_BRIGHTER_LEGACY);
+    }
+}
+
 }  // namespace
 
 void OnIris(StationContext& context)
 {
-    if (IrisLocked(context) || CameraGoneSaysSo(context))
-        return;
-    StationContext& s = context;
-    if (s.settings.capture.m_FlashCapture == 1) {
-        StepFlashLevel(context, +1);
-        return;
-    }
-    const CameraModel& model = CameraModelOf(s.status.m_CameraType);
-    if (model.irisSteps) {
-        SendControllerCommand(context.link, CMD_BRIGHTER);
-    } else if (model.legacyIris) {
-        if (s.status.m_IrisManual == 0)
-            TakeIrisManual(context);
-        SendControllerCommand(context.link, CMD_BRIGHTER_LEGACY);
-    }
+    StepBrightness(context, +1);
 }
 
 void OnDarker(StationContext& context)
 {
-    if (IrisLocked(context) || CameraGoneSaysSo(context))
-        return;
-    StationContext& s = context;
-    if (s.settings.capture.m_FlashCapture == 1) {
-        StepFlashLevel(context, -1);
-        return;
-    }
-    const CameraModel& model = CameraModelOf(s.status.m_CameraType);
-    if (model.irisSteps) {
-        SendControllerCommand(context.link, CMD_DARKER);
-    } else if (model.legacyIris) {
-        // The older cameras have no darker step: only the switch to manual iris goes out.
-        if (s.status.m_IrisManual == 0)
-            TakeIrisManual(context);
-    }
+    StepBrightness(context, -1);
 }
 
 void OnFlashOff(StationContext& context)

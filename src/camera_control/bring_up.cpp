@@ -133,10 +133,10 @@ void ProgramLiveColor(StationContext& context)
     } else if (s.settings.camera.m_AutoWhite == MANUAL_WHITE_BALANCE) {
         // Settings are any 32-bit values; the parameter keeps the low 16 bits of the sum, so add
         // without signed overflow.
-        const int red =
-            static_cast<int>(static_cast<uint32_t>(s.settings.camera.m_RedPreviewOffset) + static_cast<uint32_t>(s.settings.camera.m_RedLockGain));
-        const int blue =
-            static_cast<int>(static_cast<uint32_t>(s.settings.camera.m_BluePreviewOffset) + static_cast<uint32_t>(s.settings.camera.m_BlueLockGain));
+        const int red = static_cast<int>(static_cast<uint32_t>(s.settings.camera.m_RedPreviewOffset) +
+                                         static_cast<uint32_t>(s.settings.camera.m_RedLockGain));
+        const int blue = static_cast<int>(static_cast<uint32_t>(s.settings.camera.m_BluePreviewOffset) +
+                                          static_cast<uint32_t>(s.settings.camera.m_BlueLockGain));
         // The red gain is sent twice.
         for (int i = 0; i < 2; ++i) {
             SetControllerParameter(context.link, PROP_PARAM1, red);
@@ -155,6 +155,12 @@ void ProgramLiveColor(StationContext& context)
     }
 }
 
+int ApertureCode(int level)
+{
+    const int levels = static_cast<int>(std::size(APERTURE_CODES));
+    return APERTURE_CODES[level >= 0 && level < levels ? level : FALLBACK_APERTURE_LEVEL];
+}
+
 void ProgramPicture(StationContext& context)
 {
     const StationContext& s = context;
@@ -164,9 +170,7 @@ void ProgramPicture(StationContext& context)
     SetControllerParameter(context.link, PROP_PARAM1, s.settings.camera.m_Contrast);
     WaitMs(50);
     SendControllerCommand(context.link, CMD_SET_CONTRAST);
-    const int levels = static_cast<int>(std::size(APERTURE_CODES));
-    const int level = s.settings.camera.m_Aperature >= 0 && s.settings.camera.m_Aperature < levels ? s.settings.camera.m_Aperature : FALLBACK_APERTURE_LEVEL;
-    SetControllerParameter(context.link, PROP_PARAM1, APERTURE_CODES[level]);
+    SetControllerParameter(context.link, PROP_PARAM1, ApertureCode(s.settings.camera.m_Aperature));
     WaitMs(50);
     SendControllerCommand(context.link, CMD_SET_APERTURE);
 }

@@ -38,6 +38,10 @@ void ProgramLiveColor(StationContext& context);
 // Brightness, contrast and aperture.
 void ProgramPicture(StationContext& context);
 
+// The aperture code ProgramPicture sends for an aperture level (0..5); a level without a code is
+// sent as the level the settings store gives an out-of-range value.
+int ApertureCode(int level);
+
 // Zooms to m_ZoomPosition.
 void RestoreZoomPosition(StationContext& context);
 

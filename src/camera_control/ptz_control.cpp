@@ -156,22 +156,22 @@ template <size_t N> void ReissueMovement(CameraLink& link, StationContext& s, co
         }
 }
 
+// The screen direction of an arrow or zoom key.
+struct KeyDirection {
+    PtzKey key;
+    Motion direction;
+};
+constexpr KeyDirection KEY_DIRECTIONS[] = {
+    {PtzKey::Up, TILT_UP},      {PtzKey::Down, TILT_DOWN}, {PtzKey::Left, PAN_LEFT},
+    {PtzKey::Right, PAN_RIGHT}, {PtzKey::ZoomIn, ZOOM_IN}, {PtzKey::ZoomOut, ZOOM_OUT},
+};
+
 Motion KeyMotion(PtzKey key)
 {
-    switch (key) {
-    case PtzKey::Up:
-        return TILT_UP;
-    case PtzKey::Down:
-        return TILT_DOWN;
-    case PtzKey::Left:
-        return PAN_LEFT;
-    case PtzKey::Right:
-        return PAN_RIGHT;
-    case PtzKey::ZoomIn:
-        return ZOOM_IN;
-    default:
-        return ZOOM_OUT;
-    }
+    for (const KeyDirection& k : KEY_DIRECTIONS)
+        if (k.key == key)
+            return k.direction;
+    return ZOOM_OUT;
 }
 
 // ---- Keys ----------------------------------------------------------------------------------

@@ -63,3 +63,33 @@ public:
     }
     virtual void Close(DeviceHandle handle) = 0;
 };
+
+// A driver that hands every operation to another one, which it does not own: what stands in
+// front of a driver starts from here and overrides only what it adds.
+class ForwardingDriver : public CameraDriver {
+public:
+    explicit ForwardingDriver(CameraDriver& target) : m_Target(target) {}
+
+    int FindInterfacePath(const DeviceInterfaceGuid& classGuid, char16_t* path) override
+    {
+        return m_Target.FindInterfacePath(classGuid, path);
+    }
+    DeviceHandle Open(const char16_t* path) override { return m_Target.Open(path); }
+    int IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength, void* output,
+                  uint32_t outputLength, uint32_t* bytesReturned) override
+    {
+        return m_Target.IoControl(handle, code, input, inputLength, output, outputLength, bytesReturned);
+    }
+    int Read(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead) override
+    {
+        return m_Target.Read(handle, buffer, length, bytesRead);
+    }
+    int ReadStream(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead, StreamFrame* kind) override
+    {
+        return m_Target.ReadStream(handle, buffer, length, bytesRead, kind);
+    }
+    void Close(DeviceHandle handle) override { m_Target.Close(handle); }
+
+private:
+    CameraDriver& m_Target;
+};

@@ -265,70 +265,69 @@ void WriteBandBottomUp(const JpegDecoder* decoder, int band, uint8_t* output)
 
 // ---- Entry points --------------------------------------------------------------------------
 
+namespace {
+
+// What each output type needs of the scalar level: its MCU packer, the band writer for its row
+// order, and its pixel size.
+struct OutputTypeRoutines {
+    int outputType;
+    JpegBlockPacker packer;
+    JpegBandWriter bandWriter;
+    int bitsPerPixel;
+};
+constexpr OutputTypeRoutines OUTPUT_TYPES[] = {
+    {JPEG_OUTPUT_YCBYCR, PackMcuYCbYCr, WriteBandTopDown, 16},
+    {JPEG_OUTPUT_CBYCRY, PackMcuCbYCrY, WriteBandTopDown, 16},
+    {JPEG_OUTPUT_BGR, PackMcuBgr, WriteBandBottomUp, 24},
+    {JPEG_OUTPUT_RGB, PackMcuRgb, WriteBandBottomUp, 24},
+};
+
+}  // namespace
+
 int JpegDecoderCreate(JpegDecoder** handle, int outputType, int reserved)
 {
     (void)reserved;
     if (handle == nullptr)
         return JPEG_FAILED;
     *handle = nullptr;
+    const OutputTypeRoutines* routines = nullptr;
+    for (const OutputTypeRoutines& type : OUTPUT_TYPES)
+        if (type.outputType == outputType)
+            routines = &type;
+    if (routines == nullptr)
+        return JPEG_BAD_OUTPUT_TYPE;
     JpegDecoder* d = new (std::nothrow) JpegDecoder{};
     if (d == nullptr)
         return JPEG_FAILED;
     BuildRangeLimitTable();
     d->idct = IdctIslow;
-    switch (outputType) {
-    case JPEG_OUTPUT_YCBYCR:
-        d->packer = PackMcuYCbYCr;
-        d->bandWriter = WriteBandTopDown;
-        d->bitsPerPixel = 16;
-        break;
-    case JPEG_OUTPUT_CBYCRY:
-        d->packer = PackMcuCbYCrY;
-        d->bandWriter = WriteBandTopDown;
-        d->bitsPerPixel = 16;
-        break;
-    case JPEG_OUTPUT_BGR:
-        d->packer = PackMcuBgr;
-        d->bandWriter = WriteBandBottomUp;
-        d->bitsPerPixel = 24;
-        break;
-    case JPEG_OUTPUT_RGB:
-        d->packer = PackMcuRgb;
-        d->bandWriter = WriteBandBottomUp;
-        d->bitsPerPixel = 24;
-        break;
-    default:
-        delete d;
-        return JPEG_BAD_OUTPUT_TYPE;
-    }
+    d->packer = routines->packer;
+    d->bandWriter = routines->bandWriter;
+    d->bitsPerPixel = routines->bitsPerPixel;
     d->outputType = outputType;
     JpegDecoderSetSimdLevel(d, JpegBestSimdLevel());
     *handle = d;
     return JPEG_OK;
 }
 
-int JpegDecodeHeader(JpegDecoder* d, const unsigned char* data, int length, int* width, int* height)
-{
-    if (d == nullptr)
-        return JPEG_FAILED;
-    d->data = data;
-    d->dataLength = length;
-    d->scanHeaderPos = 0;
-    d->headerReady = false;
-    if (data == nullptr || length < 4 || data[0] != 0xFF || data[1] != 0xD8)
-        return JPEG_FAILED;
+namespace {
 
-    // Segments follow each other directly: marker, then a length that counts itself.
+// The segments from the start of image up to and including the scan header: they follow each
+// other directly, a marker, then a length that counts itself. Only a frame header, quantisation
+// tables, the scan header and application or comment segments may come; the scan header ends
+// the walk.
+bool ReadMarkerSegments(JpegDecoder* d, const uint8_t* data, int length)
+{
     int pos = 2;
     bool scanSeen = false;
     while (!scanSeen) {
         if (pos + 4 > length)
-            return JPEG_FAILED;
+            return false;
         const int marker = ReadU16(data + pos);
         const int segPos = pos + 2;
         const int segLength = ReadU16(data + segPos);
         if (segLength < 2 || segPos + segLength > length)
-            return JPEG_FAILED;
+            return false;
         const uint8_t* seg = data + segPos;
         bool ok = true;
         switch (marker) {
@@ -351,31 +350,55 @@ int JpegDecodeHeader(JpegDecoder* d, const unsigned char* data, int length, int*
             break;
         }
         if (!ok)
-            return JPEG_FAILED;
+            return false;
         pos = segPos + segLength;
         if (!scanSeen && pos >= length)
-            return JPEG_FAILED;
+            return false;
     }
-    if (d->width == 0 || d->height == 0)
-        return JPEG_FAILED;  // a scan without any frame header
+    return d->width != 0 && d->height != 0;  // not a scan without any frame header
+}
 
+// The output image's size and row stride; false when the image would not fit in an int.
+bool SetOutputGeometry(JpegDecoder* d)
+{
     const int64_t imageSize = int64_t{d->bitsPerPixel} * d->width * d->height / 8;
     if (imageSize > std::numeric_limits<int>::max())
-        return JPEG_FAILED;
+        return false;
     d->imageSize = static_cast<int>(imageSize);
     d->rowStride = d->bitsPerPixel * d->width / 8;
+    return true;
+}
 
-    // One band of MCUs; grown when a wider frame arrives, never shrunk.
+// One band of MCUs; grown when a wider frame arrives, never shrunk.
+bool ReserveWorkBuffer(JpegDecoder* d)
+{
     const int needed = d->width * 32;
-    if (d->work == nullptr || d->workSize < needed) {
-        delete[] d->work;
-        d->workSize = 0;
-        // 16 spare bytes keep a partial last MCU slot inside the buffer for any width.
-        d->work = new (std::nothrow) uint8_t[static_cast<size_t>(needed) + 16]();
-        if (d->work == nullptr)
-            return JPEG_FAILED;
-        d->workSize = needed;
-    }
+    if (d->work != nullptr && d->workSize >= needed)
+        return true;
+    delete[] d->work;
+    d->workSize = 0;
+    // 16 spare bytes keep a partial last MCU slot inside the buffer for any width.
+    d->work = new (std::nothrow) uint8_t[static_cast<size_t>(needed) + 16]();
+    if (d->work == nullptr)
+        return false;
+    d->workSize = needed;
+    return true;
+}
+
+}  // namespace
+
+int JpegDecodeHeader(JpegDecoder* d, const unsigned char* data, int length, int* width, int* height)
+{
+    if (d == nullptr)
+        return JPEG_FAILED;
+    d->data = data;
+    d->dataLength = length;
+    d->scanHeaderPos = 0;
+    d->headerReady = false;
+    if (data == nullptr || length < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return JPEG_FAILED;
+    if (!ReadMarkerSegments(d, data, length) || !SetOutputGeometry(d) || !ReserveWorkBuffer(d))
+        return JPEG_FAILED;
     if (width != nullptr)
         *width = d->width;
     if (height != nullptr)

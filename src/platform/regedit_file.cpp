@@ -327,36 +327,49 @@ RegEditFile::RegEditFile()
 
 bool RegEditFile::Parse(const std::string& text, const std::string& section, RegEditFile* out, std::string* error)
 {
-    auto fail = [&](const std::string& why) {
-        if (error != nullptr)
-            *error = why;
-        return false;
-    };
     RegEditFile file;
     file.m_Lines.clear();
     std::string decoded;
-    const std::string* source = &text;
+    const std::string* body = &text;
     size_t start = 0;
-    if (text.size() >= 2 && text.compare(0, 2, "\xFF\xFE") == 0) {
-        if (!Utf16LeToUtf8(reinterpret_cast<const uint8_t*>(text.data()) + 2, text.size() - 2, &decoded))
-            return fail("it is not valid UTF-16 text");
-        source = &decoded;
-        file.m_Encoding = Encoding::Utf16LE;
-    } else if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        start = 3;
-        file.m_Encoding = Encoding::Utf8WithMark;
+    std::string why = file.ReadEncoding(text, &decoded, &body, &start);
+    if (why.empty())
+        why = file.ReadLines(SplitLines(*body, start), section);
+    if (!why.empty()) {
+        if (error != nullptr)
+            *error = why;
+        return false;
     }
-    const std::string& body = *source;
-    if (body.find('\0') != std::string::npos)
-        return fail("it contains binary data");
-    const size_t firstEnd = body.find('\n', start);
-    file.m_CrLf = firstEnd != std::string::npos && firstEnd > start && body[firstEnd - 1] == '\r';
+    *out = std::move(file);
+    return true;
+}
 
-    // The lines; the loop below joins continuation lines (a value line ending with a backslash).
-    const std::vector<std::string> raw = SplitLines(body, start);
+std::string RegEditFile::ReadEncoding(const std::string& text, std::string* decoded, const std::string** body,
+                                      size_t* start)
+{
+    if (text.size() >= 2 && text.compare(0, 2, "\xFF\xFE") == 0) {
+        if (!Utf16LeToUtf8(reinterpret_cast<const uint8_t*>(text.data()) + 2, text.size() - 2, decoded))
+            return "it is not valid UTF-16 text";
+        *body = decoded;
+        m_Encoding = Encoding::Utf16LE;
+    } else if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        *start = 3;
+        m_Encoding = Encoding::Utf8WithMark;
+    }
+    const std::string& lines = **body;
+    if (lines.find('\0') != std::string::npos)
+        return "it contains binary data";
+    const size_t firstEnd = lines.find('\n', *start);
+    m_CrLf = firstEnd != std::string::npos && firstEnd > *start && lines[firstEnd - 1] == '\r';
+    return {};
+}
 
+std::string RegEditFile::ReadLines(const std::vector<std::string>& raw, const std::string& section)
+{
+    const std::string noHeader = "it does not start with " + std::string(HEADER) + " or " + HEADER_V5;
     std::string current;
     bool headerSeen = false;
+    // Continuation lines (a value line ending with a backslash) are joined to their line.
     for (size_t i = 0; i < raw.size(); ++i) {
         std::string line = raw[i];
         const std::string trimmed = Trim(line);
@@ -364,17 +377,17 @@ bool RegEditFile::Parse(const std::string& text, const std::string& section, Reg
             if (trimmed.empty())
                 continue;
             if (trimmed != HEADER && trimmed != HEADER_V5)
-                return fail("it does not start with " + std::string(HEADER) + " or " + HEADER_V5);
+                return noHeader;
             headerSeen = true;
-            file.m_Version5 = trimmed == HEADER_V5;
-            file.m_Lines.emplace_back(line);
+            m_Version5 = trimmed == HEADER_V5;
+            m_Lines.emplace_back(line);
             continue;
         }
         if (!trimmed.empty() && trimmed[0] == '[') {
             if (trimmed.back() != ']')
-                return fail("line " + std::to_string(i + 1) + " is not a key");
+                return "line " + std::to_string(i + 1) + " is not a key";
             current = trimmed.substr(1, trimmed.size() - 2);
-            file.m_Lines.emplace_back(line, current);
+            m_Lines.emplace_back(line, current);
             continue;
         }
         Line entry(line, current);
@@ -382,20 +395,17 @@ bool RegEditFile::Parse(const std::string& text, const std::string& section, Reg
             // Another key's line, a comment, a blank line or the key's default value: kept.
             while (!Trim(entry.text).empty() && entry.text.back() == '\\' && i + 1 < raw.size())
                 entry.text += "\n" + raw[++i];
-            file.m_Lines.push_back(entry);
+            m_Lines.push_back(entry);
             continue;
         }
         while (!entry.text.empty() && entry.text.back() == '\\' && i + 1 < raw.size())
             entry.text += "\n" + raw[++i];
-        if (const char* problem = ParseValueLine(entry.text, file.m_Version5, &entry.name, &entry.value, &entry.deleted))
-            return fail("line " + std::to_string(i + 1) + problem);
+        if (const char* problem = ParseValueLine(entry.text, m_Version5, &entry.name, &entry.value, &entry.deleted))
+            return "line " + std::to_string(i + 1) + problem;
         entry.isValue = true;
-        file.m_Lines.push_back(entry);
+        m_Lines.push_back(entry);
     }
-    if (!headerSeen)
-        return fail("it does not start with " + std::string(HEADER) + " or " + HEADER_V5);
-    *out = std::move(file);
-    return true;
+    return headerSeen ? std::string() : noHeader;
 }
 
 bool RegEditFile::Get(const std::string& section, const std::string& name, RegValue* value) const

@@ -52,6 +52,14 @@ private:
     bool m_Version5 = false;  // "Windows Registry Editor Version 5.00": hex texts are UTF-16LE
 
     std::string Render(const std::string& name, const RegValue& value) const;
+
+    // Parse's steps; each gives an empty text when its part reads, else the one-line reason.
+    // The encoding, from the byte-order mark (UTF-16 is decoded into *decoded, and *body then
+    // points there), and the line ends; *start is where the first line begins.
+    std::string ReadEncoding(const std::string& text, std::string* decoded, const std::string** body, size_t* start);
+    // The header line, then every line: key lines, lines kept as they are, and the value lines of
+    // `section`, parsed.
+    std::string ReadLines(const std::vector<std::string>& raw, const std::string& section);
 };
 
 // Escapes a name or text for a quoted REGEDIT4 string (\\ and \").

@@ -243,6 +243,19 @@ struct RegistryKey::Impl {
     int lockFd = -1;        // "<path>.lock", locked from Create to Close
 };
 
+namespace {
+
+// A key before its file is read: where the file is and which section is the key.
+std::unique_ptr<RegistryKey::Impl> NewKeyState(const std::string& subKey)
+{
+    auto impl = std::make_unique<RegistryKey::Impl>();
+    impl->path = RegistryFilePath();
+    impl->section = "HKEY_CURRENT_USER\\" + subKey;
+    return impl;
+}
+
+}  // namespace
+
 RegistryKey::RegistryKey() = default;
 
 RegistryKey::~RegistryKey()
@@ -254,9 +267,7 @@ long RegistryKey::Create(const std::string& subKey)
 {
     Close();
     m_Problem = RegistryProblem::None;
-    auto impl = std::make_unique<Impl>();
-    impl->path = RegistryFilePath();
-    impl->section = "HKEY_CURRENT_USER\\" + subKey;
+    auto impl = NewKeyState(subKey);
     // Held from before the file is read until it is written at Close.
     if (TakeLock(impl->path, &impl->lockFd) == LockResult::Busy) {
         SayOnce(impl->path, "busy",
@@ -313,9 +324,7 @@ long RegistryKey::OpenToRead(const std::string& subKey)
 {
     Close();
     m_Problem = RegistryProblem::None;
-    auto impl = std::make_unique<Impl>();
-    impl->path = RegistryFilePath();
-    impl->section = "HKEY_CURRENT_USER\\" + subKey;
+    auto impl = NewKeyState(subKey);
     impl->lookOnly = true;
     impl->readOnly = true;
     // No leftovers removed, nothing moved aside, nothing said: the load that follows does that.

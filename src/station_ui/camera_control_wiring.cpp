@@ -27,6 +27,17 @@
 
 namespace {
 
+struct PtzKeyBinding {
+    int qtKey;
+    PtzKey key;
+};
+constexpr PtzKeyBinding PTZ_KEYS[] = {
+    {Qt::Key_Shift, PtzKey::Shift},   {Qt::Key_Control, PtzKey::Ctrl},       {Qt::Key_Up, PtzKey::Up},
+    {Qt::Key_Down, PtzKey::Down},     {Qt::Key_Left, PtzKey::Left},          {Qt::Key_Right, PtzKey::Right},
+    {Qt::Key_Plus, PtzKey::ZoomIn},   {Qt::Key_Equal, PtzKey::ZoomIn},       {Qt::Key_PageUp, PtzKey::ZoomIn},
+    {Qt::Key_Minus, PtzKey::ZoomOut}, {Qt::Key_Underscore, PtzKey::ZoomOut}, {Qt::Key_PageDown, PtzKey::ZoomOut},
+};
+
 // The PtzKey of a key event, if the keyboard control handles that key. Zoom in: the keypad's
 // plus, and for keyboards without a keypad the main keyboard's plus (on its own key, or Shift
 // with "=") and "=", and Page Up; zoom out: the keypad's minus, the main keyboard's minus (also
@@ -34,38 +45,12 @@ namespace {
 // zoom) and Page Down.
 bool PtzKeyOf(const QKeyEvent* event, PtzKey* key)
 {
-    switch (event->key()) {
-    case Qt::Key_Shift:
-        *key = PtzKey::Shift;
-        return true;
-    case Qt::Key_Control:
-        *key = PtzKey::Ctrl;
-        return true;
-    case Qt::Key_Up:
-        *key = PtzKey::Up;
-        return true;
-    case Qt::Key_Down:
-        *key = PtzKey::Down;
-        return true;
-    case Qt::Key_Left:
-        *key = PtzKey::Left;
-        return true;
-    case Qt::Key_Right:
-        *key = PtzKey::Right;
-        return true;
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-    case Qt::Key_PageUp:
-        *key = PtzKey::ZoomIn;
-        return true;
-    case Qt::Key_Minus:
-    case Qt::Key_Underscore:
-    case Qt::Key_PageDown:
-        *key = PtzKey::ZoomOut;
-        return true;
-    default:
-        return false;
-    }
+    for (const PtzKeyBinding& binding : PTZ_KEYS)
+        if (event->key() == binding.qtKey) {
+            *key = binding.key;
+            return true;
+        }
+    return false;
 }
 
 // How long a key release is held back to see whether it is half of an auto-repeat (below).

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "camera_control/bring_up.h"
 #include "camera_control/controller_io.h"
 #include "camera_link/camera_commands.h"
 #include "platform/dialog_exchange.h"
@@ -20,8 +21,6 @@ namespace {
 
 // Aperture codes the "Before Capture" up-down sends; indexed by level 0..4.
 constexpr int STEP_APERTURE_CODES[] = {0x90, 0x97, 0x95, 0x93, 0x91};
-// Aperture codes "Page Defaults" sends, the same as the camera bring-up; indexed by level 0..5.
-constexpr int DEFAULT_APERTURE_CODES[] = {0x90, 0x97, 0x96, 0x95, 0x93, 0x91};
 
 // ---- Levels --------------------------------------------------------------------------------
 
@@ -54,8 +53,7 @@ int StepApertureCode(int level)
 
 int DefaultApertureCode(int level)
 {
-    const int levels = static_cast<int>(std::size(DEFAULT_APERTURE_CODES));
-    return DEFAULT_APERTURE_CODES[Within(level, 0, levels - 1) ? level : DEFAULT_APERTURE_FALLBACK];
+    return ApertureCode(level);
 }
 
 // ---- Opening -------------------------------------------------------------------------------
@@ -229,13 +227,15 @@ void AdvancedPage::OnPageDefaults()
     SetControllerParameter(m_Link, PROP_PARAM1, m_Settings.camera.m_Contrast);
     SendControllerCommand(m_Link, CMD_SET_CONTRAST);
 
-    m_Settings.camera.m_Sharpness =
-        Within(m_Settings.camera.m_DefaultSharpness, 0, AFTER_CAPTURE_MAX) ? m_Settings.camera.m_DefaultSharpness : DEFAULT_SHARPNESS_FALLBACK;
+    m_Settings.camera.m_Sharpness = Within(m_Settings.camera.m_DefaultSharpness, 0, AFTER_CAPTURE_MAX)
+                                        ? m_Settings.camera.m_DefaultSharpness
+                                        : DEFAULT_SHARPNESS_FALLBACK;
     m_AfterText = m_Settings.camera.m_Sharpness;
     SetSpinPosition(c, IDC_ADV_AFTER_SPIN, m_Settings.camera.m_Sharpness);
 
-    m_Settings.camera.m_Aperature =
-        Within(m_Settings.camera.m_DefaultAperature, 0, BEFORE_CAPTURE_MAX) ? m_Settings.camera.m_DefaultAperature : DEFAULT_APERTURE_FALLBACK;
+    m_Settings.camera.m_Aperature = Within(m_Settings.camera.m_DefaultAperature, 0, BEFORE_CAPTURE_MAX)
+                                        ? m_Settings.camera.m_DefaultAperature
+                                        : DEFAULT_APERTURE_FALLBACK;
     m_BeforeText = m_Settings.camera.m_Aperature;
     SetSpinPosition(c, IDC_ADV_BEFORE_SPIN, m_Settings.camera.m_Aperature);
     SetControllerParameter(m_Link, PROP_PARAM1, DefaultApertureCode(m_Settings.camera.m_Aperature));

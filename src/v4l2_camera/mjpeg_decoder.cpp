@@ -6,60 +6,15 @@
 
 #include "virtual_camera/jpeg_memory.h"
 
-namespace {
-
-struct ErrorTrap {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-    bool warned;  // a corrupt-data warning in this frame
-};
-
-void OnError(j_common_ptr cinfo)
-{
-    std::longjmp(reinterpret_cast<ErrorTrap*>(cinfo->err)->jump, 1);
-}
-
-// Level -1 is a warning about the data (libjpeg-turbo goes on and fills what is missing); the
-// other levels are trace messages.
-void OnMessage(j_common_ptr cinfo, int level)
-{
-    if (level < 0)
-        reinterpret_cast<ErrorTrap*>(cinfo->err)->warned = true;
-}
-
-}  // namespace
-
-// Created at the first frame; a failed frame aborts it and leaves it ready for the next. All
-// libjpeg calls live in Decode, with no C++ objects that need destruction across the longjmp.
-struct MjpegDecoder::Decompressor {
-    jpeg_decompress_struct cinfo{};
-    ErrorTrap trap{};
-    JpegMemory memory;
-    bool created = false;
-
-    ~Decompressor()
-    {
-        if (created)
-            jpeg_destroy_decompress(&cinfo);
-    }
-
+// Created at the first frame; a failed frame aborts it and leaves it ready for the next.
+struct MjpegDecoder::Decompressor : JpegStreamObject<jpeg_decompress_struct> {
     bool Decode(const uint8_t* data, size_t size, int width, int height, uint8_t* rgb)
     {
         if (setjmp(trap.jump)) {
-            if (created)
-                jpeg_abort_decompress(&cinfo);
-            else
-                jpeg_destroy_decompress(&cinfo);
+            Recover();
             return false;
         }
-        if (!created) {
-            cinfo.err = jpeg_std_error(&trap.mgr);
-            trap.mgr.error_exit = OnError;
-            trap.mgr.emit_message = OnMessage;
-            jpeg_create_decompress(&cinfo);
-            memory.Install(reinterpret_cast<j_common_ptr>(&cinfo));
-            created = true;
-        }
+        CreateOnce();
         trap.warned = false;
         jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
         if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || cinfo.image_width != static_cast<JDIMENSION>(width) ||

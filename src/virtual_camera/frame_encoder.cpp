@@ -14,20 +14,6 @@
 
 namespace {
 
-struct ErrorTrap {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-};
-
-void OnError(j_common_ptr cinfo)
-{
-    std::longjmp(reinterpret_cast<ErrorTrap*>(cinfo->err)->jump, 1);
-}
-
-void OnMessage(j_common_ptr, int)
-{
-}
-
 // The camera's layout on a created compressor: baseline, the standard Huffman tables (which the
 // camera never transmits), ids 1..3, Y sampled 2x1, no restart markers; the quantisation tables
 // given, else those of `quality`.
@@ -73,14 +59,13 @@ void CompressRows(jpeg_compress_struct& cinfo, const uint8_t* rgb, int width)
     jpeg_finish_compress(&cinfo);
 }
 
-// All libjpeg calls live here, with no C++ objects that need destruction across the longjmp.
+// A camera frame without its DHT segments, empty when the encoder fails. All libjpeg calls live
+// here, with no C++ objects that need destruction across the longjmp.
 std::vector<uint8_t> Encode(const uint8_t* rgb, int width, int height, int quality, const FrameQuantTables* tables)
 {
     jpeg_compress_struct cinfo{};
-    ErrorTrap trap{};
-    cinfo.err = jpeg_std_error(&trap.mgr);
-    trap.mgr.error_exit = OnError;
-    trap.mgr.emit_message = OnMessage;
+    JpegErrorTrap trap{};
+    trap.Install(reinterpret_cast<j_common_ptr>(&cinfo));
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     if (setjmp(trap.jump)) {
@@ -95,6 +80,8 @@ std::vector<uint8_t> Encode(const uint8_t* rgb, int width, int height, int quali
     jpeg_destroy_compress(&cinfo);
     std::vector<uint8_t> out(buffer, buffer + size);
     std::free(buffer);
+    if (!StripHuffmanTablesInPlace(out))
+        out.clear();
     return out;
 }
 
@@ -133,42 +120,21 @@ void TermVector(j_compress_ptr cinfo)
 
 // The stream's compressor: created at the first frame, kept (with its memory) until the encoder
 // goes; a failed frame aborts it and leaves it ready for the next.
-struct CameraFrameEncoder::Compressor {
-    jpeg_compress_struct cinfo{};
-    ErrorTrap trap{};
+struct CameraFrameEncoder::Compressor : JpegStreamObject<jpeg_compress_struct> {
     VectorDestination dest{};
-    JpegMemory memory;
-    bool created = false;
-
-    ~Compressor()
-    {
-        if (created)
-            jpeg_destroy_compress(&cinfo);
-    }
 
     // As Encode, into a vector; the vector may grow inside libjpeg's callbacks, and a failure
-    // leaves it valid (its length is then meaningless). All libjpeg calls live here, with no C++
-    // objects that need destruction across the longjmp.
+    // leaves it valid (its length is then meaningless).
     bool Encode(const uint8_t* rgb, int width, int height, const FrameQuantTables& tables, std::vector<uint8_t>* out)
     {
         if (setjmp(trap.jump)) {
-            if (created)
-                jpeg_abort_compress(&cinfo);
-            else
-                jpeg_destroy_compress(&cinfo);
+            Recover();
             return false;
         }
-        if (!created) {
-            cinfo.err = jpeg_std_error(&trap.mgr);
-            trap.mgr.error_exit = OnError;
-            trap.mgr.emit_message = OnMessage;
-            jpeg_create_compress(&cinfo);
-            memory.Install(reinterpret_cast<j_common_ptr>(&cinfo));
-            dest.mgr.init_destination = InitVector;
-            dest.mgr.empty_output_buffer = GrowVector;
-            dest.mgr.term_destination = TermVector;
-            created = true;
-        }
+        CreateOnce();
+        dest.mgr.init_destination = InitVector;
+        dest.mgr.empty_output_buffer = GrowVector;
+        dest.mgr.term_destination = TermVector;
         dest.out = out;
         cinfo.dest = &dest.mgr;
         SetCameraLayout(cinfo, width, height, 0, &tables);
@@ -226,40 +192,19 @@ bool StripHuffmanTablesInPlace(std::vector<uint8_t>& jpeg)
 
 std::vector<uint8_t> EncodeCameraFrame(const uint8_t* rgb, int width, int height, int quality)
 {
-    std::vector<uint8_t> out = Encode(rgb, width, height, quality, nullptr);
-    if (!out.empty() && !StripHuffmanTables(out))
-        out.clear();
-    return out;
+    return Encode(rgb, width, height, quality, nullptr);
 }
 
 std::vector<uint8_t> EncodeCameraFrame(const uint8_t* rgb, int width, int height, const FrameQuantTables& tables)
 {
-    std::vector<uint8_t> out = Encode(rgb, width, height, 0, &tables);
-    if (!out.empty() && !StripHuffmanTables(out))
-        out.clear();
-    return out;
+    return Encode(rgb, width, height, 0, &tables);
 }
 
 bool StripHuffmanTables(std::vector<uint8_t>& jpeg)
 {
-    if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
+    std::vector<uint8_t> stripped = jpeg;  // `jpeg` stays as it was when the data is refused
+    if (!StripHuffmanTablesInPlace(stripped))
         return false;
-    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
-    size_t pos = 2;
-    while (pos + 4 <= jpeg.size()) {
-        const int marker = (jpeg[pos] << 8) | jpeg[pos + 1];
-        const size_t length = (jpeg[pos + 2] << 8) | jpeg[pos + 3];
-        if ((marker & 0xFF00) != 0xFF00 || length < 2 || pos + 2 + length > jpeg.size())
-            return false;
-        if (marker == 0xFFDA) {
-            out.insert(out.end(), jpeg.begin() + static_cast<long>(pos), jpeg.end());
-            jpeg.swap(out);
-            return true;
-        }
-        if (marker != 0xFFC4)
-            out.insert(out.end(), jpeg.begin() + static_cast<long>(pos),
-                       jpeg.begin() + static_cast<long>(pos + 2 + length));
-        pos += 2 + length;
-    }
-    return false;
+    jpeg.swap(stripped);
+    return true;
 }

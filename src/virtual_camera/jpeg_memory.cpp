@@ -1,4 +1,4 @@
-// libjpeg memory kept from image to image.
+// libjpeg memory kept from image to image, and the error trap of the objects that use it.
 #include "virtual_camera/jpeg_memory.h"
 
 #include <algorithm>
@@ -31,7 +31,27 @@ void Fail(j_common_ptr cinfo, int code, int parameter = 0)
     (*cinfo->err->error_exit)(cinfo);
 }
 
+void OnError(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<JpegErrorTrap*>(cinfo->err)->jump, 1);
+}
+
+// Level -1 is a warning about the data (libjpeg-turbo goes on and fills what is missing); the
+// other levels are trace messages.
+void OnMessage(j_common_ptr cinfo, int level)
+{
+    if (level < 0)
+        reinterpret_cast<JpegErrorTrap*>(cinfo->err)->warned = true;
+}
+
 }  // namespace
+
+void JpegErrorTrap::Install(j_common_ptr cinfo)
+{
+    cinfo->err = jpeg_std_error(&mgr);
+    mgr.error_exit = OnError;
+    mgr.emit_message = OnMessage;
+}
 
 JpegMemory::~JpegMemory()
 {

@@ -2,12 +2,16 @@
 // memory manager gives its per-image pool back to malloc after every image and asks again for
 // the next; JpegMemory keeps the blocks and hands the same memory out again, so a stream of
 // images of one size allocates nothing once its first image is done. Virtual arrays (progressive
-// or multi-scan images only) stay with libjpeg's own manager.
+// or multi-scan images only) stay with libjpeg's own manager. JpegStreamObject keeps such an
+// object for a stream, with its memory and an error trap that turns libjpeg's fatal errors into
+// a failed image.
 #pragma once
 
 // jpeglib.h needs size_t and FILE declared first.
+#include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <type_traits>
 #include <vector>
 
 #include <jpeglib.h>
@@ -52,4 +56,60 @@ private:
     void (*m_OwnFreePool)(j_common_ptr, int) = nullptr;
     void (*m_OwnSelfDestruct)(j_common_ptr) = nullptr;
     size_t m_BlocksAllocated = 0;
+};
+
+// libjpeg's error handling for the objects below: a fatal error longjmps to `jump` (libjpeg's own
+// handler would end the process), a corrupt-data warning sets `warned`, and nothing is printed.
+struct JpegErrorTrap {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    bool warned;  // a corrupt-data warning since the owner last cleared it
+
+    // Becomes the error manager of an object about to be created.
+    void Install(j_common_ptr cinfo);
+};
+
+// A libjpeg compressor or decompressor (`Struct`) kept for a stream, with its JpegMemory. The
+// owner's image call sets up `trap.jump` with setjmp and calls Recover() when it lands there: an
+// error aborts the object and leaves it ready for the next image (or, when its creation failed,
+// destroys it so that the next image creates it again). All libjpeg calls of an image live in
+// that one call, with no C++ objects that need destruction across the longjmp.
+template <class Struct> struct JpegStreamObject {
+    Struct cinfo{};
+    JpegErrorTrap trap{};
+    JpegMemory memory;
+    bool created = false;
+
+    JpegStreamObject() = default;
+    JpegStreamObject(const JpegStreamObject&) = delete;
+    JpegStreamObject& operator=(const JpegStreamObject&) = delete;
+    ~JpegStreamObject()
+    {
+        if (created)
+            jpeg_destroy(Common());
+    }
+
+    j_common_ptr Common() { return reinterpret_cast<j_common_ptr>(&cinfo); }
+
+    // Creates the object at the first image.
+    void CreateOnce()
+    {
+        if (created)
+            return;
+        trap.Install(Common());
+        if constexpr (std::is_same_v<Struct, jpeg_compress_struct>)
+            jpeg_create_compress(&cinfo);
+        else
+            jpeg_create_decompress(&cinfo);
+        memory.Install(Common());
+        created = true;
+    }
+
+    void Recover()
+    {
+        if (created)
+            jpeg_abort(Common());
+        else
+            jpeg_destroy(Common());
+    }
 };

@@ -1,40 +1,25 @@
-// Correction-factor tables and the field-of-view curve derived from them.
+// The correction-factor lookup of the virtual head and the field-of-view curve derived from the
+// calibration tables.
 #include "virtual_camera/ptz_optics.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "camera_link/camera_models.h"
+#include "camera_link/step_calibration.h"
 
 namespace {
 
-constexpr int TABLE_ENTRIES = 90;
-constexpr int ZOOM_PER_ENTRY = 200;
+constexpr int TABLE_ENTRIES = STEP_CALIBRATION_ENTRIES;
+constexpr int ZOOM_PER_ENTRY = ZOOM_PER_CALIBRATION_ENTRY;
+constexpr int LAST_NON_ZERO = LAST_CALIBRATED_ENTRY;
 
-// Correction factors (motor steps per preview pixel), indexed by zoom position / 200 as the
-// lookup rule rounds it. Entries 76..89 are 0 in both tables. Entry 12 of the type 4 table is
-// out of the falling order of its neighbours; the lookup uses it as it is.
-constexpr double TYPE5_FACTORS[TABLE_ENTRIES] = {
-    0.9756, 0.9478, 0.9375, 0.9202, 0.909,  0.8875, 0.872,  0.8571, 0.8426, 0.8152, 0.8021, 0.7853, 0.7692,
-    0.7537, 0.7425, 0.7309, 0.7062, 0.6906, 0.6773, 0.6642, 0.647,  0.6351, 0.6218, 0.6097, 0.5938, 0.5827,
-    0.5668, 0.5543, 0.5429, 0.5298, 0.5168, 0.5032, 0.4941, 0.4816, 0.4719, 0.4587, 0.447,  0.4357, 0.4235,
-    0.4109, 0.4009, 0.3926, 0.3791, 0.3703, 0.3579, 0.3496, 0.3381, 0.3278, 0.317,  0.3073, 0.2948, 0.2857,
-    0.2736, 0.2644, 0.2551, 0.2463, 0.2356, 0.2305, 0.224,  0.2144, 0.2067, 0.1994, 0.1927, 0.1808, 0.1736,
-    0.1662, 0.1591, 0.1515, 0.1409, 0.1312, 0.1262, 0.1219, 0.1139, 0.1086, 0.1036, 0.0968,
-};
-constexpr double TYPE4_FACTORS[TABLE_ENTRIES] = {
-    1.4285, 1.4056, 1.3725, 1.3565, 1.3257, 1.3011, 1.2727, 1.2544, 1.228,  1.2069, 1.1824, 1.1589, 1.363,
-    1.1182, 1.0903, 1.0736, 1.0683, 1.046,  1.0162, 1.0,    0.9842, 0.9708, 0.9523, 0.9259, 0.909,  0.8928,
-    0.8695, 0.8474, 0.8296, 0.8119, 0.7983, 0.7786, 0.7582, 0.7441, 0.7305, 0.7042, 0.6944, 0.673,  0.6542,
-    0.6422, 0.625,  0.606,  0.5882, 0.5741, 0.5555, 0.5418, 0.5263, 0.5116, 0.4954, 0.4803, 0.468,  0.4524,
-    0.4385, 0.4285, 0.4109, 0.3964, 0.3864, 0.3738, 0.3619, 0.3493, 0.3389, 0.3255, 0.3153, 0.3043, 0.2941,
-    0.2845, 0.2752, 0.2643, 0.2564, 0.2463, 0.238,  0.2298, 0.2222, 0.2158, 0.2068, 0.2,
-};
-constexpr int LAST_NON_ZERO = 75;
-
+// The head's optics follow the station's calibration tables (step_calibration.h), indexed by
+// zoom position / 200 as the lookup rule rounds it. An entry out of the falling order of its
+// neighbours is used as it is.
 const double* TableOf(int model)
 {
-    return CorrectionTableOf(model) == CorrectionTable::Type4 ? TYPE4_FACTORS : TYPE5_FACTORS;
+    return StepsPerPixelTable(CameraModelOfCode(model).steps);
 }
 
 // Entry i of the non-increasing version of the table (each entry at most its predecessor).

@@ -49,8 +49,8 @@ CameraIdentity IdentityOf(const VirtualCameraOptions& o)
 }  // namespace
 
 VirtualCamera::VirtualCamera(const VirtualCameraOptions& options, Clock& clock)
-    : m_Options(Limited(options)), m_Clock(clock), m_Identity(IdentityOf(m_Options)), m_Controller(m_Options),
-      m_Front(*this, clock)
+    : ForwardingDriver(m_Front), m_Options(Limited(options)), m_Clock(clock), m_Identity(IdentityOf(m_Options)),
+      m_Controller(m_Options), m_Front(*this, clock)
 {
 }
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "camera_front/camera_front.h"
 #include "camera_link/camera_driver.h"
 #include "platform/clock.h"
 #include "virtual_camera/camera_controller.h"
-#include "camera_front/camera_front.h"
 #include "virtual_camera/camera_options.h"
 #include "virtual_camera/picture_pipeline.h"
 #include "virtual_camera/portrait_scene.h"
@@ -28,35 +28,25 @@ constexpr char16_t VIRTUAL_CAMERA_PATH[] = u"\\\\?\\vistrel-virtual-camera#0";
 // packed 4:2:2 frames, with the faults its options choose. All time comes from the Clock it is
 // given (frame pacing sleeps on it; motion follows its NowMs), so it is deterministic under a
 // VirtualClock. One thread drives it; it starts none.
-class VirtualCamera : public CameraDriver, private CameraBack {
+class VirtualCamera : public ForwardingDriver, private CameraBack {
 public:
     // Options outside their limits (camera_options.h) are brought into them.
     VirtualCamera(const VirtualCameraOptions& options, Clock& clock);
 
     // ---- CameraDriver, through the front ----
-    // Fails for another class GUID, a null path, with `absent`, and once unplugged.
-    // With `replug`, the camera is found again once its time has come.
+    // FindInterfacePath fails for another class GUID, a null path, with `absent`, and once
+    // unplugged; with `replug`, the camera is found again once its time has come. Open takes
+    // VIRTUAL_CAMERA_PATH only, one handle at a time: opening while open fails, as does `busy` and
+    // an unplugged camera; the first open powers the camera (the boot time starts). IoControl
+    // carries vendor requests and the information request; anything malformed fails with 1
+    // (README). A read gives one frame, cut to `length`, and fails without waiting unless
+    // streaming is possible. Close closes the handle; any other value is ignored, and registers
+    // and motion carry on.
     int FindInterfacePath(const DeviceInterfaceGuid& classGuid, char16_t* path) override
     {
         CheckReplug();
-        return m_Front.FindInterfacePath(classGuid, path);
+        return ForwardingDriver::FindInterfacePath(classGuid, path);
     }
-    // Opens VIRTUAL_CAMERA_PATH only. One handle at a time: opening while open fails, as does
-    // `busy` and an unplugged camera. The first open powers the camera (the boot time starts).
-    DeviceHandle Open(const char16_t* path) override { return m_Front.Open(path); }
-    // Vendor requests and the information request; anything malformed fails with 1 (README).
-    int IoControl(DeviceHandle handle, uint32_t code, const void* input, uint32_t inputLength, void* output,
-                  uint32_t outputLength, uint32_t* bytesReturned) override
-    {
-        return m_Front.IoControl(handle, code, input, inputLength, output, outputLength, bytesReturned);
-    }
-    // One frame, cut to `length`; fails without waiting unless streaming is possible.
-    int Read(DeviceHandle handle, void* buffer, uint32_t length, uint32_t* bytesRead) override
-    {
-        return m_Front.Read(handle, buffer, length, bytesRead);
-    }
-    // Closes the handle; any other value is ignored. Registers and motion carry on.
-    void Close(DeviceHandle handle) override { m_Front.Close(handle); }
 
     // ---- Inspection, for tests and diagnostics ----
     const VirtualCameraOptions& Options() const { return m_Options; }

@@ -3,9 +3,14 @@
 // manager check the stacking itself).
 #include <QApplication>
 #include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -205,6 +210,56 @@ TEST(WidgetControlsTest, ReachesTheWindowsOwnWidgetsByName)
     controls.Register(ControlName("laterEdit"), later);
     EXPECT_EQ(later->objectName(), "laterEdit");
     EXPECT_EQ(controls.Widget(ControlName("laterEdit")), later);
+}
+
+// A control's text is what its kind of widget shows: a button's, edit's or label's text, a group
+// box's title, an editor's plain text, a spin box's value, any other widget's accessible name. A
+// name without a control reads as empty and takes no text.
+TEST(WidgetControlsTest, TextIsWhatEachKindOfWidgetShows)
+{
+    struct Case {
+        const char* kind;
+        std::function<QWidget*(QWidget*)> make;
+        std::function<QString(QWidget*)> shown;
+        const char* set;
+        const char* read;  // Text() after SetText(set)
+    };
+    const Case cases[] = {
+        {"button", [](QWidget* p) { return new QPushButton(p); },
+         [](QWidget* w) { return static_cast<QPushButton*>(w)->text(); }, "OK", "OK"},
+        {"edit", [](QWidget* p) { return new QLineEdit(p); },
+         [](QWidget* w) { return static_cast<QLineEdit*>(w)->text(); }, "typed", "typed"},
+        {"label", [](QWidget* p) { return new QLabel(p); }, [](QWidget* w) { return static_cast<QLabel*>(w)->text(); },
+         "NA", "NA"},
+        {"group box", [](QWidget* p) { return new QGroupBox(p); },
+         [](QWidget* w) { return static_cast<QGroupBox*>(w)->title(); }, "Flash Brightness", "Flash Brightness"},
+        {"text edit", [](QWidget* p) { return new QTextEdit(p); },
+         [](QWidget* w) { return static_cast<QTextEdit*>(w)->toPlainText(); }, "two\nlines", "two\nlines"},
+        {"plain text edit", [](QWidget* p) { return new QPlainTextEdit(p); },
+         [](QWidget* w) { return static_cast<QPlainTextEdit*>(w)->toPlainText(); }, "plain", "plain"},
+        {"spin box", [](QWidget* p) { return new QSpinBox(p); },
+         [](QWidget* w) { return QString::number(static_cast<QSpinBox*>(w)->value()); }, "42", "42"},
+        {"spin box, no number",
+         [](QWidget* p) {
+             auto* s = new QSpinBox(p);
+             s->setValue(7);
+             return s;
+         },
+         [](QWidget* w) { return QString::number(static_cast<QSpinBox*>(w)->value()); }, "abc", "0"},
+        {"other widget", [](QWidget* p) { return new QWidget(p); }, [](QWidget* w) { return w->accessibleName(); },
+         "preview", "preview"},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        QWidget* widget = c.make(&window);
+        widget->setObjectName("control");
+        WidgetControls controls(&window);
+        controls.SetText(ControlName("control"), c.set);
+        EXPECT_EQ(c.shown(widget).toStdString(), c.read) << c.kind;
+        EXPECT_EQ(controls.Text(ControlName("control")), c.read) << c.kind;
+        controls.SetText(ControlName("missing"), "nothing");
+        EXPECT_EQ(controls.Text(ControlName("missing")), "") << c.kind;
+    }
 }
 
 using StationDialogsTest = StationWindowFixture;

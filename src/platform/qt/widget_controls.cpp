@@ -11,6 +11,31 @@
 #include <QSpinBox>
 #include <QTextEdit>
 
+namespace {
+
+// The property that holds a widget's text: that of the first class in this list the widget is
+// (a spin box's text is its value), else its accessible name.
+struct TextProperty {
+    const QMetaObject* widgetClass;
+    const char* name;
+};
+const TextProperty TEXT_PROPERTIES[] = {
+    {&QAbstractButton::staticMetaObject, "text"}, {&QLineEdit::staticMetaObject, "text"},
+    {&QLabel::staticMetaObject, "text"},          {&QGroupBox::staticMetaObject, "title"},
+    {&QTextEdit::staticMetaObject, "plainText"},  {&QPlainTextEdit::staticMetaObject, "plainText"},
+    {&QSpinBox::staticMetaObject, "value"},
+};
+
+const char* TextPropertyOf(const QWidget* w)
+{
+    for (const TextProperty& property : TEXT_PROPERTIES)
+        if (w->metaObject()->inherits(property.widgetClass))
+            return property.name;
+    return "accessibleName";
+}
+
+}  // namespace
+
 WidgetControls::WidgetControls(QWidget* root)
 {
     // Widgets of another window held by this one (a dialog it owns) are that window's controls,
@@ -80,46 +105,19 @@ void WidgetControls::Raise(ControlName name)
 void WidgetControls::SetText(ControlName name, const std::string& text)
 {
     QWidget* w = Widget(name);
+    if (w == nullptr)
+        return;
     const QString t = QString::fromStdString(text);
-    if (auto* b = qobject_cast<QAbstractButton*>(w))
-        b->setText(t);
-    else if (auto* e = qobject_cast<QLineEdit*>(w))
-        e->setText(t);
-    else if (auto* l = qobject_cast<QLabel*>(w))
-        l->setText(t);
-    else if (auto* g = qobject_cast<QGroupBox*>(w))
-        g->setTitle(t);
-    else if (auto* te = qobject_cast<QTextEdit*>(w))
-        te->setPlainText(t);
-    else if (auto* pe = qobject_cast<QPlainTextEdit*>(w))
-        pe->setPlainText(t);
-    else if (auto* s = qobject_cast<QSpinBox*>(w))
-        s->setValue(t.toInt());
-    else if (w != nullptr)
-        w->setAccessibleName(t);
+    // A spin box takes the text's number (0 for a text that is none).
+    w->setProperty(TextPropertyOf(w), qobject_cast<QSpinBox*>(w) != nullptr ? QVariant(t.toInt()) : QVariant(t));
 }
 
 std::string WidgetControls::Text(ControlName name) const
 {
     const QWidget* w = Widget(name);
-    QString t;
-    if (auto* b = qobject_cast<const QAbstractButton*>(w))
-        t = b->text();
-    else if (auto* e = qobject_cast<const QLineEdit*>(w))
-        t = e->text();
-    else if (auto* l = qobject_cast<const QLabel*>(w))
-        t = l->text();
-    else if (auto* g = qobject_cast<const QGroupBox*>(w))
-        t = g->title();
-    else if (auto* te = qobject_cast<const QTextEdit*>(w))
-        t = te->toPlainText();
-    else if (auto* pe = qobject_cast<const QPlainTextEdit*>(w))
-        t = pe->toPlainText();
-    else if (auto* s = qobject_cast<const QSpinBox*>(w))
-        t = QString::number(s->value());
-    else if (w != nullptr)
-        t = w->accessibleName();
-    return t.toStdString();
+    if (w == nullptr)
+        return {};
+    return w->property(TextPropertyOf(w)).toString().toStdString();
 }
 
 void WidgetControls::SetCheck(ControlName name, bool checked)
