@@ -118,20 +118,24 @@ public:
         return open == std::string::npos || close <= open ? "" : line.substr(open + 1, close - open - 1);
     }
     // The topmost managed window with this title, or "".
-    std::string Find(const std::string& title) const
+    // The topmost window titled `title` other than `except` (message boxes carry the main
+    // window's title).
+    std::string Find(const std::string& title, const std::string& except = "") const
     {
         const std::vector<std::string> ids = Stacking();
         for (auto it = ids.rbegin(); it != ids.rend(); ++it)
-            if (Title(*it) == title)
+            if (*it != except && Title(*it) == title)
                 return *it;
         return "";
     }
-    std::string WaitFor(const std::string& title, int timeoutMs = 15000) const
+    std::string WaitFor(const std::string& title, int timeoutMs = 15000, const std::string& except = "") const
     {
         std::string id;
-        WaitUntil(timeoutMs, [&] { return !(id = Find(title)).empty(); });
+        WaitUntil(timeoutMs, [&] { return !(id = Find(title, except)).empty(); });
         return id;
     }
+    // A message box of the station: titled as its main window, `main`.
+    std::string WaitForBox(const std::string& main) const { return WaitFor("Orbel Vistrel", 15000, main); }
     // Place in the stacking order, bottom first; -1 when not managed.
     int Level(const std::string& id) const
     {
@@ -260,7 +264,7 @@ TEST_F(WindowManagerEndToEnd, DialogsOpenAboveTheWindowThatOpensThem)
     ASSERT_TRUE(WaitUntil(10000, [&] { return x->Level(refused) < 0; }));
 
     x->Keys(name, "Escape");  // cancelled: "The still was not saved"
-    const std::string notSaved = x->WaitFor("orbel-vistrel");
+    const std::string notSaved = x->WaitForBox(main);
     ASSERT_FALSE(notSaved.empty()) << station->Err();
     EXPECT_LT(x->Level(name), 0);
     EXPECT_GT(x->Level(notSaved), x->Level(main));
@@ -313,7 +317,7 @@ TEST_F(WindowManagerEndToEnd, EscOnAReviewAsksFirst)
     x->Keys(main, "Return");  // "&CAPTURE": the still under review
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     x->Keys(main, "Escape");
-    const std::string question = x->WaitFor("orbel-vistrel");
+    const std::string question = x->WaitForBox(main);
     ASSERT_FALSE(question.empty()) << station->Err();
     EXPECT_GT(x->Level(question), x->Level(main));
     x->Keys(question, "Return");  // the default: keep reviewing
@@ -322,7 +326,7 @@ TEST_F(WindowManagerEndToEnd, EscOnAReviewAsksFirst)
     EXPECT_EQ(station->Wait(0), -1) << "the station closed on the default answer";
 
     x->Keys(main, "Escape");
-    const std::string again = x->WaitFor("orbel-vistrel");
+    const std::string again = x->WaitForBox(main);
     ASSERT_FALSE(again.empty()) << station->Err();
     x->Keys(again, "Tab space");  // the other answer: "Discard and Close"
     EXPECT_EQ(station->Wait(CLOSE_MS), 0) << station->Err();
