@@ -247,6 +247,7 @@ void FrameController::Say(const std::string& text)
 {
     m_Message = text;
     m_MessageTimeMs = m_NowMs;
+    m_MessageOverReview = m_Context.window.m_ControlsHidden == 1;
 }
 
 void FrameController::Finish(const std::string& text, bool framed)

@@ -97,6 +97,8 @@ public:
     // What the framing says now ("Framing...", "Framed", a reason), and when it was said.
     const std::string& Message() const { return m_Message; }
     int64_t MessageTimeMs() const { return m_MessageTimeMs; }
+    // The message was said while a still was under review (a "Frame" refused there).
+    bool MessageOverReview() const { return m_MessageOverReview; }
 
 private:
     void Say(const std::string& text);
@@ -116,4 +118,5 @@ private:
     FaceAnalysis m_Previous;    // Settling: the last analysis, to compare with the next
     std::string m_Message;
     int64_t m_MessageTimeMs = 0;
+    bool m_MessageOverReview = false;
 };

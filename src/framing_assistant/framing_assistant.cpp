@@ -84,7 +84,16 @@ std::string FramingAssistant::HintLine() const
 
 void FramingAssistant::HintLineInto(std::string& line) const
 {
+    // The line speaks of the live picture: over a still under review it says only why "Frame",
+    // pressed there, does nothing.
     const int64_t now = GetClock().NowMs();
+    if (m_Context.window.m_ControlsHidden == 1) {
+        if (m_Controller.MessageOverReview() && now - m_Controller.MessageTimeMs() <= FRAME_MESSAGE_MS)
+            line.assign(m_Controller.Message());
+        else
+            line.clear();
+        return;
+    }
     switch (Status()) {
     case AssistantStatus::Off:
         if (m_OffReason.empty())

@@ -75,7 +75,8 @@ public:
     // FRAMING_ANALYSIS_STALE_MS or there is none.
     const FramingVerdict& Verdict() const { return m_Verdict; }
     // The one line under the picture: why the assistant is off, that it is loading, the
-    // countdown, what "Frame" says, or (overlay on) the verdict's hint. Empty when all is well.
+    // countdown, what "Frame" says, or (overlay on) the verdict's hint. Empty when all is well, and
+    // over a still under review.
     std::string HintLine() const;
     // The same line into `line`, reusing its storage: the preview's tick asks for it every frame.
     void HintLineInto(std::string& line) const;

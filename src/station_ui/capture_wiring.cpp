@@ -114,6 +114,7 @@ CaptureSequence* WireCapture(CKestrelDlg& dialog)
                              // Enter presses "&CAPTURE" (the default button) and comes here too.
                              dialog.OnCaptureStarted();
                              sequence->OnCapture();
+                             dialog.ShowFramingHint();  // the live picture's hint goes with it
                          }));
     if (QAbstractButton* b = Button(dialog, IDC_SAVE))
         QObject::connect(b, &QAbstractButton::clicked, &dialog, run([sequence] { sequence->OnSaveStill(); }));

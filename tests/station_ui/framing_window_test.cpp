@@ -128,6 +128,7 @@ TEST_F(FramingWindowTest, CaptureWhenFramedTakesTheStill)
     }
     EXPECT_TRUE(countdownShown);
     EXPECT_EQ(d.Context().window.m_ControlsHidden, 1);  // "Preview Capture" "Yes": the still is under review
+    EXPECT_TRUE(HintText().isEmpty()) << HintText().toStdString();  // no hint over a still under review
 }
 
 // The check box and G switch the overlay; its state is the saved "Framing Overlay".
@@ -180,6 +181,7 @@ TEST_F(FramingWindowTest, StillTakenWhileTheOverlayShowsHasNoOverlay)
         qobject_cast<QPushButton*>(d.Controls().Widget(IDC_CAPTURE))->click();
         QApplication::processEvents();
         EXPECT_EQ(d.Context().window.m_ControlsHidden, 1);  // under review
+        EXPECT_TRUE(HintText().isEmpty()) << HintText().toStdString();  // the live picture's hint is gone
         still.bits.assign(d.Context().window.m_pCaptureBits, d.Context().window.m_pCaptureBits + FRAME_BYTES);
         still.shown = d.Display()->grab().toImage();
         still.clipboard = QApplication::clipboard()->image();
