@@ -22,7 +22,7 @@ void SetProgramName(const char* name)
 
 void SayMessageBox(const std::string& text, const std::string& caption)
 {
-    if (caption.empty() || caption == "Orbel Vistrel")
+    if (caption.empty() || caption == PRODUCT_NAME)
         std::fprintf(stderr, "%s: %s\n", ProgramName(), text.c_str());
     else
         std::fprintf(stderr, "%s: %s: %s\n", ProgramName(), caption.c_str(), text.c_str());

@@ -5,6 +5,9 @@
 
 #include <string>
 
+// The product's name: the caption of the station's own message boxes.
+constexpr const char* PRODUCT_NAME = "Orbel Vistrel";
+
 // "orbel-vistrel" until a program sets another.
 const char* ProgramName();
 void SetProgramName(const char* name);  // `name` must outlive the program's use of it (a literal)

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/messaging/message_wire.h"
+#include "platform/program_name.h"
 
 // The frame geometry of the station.
 constexpr int FRAME_WIDTH = 640;
@@ -27,4 +28,4 @@ constexpr int AUTO_WHITE_BALANCE = 0;
 constexpr int MANUAL_WHITE_BALANCE = 1;
 
 // The caption of message boxes that have no caption of their own: the product's name.
-constexpr const char* APPLICATION_NAME = "Orbel Vistrel";
+constexpr const char* APPLICATION_NAME = PRODUCT_NAME;
