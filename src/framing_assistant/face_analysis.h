@@ -16,6 +16,13 @@ struct FaceAnalysis {
     FacePoint rightEye;
     FacePoint chin;   // the bottom of the chin
     FacePoint crown;  // the top of the head, estimated (see MeasureFace)
+    // The top of the hair on the face's centre line: the upper edge of its topmost row (y is a
+    // row's centre less 0.5). When the hair reaches the frame's top edge, or the wall beside the
+    // head lies outside the frame, it is not seen: then `hairTop` is the frame's top edge (or the
+    // crown, if higher) and the hair may go on above it.
+    bool hairMeasured = false;  // false: nothing is known of the hair (the rules then ignore it)
+    bool hairTopSeen = false;
+    FacePoint hairTop;
 };
 
 // The face's measures from its landmarks and the grey frame they were found in:
@@ -24,7 +31,9 @@ struct FaceAnalysis {
 //   pixels with the detector's box; the pupil does not);
 // - the chin is landmark 8;
 // - the crown lies as far above the eye line as the chin lies below it (on a human head the
-//   eyes are half-way between the chin and the top of the skull), along the same line.
+//   eyes are half-way between the chin and the top of the skull), along the same line;
+// - the top of the hair is where, going up the column above the crown, the head ends and the
+//   wall begins: the first rows that look like the wall beside the head at their own height.
 FaceAnalysis MeasureFace(const FaceLandmarks& landmarks, const GreyFrame& frame);
 
 // A 24-bit bottom-up B, G, R frame (the preview's bitmap) as a top-down grey picture of the same

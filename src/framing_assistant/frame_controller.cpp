@@ -76,9 +76,11 @@ double WantedScale(const FramingVerdict& v, const FramingRules& rules, bool zoom
 {
     if (!zoomAllowed || !v.faceFound || !(v.faceHeight > 0.0))
         return 1.0;
-    const double target = rules.FaceHeightTarget();
+    const double target = v.target.faceHeight;
     const double deadZone = DEAD_ZONE_SHARE * (rules.faceHeightHigh - rules.faceHeightLow) / 2;
-    if (std::fabs(v.faceHeight - target) <= deadZone)
+    const double safety = FACE_HEIGHT_MARGIN / 2;
+    const bool sizeSafe = v.faceHeight >= rules.faceHeightLow + safety && v.faceHeight <= rules.faceHeightHigh - safety;
+    if (std::fabs(v.faceHeight - target) <= deadZone && (sizeSafe || v.target.sizeRuleMissed))
         return 1.0;
     return target / v.faceHeight;
 }
@@ -92,7 +94,7 @@ FramingMove PlanFramingMove(const FramingVerdict& v, const CropRect& crop, const
     const FacePoint eyes = EyeMiddle(v.leftEye, v.rightEye);
     // Where the eye line's middle belongs (pixel centres: the crop's centre column, the target
     // height above the bottom edge).
-    const FacePoint target = {(crop.width - 1) / 2.0, crop.height - 0.5 - rules.EyeLineTarget() * crop.height};
+    const FacePoint target = {(crop.width - 1) / 2.0, crop.height - 0.5 - v.target.eyeLine * crop.height};
     // Magnifying about the optical centre o takes a point p to o + scale (p - o); so before the
     // zoom the eyes must stand at o + (target - o) / scale.
     const FacePoint before = {opticalCentre.x + (target.x - opticalCentre.x) / scale,
@@ -103,9 +105,12 @@ FramingMove PlanFramingMove(const FramingVerdict& v, const CropRect& crop, const
     if (scale == 1.0) {
         const double deadX = DEAD_ZONE_SHARE * rules.centreTolerance * crop.width;
         const double deadY = DEAD_ZONE_SHARE * (rules.eyeLineHigh - rules.eyeLineLow) / 2 * crop.height;
+        const bool eyeLineSafe =
+            v.eyeLine >= rules.eyeLineLow + EYE_LINE_MARGIN / 2 && v.eyeLine <= rules.eyeLineHigh - EYE_LINE_MARGIN / 2;
+        const bool hairSafe = v.hairAboveCrown < 0.0 || v.hairBand >= rules.hairBand + HAIR_BAND_MARGIN / 2;
         if (std::fabs(m.dx) <= deadX)
             m.dx = 0.0;
-        if (std::fabs(m.dy) <= deadY)
+        if (std::fabs(m.dy) <= deadY && eyeLineSafe && hairSafe)
             m.dy = 0.0;
     }
     m.move = m.dx != 0.0 || m.dy != 0.0 || scale != 1.0;

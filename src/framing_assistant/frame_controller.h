@@ -1,9 +1,11 @@
 // "Frame": on a camera with auto positioning, brings the detected face to the crop's target (the
-// eye line and the face's size in the middle of their bands, the face on the centre line) with
-// the camera commands the picture gestures and the zoom use: one relative pan/tilt move sized by
-// the zoom's correction factor, and an absolute zoom. After each move it waits for the camera to
-// settle, checks a new frame and corrects, at most three rounds. Errors inside a dead zone (half
-// of each rule's tolerance around its target) move nothing. With "Lock Zoom" it only centres.
+// eye line and the face's size where FramingTargetFor puts them: the middle of their bands, or
+// lower and smaller so that the whole head fits with room above the hair; the face on the
+// centre line) with the camera commands the picture gestures and the zoom use: one relative
+// pan/tilt move sized by the zoom's correction factor, and an absolute zoom. After each move it
+// waits for the camera to settle, checks a new frame and corrects, at most three rounds. An
+// error inside a dead zone (half of each rule's tolerance around the target) moves nothing while
+// the rules it touches hold. With "Lock Zoom" it only centres.
 // It never moves while a still is under review, and an aiming action of the operator (Cancel)
 // stops the camera at once. It runs on the user-interface thread, driven by the preview's ticks;
 // the analyses come from the worker (framing_worker.h).
@@ -45,13 +47,15 @@ struct FramingMove {
     double scale = 1.0;
 };
 
-// The magnification the face's size asks for: the face height's target over its height now;
-// 1 inside the dead zone and when the zoom may not change.
+// The magnification the face's size asks for: the face height's target (verdict.target) over
+// its height now; 1 inside the dead zone while the size rule holds (or cannot, for the hair),
+// and when the zoom may not change.
 double WantedScale(const FramingVerdict& verdict, const FramingRules& rules, bool zoomAllowed);
 
-// The move that brings the face of `verdict` to the target of `rules` in `crop` when the
+// The move that brings the face of `verdict` to its target (verdict.target) in `crop` when the
 // picture is then magnified `scale` times about `opticalCentre` (preview pixels). At a scale of
-// 1 an axis whose error lies inside its dead zone does not move.
+// 1 an axis whose error lies inside its dead zone does not move while its rules hold (across:
+// the centring; up and down: the eye line and the band above the hair).
 FramingMove PlanFramingMove(const FramingVerdict& verdict, const CropRect& crop, const FramingRules& rules,
                             FacePoint opticalCentre, double scale);
 

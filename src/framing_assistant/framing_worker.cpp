@@ -133,12 +133,11 @@ void FramingWorker::Analyse(FaceDetector& detector)
         const GreyFrame grey{m_Grey.data(), width, height};
         FaceLandmarks landmarks;
         if (detector.FindFace(grey, &landmarks)) {
-            const FaceAnalysis measured = MeasureFace(landmarks, grey);
-            result.faceFound = true;
-            result.leftEye = measured.leftEye;
-            result.rightEye = measured.rightEye;
-            result.chin = measured.chin;
-            result.crown = measured.crown;
+            const uint64_t number = result.frameNumber;
+            const int64_t timeMs = result.frameTimeMs;
+            result = MeasureFace(landmarks, grey);
+            result.frameNumber = number;
+            result.frameTimeMs = timeMs;
         }
         {
             std::lock_guard<std::mutex> lock(m_Mutex);

@@ -270,6 +270,7 @@ constexpr SettingRow SETTINGS[] = {
     Number("Framing Face Height Low",      70,   1,      100,     Framing<&F::m_FramingFaceHeightLow>, FRAMING_ROW),
     Number("Framing Face Height High",     80,   1,      100,     Framing<&F::m_FramingFaceHeightHigh>, FRAMING_ROW),
     Number("Framing Centre Tolerance",     5,    1,      50,      Framing<&F::m_FramingCentreTolerance>, FRAMING_ROW),  // percent of the crop's width
+    Number("Framing Hair Band",            5,    0,      50,      Framing<&F::m_FramingHairBand>, FRAMING_ROW),  // percent of the crop's height
 };
 // clang-format on
 

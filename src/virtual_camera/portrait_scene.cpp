@@ -82,8 +82,11 @@ Rgb Shade(float x, float y)
     if (neck > 0)
         c = Mix(c, Scale(skin, 0.78f), neck);
 
-    // Hair behind and above the face.
-    const float hair = Inside(Ellipse(x, y, 0, -0.22f, 0.48f, 0.6f), 0.03f);
+    // Hair behind and above the face: an oval whose upper half is flattened so that its top is
+    // PORTRAIT_HAIR_TOP.
+    constexpr float HAIR_Y = -0.22f;
+    constexpr float HAIR_UP = HAIR_Y - static_cast<float>(PORTRAIT_HAIR_TOP.y);
+    const float hair = Inside(Ellipse(x, y, 0, HAIR_Y, 0.48f, y < HAIR_Y ? HAIR_UP : 0.6f), 0.03f);
     if (hair > 0)
         c = Mix(c, Scale({58, 40, 28}, 1.0f + 0.2f * Noise(x * 80, y * 20)), hair);
 

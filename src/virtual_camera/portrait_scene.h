@@ -34,9 +34,11 @@ constexpr double PORTRAIT_FACE_HALF_HEIGHT = 0.52;
 // The bottom of the chin: the lowest point of the face oval.
 constexpr PortraitPoint PORTRAIT_CHIN = {PORTRAIT_FACE_CENTRE.x, PORTRAIT_FACE_CENTRE.y + PORTRAIT_FACE_HALF_HEIGHT};
 // The crown, where a badge photograph's chin-to-crown height ends: the top of the skull under
-// the hair (the hair itself reaches 0.16 higher). As on a human head, the eye line lies half-way
-// between the chin and the crown.
+// the hair. As on a human head, the eye line lies half-way between the chin and the crown.
 constexpr PortraitPoint PORTRAIT_CROWN = {PORTRAIT_CHIN.x, 2 * PORTRAIT_LEFT_EYE.y - PORTRAIT_CHIN.y};
+// The top of the hair, above the crown by 7 % of the chin-to-crown height (short hair, about
+// 1.6 cm on a head of 23 cm).
+constexpr PortraitPoint PORTRAIT_HAIR_TOP = {PORTRAIT_CROWN.x, PORTRAIT_CROWN.y - 0.08};
 
 // The canvas the virtual camera renders and moves its view over (the portrait's own design
 // area with a margin of wall around it).

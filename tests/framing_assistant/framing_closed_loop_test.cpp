@@ -68,6 +68,9 @@ protected:
         truth.rightEye = station.Truth(PORTRAIT_RIGHT_EYE);
         truth.chin = station.Truth(PORTRAIT_CHIN);
         truth.crown = station.Truth(PORTRAIT_CROWN);
+        truth.hairMeasured = true;
+        truth.hairTopSeen = true;
+        truth.hairTop = station.Truth(PORTRAIT_HAIR_TOP);
         return JudgeFraming(truth, station.state.settings.capture.Crop(), FramingRulesOf(station.state.settings.framing));
     }
     struct Head {
@@ -106,8 +109,13 @@ const StartCase STARTS[] = {
     {"partly out at the bottom", 14, 0.1, -0.72, 1500, true},         // the chin out
     {"3/4 crop, too small", 14, -0.3, 0.1, 0, false, 356, 475},       // 356 x 475
     {"custom crop, too large", 14, 0.2, 0.0, 4300, false, 400, 300},  // 300 pixels high
+    {"360 x 480, off-centre", 14, 0.45, 0.2, 4300, false, 360, 480},
+    {"360 x 480, too small", 14, 0.0, -0.06, 0, false, 360, 480},
+    {"360 x 480, too large", 14, 0.05, 0.05, 7000, false, 360, 480},
 };
 
+// Within the rules means the whole head too: the portrait's hair keeps a band of at least 5 %
+// of the crop's height above it (TruthVerdict judges the portrait's own top of the hair).
 TEST_F(FramingClosedLoop, FrameEndsWithinTheRules)
 {
     for (const StartCase& c : STARTS) {
@@ -126,18 +134,40 @@ TEST_F(FramingClosedLoop, FrameEndsWithinTheRules)
         ASSERT_TRUE(assistant->Frame()) << assistant->HintLine();
         const int ticks = RunFrame();
         const FramingVerdict truth = TruthVerdict();
-        std::printf("%-26s %d rounds, %d ticks: eye line %.3f, face %.3f, centre %+.3f, message \"%s\"\n", c.what,
-                    assistant->Controller().Rounds(), ticks, truth.eyeLine, truth.faceHeight, truth.centreOffset,
-                    assistant->Controller().Message().c_str());
+        std::printf("%-26s %d rounds, %d ticks: eye line %.3f, face %.3f, centre %+.3f, above the hair %.3f, "
+                    "message \"%s\"\n",
+                    c.what, assistant->Controller().Rounds(), ticks, truth.eyeLine, truth.faceHeight,
+                    truth.centreOffset, truth.hairBand, assistant->Controller().Message().c_str());
         EXPECT_TRUE(assistant->Controller().Framed());
         EXPECT_EQ(assistant->Controller().Message(), FRAMED_TEXT);
         EXPECT_LE(assistant->Controller().Rounds(), FRAME_ROUNDS);
         EXPECT_GE(assistant->Controller().Rounds(), 1);
         EXPECT_TRUE(truth.within);
+        EXPECT_TRUE(truth.sizeOk);
+        EXPECT_GE(truth.hairBand, 0.05);
         EXPECT_TRUE(assistant->Verdict().within);
         EXPECT_EQ(assistant->HintLine(), FRAMED_TEXT);
         TearDown();
     }
+}
+
+// A band above the hair that the size rule cannot leave room for (an administrator's 20 %):
+// the band wins, the face ends smaller than its rule, and "Frame" says why.
+TEST_F(FramingClosedLoop, TheBandAboveTheHairWinsOverTheSizeRule)
+{
+    Start(14, 0.45, 0.2, 4300);
+    station.state.settings.framing.m_FramingHairBand = 20;
+    ASSERT_TRUE(assistant->Frame());
+    RunFrame();
+    const FramingVerdict truth = TruthVerdict();
+    std::printf("face %.3f, above the hair %.3f, message \"%s\"\n", truth.faceHeight, truth.hairBand,
+                assistant->Controller().Message().c_str());
+    EXPECT_GE(truth.hairBand, 0.20);
+    EXPECT_LT(truth.faceHeight, 0.70);
+    EXPECT_TRUE(truth.eyeLineOk);
+    EXPECT_TRUE(truth.centredOk);
+    EXPECT_FALSE(assistant->Controller().Framed());
+    EXPECT_EQ(assistant->Controller().Message(), "Face below the size rule to fit the hair");
 }
 
 // The subject moves while the camera settles after each move: "Frame" checks the new frame and
@@ -151,7 +181,7 @@ TEST_F(FramingClosedLoop, CorrectsOnTheNextFrameAtMostThreeRounds)
     };
     for (const Case c : {Case{1, 2, true}, Case{5, 3, false}}) {
         SCOPED_TRACE(testing::Message() << c.movesOfTheSubject << " moves of the subject");
-        Start(14, 0.45, 0.2, 4300);
+        Start(14, -0.4, -0.3, 4000);  // framed in one round when the subject keeps still
         ASSERT_TRUE(assistant->Frame());
         int moves = 0;
         FramePhase phase = assistant->Controller().Phase();

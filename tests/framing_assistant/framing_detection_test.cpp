@@ -1,5 +1,6 @@
 // The assistant's face measures on the virtual camera's pictures against the portrait's own
-// feature positions: eyes, chin and crown at several pans, tilts and zooms, with flash and dim.
+// feature positions: eyes, chin, crown and the top of the hair at several pans, tilts and zooms,
+// with flash and dim.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -58,9 +59,12 @@ TEST(FramingDetection, EyesChinAndCrownWhereThePortraitHasThem)
                                      distance(a.rightEye, station.Truth(PORTRAIT_RIGHT_EYE)));
         const FacePoint chin = station.Truth(PORTRAIT_CHIN);
         const FacePoint crown = station.Truth(PORTRAIT_CROWN);
-        std::printf("%-20s eye distance %5.1f px; off by: eyes %.1f, chin (%.1f, %.1f), crown (%.1f, %.1f) px\n",
+        const FacePoint hair = station.Truth(PORTRAIT_HAIR_TOP);
+        std::printf("%-20s eye distance %5.1f px; off by: eyes %.1f, chin (%.1f, %.1f), crown (%.1f, %.1f), "
+                    "hair %.1f px%s\n",
                     c.name, distance(station.Truth(PORTRAIT_LEFT_EYE), station.Truth(PORTRAIT_RIGHT_EYE)), eyes,
-                    a.chin.x - chin.x, a.chin.y - chin.y, a.crown.x - crown.x, a.crown.y - crown.y);
+                    a.chin.x - chin.x, a.chin.y - chin.y, a.crown.x - crown.x, a.crown.y - crown.y,
+                    a.hairTop.y - hair.y, a.hairTopSeen ? "" : " (not seen)");
         // Tolerances from what was measured on these pictures (largest seen in brackets): the
         // pupils within 2 pixels (1.9); the chin's height within 6 (5.0, the flash still), its place across within
         // 8 (7.1: the landmark model's chin on a cartoon face); the crown's height, twice the eye
@@ -69,6 +73,13 @@ TEST(FramingDetection, EyesChinAndCrownWhereThePortraitHasThem)
         EXPECT_NEAR(a.chin.y, chin.y, 6.0);
         EXPECT_NEAR(a.chin.x, chin.x, 8.0);
         EXPECT_NEAR(a.crown.y, crown.y, 5.0);
+        // The top of the hair: seen exactly when it is in the frame, and then within 3 pixels.
+        EXPECT_TRUE(a.hairMeasured);
+        EXPECT_EQ(a.hairTopSeen, hair.y > 0.0);
+        if (a.hairTopSeen)
+            EXPECT_NEAR(a.hairTop.y, hair.y, 3.0);
+        else
+            EXPECT_LE(a.hairTop.y, -0.5);
         worst[0] = std::max(worst[0], eyes);
         worst[1] = std::max(worst[1], std::fabs(a.chin.y - chin.y));
         worst[2] = std::max(worst[2], std::fabs(a.chin.x - chin.x));

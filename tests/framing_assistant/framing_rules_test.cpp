@@ -147,6 +147,99 @@ TEST(FramingRules, AdministratorValuesMoveTheEdges)
     EXPECT_EQ(JudgeFraming(FaceIn(crop, 0.60, 0.65, 0.0, 4.0), crop, rules).hint, FramingHint::LevelHead);
 }
 
+// The same face with hair reaching `hairAboveCrown` of its chin-to-crown height above the crown
+// (`seen`: the top of the hair lies inside the frame).
+FaceAnalysis WithHair(FaceAnalysis a, double hairAboveCrown, bool seen = true)
+{
+    const double face = std::hypot(a.chin.x - a.crown.x, a.chin.y - a.crown.y);
+    a.hairMeasured = true;
+    a.hairTopSeen = seen;
+    a.hairTop = {a.crown.x, a.crown.y - hairAboveCrown * face};
+    return a;
+}
+
+// The band above the hair, with the defaults (at least 5 % of the crop's height): held or
+// missed by a little either way, hair whose top is not seen, and hair too tall for the size rule
+// and the band together. Hair the analysis knows nothing of is not judged.
+TEST(FramingRules, TheBandAboveTheHair)
+{
+    struct Case {
+        const char* what;
+        double eyeLine, faceHeight, hairAboveCrown;
+        bool seen;
+        FramingHint hint;
+    };
+    // The top of the hair lies eyeLine + faceHeight x (0.5 + hairAboveCrown) above the bottom.
+    const Case cases[] = {
+        {"short hair, room above", 0.52, 0.72, 0.07, true, FramingHint::None},                  // top at 0.930
+        {"short hair, band just held", 0.539, 0.72, 0.07, true, FramingHint::None},             // 0.9494
+        {"short hair, band just missed", 0.545, 0.72, 0.07, true, FramingHint::RoomAboveHair},  // 0.9554
+        {"in the middle of the bands", 0.60, 0.75, 0.07, true, FramingHint::RoomAboveHair},     // cut off
+        {"no hair, crown near the band", 0.575, 0.74, 0.0, true, FramingHint::None},            // 0.945
+        {"top of the hair not seen", 0.52, 0.72, 0.07, false, FramingHint::RoomAboveHair},
+        {"tall hair on a small face", 0.52, 0.60, 0.5, true, FramingHint::HairTooTall},
+        {"tall hair on a face of the right size", 0.52, 0.72, 0.5, true, FramingHint::RoomAboveHair},
+    };
+    const FramingRules rules;
+    for (const CropRect& crop : CROPS)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << crop.width << " x " << crop.height << ": " << c.what);
+            FaceAnalysis face = WithHair(FaceIn(crop, c.eyeLine, c.faceHeight, 0.0, 0.0), c.hairAboveCrown, c.seen);
+            if (!c.seen)
+                face.hairTop.y = std::min(face.hairTop.y, -0.5);  // at the frame's top edge
+            const FramingVerdict v = JudgeFraming(face, crop, rules);
+            EXPECT_EQ(v.hint, c.hint);
+            EXPECT_EQ(v.within, c.hint == FramingHint::None);
+            if (c.hint == FramingHint::None || c.hint == FramingHint::RoomAboveHair)
+                EXPECT_EQ(v.hairOk, c.hint == FramingHint::None);
+        }
+    // Without a measure of the hair the band is not judged: the middle of the bands is framed.
+    const FramingVerdict unknown = JudgeFraming(FaceIn(CROPS[0], 0.60, 0.75, 0.0, 0.0), CROPS[0], rules);
+    EXPECT_TRUE(unknown.within);
+    EXPECT_TRUE(unknown.hairOk);
+    EXPECT_STREQ(FramingHintText(FramingHint::RoomAboveHair), "Leave room above the hair");
+    EXPECT_STREQ(FramingHintText(FramingHint::HairTooTall), "Face below the size rule to fit the hair");
+}
+
+// Where "Frame" aims, for hair from none to very tall and for the defaults and narrower bands:
+// the middle of the bands while the hair fits there; otherwise inside the bands with the band
+// above the hair held; the size rule given up only for hair that cannot fit at the band's low
+// ends, and then the band above the hair still held.
+TEST(FramingRules, TargetKeepsTheWholeHead)
+{
+    FramingRules narrow;
+    narrow.eyeLineLow = 0.55;
+    narrow.eyeLineHigh = 0.65;
+    narrow.faceHeightLow = 0.65;
+    narrow.faceHeightHigh = 0.70;
+    narrow.hairBand = 0.08;
+    for (const FramingRules& rules : {FramingRules(), narrow}) {
+        const FramingTarget unknown = FramingTargetFor(rules, -1.0);
+        EXPECT_DOUBLE_EQ(unknown.eyeLine, rules.EyeLineMiddle());
+        EXPECT_DOUBLE_EQ(unknown.faceHeight, rules.FaceHeightMiddle());
+        for (double hair = 0.0; hair <= 0.6; hair += 0.01) {
+            SCOPED_TRACE(testing::Message() << "hair " << hair << ", band " << rules.hairBand);
+            const FramingTarget t = FramingTargetFor(rules, hair);
+            const double top = t.eyeLine + t.faceHeight * (0.5 + hair);
+            EXPECT_LE(top, 1.0 - rules.hairBand);
+            EXPECT_GE(t.eyeLine, rules.eyeLineLow);
+            EXPECT_LE(t.eyeLine, rules.eyeLineHigh);
+            EXPECT_LE(t.faceHeight, rules.faceHeightHigh);
+            const double middleTop = rules.EyeLineMiddle() + rules.FaceHeightMiddle() * (0.5 + hair);
+            if (middleTop <= 1.0 - rules.hairBand - 0.02) {
+                EXPECT_DOUBLE_EQ(t.eyeLine, rules.EyeLineMiddle());
+                EXPECT_DOUBLE_EQ(t.faceHeight, rules.FaceHeightMiddle());
+            }
+            const double tightest = rules.eyeLineLow + rules.faceHeightLow * (0.5 + hair);
+            if (tightest > 1.0 - rules.hairBand)
+                EXPECT_TRUE(t.sizeRuleMissed);
+            if (tightest <= 1.0 - rules.hairBand - 0.04)
+                EXPECT_FALSE(t.sizeRuleMissed);
+            EXPECT_EQ(t.sizeRuleMissed, t.faceHeight < rules.faceHeightLow);
+        }
+    }
+}
+
 // The guides in preview pixels: the eye band between 70 % and 50 % of the height above the
 // bottom, the crown and chin bands half the face's allowed heights from the target eye line.
 TEST(FramingRules, GuidesOfACrop)
@@ -161,6 +254,7 @@ TEST(FramingRules, GuidesOfACrop)
     EXPECT_DOUBLE_EQ(g.centreX, 200.0);
     EXPECT_DOUBLE_EQ(g.centreBandLeft, 180.0);
     EXPECT_DOUBLE_EQ(g.centreBandRight, 220.0);
+    EXPECT_DOUBLE_EQ(g.hairLine, 15.0);  // 5 % of 300
 }
 
 }  // namespace

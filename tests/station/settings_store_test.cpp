@@ -155,7 +155,8 @@ TEST_F(SettingsTest, FirstRunWritesTheCompleteSet)
                       "\"Framing Eye Line High\"=dword:00000046\n"
                       "\"Framing Face Height Low\"=dword:00000046\n"
                       "\"Framing Face Height High\"=dword:00000050\n"
-                      "\"Framing Centre Tolerance\"=dword:00000005\n");
+                      "\"Framing Centre Tolerance\"=dword:00000005\n"
+                      "\"Framing Hair Band\"=dword:00000005\n");
     EXPECT_EQ(s.m_Password, "Nada");
     EXPECT_FALSE(PasswordIsSet(s.m_Password));
     EXPECT_EQ(s.placement.m_WindowLeft, 0);
@@ -743,6 +744,8 @@ TEST_F(FramingSettingsLoad, DefaultsAndLimitsAtLoad)
         {"", &FramingSettings::m_FramingCentreTolerance, 5},
         {"\"Framing Centre Tolerance\"=dword:00000032\n", &FramingSettings::m_FramingCentreTolerance, 50},
         {"\"Framing Centre Tolerance\"=dword:00000033\n", &FramingSettings::m_FramingCentreTolerance, 5},
+        {"\"Framing Hair Band\"=dword:00000000\n", &FramingSettings::m_FramingHairBand, 0},
+        {"\"Framing Hair Band\"=dword:00000033\n", &FramingSettings::m_FramingHairBand, 5},
     };
     for (const Case& c : cases) {
         Stored(c.stored);

@@ -78,6 +78,9 @@ void PaintFramingOverlay(QPainter& p, const FramingGuides& g, const FramingVerdi
                t.centreFill);
     p.setPen(t.centreLine);
     p.drawLine(QPointF(g.centreX, 0.0), QPointF(g.centreX, g.height));
+    // The hair stays below this line.
+    p.setPen(t.dashEdge);
+    p.drawLine(QPointF(0.0, g.hairLine), QPointF(g.width, g.hairLine));
     if (v.faceFound) {
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(t.mark);
@@ -90,6 +93,12 @@ void PaintFramingOverlay(QPainter& p, const FramingGuides& g, const FramingVerdi
         const QPointF crown = At(v.crown);
         p.setPen(t.crownMark);
         p.drawLine(crown - QPointF(CHIN_MARK_HALF_WIDTH, 0.0), crown + QPointF(CHIN_MARK_HALF_WIDTH, 0.0));
+        if (v.hairAboveCrown >= 0.0) {
+            // The top of the hair: the edge above its topmost row.
+            const QPointF hair(v.hairTop.x + 0.5, v.hairTop.y + 0.5);
+            p.setPen(t.mark);
+            p.drawLine(hair - QPointF(CHIN_MARK_HALF_WIDTH, 0.0), hair + QPointF(CHIN_MARK_HALF_WIDTH, 0.0));
+        }
     }
     p.restore();
 }
