@@ -80,7 +80,15 @@ double WantedScale(const FramingVerdict& v, const FramingRules& rules, bool zoom
     const double deadZone = DEAD_ZONE_SHARE * (rules.faceHeightHigh - rules.faceHeightLow) / 2;
     const double safety = FACE_HEIGHT_MARGIN / 2;
     const bool sizeSafe = v.faceHeight >= rules.faceHeightLow + safety && v.faceHeight <= rules.faceHeightHigh - safety;
-    if (std::fabs(v.faceHeight - target) <= deadZone && (sizeSafe || v.target.sizeRuleMissed))
+    // A face of this size leaves room above the hair with the eye line still in its band (a
+    // tilt alone gives it).
+    const bool hairFits =
+        HighestEyeLineFor(rules, v.hairAboveCrown, v.faceHeight) >= rules.eyeLineLow + EYE_LINE_MARGIN / 2;
+    if (std::fabs(v.faceHeight - target) <= deadZone && ((sizeSafe && hairFits) || v.target.sizeRuleMissed))
+        return 1.0;
+    // With the top of the hair outside the frame the target rests on a guess of the hair: a face
+    // of a size within its rule keeps it until the next round has seen the hair.
+    if (v.hairAboveCrown >= 0.0 && !v.hairTopSeen && sizeSafe)
         return 1.0;
     return target / v.faceHeight;
 }
@@ -94,7 +102,15 @@ FramingMove PlanFramingMove(const FramingVerdict& v, const CropRect& crop, const
     const FacePoint eyes = EyeMiddle(v.leftEye, v.rightEye);
     // Where the eye line's middle belongs (pixel centres: the crop's centre column, the target
     // height above the bottom edge).
-    const FacePoint target = {(crop.width - 1) / 2.0, crop.height - 0.5 - v.target.eyeLine * crop.height};
+    // Without a zoom the face keeps its size: the eye line then goes no higher than leaves room
+    // above the hair of a face of that size, and no lower than the eye line's band allows to
+    // stop (WantedScale zooms when that is not enough).
+    double eyeLine = v.target.eyeLine;
+    if (scale == 1.0) {
+        const double lowest = std::min(v.target.eyeLine, rules.eyeLineLow + EYE_LINE_MARGIN / 2);
+        eyeLine = std::max(lowest, std::min(eyeLine, HighestEyeLineFor(rules, v.hairAboveCrown, v.faceHeight)));
+    }
+    const FacePoint target = {(crop.width - 1) / 2.0, crop.height - 0.5 - eyeLine * crop.height};
     // Magnifying about the optical centre o takes a point p to o + scale (p - o); so before the
     // zoom the eyes must stand at o + (target - o) / scale.
     const FacePoint before = {opticalCentre.x + (target.x - opticalCentre.x) / scale,

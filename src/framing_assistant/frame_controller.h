@@ -49,7 +49,8 @@ struct FramingMove {
 
 // The magnification the face's size asks for: the face height's target (verdict.target) over
 // its height now; 1 inside the dead zone while the size rule holds (or cannot, for the hair),
-// and when the zoom may not change.
+// while the size rule holds and the top of the hair is not in the picture, and when the zoom
+// may not change.
 double WantedScale(const FramingVerdict& verdict, const FramingRules& rules, bool zoomAllowed);
 
 // The move that brings the face of `verdict` to its target (verdict.target) in `crop` when the

@@ -23,7 +23,7 @@ void FramingAssistant::Judge(int64_t nowMs)
 bool FramingAssistant::OnPreviewFrame(const uint8_t* frameBits)
 {
     const int64_t now = GetClock().NowMs();
-    if (frameBits != nullptr)
+    if (frameBits != nullptr && AnalysisNeeded())
         m_Worker.OfferFrame(frameBits, FRAME_WIDTH, FRAME_HEIGHT, now);
     const FaceAnalysis latest = m_Worker.Latest();
     m_Controller.Tick(now, latest, m_Worker.LastOffered());
@@ -36,6 +36,11 @@ bool FramingAssistant::OnPreviewFrame(const uint8_t* frameBits)
     if (capture)
         OnCaptureStarted();
     return capture;
+}
+
+bool FramingAssistant::AnalysisNeeded() const
+{
+    return OverlayShown() || m_Controller.Active() || m_Countdown.Armed();
 }
 
 bool FramingAssistant::Frame()

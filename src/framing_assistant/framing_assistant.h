@@ -49,9 +49,13 @@ public:
 
     // ---- Every preview tick, after the frame was read -------------------------------------
     // `frameBits`: the preview's 640 x 480 24-bit bottom-up frame (null: no frame this tick).
-    // Hands the frame to the worker, moves "Frame" on and runs the countdown of "Capture when
-    // framed". True when the still is to be taken now (the caller starts the capture).
+    // Hands the frame to the worker while AnalysisNeeded(), moves "Frame" on and runs the
+    // countdown of "Capture when framed". True when the still is to be taken now (the caller
+    // starts the capture).
     bool OnPreviewFrame(const uint8_t* frameBits);
+    // Face analysis costs a good part of a core: it runs only while something shows or uses it,
+    // the overlay and its hints, "Frame" under way, or "Capture when framed" armed.
+    bool AnalysisNeeded() const;
 
     // ---- Operator actions ------------------------------------------------------------------
     // "Frame" (button or key). False when it cannot start; HintLine says why.

@@ -28,21 +28,26 @@ FramingRules FramingRulesOf(const FramingSettings& framing)
     return r;
 }
 
+double HighestEyeLineFor(const FramingRules& rules, double hairAboveCrown, double faceHeight)
+{
+    if (hairAboveCrown < 0.0)
+        return 1.0;
+    // The top of the hair lies eyeLine + faceHeight (1/2 + hairAboveCrown) above the bottom.
+    return 1.0 - rules.hairBand - HAIR_BAND_MARGIN - faceHeight * (0.5 + hairAboveCrown);
+}
+
 FramingTarget FramingTargetFor(const FramingRules& rules, double hairAboveCrown)
 {
     FramingTarget t;
     t.eyeLine = rules.EyeLineMiddle();
     t.faceHeight = rules.FaceHeightMiddle();
-    if (hairAboveCrown < 0.0)
+    if (t.eyeLine <= HighestEyeLineFor(rules, hairAboveCrown, t.faceHeight))
         return t;
-    // The top of the hair lies eyeLine + faceHeight (1/2 + hairAboveCrown) above the bottom.
     const double reach = 0.5 + hairAboveCrown;
     const double highest = 1.0 - rules.hairBand - HAIR_BAND_MARGIN;
-    if (t.eyeLine + t.faceHeight * reach <= highest)
-        return t;
     const double lowestEyeLine = std::min(t.eyeLine, rules.eyeLineLow + EYE_LINE_MARGIN);
-    t.eyeLine = std::max(lowestEyeLine, highest - t.faceHeight * reach);
-    if (t.eyeLine + t.faceHeight * reach <= highest)
+    t.eyeLine = std::max(lowestEyeLine, HighestEyeLineFor(rules, hairAboveCrown, t.faceHeight));
+    if (t.eyeLine <= HighestEyeLineFor(rules, hairAboveCrown, t.faceHeight))
         return t;
     const double smallestFace = std::min(t.faceHeight, rules.faceHeightLow + FACE_HEIGHT_MARGIN);
     t.faceHeight = (highest - t.eyeLine) / reach;
@@ -109,6 +114,7 @@ FramingVerdict JudgeFraming(const FaceAnalysis& a, const CropRect& crop, const F
         v.hairBand = (v.hairTop.y + 0.5) / crop.height;
         v.hairOk = v.hairBand >= rules.hairBand;
         v.hairAboveCrown = std::max(0.0, (v.crown.y - v.hairTop.y) / (v.faceHeight * crop.height));
+        v.hairTopSeen = a.hairTopSeen;
         if (!a.hairTopSeen)
             v.hairAboveCrown = std::max(v.hairAboveCrown, HAIR_ASSUMED_ABOVE_CROWN);
     }

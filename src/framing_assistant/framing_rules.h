@@ -50,6 +50,10 @@ struct FramingTarget {
 // height; negative when nothing is known of the hair (the middle of the bands is the target).
 FramingTarget FramingTargetFor(const FramingRules& rules, double hairAboveCrown);
 
+// The highest eye line at which a face `faceHeight` high keeps a little more than the hair band
+// above its hair (as FramingTargetFor aims); 1 when nothing is known of the hair.
+double HighestEyeLineFor(const FramingRules& rules, double hairAboveCrown, double faceHeight);
+
 // The hint under the picture; None when the face is within the rules.
 enum class FramingHint { None, NoFace, MoveCloser, MoveBack, CentreFace, LevelHead, RoomAboveHair, HairTooTall };
 
@@ -74,7 +78,8 @@ struct FramingVerdict {
     // How far the hair reaches above the crown, share of the chin-to-crown height: at least
     // HAIR_ASSUMED_ABOVE_CROWN when the top of the hair is not seen; -1 when not measured.
     double hairAboveCrown = -1.0;
-    FramingTarget target;  // where "Frame" aims for this face
+    bool hairTopSeen = false;  // the top of the hair lies inside the frame
+    FramingTarget target;      // where "Frame" aims for this face
     // The face in preview pixels.
     FacePoint leftEye;
     FacePoint rightEye;

@@ -1,7 +1,10 @@
 // The framing assistant's worker thread and its one-frame slot.
 #include "framing_assistant/framing_worker.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -131,11 +134,21 @@ void FramingWorker::Analyse(FaceDetector& detector)
         m_Grey.resize(static_cast<size_t>(width) * height);
         GreyFromBottomUpBgr(m_Work.data(), width, height, m_Grey.data());
         const GreyFrame grey{m_Grey.data(), width, height};
-        FaceLandmarks landmarks;
-        if (detector.FindFace(grey, &landmarks)) {
-            const uint64_t number = result.frameNumber;
-            const int64_t timeMs = result.frameTimeMs;
-            result = MeasureFace(landmarks, grey);
+        const uint64_t number = result.frameNumber;
+        const int64_t timeMs = result.frameTimeMs;
+        if (PictureChanged(width, height) || timeMs - m_Detected.frameTimeMs >= FRAMING_REDETECT_MS) {
+            FaceLandmarks landmarks;
+            if (detector.FindFace(grey, &landmarks))
+                result = MeasureFace(landmarks, grey);
+            result.frameNumber = number;
+            result.frameTimeMs = timeMs;
+            m_Detected = result;
+            m_DetectedBlocks.swap(m_Blocks);
+            m_DetectedWidth = width;
+            m_DetectedHeight = height;
+            m_DetectionsRun.fetch_add(1);
+        } else {
+            result = m_Detected;
             result.frameNumber = number;
             result.frameTimeMs = timeMs;
         }
@@ -146,6 +159,40 @@ void FramingWorker::Analyse(FaceDetector& detector)
         m_AnalysesDone.fetch_add(1);
         m_Changed.notify_all();
     }
+}
+
+bool FramingWorker::PictureChanged(int width, int height)
+{
+    constexpr int BX = FRAMING_CHANGE_BLOCKS_X;
+    constexpr int BY = FRAMING_CHANGE_BLOCKS_Y;
+    m_Blocks.assign(static_cast<size_t>(BX) * BY, 0.0);
+    std::array<uint64_t, BX> sums{};
+    for (int by = 0; by < BY; ++by) {
+        const int y0 = by * height / BY;
+        const int y1 = (by + 1) * height / BY;
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* row = m_Grey.data() + static_cast<size_t>(y) * width;
+            for (int bx = 0; bx < BX; ++bx) {
+                const int x1 = (bx + 1) * width / BX;
+                uint64_t sum = 0;
+                for (int x = bx * width / BX; x < x1; ++x)
+                    sum += row[x];
+                sums[bx] += sum;
+            }
+        }
+        for (int bx = 0; bx < BX; ++bx) {
+            const int64_t pixels = static_cast<int64_t>(y1 - y0) * ((bx + 1) * width / BX - bx * width / BX);
+            m_Blocks[static_cast<size_t>(by) * BX + bx] = pixels > 0 ? static_cast<double>(sums[bx]) / pixels : 0.0;
+        }
+    }
+    if (m_Detected.frameNumber == 0 || width != m_DetectedWidth || height != m_DetectedHeight ||
+        m_DetectedBlocks.size() != m_Blocks.size())
+        return true;
+    for (size_t i = 0; i < m_Blocks.size(); ++i)
+        if (std::fabs(m_Blocks[i] - m_DetectedBlocks[i]) >= FRAMING_CHANGE_LEVELS)
+            return true;
+    return false;
 }
 
 FramingWorker::DetectorFactory DlibDetectorFactory(const std::string& modulePath, const std::string& modelPath)

@@ -30,6 +30,17 @@ constexpr int FRAMING_MAX_FRAME_SIDE = 4096;
 // for the overlay and "Frame" to follow the face, and most of a processor left to the rest.
 constexpr int FRAMING_MAX_ANALYSES_PER_SECOND = 15;
 
+// A picture that has not changed since the last one the detector saw is not shown to it again:
+// its analysis is that one's. "Not changed": cut into FRAMING_CHANGE_BLOCKS_X x _Y blocks, no
+// block's mean grey level moved by FRAMING_CHANGE_LEVELS or more. A subject or a camera that
+// moves by one pixel moves some block's mean by several levels; sensor noise, averaged over a
+// block of some 1,600 pixels, by a few hundredths. A scene standing still then costs almost
+// nothing; the detector looks again at least every FRAMING_REDETECT_MS all the same.
+constexpr int FRAMING_CHANGE_BLOCKS_X = 16;
+constexpr int FRAMING_CHANGE_BLOCKS_Y = 12;
+constexpr double FRAMING_CHANGE_LEVELS = 1.0;
+constexpr int64_t FRAMING_REDETECT_MS = 2000;
+
 class FramingWorker {
 public:
     // Makes the detector on the worker thread; a failure (Unavailable, its message the reason)
@@ -59,8 +70,10 @@ public:
 
     // The analysis of the latest frame analysed (frameNumber 0 before the first).
     FaceAnalysis Latest() const;
-    // Analyses finished since the start.
+    // Analyses finished since the start, and how many of them ran the detector (the others were
+    // of a picture unchanged since the detector's last one).
     uint64_t AnalysesDone() const { return m_AnalysesDone.load(); }
+    uint64_t DetectionsRun() const { return m_DetectionsRun.load(); }
     // Blocks until the analysis of frame `frameNumber` or a later one is done, or the
     // assistant is off, at most `timeoutMs` of real time. True when such an analysis is there.
     // For tests and benchmarks; the station itself never waits for the worker.
@@ -72,6 +85,9 @@ public:
 private:
     void Run(DetectorFactory factory);
     void Analyse(FaceDetector& detector);
+    // Worker thread: the block means of the grey picture in m_Grey into m_Blocks; true when they
+    // differ from m_DetectedBlocks (the picture the detector saw last) by the change threshold.
+    bool PictureChanged(int width, int height);
 
     mutable std::mutex m_Mutex;  // guards everything below it up to m_Thread
     mutable std::condition_variable m_Changed;
@@ -90,12 +106,18 @@ private:
     std::atomic<AssistantStatus> m_Status{AssistantStatus::Loading};
     std::atomic<uint64_t> m_LastOffered{0};
     std::atomic<uint64_t> m_AnalysesDone{0};
+    std::atomic<uint64_t> m_DetectionsRun{0};
 
     // User-interface thread only: the frame being copied in.
     std::vector<uint8_t> m_Incoming;
     // Worker thread only.
     std::vector<uint8_t> m_Work;
     std::vector<uint8_t> m_Grey;
+    std::vector<double> m_Blocks;          // the block means of the picture at hand
+    std::vector<double> m_DetectedBlocks;  // and of the picture the detector saw last
+    int m_DetectedWidth = 0;
+    int m_DetectedHeight = 0;
+    FaceAnalysis m_Detected;  // what it found there (frameNumber 0: nothing yet)
     std::thread m_Thread;  // last: it starts once everything above exists
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -113,28 +114,75 @@ void PicturePipeline::Configure(const PictureSettings& s, const uint8_t* toneTab
     }
     m_Saturation = std::clamp(s.colour, 0, 255) * 256 / COLOUR_NEUTRAL;
     const float amplitude = std::clamp(std::isfinite(grain) ? grain : 0.0f, 0.0f, 64.0f);
-    for (int i = 0; i < NOISE_SIZE; ++i)
-        m_Noise[i] = static_cast<int8_t>(std::lround(amplitude * HashNoise(static_cast<uint32_t>(i))));
+    for (int i = 0; i < NOISE_SIZE; ++i) {
+        const auto n = static_cast<int8_t>(std::lround(amplitude * HashNoise(static_cast<uint32_t>(i))));
+        m_Noise[3 * i] = m_Noise[3 * i + 1] = m_Noise[3 * i + 2] = n;
+    }
     m_GrainSeed = grainSeed;
 }
 
-void PicturePipeline::Run(uint8_t* rgb, int width, int height) const
+void PicturePipeline::Run(uint8_t* rgb, int width, int height, bool sameScene)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    if (!sameScene || width != m_TonedWidth || height != m_TonedHeight || m_Saturation != m_TonedSaturation ||
+        std::memcmp(m_Lut, m_TonedLut, sizeof m_Lut) != 0)
+        Tone(rgb, width, height);
+    Grain(rgb, width, height);
+}
+
+void PicturePipeline::Tone(const uint8_t* rgb, int width, int height)
 {
     const int sat = m_Saturation;
+    m_Toned.resize(static_cast<size_t>(width) * height * 3);
     for (int y = 0; y < height; ++y) {
         const uint8_t(*lut)[256] = m_Lut[y & 1];
-        // A different stretch of the noise table for every row and frame.
-        const uint32_t start = (static_cast<uint32_t>(y) * 2654435761u ^ m_GrainSeed * 40503u) >> 7;
-        uint8_t* p = rgb + static_cast<size_t>(y) * width * 3;
-        for (int x = 0; x < width; ++x, p += 3) {
+        const uint8_t* p = rgb + static_cast<size_t>(y) * width * 3;
+        int16_t* t = m_Toned.data() + static_cast<size_t>(y) * width * 3;
+        for (int x = 0; x < width; ++x, p += 3, t += 3) {
             const int r = lut[0][p[0]];
             const int g = lut[1][p[1]];
             const int b = lut[2][p[2]];
             const int luma = (77 * r + 150 * g + 29 * b + 128) >> 8;
-            const int n = m_Noise[(start + static_cast<uint32_t>(x)) & (NOISE_SIZE - 1)];
-            p[0] = Clamp255(luma + (((r - luma) * sat) >> 8) + n);
-            p[1] = Clamp255(luma + (((g - luma) * sat) >> 8) + n);
-            p[2] = Clamp255(luma + (((b - luma) * sat) >> 8) + n);
+            t[0] = static_cast<int16_t>(luma + (((r - luma) * sat) >> 8));
+            t[1] = static_cast<int16_t>(luma + (((g - luma) * sat) >> 8));
+            t[2] = static_cast<int16_t>(luma + (((b - luma) * sat) >> 8));
+        }
+    }
+    std::memcpy(m_TonedLut, m_Lut, sizeof m_Lut);
+    m_TonedSaturation = sat;
+    m_TonedWidth = width;
+    m_TonedHeight = height;
+}
+
+namespace {
+
+// The grain of one stretch of a row: n values of `toned` plus `noise`, clamped.
+void AddGrain(const int16_t* __restrict toned, const int8_t* __restrict noise, uint8_t* __restrict out, int n)
+{
+    for (int k = 0; k < n; ++k) {
+        const int v = toned[k] + noise[k];
+        out[k] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+}
+
+}  // namespace
+
+void PicturePipeline::Grain(uint8_t* rgb, int width, int height) const
+{
+    for (int y = 0; y < height; ++y) {
+        // A different stretch of the noise table for every row and frame, wrapping at its end.
+        const uint32_t start =
+            ((static_cast<uint32_t>(y) * 2654435761u ^ m_GrainSeed * 40503u) >> 7) & (NOISE_SIZE - 1);
+        const int16_t* toned = m_Toned.data() + static_cast<size_t>(y) * width * 3;
+        uint8_t* out = rgb + static_cast<size_t>(y) * width * 3;
+        int x = 0;
+        uint32_t at = start;
+        while (x < width) {
+            const int run = std::min(width - x, static_cast<int>(NOISE_SIZE - at));
+            AddGrain(toned + 3 * x, m_Noise + 3 * at, out + 3 * x, 3 * run);
+            x += run;
+            at = 0;
         }
     }
 }

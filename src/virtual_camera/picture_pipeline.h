@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "camera_front/picture_settings.h"
 
@@ -18,22 +19,36 @@ struct FlashExposure {
 };
 
 // Configure builds per-channel lookup tables once per frame (one set per interlaced field);
-// Run is one tight pass over the pixels with no calls per pixel.
+// Run is two tight passes over the pixels with no calls per pixel: the tone (the tables and the
+// saturation) into a buffer of its own, then the grain. A camera standing still sees the same
+// scene frame after frame: with the same tables the tone pass is then skipped and only the
+// grain, which changes every frame, is added again.
 class PicturePipeline {
 public:
     // `toneTable`: 256 bytes. `grain`: noise amplitude in levels (0..64); `grainSeed` varies it.
     void Configure(const PictureSettings& settings, const uint8_t* toneTable, const FlashExposure& flash, float grain,
                    uint32_t grainSeed);
     // Processes `rgb` (width x height, R, G, B per pixel, top row first) in place.
-    void Run(uint8_t* rgb, int width, int height) const;
+    // `sameScene`: `rgb` holds the same pixels as at the last call.
+    void Run(uint8_t* rgb, int width, int height, bool sameScene = false);
 
 private:
     static constexpr int NOISE_SIZE = 4096;  // power of two: indexes are masked
 
+    void Tone(const uint8_t* rgb, int width, int height);
+    void Grain(uint8_t* rgb, int width, int height) const;
+
     uint8_t m_Lut[2][3][256] = {};  // [row parity][channel R, G, B][scene level]
     int m_Saturation = 256;         // 8.8 fixed point, 256 = unchanged
-    int8_t m_Noise[NOISE_SIZE] = {};
+    int8_t m_Noise[NOISE_SIZE * 3] = {};  // each noise value three times, once per channel
     uint32_t m_GrainSeed = 0;
+
+    // The tone pass's result, before the grain and its clamp, and what it was made with.
+    std::vector<int16_t> m_Toned;
+    uint8_t m_TonedLut[2][3][256] = {};
+    int m_TonedSaturation = -1;
+    int m_TonedWidth = 0;
+    int m_TonedHeight = 0;
 };
 
 // Packed Y0 Cb Y1 Cr (width x 2 bytes per row, top row first, full-range samples) from R, G, B:

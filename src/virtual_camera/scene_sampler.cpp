@@ -118,15 +118,34 @@ int SceneCanvasLevelFor(int width, double fieldWidth)
     return level;
 }
 
-void SceneSampler::Sample(const SceneView& view, int width, int height, uint8_t* rgb)
+bool SceneSampler::Sample(const SceneView& view, int width, int height, uint8_t* rgb)
 {
     if (width <= 0 || height <= 0)
-        return;
+        return false;
+    const size_t bytes = static_cast<size_t>(width) * height * 3;
     if (!std::isfinite(view.centreX) || !std::isfinite(view.centreY) || !std::isfinite(view.fieldWidth) ||
         !(view.fieldWidth > 0.0)) {
-        std::memset(rgb, 128, static_cast<size_t>(width) * height * 3);
-        return;
+        std::memset(rgb, 128, bytes);
+        m_LastWidth = 0;  // the next picture is sampled anew
+        return false;
     }
+    if (width == m_LastWidth && height == m_LastHeight && view.centreX == m_LastX && view.centreY == m_LastY &&
+        view.fieldWidth == m_LastField) {
+        std::memcpy(rgb, m_Last.data(), bytes);
+        return true;
+    }
+    Resample(view, width, height, rgb);
+    m_Last.assign(rgb, rgb + bytes);
+    m_LastX = view.centreX;
+    m_LastY = view.centreY;
+    m_LastField = view.fieldWidth;
+    m_LastWidth = width;
+    m_LastHeight = height;
+    return false;
+}
+
+void SceneSampler::Resample(const SceneView& view, int width, int height, uint8_t* rgb)
+{
     CanvasCache& cache = Cache();
     const int k = SceneCanvasLevelFor(width, view.fieldWidth);
     const CanvasLevel& level = cache.Level(k);

@@ -16,10 +16,22 @@ class SceneSampler {
 public:
     // Renders `view` (its grain is not applied here) into `rgb`: width x height pixels of R, G,
     // B, top row first. Points outside the canvas repeat its edge. A view whose numbers are not
-    // finite, or whose field width is not positive, gives a mid-grey picture.
-    void Sample(const SceneView& view, int width, int height, uint8_t* rgb);
+    // finite, or whose field width is not positive, gives a mid-grey picture. A camera standing
+    // still asks for the same view frame after frame: that is copied from the last picture, and
+    // the answer is true (`rgb` holds the same pixels as after the last call).
+    bool Sample(const SceneView& view, int width, int height, uint8_t* rgb);
 
 private:
+    void Resample(const SceneView& view, int width, int height, uint8_t* rgb);
+
+    // The last picture and what it shows.
+    std::vector<uint8_t> m_Last;
+    double m_LastX = 0.0;
+    double m_LastY = 0.0;
+    double m_LastField = 0.0;
+    int m_LastWidth = 0;
+    int m_LastHeight = 0;
+
     std::vector<uint8_t> m_Region;    // the canvas pixels the picture needs, gathered from tiles
     std::vector<int> m_ColumnOffset;  // per picture column: byte offset of its left tap in a region row
     std::vector<int> m_ColumnWeight;  // per picture column: weight of the right tap, 0..256

@@ -148,9 +148,9 @@ bool VirtualCamera::MakeFrame(const FrameRequest& request, std::vector<uint8_t>*
     flash.brighterOdd = m_Options.brighterFieldOdd;
 
     m_Rgb.resize(static_cast<size_t>(width) * height * 3);
-    m_Sampler.Sample(view, width, height, m_Rgb.data());
+    const bool sameScene = m_Sampler.Sample(view, width, height, m_Rgb.data());
     m_Pipeline.Configure(*request.picture, request.toneTable, flash, view.grain, view.grainSeed);
-    m_Pipeline.Run(m_Rgb.data(), width, height);
+    m_Pipeline.Run(m_Rgb.data(), width, height, sameScene);
 
     if (request.compressed) {
         FrameQuantTables tables;

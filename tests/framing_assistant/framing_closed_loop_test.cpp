@@ -207,17 +207,47 @@ TEST_F(FramingClosedLoop, CorrectsOnTheNextFrameAtMostThreeRounds)
     }
 }
 
+// With the overlay off the worker gets no frame, but for "Frame": it then analyses what it
+// needs, frames the face, and stops again when it is done. The overlay switched on starts it.
+TEST_F(FramingClosedLoop, FacesAreAnalysedOnlyWhileSomethingNeedsThem)
+{
+    Start(14, 0.45, 0.2, 4300);
+    assistant->SetOverlayShown(false);
+    const uint64_t offered = assistant->Worker().LastOffered();
+    for (int i = 0; i < 30; ++i)
+        Tick();
+    EXPECT_EQ(assistant->Worker().LastOffered(), offered);
+    EXPECT_EQ(assistant->HintLine(), "");
+
+    ASSERT_TRUE(assistant->Frame());
+    RunFrame();
+    EXPECT_TRUE(assistant->Controller().Framed());
+    EXPECT_TRUE(TruthVerdict().within);
+    const uint64_t afterFrame = assistant->Worker().LastOffered();
+    EXPECT_GT(afterFrame, offered);
+    for (int i = 0; i < 30; ++i)
+        Tick();
+    EXPECT_EQ(assistant->Worker().LastOffered(), afterFrame);
+
+    assistant->SetOverlayShown(true);
+    Tick();
+    Tick();
+    EXPECT_EQ(assistant->Worker().LastOffered(), afterFrame + 2);
+    EXPECT_TRUE(assistant->Verdict().within);
+}
+
 // A face already framed, then nudged by less than the dead zone: "Frame" says so and moves
-// nothing.
+// nothing. (Sideways: up and down, the band above the hair and the eye line's low end leave a
+// framed face little room.)
 TEST_F(FramingClosedLoop, SmallErrorsInsideTheDeadZoneMoveNothing)
 {
     Start(14, 0.45, 0.2, 4300);
     ASSERT_TRUE(assistant->Frame());
     RunFrame();
     ASSERT_TRUE(assistant->Controller().Framed());
-    // Four steps right and three up: about 8 and 6 pixels at this zoom.
+    // Four steps right: about 8 pixels at this zoom.
     SetControllerParameter(station.link, PROP_PARAM1, 4);
-    SetControllerParameter(station.link, PROP_PARAM2, 3);
+    SetControllerParameter(station.link, PROP_PARAM2, 0);
     SendControllerCommand(station.link, CMD_MOVE_BY);
     station.clock.Advance(1000);
     Tick();

@@ -82,6 +82,49 @@ TEST(FramingWorker, TheLatestFrameReplacesOneNotYetTaken)
     EXPECT_EQ(shared.seen, (std::vector<int>{10, 50}));
 }
 
+// A picture unchanged since the detector's last one gets that analysis under its own number and
+// time without the detector; a change of a block's mean by one grey level, a picture of another
+// size, or two seconds gone, and the detector looks again.
+TEST(FramingWorker, AnUnchangedPictureIsNotDetectedAgain)
+{
+    GateDetector::Shared shared;
+    shared.hold = false;
+    FramingWorker worker([&shared]() { return std::make_unique<GateDetector>(shared); });
+    ASSERT_TRUE(worker.WaitUntilLoaded(WAIT_MS));
+    std::vector<uint8_t> oneBlockBrighter = GreyFrameOf(10);
+    for (int y = 0; y < FRAME_HEIGHT / FRAMING_CHANGE_BLOCKS_Y; ++y)  // the top-left block, in a bottom-up frame
+        for (int x = 0; x < FRAME_WIDTH / FRAMING_CHANGE_BLOCKS_X; ++x)
+            for (int c = 0; c < 3; ++c)
+                oneBlockBrighter[(static_cast<size_t>(FRAME_HEIGHT - 1 - y) * FRAME_WIDTH + x) * 3 + c] = 11;
+    struct Step {
+        const char* what;
+        std::vector<uint8_t> frame;
+        int width, height;
+        int64_t timeMs;
+        bool detected;
+    };
+    const Step steps[] = {
+        {"the first picture", GreyFrameOf(10), FRAME_WIDTH, FRAME_HEIGHT, 0, true},
+        {"the same picture", GreyFrameOf(10), FRAME_WIDTH, FRAME_HEIGHT, 33, false},
+        {"again, later", GreyFrameOf(10), FRAME_WIDTH, FRAME_HEIGHT, 1990, false},
+        {"one block a level brighter", oneBlockBrighter, FRAME_WIDTH, FRAME_HEIGHT, 2023, true},
+        {"the same, on the next frame", oneBlockBrighter, FRAME_WIDTH, FRAME_HEIGHT, 2056, false},
+        {"another size", GreyFrameOf(10), FRAME_WIDTH / 2, FRAME_HEIGHT / 2, 2089, true},
+        {"the same, two seconds on", GreyFrameOf(10), FRAME_WIDTH / 2, FRAME_HEIGHT / 2, 4089, true},
+    };
+    uint64_t detections = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const uint64_t number = worker.OfferFrame(step.frame.data(), step.width, step.height, step.timeMs);
+        ASSERT_TRUE(worker.WaitForAnalysis(number, WAIT_MS));
+        detections += step.detected ? 1 : 0;
+        EXPECT_EQ(worker.DetectionsRun(), detections);
+        EXPECT_EQ(worker.Latest().frameNumber, number);
+        EXPECT_EQ(worker.Latest().frameTimeMs, step.timeMs);
+    }
+    EXPECT_EQ(worker.AnalysesDone(), std::size(steps));
+}
+
 TEST(FramingWorker, FramesOfAnotherSizeAreRefused)
 {
     GateDetector::Shared shared;

@@ -174,7 +174,7 @@ TEST_F(FramingWindowTest, StillTakenWhileTheOverlayShowsHasNoOverlay)
         CKestrelDlg& d = StartLoaded(std::string("\"Framing Overlay\"=dword:0000000") + (overlay ? "1" : "0") + "\n");
         for (int i = 0; i < 3; ++i)
             Tick();
-        EXPECT_TRUE(d.Framing()->Verdict().faceFound);
+        EXPECT_EQ(d.Framing()->Verdict().faceFound, overlay);  // nothing is analysed for a hidden overlay
         EXPECT_EQ(d.Framing()->ShouldPaintOverlay(), overlay);
         Still still;
         still.live = d.Display()->grab().toImage();

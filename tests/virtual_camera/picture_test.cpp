@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "device_helpers.h"
+#include "virtual_camera/picture_pipeline.h"
 #include "virtual_camera/scene_sampler.h"
 
 namespace {
@@ -262,6 +263,52 @@ TEST(VirtualCameraPicture, SamplerMatchesTheAnalyticPortrait)
     sampler.Sample({0.0, 0.0, -1.0, 0.0f, 0}, 8, 6, grey.data());
     EXPECT_EQ(grey, std::vector<uint8_t>(grey.size(), 128));
     sampler.Sample({1e9, -1e9, 1e-9, 0.0f, 0}, 8, 6, grey.data());
+}
+
+// A camera standing still: the sampler copies the view it was asked for last time and says so,
+// and the pipeline then only adds the new frame's grain. Each frame of a sequence on one sampler
+// and pipeline (views, settings and grain changing or not) is the frame a new sampler and
+// pipeline make of it.
+TEST(VirtualCameraPicture, AStillSceneGivesTheFramesANewOneWould)
+{
+    constexpr int W = 96;
+    constexpr int H = 72;
+    uint8_t tone[256];
+    BuildPowerOnToneTable(tone);
+    PictureSettings brighter;
+    brighter.brightness = BRIGHTNESS_NEUTRAL + 40;
+    PictureSettings paler = brighter;
+    paler.colour = COLOUR_NEUTRAL / 2;
+    const SceneView home{0.0, -0.06, 1.6, 3.0f, 0};
+    const SceneView panned{0.1, -0.06, 1.6, 3.0f, 0};
+    struct Frame {
+        SceneView view;
+        PictureSettings settings;
+        uint32_t seed;
+        bool sameScene;  // what the sampler is to say
+    };
+    const Frame frames[] = {
+        {home, {}, 1, false},      {home, {}, 2, true},      {home, brighter, 3, true}, {home, paler, 4, true},
+        {panned, paler, 5, false}, {panned, paler, 6, true}, {panned, paler, 6, true},  {home, paler, 7, false},
+    };
+    SceneSampler sampler;
+    PicturePipeline pipeline;
+    int n = 0;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(testing::Message() << "frame " << ++n);
+        std::vector<uint8_t> rgb(W * H * 3);
+        EXPECT_EQ(sampler.Sample(f.view, W, H, rgb.data()), f.sameScene);
+        pipeline.Configure(f.settings, tone, FlashExposure(), f.view.grain, f.seed);
+        pipeline.Run(rgb.data(), W, H, f.sameScene);
+
+        SceneSampler newSampler;
+        PicturePipeline newPipeline;
+        std::vector<uint8_t> expected(rgb.size());
+        EXPECT_FALSE(newSampler.Sample(f.view, W, H, expected.data()));
+        newPipeline.Configure(f.settings, tone, FlashExposure(), f.view.grain, f.seed);
+        newPipeline.Run(expected.data(), W, H);
+        EXPECT_EQ(rgb, expected);
+    }
 }
 
 }  // namespace
