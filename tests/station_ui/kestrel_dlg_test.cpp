@@ -406,8 +406,9 @@ std::vector<QWidget*> TabWalk(QWidget& window, QWidget* first, Qt::KeyboardModif
     return walked;
 }
 
-// Tab walks the window's controls top to bottom and, on one line, left to right, live and in
-// review, wherever the crop puts them; Shift+Tab walks back.
+// Tab walks the window's controls top to bottom and, on one line, left to right, the eight image
+// buttons and every radio button among them, live and in review, wherever the crop puts them;
+// Shift+Tab walks back.
 TEST_F(KestrelDlgTest, TabFollowsTheLayout)
 {
     CKestrelDlg& d = Start();
@@ -418,14 +419,19 @@ TEST_F(KestrelDlgTest, TabFollowsTheLayout)
             widgets.push_back(d.Controls().Widget(id));
         return widgets;
     };
-    // A radio group is one stop, at its checked button (the arrows choose within it). With the
-    // largest crop "&Adjust" lies lower than "&CAPTURE".
-    const std::vector<QWidget*> live = controls({IDC_HOME, IDC_FRAME, IDC_FRAMING_OVERLAY, IDC_DISTANCE, IDC_FLASH_OFF,
-                                                 IDC_PREVIEW_YES, IDC_CAPTURE, IDC_ADJUST});
+    // With the largest crop "&Adjust" lies lower than "&CAPTURE".
+    const std::vector<QWidget*> live =
+        controls({IDC_TILT_UP, IDC_PAN_LEFT, IDC_PAN_RIGHT, IDC_TILT_DOWN, IDC_HOME, IDC_FRAME, IDC_FRAMING_OVERLAY,
+                  IDC_ZOOM_IN, IDC_ZOOM_OUT, IDC_IRIS, IDC_DARKER, IDC_DISTANCE, IDC_FLASH_OFF, IDC_FLASH_ON,
+                  IDC_PREVIEW_YES, IDC_PREVIEW_NO, IDC_CAPTURE, IDC_ADJUST});
     EXPECT_EQ(TabWalk(d, live.front()), live);
     std::vector<QWidget*> back(live.rbegin(), live.rend() - 1);
     back.insert(back.begin(), live.front());
     EXPECT_EQ(TabWalk(d, live.front(), Qt::ShiftModifier), back);
+    // The keyboard chooses a radio button with Space (the arrows aim the camera).
+    d.Controls().Widget(IDC_FLASH_ON)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(d.focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(d.Context().settings.capture.m_FlashCapture, 1);
 
     qobject_cast<QPushButton*>(d.Controls().Widget(IDC_CAPTURE))->click();
     ASSERT_EQ(d.Context().window.m_ControlsHidden, 1);
