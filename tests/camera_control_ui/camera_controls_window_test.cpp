@@ -354,6 +354,56 @@ TEST_F(CameraControlsWindowTest, KeysInATextBoxAreTyped)
     EXPECT_EQ(Take(), (Lines{CommandLine(CMD_STEP_RIGHT), WaitLine(85), CommandLine(CMD_PAN_TILT_STOP)}));
 }
 
+// B and D press "Brighter" and "Darker": one iris step of the camera while the flash is off, one
+// flash level while it is on, whatever control has the focus, a radio button too. Typed into a
+// text box they are letters.
+TEST_F(CameraControlsWindowTest, BrighterAndDarkerKeys)
+{
+    CKestrelDlg& d = Start(14, "\"FlashCapture\"=dword:00000000\n\"FlashIrisLevel\"=dword:0000000b\n");
+    int& level = d.Context().settings.camera.m_FlashIrisLevel;
+    struct Case {
+        ControlName focused;
+        Qt::Key key;
+        bool flash;
+        uint16_t command;  // live: the step sent
+        int level;         // flash: the level after the key
+    };
+    const Case cases[] = {
+        {IDC_FLASH_OFF, Qt::Key_B, false, CMD_BRIGHTER, 11},
+        {IDC_CAPTURE, Qt::Key_D, false, CMD_DARKER, 11},
+        {IDC_FLASH_ON, Qt::Key_B, true, 0, 12},
+        {IDC_DISTANCE, Qt::Key_B, true, 0, 13},
+        {IDC_PREVIEW_NO, Qt::Key_D, true, 0, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.focused << ", key " << c.key);
+        d.Context().settings.capture.m_FlashCapture = c.flash ? 1 : 0;
+        const int before = level;
+        Control(c.focused)->setFocus();
+        QTest::keyClick(Control(c.focused), c.key);
+        if (c.flash) {
+            // The button presses itself for a moment, then steps.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return level != before; }, 10000));
+            EXPECT_TRUE(Take().empty());
+        } else {
+            ASSERT_TRUE(WaitForLines(1));
+            EXPECT_EQ(Take(), Lines{CommandLine(c.command)});
+        }
+        EXPECT_EQ(level, c.level);
+    }
+
+    auto* edit = qobject_cast<QLineEdit*>(Control(IDC_DISTANCE));
+    edit->setReadOnly(false);
+    edit->clear();
+    edit->setFocus();
+    QTest::keyClicks(edit, "bd");
+    EXPECT_EQ(edit->text(), "bd");
+    // A key that presses its button puts it down at once (it steps as it comes up): neither was.
+    EXPECT_FALSE(qobject_cast<QAbstractButton*>(Control(IDC_IRIS))->isDown());
+    EXPECT_FALSE(qobject_cast<QAbstractButton*>(Control(IDC_DARKER))->isDown());
+    EXPECT_EQ(level, 12);
+}
+
 // During a capture review the keys reach the controls untouched.
 TEST_F(CameraControlsWindowTest, KeysPassDuringACaptureReview)
 {

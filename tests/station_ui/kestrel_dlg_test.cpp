@@ -41,7 +41,7 @@ using KestrelDlgTest = StationWindowFixture;
 
 // Every control of the main window, with its kind, its text and its name; an image button also
 // says in words what it does, as its tooltip and to screen readers, and keeps the resource's
-// caption as its text.
+// caption as its text; the tooltip of one with a key of its own names the key.
 TEST_F(KestrelDlgTest, ControlsOfTheMainWindow)
 {
     CKestrelDlg& d = Start();
@@ -51,6 +51,7 @@ TEST_F(KestrelDlgTest, ControlsOfTheMainWindow)
         const char* text;
         bool visible;
         const char* words = nullptr;  // an image button's tooltip and accessible name
+        const char* key = nullptr;    // its key, in its tooltip after the words
     };
     const Control controls[] = {
         {IDC_TILT_UP, "QToolButton", "Button1", true, "Tilt up"},
@@ -59,8 +60,8 @@ TEST_F(KestrelDlgTest, ControlsOfTheMainWindow)
         {IDC_PAN_RIGHT, "QToolButton", "Button4", true, "Pan right"},
         {IDC_ZOOM_IN, "QToolButton", "ZOOMIN", true, "Zoom in"},
         {IDC_ZOOM_OUT, "QToolButton", "ZOOM OUT", true, "Zoom out"},
-        {IDC_IRIS, "QToolButton", "IRIS", true, "Brighter"},
-        {IDC_DARKER, "QToolButton", "DARKER", true, "Darker"},
+        {IDC_IRIS, "QToolButton", "IRIS", true, "Brighter", "B"},
+        {IDC_DARKER, "QToolButton", "DARKER", true, "Darker", "D"},
         {IDC_CAPTURE, "QPushButton", "&CAPTURE", true},
         {IDC_USE_FLASH_GROUP, "QGroupBox", "Use Flash", true},
         {IDC_FLASH_OFF, "QRadioButton", "Flash Off", true},
@@ -98,8 +99,10 @@ TEST_F(KestrelDlgTest, ControlsOfTheMainWindow)
             auto* button = qobject_cast<QToolButton*>(w);
             ASSERT_NE(button, nullptr) << c.id;
             EXPECT_EQ(button->text(), c.text) << c.id;
-            EXPECT_EQ(button->toolTip(), c.words) << c.id;
+            const QString key = c.key != nullptr ? c.key : "";
+            EXPECT_EQ(button->toolTip(), key.isEmpty() ? c.words : QString("%1 (%2)").arg(c.words, key)) << c.id;
             EXPECT_EQ(button->accessibleName(), c.words) << c.id;
+            EXPECT_EQ(button->shortcut(), QKeySequence(key)) << c.id;
         }
     }
     auto* capture = qobject_cast<QPushButton*>(d.Controls().Widget(IDC_CAPTURE));
@@ -376,7 +379,7 @@ TEST_F(KestrelDlgTest, PasswordDialogGatesTheSheet)
 
 // Every image button, of the main window (whose own words ControlsOfTheMainWindow checks) and of
 // the settings sheet, says in words other than its caption what it does, as its tooltip and to
-// screen readers.
+// screen readers; the tooltip also names the button's key.
 TEST_F(KestrelDlgTest, ImageButtonsSayWhatTheyDo)
 {
     CKestrelDlg& d = Start();
@@ -388,7 +391,11 @@ TEST_F(KestrelDlgTest, ImageButtonsSayWhatTheyDo)
             const std::string name = button->objectName().toStdString();
             EXPECT_FALSE(button->toolTip().isEmpty()) << name;
             EXPECT_NE(button->toolTip(), button->text()) << name;
-            EXPECT_EQ(button->accessibleName(), button->toolTip()) << name;
+            // The tooltip is the accessible name, and the button's key after it when it has one.
+            const QString key = button->shortcut().toString(QKeySequence::NativeText);
+            EXPECT_EQ(button->toolTip(),
+                      key.isEmpty() ? button->accessibleName() : QString("%1 (%2)").arg(button->accessibleName(), key))
+                << name;
         }
 }
 
