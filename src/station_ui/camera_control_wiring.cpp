@@ -264,6 +264,20 @@ void OnClicked(CKestrelDlg& dialog, ControlName id, void (*handler)(StationConte
                          [&dialog, handler] { handler(dialog.Logic().Context()); });
 }
 
+// "Brighter" and "Darker" (their clicks, and so their keys): a step, and the flash level it gave
+// on the status line.
+void OnBrightnessClicked(CKestrelDlg& dialog, ControlName id, bool (*step)(StationContext&))
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(dialog.Controls().Widget(id)))
+        QObject::connect(button, &QAbstractButton::clicked, &dialog, [&dialog, step] {
+            StationContext& context = dialog.Logic().Context();
+            if (!step(context))
+                return;
+            if (const std::string level = BrightnessLevelText(context); !level.empty())
+                dialog.ShowStatus(level);
+        });
+}
+
 }  // namespace
 
 void WireCameraControls(CKestrelDlg& dialog)
@@ -273,8 +287,8 @@ void WireCameraControls(CKestrelDlg& dialog)
             dialog.OnAimingAction();
             OnHome(dialog.Logic().Context());
         });
-    OnClicked(dialog, IDC_IRIS, OnIris);
-    OnClicked(dialog, IDC_DARKER, OnDarker);
+    OnBrightnessClicked(dialog, IDC_IRIS, OnIris);
+    OnBrightnessClicked(dialog, IDC_DARKER, OnDarker);
     OnClicked(dialog, IDC_FLASH_OFF, OnFlashOff);
     OnClicked(dialog, IDC_FLASH_ON, OnFlashOn);
     if (QCoreApplication* application = QCoreApplication::instance())

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -355,8 +356,8 @@ TEST_F(CameraControlsWindowTest, KeysInATextBoxAreTyped)
 }
 
 // B and D press "Brighter" and "Darker": one iris step of the camera while the flash is off, one
-// flash level while it is on, whatever control has the focus, a radio button too. Typed into a
-// text box they are letters.
+// flash level while it is on, shown on the status line, whatever control has the focus, a radio
+// button too. Typed into a text box they are letters.
 TEST_F(CameraControlsWindowTest, BrighterAndDarkerKeys)
 {
     CKestrelDlg& d = Start(14, "\"FlashCapture\"=dword:00000000\n\"FlashIrisLevel\"=dword:0000000b\n");
@@ -365,16 +366,19 @@ TEST_F(CameraControlsWindowTest, BrighterAndDarkerKeys)
         ControlName focused;
         Qt::Key key;
         bool flash;
-        uint16_t command;  // live: the step sent
-        int level;         // flash: the level after the key
+        uint16_t command;   // live: the step sent
+        int level;          // flash: the level after the key
+        const char* shown;  // on the status line
     };
     const Case cases[] = {
-        {IDC_FLASH_OFF, Qt::Key_B, false, CMD_BRIGHTER, 11},
-        {IDC_CAPTURE, Qt::Key_D, false, CMD_DARKER, 11},
-        {IDC_FLASH_ON, Qt::Key_B, true, 0, 12},
-        {IDC_DISTANCE, Qt::Key_B, true, 0, 13},
-        {IDC_PREVIEW_NO, Qt::Key_D, true, 0, 12},
+        {IDC_FLASH_OFF, Qt::Key_B, false, CMD_BRIGHTER, 11, ""},
+        {IDC_CAPTURE, Qt::Key_D, false, CMD_DARKER, 11, ""},
+        {IDC_FLASH_ON, Qt::Key_B, true, 0, 12, "Flash level 12 of 32"},
+        {IDC_DISTANCE, Qt::Key_B, true, 0, 13, "Flash level 13 of 32"},
+        {IDC_PREVIEW_NO, Qt::Key_D, true, 0, 12, "Flash level 12 of 32"},
     };
+    auto* statusLine = d.findChild<QLabel*>("statusLine");
+    ASSERT_NE(statusLine, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.focused << ", key " << c.key);
         d.Context().settings.capture.m_FlashCapture = c.flash ? 1 : 0;
@@ -390,6 +394,7 @@ TEST_F(CameraControlsWindowTest, BrighterAndDarkerKeys)
             EXPECT_EQ(Take(), Lines{CommandLine(c.command)});
         }
         EXPECT_EQ(level, c.level);
+        EXPECT_EQ(statusLine->text().toStdString(), c.shown);
     }
 
     auto* edit = qobject_cast<QLineEdit*>(Control(IDC_DISTANCE));
