@@ -42,15 +42,15 @@ void StepFlashLevel(StationContext& context, int delta)
 
 // One step brighter (+1) or darker (-1): the flash level in flash mode, else the iris by the
 // model's step commands. The older cameras have no darker step: there only the switch to manual
-// iris goes out.
-void StepBrightness(StationContext& context, int direction)
+// iris goes out. False when the step was refused.
+bool StepBrightness(StationContext& context, int direction)
 {
     if (IrisLocked(context) || CameraGoneSaysSo(context))
-        return;
+        return false;
     StationContext& s = context;
     if (s.settings.capture.m_FlashCapture == 1) {
         StepFlashLevel(context, direction);
-        return;
+        return true;
     }
     const CameraModel& model = CameraModelOf(s.status.m_CameraType);
     if (model.irisSteps) {
@@ -61,18 +61,27 @@ void StepBrightness(StationContext& context, int direction)
         if (direction > 0)
             SendControllerCommand(context.link, CMD_BRIGHTER_LEGACY);
     }
+    return true;
 }
 
 }  // namespace
 
-void OnIris(StationContext& context)
+bool OnIris(StationContext& context)
 {
-    StepBrightness(context, +1);
+    return StepBrightness(context, +1);
 }
 
-void OnDarker(StationContext& context)
+bool OnDarker(StationContext& context)
 {
-    StepBrightness(context, -1);
+    return StepBrightness(context, -1);
+}
+
+std::string BrightnessLevelText(const StationContext& context)
+{
+    if (context.settings.capture.m_FlashCapture != 1)
+        return {};
+    return "Flash level " + std::to_string(context.settings.camera.m_FlashIrisLevel) + " of " +
+           std::to_string(FLASH_LEVEL_MAX);
 }
 
 void OnFlashOff(StationContext& context)

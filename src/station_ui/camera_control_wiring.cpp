@@ -4,16 +4,19 @@
 #include "station_ui/station_extensions.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
-#include <QRadioButton>
+#include <QTextEdit>
 #include <QTimer>
-#include <QWindow>
 
 #include <map>
 #include <optional>
+#include <set>
 
 #include "camera_control/auto_position.h"
 #include "camera_control/brightness_control.h"
@@ -53,13 +56,40 @@ bool PtzKeyOf(const QKeyEvent* event, PtzKey* key)
     return false;
 }
 
+bool IsArrow(PtzKey key)
+{
+    return key == PtzKey::Up || key == PtzKey::Down || key == PtzKey::Left || key == PtzKey::Right;
+}
+
+// A text box: a line edit, a spin box's text or a text edit, where the arrows move the cursor.
+bool IsTextBox(const QWidget* w)
+{
+    return qobject_cast<const QLineEdit*>(w) != nullptr || qobject_cast<const QAbstractSpinBox*>(w) != nullptr ||
+           qobject_cast<const QTextEdit*>(w) != nullptr || qobject_cast<const QPlainTextEdit*>(w) != nullptr;
+}
+
+// A text box the operator can type into: its keys are its own.
+bool TakesTyping(const QWidget* w)
+{
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w))
+        return !edit->isReadOnly();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w))
+        return !spin->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(w))
+        return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+        return !plain->isReadOnly();
+    return false;
+}
+
 // How long a key release is held back to see whether it is half of an auto-repeat (below).
 constexpr int RELEASE_GRACE_MS = 30;
 
 // One application-wide event filter that sees, before any widget does:
-// - every key for the main window's native window, once, whatever control has the focus, before
-//   the focused control gets it: a consumed key goes no further, a key passed on
-//   reaches the focused control and the dialog's own keyboard handling. The X window system
+// - every key for the main window, once, as it reaches the control that has the focus (or the
+//   window, when none has), before that control gets it: a consumed key goes no further, a key
+//   passed on reaches the focused control and the dialog's own keyboard handling. A key typed
+//   into a text box is the box's own (Shift and Ctrl are still followed). The X window system
 //   reports keyboard auto-repeat as a release and a press with one timestamp, and Qt does not
 //   always mark the pair as auto-repeat; a release is therefore held back for a moment, and a
 //   press of the same key with the same timestamp turns the pair into the repeated key-down
@@ -84,7 +114,10 @@ protected:
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-            if (watched == m_Dialog.windowHandle() && watched != nullptr)
+            // The key as it reaches the focused control, whether the window system delivered it
+            // through the window or it was sent to the control; not again on its way up to the
+            // control's parents.
+            if (watched == FocusTarget())
                 return OnKey(static_cast<QKeyEvent*>(event));
             return false;
         case QEvent::MouseButtonPress:
@@ -106,6 +139,12 @@ protected:
 
 private:
     StationContext& Context() { return m_Dialog.Logic().Context(); }
+    // Where the main window's keys go: its focused control, else the window itself.
+    QObject* FocusTarget() const
+    {
+        QWidget* focus = m_Dialog.focusWidget();
+        return focus != nullptr ? focus : &m_Dialog;
+    }
 
     struct PendingRelease {
         PtzKey key;
@@ -117,6 +156,15 @@ private:
         PtzKey key;
         if (!PtzKeyOf(event, &key))
             return false;
+        // Typing in a text box: the key, and later its release, are the box's.
+        if (key != PtzKey::Shift && key != PtzKey::Ctrl) {
+            if (event->type() == QEvent::KeyPress && TakesTyping(m_Dialog.focusWidget())) {
+                m_TypedKeys.insert(key);
+                return false;
+            }
+            if (event->type() == QEvent::KeyRelease && m_TypedKeys.erase(key) != 0)
+                return false;
+        }
         if (event->type() == QEvent::KeyRelease) {
             // Auto-repeat is a key-down only; a release marked as part of it releases nothing.
             if (event->isAutoRepeat())
@@ -139,18 +187,16 @@ private:
         return !ReachesFocusedControl(key);
     }
 
-    // An arrow key passed on goes to the focused control, except to a push, tool or check
-    // button: Qt moves the focus from one of those through the whole dialog, into the radio
-    // groups, where the next arrow would check a radio button ("Flash On", "Yes") while the
-    // operator is only aiming. The dialog's own arrow navigation stays inside a control's group
-    // and never enters a radio group from outside; inside a radio group, and in an edit, arrows
-    // work as usual.
-    bool ReachesFocusedControl(PtzKey key) const
+    // An arrow key passed on goes to the focused control only when that is a (read-only) text
+    // box, whose cursor it moves. Any other control would take it as navigation: a radio button
+    // checks its neighbour ("Flash On", "Yes") and a push, tool or check button moves the focus
+    // through the dialog, into the radio groups; the arrows only aim, whatever has the focus.
+    // During a capture review the keys are the review panel's.
+    bool ReachesFocusedControl(PtzKey key)
     {
-        if (key != PtzKey::Up && key != PtzKey::Down && key != PtzKey::Left && key != PtzKey::Right)
+        if (!IsArrow(key) || Context().window.m_ControlsHidden == 1)
             return true;
-        const auto* button = qobject_cast<const QAbstractButton*>(m_Dialog.focusWidget());
-        return button == nullptr || qobject_cast<const QRadioButton*>(button) != nullptr;
+        return IsTextBox(m_Dialog.focusWidget());
     }
 
     // A held-back release takes effect.
@@ -207,6 +253,7 @@ private:
     PreviewPointer m_Pointer;  // the preview child's press point
     std::optional<PendingRelease> m_PendingRelease;
     QTimer m_ReleaseTimer;
+    std::set<PtzKey> m_TypedKeys;  // pressed while a text box took typing, not yet released
 };
 
 // Connects a button's clicks to a handler on the main window's context.
@@ -215,6 +262,20 @@ void OnClicked(CKestrelDlg& dialog, ControlName id, void (*handler)(StationConte
     if (auto* button = qobject_cast<QAbstractButton*>(dialog.Controls().Widget(id)))
         QObject::connect(button, &QAbstractButton::clicked, &dialog,
                          [&dialog, handler] { handler(dialog.Logic().Context()); });
+}
+
+// "Brighter" and "Darker" (their clicks, and so their keys): a step, and the flash level it gave
+// on the status line.
+void OnBrightnessClicked(CKestrelDlg& dialog, ControlName id, bool (*step)(StationContext&))
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(dialog.Controls().Widget(id)))
+        QObject::connect(button, &QAbstractButton::clicked, &dialog, [&dialog, step] {
+            StationContext& context = dialog.Logic().Context();
+            if (!step(context))
+                return;
+            if (const std::string level = BrightnessLevelText(context); !level.empty())
+                dialog.ShowStatus(level);
+        });
 }
 
 }  // namespace
@@ -226,8 +287,8 @@ void WireCameraControls(CKestrelDlg& dialog)
             dialog.OnAimingAction();
             OnHome(dialog.Logic().Context());
         });
-    OnClicked(dialog, IDC_IRIS, OnIris);
-    OnClicked(dialog, IDC_DARKER, OnDarker);
+    OnBrightnessClicked(dialog, IDC_IRIS, OnIris);
+    OnBrightnessClicked(dialog, IDC_DARKER, OnDarker);
     OnClicked(dialog, IDC_FLASH_OFF, OnFlashOff);
     OnClicked(dialog, IDC_FLASH_ON, OnFlashOn);
     if (QCoreApplication* application = QCoreApplication::instance())

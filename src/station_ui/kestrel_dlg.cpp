@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QToolButton>
@@ -279,10 +280,17 @@ bool CKestrelDlg::focusNextPrevChild(bool next)
 {
     // Tab and Shift+Tab go through the controls that take the focus in the order the window
     // shows them, top to bottom and, on one line, left to right, whatever is shown at the time
-    // (the live controls or the review) and wherever the crop put the column.
+    // (the live controls or the review) and wherever the crop put the column. The image buttons
+    // take the focus by Tab only (.ui), so a click on one leaves the focus where it was. Every
+    // radio button is a stop of its own, where Qt keeps one per group: the arrow keys aim the
+    // camera, so Tab and Space are how the keyboard chooses "Flash On" or "Yes".
+    auto tabStop = [](const QWidget* w) {
+        return (w->focusPolicy() & Qt::TabFocus) != 0 ||
+               (qobject_cast<const QRadioButton*>(w) != nullptr && w->focusPolicy() != Qt::NoFocus);
+    };
     std::vector<QWidget*> order;
     for (QWidget* w : findChildren<QWidget*>())
-        if (w->window() == this && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) != 0)
+        if (w->window() == this && w->isVisibleTo(this) && w->isEnabled() && tabStop(w))
             order.push_back(w);
     if (order.empty())
         return false;

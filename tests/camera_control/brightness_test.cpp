@@ -39,9 +39,11 @@ TEST_F(BrightnessTest, FlashLevelStaysWithin0To32)
     state.status.m_CameraType = 5;
     state.settings.capture.m_FlashCapture = 1;
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.level << (c.brighter ? " IRIS" : " DARKER"));
         state.settings.camera.m_FlashIrisLevel = c.level;
-        c.brighter ? OnIris(context) : OnDarker(context);
-        EXPECT_EQ(state.settings.camera.m_FlashIrisLevel, c.expected) << c.level << (c.brighter ? " IRIS" : " DARKER");
+        EXPECT_TRUE(c.brighter ? OnIris(context) : OnDarker(context));
+        EXPECT_EQ(state.settings.camera.m_FlashIrisLevel, c.expected);
+        EXPECT_EQ(BrightnessLevelText(context), "Flash level " + std::to_string(c.expected) + " of 32");
     }
     EXPECT_TRUE(Take().empty());  // nothing goes to the camera in flash mode
 }
@@ -72,10 +74,11 @@ TEST_F(BrightnessTest, LiveIrisStepsByCameraType)
     for (int type : {3, 4, 5}) {
         state.status.m_CameraType = type;
         state.settings.capture.m_FlashCapture = 0;
-        OnIris(context);
-        OnDarker(context);
+        EXPECT_TRUE(OnIris(context));
+        EXPECT_TRUE(OnDarker(context));
         EXPECT_EQ(Take(), (Lines{CommandLine(CMD_BRIGHTER), CommandLine(CMD_DARKER)})) << type;
         EXPECT_EQ(state.status.m_IrisManual, 0);
+        EXPECT_EQ(BrightnessLevelText(context), "");  // the camera tells no iris position
     }
     // A camera without a type, and a flash value not yet loaded (-1) counting as off.
     state.status.m_CameraType = 0;
@@ -109,8 +112,8 @@ TEST_F(BrightnessTest, IrisLockRefusesBothButtonsInBothModes)
     state.settings.camera.m_FlashIrisLevel = 10;
     for (int flash : {0, 1}) {
         state.settings.capture.m_FlashCapture = flash;
-        OnIris(context);
-        OnDarker(context);
+        EXPECT_FALSE(OnIris(context));
+        EXPECT_FALSE(OnDarker(context));
     }
     const std::string message = MessageLine("Iris is Locked, see Administrator", "Notice");
     EXPECT_EQ(Take(), (Lines{message, message, message, message}));

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -127,7 +128,8 @@ protected:
     QPointF EyeInPreview() const
     {
         const PortraitPoint p = PortraitPointInPicture(camera->CurrentView(), 640, 480, PORTRAIT_LEFT_EYE);
-        return {p.x - dialog->Context().settings.capture.CropLeft(), p.y - dialog->Context().settings.capture.CropTop()};
+        return {p.x - dialog->Context().settings.capture.CropLeft(),
+                p.y - dialog->Context().settings.capture.CropTop()};
     }
 
     ControllerTrace trace{clock};
@@ -262,7 +264,7 @@ TEST_F(CameraControlsWindowTest, ZoomKeysWithAndWithoutKeypad)
                              CommandLine(CMD_ZOOM_STOP)}));
 }
 
-// Taps of an arrow key step the camera and are passed on, but not from a button into the radio
+// Taps of an arrow key step the camera and do not walk the focus from a button into the radio
 // groups: aiming never switches the flash or the review.
 TEST_F(CameraControlsWindowTest, ArrowStepsDoNotWalkIntoTheRadioButtons)
 {
@@ -286,13 +288,125 @@ TEST_F(CameraControlsWindowTest, ArrowStepsDoNotWalkIntoTheRadioButtons)
     }
     // The releases of Up put the focus on the tilt-up button, and there it stays.
     EXPECT_EQ(d.focusWidget(), Control(IDC_TILT_UP));
+}
 
-    // Inside a radio group the arrows work as the dialog's navigation: the operator put the focus
-    // there.
-    Control(IDC_FLASH_OFF)->setFocus();
-    KeyAt(QEvent::KeyPress, Qt::Key_Down, t);
-    KeyAt(QEvent::KeyRelease, Qt::Key_Down, t + 50);
-    EXPECT_TRUE(qobject_cast<QAbstractButton*>(Control(IDC_FLASH_ON))->isChecked());
+// Whatever control has the focus, a radio button too, a tap of an arrow key sent to it steps the
+// camera as over the picture and goes no further: no radio button changes, nor the settings
+// they stand for, and the focus stays (the release of Up puts it on the tilt-up button).
+TEST_F(CameraControlsWindowTest, ArrowKeysAimFromEveryControl)
+{
+    CKestrelDlg& d = Start(14, "\"FlashCapture\"=dword:00000001\n\"PreviewCapture\"=dword:00000000\n");
+    const ControlName focused[] = {IDC_FLASH_OFF, IDC_FLASH_ON, IDC_PREVIEW_YES,     IDC_PREVIEW_NO,
+                                   IDC_CAPTURE,   IDC_HOME,     IDC_FRAMING_OVERLAY, IDC_ZOOM_IN};
+    const ControlName radios[] = {IDC_FLASH_OFF, IDC_FLASH_ON, IDC_PREVIEW_YES, IDC_PREVIEW_NO};
+    auto checkedRadios = [&] {
+        std::vector<bool> checked;
+        for (const ControlName id : radios)
+            checked.push_back(qobject_cast<QAbstractButton*>(Control(id))->isChecked());
+        return checked;
+    };
+    const std::vector<bool> before = checkedRadios();
+    ASSERT_EQ(before, (std::vector<bool>{false, true, false, true}));
+    struct Arrow {
+        Qt::Key key;
+        uint16_t step;
+    };
+    const Arrow arrows[] = {
+        {Qt::Key_Up, CMD_STEP_UP},
+        {Qt::Key_Down, CMD_STEP_DOWN},
+        {Qt::Key_Left, CMD_STEP_LEFT},
+        {Qt::Key_Right, CMD_STEP_RIGHT},
+    };
+    for (const ControlName id : focused)
+        for (const Arrow& arrow : arrows) {
+            SCOPED_TRACE(::testing::Message() << id << ", key " << arrow.key);
+            QWidget* control = Control(id);
+            control->setFocus();
+            QTest::keyClick(control, arrow.key);
+            ASSERT_TRUE(WaitForLines(3));
+            EXPECT_EQ(Take(), (Lines{CommandLine(arrow.step), WaitLine(85), CommandLine(CMD_PAN_TILT_STOP)}));
+            EXPECT_EQ(checkedRadios(), before);
+            EXPECT_EQ(d.Context().settings.capture.m_FlashCapture, 1);
+            EXPECT_EQ(d.Context().settings.capture.m_PreviewCapture, 0);
+            EXPECT_EQ(d.focusWidget(), arrow.key == Qt::Key_Up ? Control(IDC_TILT_UP) : control);
+        }
+}
+
+// In a text box the operator types into, the arrows move its cursor and the zoom keys type
+// their characters: none of them moves the camera, nor do their releases stop it.
+TEST_F(CameraControlsWindowTest, KeysInATextBoxAreTyped)
+{
+    Start(14, FAST);
+    auto* edit = qobject_cast<QLineEdit*>(Control(IDC_DISTANCE));
+    edit->setReadOnly(false);  // the main window's one text box, made one the operator types into
+    edit->setText("abcd");
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Left);
+    QTest::keyClick(edit, Qt::Key_Left);
+    QTest::keyClick(edit, Qt::Key_Up);
+    QTest::keyClick(edit, Qt::Key_Right);
+    QTest::keyClick(edit, Qt::Key_Down);
+    QTest::keyClicks(edit, "+-");
+    EXPECT_EQ(edit->text(), "abc+-d");
+    // The next aiming key's traffic is its own: nothing was held back from the keys above.
+    Control(IDC_CAPTURE)->setFocus();
+    QTest::keyClick(Control(IDC_CAPTURE), Qt::Key_Right);
+    EXPECT_TRUE(WaitForLines(3));
+    EXPECT_EQ(Take(), (Lines{CommandLine(CMD_STEP_RIGHT), WaitLine(85), CommandLine(CMD_PAN_TILT_STOP)}));
+}
+
+// B and D press "Brighter" and "Darker": one iris step of the camera while the flash is off, one
+// flash level while it is on, shown on the status line, whatever control has the focus, a radio
+// button too. Typed into a text box they are letters.
+TEST_F(CameraControlsWindowTest, BrighterAndDarkerKeys)
+{
+    CKestrelDlg& d = Start(14, "\"FlashCapture\"=dword:00000000\n\"FlashIrisLevel\"=dword:0000000b\n");
+    int& level = d.Context().settings.camera.m_FlashIrisLevel;
+    struct Case {
+        ControlName focused;
+        Qt::Key key;
+        bool flash;
+        uint16_t command;   // live: the step sent
+        int level;          // flash: the level after the key
+        const char* shown;  // on the status line
+    };
+    const Case cases[] = {
+        {IDC_FLASH_OFF, Qt::Key_B, false, CMD_BRIGHTER, 11, ""},
+        {IDC_CAPTURE, Qt::Key_D, false, CMD_DARKER, 11, ""},
+        {IDC_FLASH_ON, Qt::Key_B, true, 0, 12, "Flash level 12 of 32"},
+        {IDC_DISTANCE, Qt::Key_B, true, 0, 13, "Flash level 13 of 32"},
+        {IDC_PREVIEW_NO, Qt::Key_D, true, 0, 12, "Flash level 12 of 32"},
+    };
+    auto* statusLine = d.findChild<QLabel*>("statusLine");
+    ASSERT_NE(statusLine, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.focused << ", key " << c.key);
+        d.Context().settings.capture.m_FlashCapture = c.flash ? 1 : 0;
+        const int before = level;
+        Control(c.focused)->setFocus();
+        QTest::keyClick(Control(c.focused), c.key);
+        if (c.flash) {
+            // The button presses itself for a moment, then steps.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return level != before; }, 10000));
+            EXPECT_TRUE(Take().empty());
+        } else {
+            ASSERT_TRUE(WaitForLines(1));
+            EXPECT_EQ(Take(), Lines{CommandLine(c.command)});
+        }
+        EXPECT_EQ(level, c.level);
+        EXPECT_EQ(statusLine->text().toStdString(), c.shown);
+    }
+
+    auto* edit = qobject_cast<QLineEdit*>(Control(IDC_DISTANCE));
+    edit->setReadOnly(false);
+    edit->clear();
+    edit->setFocus();
+    QTest::keyClicks(edit, "bd");
+    EXPECT_EQ(edit->text(), "bd");
+    // A key that presses its button puts it down at once (it steps as it comes up): neither was.
+    EXPECT_FALSE(qobject_cast<QAbstractButton*>(Control(IDC_IRIS))->isDown());
+    EXPECT_FALSE(qobject_cast<QAbstractButton*>(Control(IDC_DARKER))->isDown());
+    EXPECT_EQ(level, 12);
 }
 
 // During a capture review the keys reach the controls untouched.

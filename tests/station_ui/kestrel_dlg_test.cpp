@@ -41,7 +41,7 @@ using KestrelDlgTest = StationWindowFixture;
 
 // Every control of the main window, with its kind, its text and its name; an image button also
 // says in words what it does, as its tooltip and to screen readers, and keeps the resource's
-// caption as its text.
+// caption as its text; the tooltip of one with a key of its own names the key.
 TEST_F(KestrelDlgTest, ControlsOfTheMainWindow)
 {
     CKestrelDlg& d = Start();
@@ -51,6 +51,7 @@ TEST_F(KestrelDlgTest, ControlsOfTheMainWindow)
         const char* text;
         bool visible;
         const char* words = nullptr;  // an image button's tooltip and accessible name
+        const char* key = nullptr;    // its key, in its tooltip after the words
     };
     const Control controls[] = {
         {IDC_TILT_UP, "QToolButton", "Button1", true, "Tilt up"},
@@ -59,8 +60,8 @@ TEST_F(KestrelDlgTest, ControlsOfTheMainWindow)
         {IDC_PAN_RIGHT, "QToolButton", "Button4", true, "Pan right"},
         {IDC_ZOOM_IN, "QToolButton", "ZOOMIN", true, "Zoom in"},
         {IDC_ZOOM_OUT, "QToolButton", "ZOOM OUT", true, "Zoom out"},
-        {IDC_IRIS, "QToolButton", "IRIS", true, "Brighter"},
-        {IDC_DARKER, "QToolButton", "DARKER", true, "Darker"},
+        {IDC_IRIS, "QToolButton", "IRIS", true, "Brighter", "B"},
+        {IDC_DARKER, "QToolButton", "DARKER", true, "Darker", "D"},
         {IDC_CAPTURE, "QPushButton", "&CAPTURE", true},
         {IDC_USE_FLASH_GROUP, "QGroupBox", "Use Flash", true},
         {IDC_FLASH_OFF, "QRadioButton", "Flash Off", true},
@@ -98,8 +99,10 @@ TEST_F(KestrelDlgTest, ControlsOfTheMainWindow)
             auto* button = qobject_cast<QToolButton*>(w);
             ASSERT_NE(button, nullptr) << c.id;
             EXPECT_EQ(button->text(), c.text) << c.id;
-            EXPECT_EQ(button->toolTip(), c.words) << c.id;
+            const QString key = c.key != nullptr ? c.key : "";
+            EXPECT_EQ(button->toolTip(), key.isEmpty() ? c.words : QString("%1 (%2)").arg(c.words, key)) << c.id;
             EXPECT_EQ(button->accessibleName(), c.words) << c.id;
+            EXPECT_EQ(button->shortcut(), QKeySequence(key)) << c.id;
         }
     }
     auto* capture = qobject_cast<QPushButton*>(d.Controls().Widget(IDC_CAPTURE));
@@ -376,7 +379,7 @@ TEST_F(KestrelDlgTest, PasswordDialogGatesTheSheet)
 
 // Every image button, of the main window (whose own words ControlsOfTheMainWindow checks) and of
 // the settings sheet, says in words other than its caption what it does, as its tooltip and to
-// screen readers.
+// screen readers; the tooltip also names the button's key.
 TEST_F(KestrelDlgTest, ImageButtonsSayWhatTheyDo)
 {
     CKestrelDlg& d = Start();
@@ -388,7 +391,11 @@ TEST_F(KestrelDlgTest, ImageButtonsSayWhatTheyDo)
             const std::string name = button->objectName().toStdString();
             EXPECT_FALSE(button->toolTip().isEmpty()) << name;
             EXPECT_NE(button->toolTip(), button->text()) << name;
-            EXPECT_EQ(button->accessibleName(), button->toolTip()) << name;
+            // The tooltip is the accessible name, and the button's key after it when it has one.
+            const QString key = button->shortcut().toString(QKeySequence::NativeText);
+            EXPECT_EQ(button->toolTip(),
+                      key.isEmpty() ? button->accessibleName() : QString("%1 (%2)").arg(button->accessibleName(), key))
+                << name;
         }
 }
 
@@ -406,8 +413,9 @@ std::vector<QWidget*> TabWalk(QWidget& window, QWidget* first, Qt::KeyboardModif
     return walked;
 }
 
-// Tab walks the window's controls top to bottom and, on one line, left to right, live and in
-// review, wherever the crop puts them; Shift+Tab walks back.
+// Tab walks the window's controls top to bottom and, on one line, left to right, the eight image
+// buttons and every radio button among them, live and in review, wherever the crop puts them;
+// Shift+Tab walks back.
 TEST_F(KestrelDlgTest, TabFollowsTheLayout)
 {
     CKestrelDlg& d = Start();
@@ -418,14 +426,19 @@ TEST_F(KestrelDlgTest, TabFollowsTheLayout)
             widgets.push_back(d.Controls().Widget(id));
         return widgets;
     };
-    // A radio group is one stop, at its checked button (the arrows choose within it). With the
-    // largest crop "&Adjust" lies lower than "&CAPTURE".
-    const std::vector<QWidget*> live = controls({IDC_HOME, IDC_FRAME, IDC_FRAMING_OVERLAY, IDC_DISTANCE, IDC_FLASH_OFF,
-                                                 IDC_PREVIEW_YES, IDC_CAPTURE, IDC_ADJUST});
+    // With the largest crop "&Adjust" lies lower than "&CAPTURE".
+    const std::vector<QWidget*> live =
+        controls({IDC_TILT_UP, IDC_PAN_LEFT, IDC_PAN_RIGHT, IDC_TILT_DOWN, IDC_HOME, IDC_FRAME, IDC_FRAMING_OVERLAY,
+                  IDC_ZOOM_IN, IDC_ZOOM_OUT, IDC_IRIS, IDC_DARKER, IDC_DISTANCE, IDC_FLASH_OFF, IDC_FLASH_ON,
+                  IDC_PREVIEW_YES, IDC_PREVIEW_NO, IDC_CAPTURE, IDC_ADJUST});
     EXPECT_EQ(TabWalk(d, live.front()), live);
     std::vector<QWidget*> back(live.rbegin(), live.rend() - 1);
     back.insert(back.begin(), live.front());
     EXPECT_EQ(TabWalk(d, live.front(), Qt::ShiftModifier), back);
+    // The keyboard chooses a radio button with Space (the arrows aim the camera).
+    d.Controls().Widget(IDC_FLASH_ON)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(d.focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(d.Context().settings.capture.m_FlashCapture, 1);
 
     qobject_cast<QPushButton*>(d.Controls().Widget(IDC_CAPTURE))->click();
     ASSERT_EQ(d.Context().window.m_ControlsHidden, 1);
