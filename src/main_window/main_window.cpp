@@ -276,7 +276,7 @@ void MainWindow::OnClose()
 int32_t MainWindow::OnClientRegister(WindowHandle client)
 {
     m_Window.m_hClientWnd = client;
-    m_Settings.capture.m_CaptureType = 0;
+    OutputToClipboard();
     m_Host.ShowStatus(CLIENT_REGISTERED_STATUS);
     return 0;
 }
@@ -284,7 +284,7 @@ int32_t MainWindow::OnClientRegister(WindowHandle client)
 int32_t MainWindow::OnClientHide(WindowHandle from)
 {
     m_hHiddenBy = from;
-    m_Settings.capture.m_CaptureType = 0;
+    OutputToClipboard();
     StopPreview();
     m_Host.ShowWindow(false);
     // Saved from the event loop: a flood of hides costs one save, and this answer waits for none.
@@ -296,9 +296,16 @@ int32_t MainWindow::OnClientHide(WindowHandle from)
 
 int32_t MainWindow::OnClientShow()
 {
-    m_Settings.capture.m_CaptureType = 0;
+    OutputToClipboard();
     ShowAfterHide();
     return 0;
+}
+
+void MainWindow::OutputToClipboard()
+{
+    m_Settings.capture.m_CaptureType = 0;
+    if (m_SheetOpening)
+        m_SheetOpening->settings.capture.m_CaptureType = 0;
 }
 
 void MainWindow::OnClientGone(WindowHandle client)
@@ -441,6 +448,7 @@ void MainWindow::OnAdjust()
         // Building the pages may move the window too (the Flesh Tones page makes room on the
         // left); none of these moves is the operator's.
         NoteOperatorPosition();
+        m_SheetOpening = SheetOpening{m_Settings, m_Status.m_ApertureCode};
         m_Host.OpenSheet(CameraModelOf(m_Status.m_CameraType).autoPosition);
         PlaceSheet();
         NoteStationPosition();
@@ -476,4 +484,17 @@ void MainWindow::PlaceSheet()
         m_Host.MoveWindowTo(left, top);
     m_Host.MoveSheetTo(KeepInside(x, sheet.width, screen.left, right),
                        KeepInside(top, sheet.height, screen.top, bottom));
+}
+
+std::optional<MainWindow::SheetOpening> MainWindow::OnSheetClosed(bool kept)
+{
+    std::optional<SheetOpening> opening = std::move(m_SheetOpening);
+    m_SheetOpening.reset();
+    if (kept || !opening)
+        return std::nullopt;
+    const CaptureSettings left = m_Settings.capture;
+    RestoreSheetSettings(m_Settings, opening->settings);
+    if (left.m_CropWidth != m_Settings.capture.m_CropWidth || left.m_CropHeight != m_Settings.capture.m_CropHeight)
+        LayoutForCrop();
+    return opening;
 }

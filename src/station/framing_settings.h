@@ -13,4 +13,6 @@ struct FramingSettings {
     int m_FramingFaceHeightLow = 0;
     int m_FramingFaceHeightHigh = 0;
     int m_FramingCentreTolerance = 0;
+
+    bool operator==(const FramingSettings&) const = default;
 };

@@ -494,7 +494,10 @@ void CKestrelDlg::EndDialog()
     m_Ended = true;
     m_Timer.Stop();
     m_SaveTimer.stop();
-    m_Sheet->close();
+    // The close sequence saved the settings as the sheet's pages left them: an open sheet goes
+    // as by its OK.
+    if (m_Sheet->IsOpen())
+        m_Sheet->accept();
     done(0);
 }
 

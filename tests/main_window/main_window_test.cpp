@@ -613,6 +613,38 @@ TEST_F(MainWindowTest, SheetPlacementAndReopening)
     EXPECT_EQ(host.outer.left, 500);
 }
 
+// A Cancel of the settings sheet puts back what its pages set, and only that: what the main
+// window, a client or the camera changed while the sheet was open stays, a client's clipboard
+// output included. A crop put back lays the window out again.
+TEST_F(MainWindowTest, SheetCancelPutsBackWhatItsPagesSetOnly)
+{
+    MainWindow& w = Station("", "\"Capture Type\"=dword:00000001\n");
+    ASSERT_TRUE(w.OnInitDialog());
+    StationSettings& s = window->Context().settings;
+    const StationSettings opened = s;
+    w.OnAdjust();
+    // On the pages: a picture level, the output, the crop.
+    s.camera.m_Brightness = opened.camera.m_Brightness + 20;
+    s.capture.m_CaptureType = 2;
+    s.capture.m_CropWidth = 376;
+    w.LayoutForCrop();
+    // Elsewhere meanwhile: the flash radio, the framing check box, the zoom, a client.
+    s.capture.m_FlashCapture = 1 - opened.capture.m_FlashCapture;
+    s.framing.m_FramingOverlay = 1 - opened.framing.m_FramingOverlay;
+    s.camera.m_ZoomPosition = opened.camera.m_ZoomPosition + 1000;
+    w.OnClientRegister(reinterpret_cast<WindowHandle>(7));
+
+    host.sheetOpen = false;
+    ASSERT_TRUE(w.OnSheetClosed(false));
+    EXPECT_EQ(s.camera.m_Brightness, opened.camera.m_Brightness);
+    EXPECT_EQ(s.capture.m_CropWidth, opened.capture.m_CropWidth);
+    EXPECT_EQ(host.picture, std::make_pair(opened.capture.m_CropWidth, opened.capture.m_CropHeight));
+    EXPECT_EQ(s.capture.m_CaptureType, 0);
+    EXPECT_EQ(s.capture.m_FlashCapture, 1 - opened.capture.m_FlashCapture);
+    EXPECT_EQ(s.framing.m_FramingOverlay, 1 - opened.framing.m_FramingOverlay);
+    EXPECT_EQ(s.camera.m_ZoomPosition, opened.camera.m_ZoomPosition + 1000);
+}
+
 // Wherever the main window stands and whatever its screen, the sheet and the main window end
 // wholly on that screen, frames included.
 TEST_F(MainWindowTest, SheetAndMainWindowStayOnTheMainWindowsScreen)
