@@ -400,6 +400,8 @@ void MainWindow::TryReconnect()
     std::fprintf(stderr, "%s: the camera is back\n", ProgramName());
     ComputeFlashBand(m_Settings.camera, m_Status);
     m_Status.m_CameraLost = 0;
+    // A box that says it is away, open over a camera action the operator tried, goes.
+    m_Notifier.CloseMessageBox(CAMERA_DISCONNECTED_TEXT);
     m_FailedReads = 0;
     ShowPreviewTick();
     m_Host.SetTimer(PREVIEW_TICK_MS);
