@@ -103,6 +103,10 @@ void MainWindow::AttachExtension(std::unique_ptr<MainWindowExtension> extension)
 
 bool MainWindow::OnInitDialog()
 {
+    // The bring-up takes seconds, with the window already on the screen: the picture says why it
+    // is empty.
+    m_Controls.SetText(IDC_CAMERA_STARTING, CAMERA_STARTING_TEXT);
+    m_Controls.Show(IDC_CAMERA_STARTING, true);
     UpdateMainWindowControls(m_Context);  // both radio groups unchecked, read-out empty
     m_Aiming.m_CtrlHeld = m_Aiming.m_ShiftHeld = 0;
     m_Aiming.m_KeyUpActive = m_Aiming.m_KeyDownActive = m_Aiming.m_KeyLeftActive = m_Aiming.m_KeyRightActive = 0;
@@ -354,6 +358,7 @@ void MainWindow::OnTimer()
         if (result == CAMERA_OK && !m_FirstFrameRead) {
             m_FirstFrameRead = true;
             TimingMark("first frame read");
+            m_Controls.Show(IDC_CAMERA_STARTING, false);
         }
         if (m_FailedReads >= CAMERA_LOST_READS) {
             CameraGone();
@@ -380,6 +385,7 @@ void MainWindow::CameraGone()
     m_Status.m_CameraLost = 1;
     m_Aiming.m_ButtonMoveActive = 0;
     m_FailedReads = 0;
+    m_Controls.Show(IDC_CAMERA_STARTING, false);  // the picture says the camera is away instead
     m_Context.link.CameraClose();
     ShowPreviewTick();
     m_Host.SetTimer(CAMERA_RECONNECT_MS);

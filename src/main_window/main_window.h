@@ -170,6 +170,9 @@ constexpr const char* CLIENT_REGISTERED_STATUS = "A badge application registered
 // Text of the About entry of the window menu; the About box shows the version.
 std::string AboutMenuText();
 
+// Over the picture from the start until the camera's first frame arrives.
+constexpr const char* CAMERA_STARTING_TEXT = "Starting the camera...";
+
 // No camera could be opened at start-up (none there, or held by another program).
 constexpr const char* CAMERA_NOT_OPENED_TEXT =
     "Failure to start device: no camera could be opened.\nCheck that the camera is connected and not in use "

@@ -125,6 +125,18 @@ void CKestrelDlg::ArrangeWidgets()
     m_Ui->framingHint->setMinimumHeight(m_Ui->framingHint->fontMetrics().height() + 2);
     auto* pictureLayout = new QVBoxLayout(m_Ui->pictureArea);
     pictureLayout->setContentsMargins(0, 0, 0, 0);
+    // What stands over the picture until the camera's first frame: light text on a dark ground,
+    // as the camera's absence is said on the picture.
+    QLabel* starting = m_Ui->cameraStartingLabel;
+    QPalette palette = starting->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    starting->setPalette(palette);
+    starting->setAutoFillBackground(true);
+    QFont font = starting->font();
+    font.setPointSizeF(font.pointSizeF() * 1.4);
+    font.setBold(true);
+    starting->setFont(font);
 }
 
 void CKestrelDlg::WireSignals()
@@ -334,6 +346,7 @@ void CKestrelDlg::MoveWindowTo(int left, int top)
 void CKestrelDlg::LayOutAroundPicture(int width, int height)
 {
     m_Ui->pictureArea->setFixedSize(width, height);
+    m_Ui->cameraStartingLabel->setGeometry(0, 0, width, height);
     // The window's layout fixes its size to what the controls need (the frame comes on top).
     layout()->activate();
 }
@@ -404,6 +417,7 @@ uint8_t* CKestrelDlg::CreatePreviewChild()
             PaintFramingOverlay(painter, m_Framing->Guides(), m_Framing->Verdict());
     };
     m_Display->show();
+    m_Ui->cameraStartingLabel->raise();  // over the picture until its first frame
     return m_FrameBits.data();
 }
 
