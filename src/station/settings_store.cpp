@@ -479,6 +479,13 @@ void LoadRows(SettingsReader& r, StationSettings& s)
     }
 }
 
+// The field `field` binds to (none: nothing) takes its value in `from`.
+template <typename T> void CopyField(T& (*field)(StationSettings&), StationSettings& to, StationSettings& from)
+{
+    if (field != nullptr)
+        field(to) = field(from);
+}
+
 // A band whose low end lies above its high end takes both defaults.
 void KeepBand(StationSettings& s, const SettingRow& low, const SettingRow& high)
 {
@@ -515,24 +522,13 @@ void RestoreSheetSettings(StationSettings& settings, const StationSettings& befo
 {
     // The accessors bind to fields of a non-const record; `before` is only read.
     StationSettings& from = const_cast<StationSettings&>(before);
-    for (const SettingRow& row : SETTINGS) {
-        if ((row.use & SHEET) == 0)
-            continue;
-        switch (row.type) {
-        case SettingType::Text:
-            row.string(settings) = row.string(from);
-            break;
-        case SettingType::Number:
-            row.number(settings) = row.number(from);
-            break;
-        case SettingType::Byte:
-            row.byte(settings) = row.byte(from);
-            break;
-        case SettingType::Real:
-            row.real(settings) = row.real(from);
-            break;
+    for (const SettingRow& row : SETTINGS)
+        if ((row.use & SHEET) != 0) {
+            CopyField(row.number, settings, from);
+            CopyField(row.byte, settings, from);
+            CopyField(row.string, settings, from);
+            CopyField(row.real, settings, from);
         }
-    }
 }
 
 std::string DefaultJpgFileName()
