@@ -170,7 +170,8 @@ void ProgramPicture(StationContext& context)
     SetControllerParameter(context.link, PROP_PARAM1, s.settings.camera.m_Contrast);
     WaitMs(50);
     SendControllerCommand(context.link, CMD_SET_CONTRAST);
-    SetControllerParameter(context.link, PROP_PARAM1, ApertureCode(s.settings.camera.m_Aperature));
+    context.status.m_ApertureCode = ApertureCode(s.settings.camera.m_Aperature);
+    SetControllerParameter(context.link, PROP_PARAM1, context.status.m_ApertureCode);
     WaitMs(50);
     SendControllerCommand(context.link, CMD_SET_APERTURE);
 }

@@ -103,6 +103,10 @@ void MainWindow::AttachExtension(std::unique_ptr<MainWindowExtension> extension)
 
 bool MainWindow::OnInitDialog()
 {
+    // The bring-up takes seconds, with the window already on the screen: the picture says why it
+    // is empty.
+    m_Controls.SetText(IDC_CAMERA_STARTING, CAMERA_STARTING_TEXT);
+    m_Controls.Show(IDC_CAMERA_STARTING, true);
     UpdateMainWindowControls(m_Context);  // both radio groups unchecked, read-out empty
     m_Aiming.m_CtrlHeld = m_Aiming.m_ShiftHeld = 0;
     m_Aiming.m_KeyUpActive = m_Aiming.m_KeyDownActive = m_Aiming.m_KeyLeftActive = m_Aiming.m_KeyRightActive = 0;
@@ -276,7 +280,7 @@ void MainWindow::OnClose()
 int32_t MainWindow::OnClientRegister(WindowHandle client)
 {
     m_Window.m_hClientWnd = client;
-    m_Settings.capture.m_CaptureType = 0;
+    OutputToClipboard();
     m_Host.ShowStatus(CLIENT_REGISTERED_STATUS);
     return 0;
 }
@@ -284,7 +288,7 @@ int32_t MainWindow::OnClientRegister(WindowHandle client)
 int32_t MainWindow::OnClientHide(WindowHandle from)
 {
     m_hHiddenBy = from;
-    m_Settings.capture.m_CaptureType = 0;
+    OutputToClipboard();
     StopPreview();
     m_Host.ShowWindow(false);
     // Saved from the event loop: a flood of hides costs one save, and this answer waits for none.
@@ -296,9 +300,16 @@ int32_t MainWindow::OnClientHide(WindowHandle from)
 
 int32_t MainWindow::OnClientShow()
 {
-    m_Settings.capture.m_CaptureType = 0;
+    OutputToClipboard();
     ShowAfterHide();
     return 0;
+}
+
+void MainWindow::OutputToClipboard()
+{
+    m_Settings.capture.m_CaptureType = 0;
+    if (m_SheetOpening)
+        m_SheetOpening->settings.capture.m_CaptureType = 0;
 }
 
 void MainWindow::OnClientGone(WindowHandle client)
@@ -347,6 +358,7 @@ void MainWindow::OnTimer()
         if (result == CAMERA_OK && !m_FirstFrameRead) {
             m_FirstFrameRead = true;
             TimingMark("first frame read");
+            m_Controls.Show(IDC_CAMERA_STARTING, false);
         }
         if (m_FailedReads >= CAMERA_LOST_READS) {
             CameraGone();
@@ -373,6 +385,7 @@ void MainWindow::CameraGone()
     m_Status.m_CameraLost = 1;
     m_Aiming.m_ButtonMoveActive = 0;
     m_FailedReads = 0;
+    m_Controls.Show(IDC_CAMERA_STARTING, false);  // the picture says the camera is away instead
     m_Context.link.CameraClose();
     ShowPreviewTick();
     m_Host.SetTimer(CAMERA_RECONNECT_MS);
@@ -393,6 +406,8 @@ void MainWindow::TryReconnect()
     std::fprintf(stderr, "%s: the camera is back\n", ProgramName());
     ComputeFlashBand(m_Settings.camera, m_Status);
     m_Status.m_CameraLost = 0;
+    // A box that says it is away, open over a camera action the operator tried, goes.
+    m_Notifier.CloseMessageBox(CAMERA_DISCONNECTED_TEXT);
     m_FailedReads = 0;
     ShowPreviewTick();
     m_Host.SetTimer(PREVIEW_TICK_MS);
@@ -441,6 +456,7 @@ void MainWindow::OnAdjust()
         // Building the pages may move the window too (the Flesh Tones page makes room on the
         // left); none of these moves is the operator's.
         NoteOperatorPosition();
+        m_SheetOpening = SheetOpening{m_Settings, m_Status.m_ApertureCode};
         m_Host.OpenSheet(CameraModelOf(m_Status.m_CameraType).autoPosition);
         PlaceSheet();
         NoteStationPosition();
@@ -476,4 +492,17 @@ void MainWindow::PlaceSheet()
         m_Host.MoveWindowTo(left, top);
     m_Host.MoveSheetTo(KeepInside(x, sheet.width, screen.left, right),
                        KeepInside(top, sheet.height, screen.top, bottom));
+}
+
+std::optional<MainWindow::SheetOpening> MainWindow::OnSheetClosed(bool kept)
+{
+    std::optional<SheetOpening> opening = std::move(m_SheetOpening);
+    m_SheetOpening.reset();
+    if (kept || !opening)
+        return std::nullopt;
+    const CaptureSettings left = m_Settings.capture;
+    RestoreSheetSettings(m_Settings, opening->settings);
+    if (left.m_CropWidth != m_Settings.capture.m_CropWidth || left.m_CropHeight != m_Settings.capture.m_CropHeight)
+        LayoutForCrop();
+    return opening;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,9 +90,23 @@ public:
     void OnAdjust();
     // Puts the sheet beside the main window, both wholly on the main window's screen.
     void PlaceSheet();
+    // What a Cancel of the settings sheet goes back to: the settings as the sheet opened, and the
+    // aperture code the camera had then.
+    struct SheetOpening {
+        StationSettings settings;
+        int apertureCode = 0;
+    };
+    // The sheet closed. By OK (`kept`) its settings stay as its pages left them, and none is
+    // returned. By Cancel, Esc or its close box every setting its pages set goes back to what it
+    // was when the sheet opened, and the window is laid out again when the crop changed; what the
+    // sheet opened with is returned, for the sheet to send the camera back the live values its
+    // pages changed (it knows how they send them). None either when the sheet was not opened here.
+    std::optional<SheetOpening> OnSheetClosed(bool kept);
 
 private:
     void ReadZoomAndSave();
+    // A client's message: stills go to the clipboard, also after a Cancel of the sheet open now.
+    void OutputToClipboard();
     // Preview and window back after a client's hide.
     void ShowAfterHide();
     // Opens the camera, programs it and detects its model: 0 when it is up, 1 when it cannot be
@@ -120,8 +135,9 @@ private:
     int m_StationLeft = 0;  // where the station last put the window
     int m_StationTop = 0;
     bool m_StationPlaced = false;
-    bool m_Closed = false;               // the close sequence has run
-    WindowHandle m_hHiddenBy = nullptr;  // the client whose hide is in force, while it is
+    bool m_Closed = false;                       // the close sequence has run
+    WindowHandle m_hHiddenBy = nullptr;          // the client whose hide is in force, while it is
+    std::optional<SheetOpening> m_SheetOpening;  // while the sheet is open
 
     // The parts of the station the window owns for the run, handed to its handlers through
     // m_Context (the capture sequence owns the still).
@@ -153,6 +169,9 @@ constexpr const char* CLIENT_REGISTERED_STATUS = "A badge application registered
 
 // Text of the About entry of the window menu; the About box shows the version.
 std::string AboutMenuText();
+
+// Over the picture from the start until the camera's first frame arrives.
+constexpr const char* CAMERA_STARTING_TEXT = "Starting the camera...";
 
 // No camera could be opened at start-up (none there, or held by another program).
 constexpr const char* CAMERA_NOT_OPENED_TEXT =

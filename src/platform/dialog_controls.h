@@ -59,6 +59,13 @@ public:
     virtual ~Notifier() = default;
     // A modal message box with an OK button; returns when the operator has answered.
     virtual void MessageBox(const std::string& text, const std::string& caption) = 0;
+    // A message box about a state that may end by itself (the camera is away): as MessageBox, but
+    // CloseMessageBox(text) closes it as its OK would, and while one of `text` is open another
+    // call for it returns at once without a second box. By default a plain message box, which
+    // nothing closes.
+    virtual void ClosableMessageBox(const std::string& text, const std::string& caption) { MessageBox(text, caption); }
+    // The state is over: closes the closable message box of `text` that is open (none: nothing).
+    virtual void CloseMessageBox(const std::string& text) { (void)text; }
     // A tone of `frequency` Hz for `durationMs`; blocks for its duration.
     virtual void Beep(int frequency, int durationMs) = 0;
     // False when nobody can answer a dialog (message boxes then only report): a dialog that

@@ -51,4 +51,6 @@ struct CameraSettings {
     int m_CalibrationError = 0;
     int m_XCenterOffset = 0;  // the aiming target's offset from the picture's centre, pixels
     int m_YCenterOffset = 0;
+
+    bool operator==(const CameraSettings&) const = default;
 };

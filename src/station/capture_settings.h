@@ -44,4 +44,6 @@ struct CaptureSettings {
     int m_ColorCorrectionLock = 0;
     float m_AutoCorrectionFactor = 0.0f;  // saved as its "%g" text
     int m_RotationAngle = 0;              // set to 0 by the load, saved
+
+    bool operator==(const CaptureSettings&) const = default;
 };

@@ -14,4 +14,6 @@ struct FramingSettings {
     int m_FramingFaceHeightHigh = 0;
     int m_FramingCentreTolerance = 0;
     int m_FramingHairBand = 0;
+
+    bool operator==(const FramingSettings&) const = default;
 };

@@ -43,7 +43,8 @@ constexpr ControlName IDC_BLUE_LABEL{"blueLabel"};
 constexpr ControlName IDC_RED_EDIT{"redEdit"};
 constexpr ControlName IDC_BLUE_EDIT{"blueEdit"};
 constexpr ControlName IDC_CORRECTION_DEFAULT{"correctionDefaultButton"};
-constexpr ControlName IDC_PREVIEW{"ChildPreviewWindow"};  // the preview child window, made at run time
+constexpr ControlName IDC_PREVIEW{"ChildPreviewWindow"};           // the preview child window, made at run time
+constexpr ControlName IDC_CAMERA_STARTING{"cameraStartingLabel"};  // over the picture until its first frame
 
 // The password dialog (CPass.ui).
 constexpr ControlName IDC_PASSWORD_EDIT{"passwordEdit"};

@@ -22,6 +22,9 @@ struct CameraStatus {
     int m_FlashRedBase = 0;         // 210 once the bring-up has run
     int m_FlashBlueBase = 0;        // 155 once the bring-up has run
     int m_SetOffsetArmed = 0;
+    // The aperture code the camera was last sent (0: none yet). The Advanced page's steps send
+    // other codes for a level than the bring-up and the page's defaults do.
+    int m_ApertureCode = 0;
 };
 
 // The aiming keys and buttons held down. Written by camera_control/ptz_control.

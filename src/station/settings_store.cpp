@@ -86,9 +86,12 @@ enum class SettingType {
 constexpr unsigned LOADED = 1;   // read at load (a missing value is written with its default)
 constexpr unsigned SAVED = 2;    // written by a save
 constexpr unsigned FRAMING = 4;  // one of the framing assistant's (SetFramingDefaults)
+// Set on the settings sheet's pages: a Cancel of the sheet puts it back (RestoreSheetSettings).
+constexpr unsigned SHEET = 8;
 constexpr unsigned LOAD_ONLY = LOADED;
 constexpr unsigned SAVE_ONLY = SAVED;
 constexpr unsigned FRAMING_ROW = LOADED | SAVED | FRAMING;
+constexpr unsigned SHEET_ROW = LOADED | SAVED | SHEET;
 
 // Where a row's value lives in the settings: one accessor per part and type, so that each row
 // names its field once.
@@ -160,9 +163,9 @@ constexpr SettingRow AnyNumber(const char* key, int fallback, int& (*field)(Stat
 }
 // A number whose missing value takes the loaded value of the administrator's setting `from`.
 constexpr SettingRow Defaulted(const char* key, int fallback, int lowest, int highest, const char* from,
-                               int& (*field)(StationSettings&))
+                               int& (*field)(StationSettings&), unsigned use = LOADED | SAVED)
 {
-    return Number(key, fallback, lowest, highest, field, LOADED | SAVED, from);
+    return Number(key, fallback, lowest, highest, field, use, from);
 }
 constexpr SettingRow Byte(const char* key, int lowest, int highest, int8_t& (*field)(StationSettings&))
 {
@@ -193,19 +196,22 @@ std::string DefaultCamera()
 // it. The ranges are what the station's controls and the camera can use: the camera's controller
 // takes 16-bit parameters (zoom positions), the pages' spins and radio groups bound the colour,
 // sharpness, aperture, speed and choice values, the frame bounds the crop, the review panel's
-// sliders the correction bytes. Adding a setting is adding its row.
+// sliders the correction bytes. The rows marked SHEET are those the settings sheet's pages set;
+// the others belong to the main window (its radio buttons, brightness level, framing check box,
+// position), to the review panel, to the camera's zoom or to the password gate. Adding a setting
+// is adding its row.
 using C = CameraSettings;
 using P = CaptureSettings;
 using F = FramingSettings;
 using W = WindowPlacement;
 // clang-format off
 constexpr SettingRow SETTINGS[] = {
-    Text("JPG File Name", DefaultJpgFileName, CaptureText<&P::m_JpgFileName>, LOAD_ONLY),  // never saved
-    Text("Path", DefaultPath, CaptureText<&P::m_Path>),
+    Text("JPG File Name", DefaultJpgFileName, CaptureText<&P::m_JpgFileName>, LOAD_ONLY | SHEET),  // never saved
+    Text("Path", DefaultPath, CaptureText<&P::m_Path>, SHEET_ROW),
     Text("PassWord", NoPassword, Password),  // a plain text is saved as its hash
     Text(CAMERA_VALUE, DefaultCamera, nullptr, LOAD_ONLY),  // read by ReadStoredCamera before the camera opens
     Number("Zoom Position",                0,    0,      0xFFFF,  Camera<&C::m_ZoomPosition>),
-    Number("AutoFocus",                    1,    0,      1,       Camera<&C::m_AutoFocus>),
+    Number("AutoFocus",                    1,    0,      1,       Camera<&C::m_AutoFocus>, SHEET_ROW),
     Number("DefaultSharpness",             2,    0,      3,       Camera<&C::m_DefaultSharpness>, LOAD_ONLY),
     Number("DefaultRedPreviewOffset",      0,    -25,    25,      Camera<&C::m_DefaultRedPreviewOffset>),
     Number("DefaultBluePreviewOffset",     0,    -25,    25,      Camera<&C::m_DefaultBluePreviewOffset>, LOAD_ONLY),
@@ -215,52 +221,52 @@ constexpr SettingRow SETTINGS[] = {
     Number("DefaultChromaFlashLevel",      80,   20,     100,     Camera<&C::m_DefaultChromaFlashLevel>, LOAD_ONLY),
     Number("DefaultAperature",             3,    0,      4,       Camera<&C::m_DefaultAperature>, LOAD_ONLY),
     AnyNumber("DefaultFlashDelay",         500,                   Camera<&C::m_DefaultFlashDelay>, LOAD_ONLY),
-    Defaulted("ChromaLevel",               72,   20,     100,     "DefaultChromaPreviewLevel", Camera<&C::m_ChromaLevel>),
-    Defaulted("FlashChromaLevel",          80,   20,     100,     "DefaultChromaFlashLevel", Camera<&C::m_FlashChromaLevel>),
+    Defaulted("ChromaLevel",               72,   20,     100,     "DefaultChromaPreviewLevel", Camera<&C::m_ChromaLevel>, SHEET_ROW),
+    Defaulted("FlashChromaLevel",          80,   20,     100,     "DefaultChromaFlashLevel", Camera<&C::m_FlashChromaLevel>, SHEET_ROW),
     AnyNumber("Top",                       0,                     Placement<&W::m_WindowTop>),  // brought onto the screen after the load
     AnyNumber("Left",                      0,                     Placement<&W::m_WindowLeft>),  // likewise
-    AnyNumber("FlashDelay",                0,                     Camera<&C::m_FlashDelay>, SAVE_ONLY),
+    AnyNumber("FlashDelay",                0,                     Camera<&C::m_FlashDelay>, SAVE_ONLY | SHEET),
     Number("FlashIrisLevel",               17,   0,      32,      Camera<&C::m_FlashIrisLevel>),
     Number("PreviewCapture",               1,    0,      1,       Capture<&P::m_PreviewCapture>),
     Number("FlashCapture",                 0,    0,      1,       Capture<&P::m_FlashCapture>),
-    Defaulted("Sharpness",                 2,    0,      3,       "DefaultSharpness", Camera<&C::m_Sharpness>),
-    Defaulted("RedPreviewOffset",          0,    -25,    25,      "DefaultRedPreviewOffset", Camera<&C::m_RedPreviewOffset>),
-    Defaulted("RedFlashOffset",            0,    -25,    25,      "DefaultRedFlashOffset", Camera<&C::m_RedFlashOffset>),
-    Defaulted("BluePreviewOffset",         0,    -25,    25,      "DefaultBluePreviewOffset", Camera<&C::m_BluePreviewOffset>),
-    Defaulted("BlueFlashOffset",           0,    -25,    50,      "DefaultBlueFlashOffset", Camera<&C::m_BlueFlashOffset>),
-    Number("Brightness",                   124,  0,      255,     Camera<&C::m_Brightness>),
-    Number("Contrast",                     64,   0,      255,     Camera<&C::m_Contrast>),
-    Defaulted("Aperature",                 3,    0,      4,       "DefaultAperature", Camera<&C::m_Aperature>),
-    Number("PTZSpeed",                     1,    0,      2,       Camera<&C::m_PTZSpeed>),
+    Defaulted("Sharpness",                 2,    0,      3,       "DefaultSharpness", Camera<&C::m_Sharpness>, SHEET_ROW),
+    Defaulted("RedPreviewOffset",          0,    -25,    25,      "DefaultRedPreviewOffset", Camera<&C::m_RedPreviewOffset>, SHEET_ROW),
+    Defaulted("RedFlashOffset",            0,    -25,    25,      "DefaultRedFlashOffset", Camera<&C::m_RedFlashOffset>, SHEET_ROW),
+    Defaulted("BluePreviewOffset",         0,    -25,    25,      "DefaultBluePreviewOffset", Camera<&C::m_BluePreviewOffset>, SHEET_ROW),
+    Defaulted("BlueFlashOffset",           0,    -25,    50,      "DefaultBlueFlashOffset", Camera<&C::m_BlueFlashOffset>, SHEET_ROW),
+    Number("Brightness",                   124,  0,      255,     Camera<&C::m_Brightness>, SHEET_ROW),
+    Number("Contrast",                     64,   0,      255,     Camera<&C::m_Contrast>, SHEET_ROW),
+    Defaulted("Aperature",                 3,    0,      4,       "DefaultAperature", Camera<&C::m_Aperature>, SHEET_ROW),
+    Number("PTZSpeed",                     1,    0,      2,       Camera<&C::m_PTZSpeed>, SHEET_ROW),
     AnyNumber("CompressionLevel",          75,                    Camera<&C::m_CompressionLevel>),
-    Number("CropSelect",                   0,    0,      4,       Capture<&P::m_CropSelect>),
-    Number("LiveCapture",                  1,    0,      2,       Capture<&P::m_LiveCapture>),
+    Number("CropSelect",                   0,    0,      4,       Capture<&P::m_CropSelect>, SHEET_ROW),
+    Number("LiveCapture",                  1,    0,      2,       Capture<&P::m_LiveCapture>, SHEET_ROW),
     Real("AutoCorrectionFactor",                                  AutoCorrection),
     Number("ZoomAutoPosition",             0,    0,      0xFFFF,  Camera<&C::m_ZoomAutoPosition>, LOAD_ONLY),
     AnyNumber("AutoPositionEnabled",       0,                     Camera<&C::m_AutoPositionEnabled>),
     AnyNumber("CalibrationError",          60,                    Camera<&C::m_CalibrationError>, LOAD_ONLY),
-    Number("Pan Reverse",                  0,    0,      1,       Camera<&C::m_PanReverse>),
-    Number("Tilt Reverse",                 0,    0,      1,       Camera<&C::m_TiltReverse>),
-    Number("XCenterOffset",                0,    -FRAME_WIDTH / 2,  FRAME_WIDTH / 2,  Camera<&C::m_XCenterOffset>),
-    Number("YCenterOffset",                0,    -FRAME_HEIGHT / 2, FRAME_HEIGHT / 2, Camera<&C::m_YCenterOffset>),
-    Number("Lock Zoom",                    0,    0,      1,       Camera<&C::m_LockZoom>),
-    Number("Lock Iris",                    0,    0,      1,       Camera<&C::m_LockIris>),
+    Number("Pan Reverse",                  0,    0,      1,       Camera<&C::m_PanReverse>, SHEET_ROW),
+    Number("Tilt Reverse",                 0,    0,      1,       Camera<&C::m_TiltReverse>, SHEET_ROW),
+    Number("XCenterOffset",                0,    -FRAME_WIDTH / 2,  FRAME_WIDTH / 2,  Camera<&C::m_XCenterOffset>, SHEET_ROW),
+    Number("YCenterOffset",                0,    -FRAME_HEIGHT / 2, FRAME_HEIGHT / 2, Camera<&C::m_YCenterOffset>, SHEET_ROW),
+    Number("Lock Zoom",                    0,    0,      1,       Camera<&C::m_LockZoom>, SHEET_ROW),
+    Number("Lock Iris",                    0,    0,      1,       Camera<&C::m_LockIris>, SHEET_ROW),
     AnyNumber("RotationAngle",             0,                     Capture<&P::m_RotationAngle>, SAVE_ONLY),  // 0 after every load
-    Number("Auto White",                   0,    0,      1,       Camera<&C::m_AutoWhite>),
+    Number("Auto White",                   0,    0,      1,       Camera<&C::m_AutoWhite>, SHEET_ROW),
     // A camera gain (a byte) less a live offset.
-    Number("Red Lock Gain",                0,    -25,    255 + 25, Camera<&C::m_RedLockGain>),
-    Number("Blue Lock Gain",               0,    -25,    255 + 25, Camera<&C::m_BlueLockGain>),
-    Number("Flash Color Correction",       1,    0,      1,       Camera<&C::m_FlashColorCorrection>),
+    Number("Red Lock Gain",                0,    -25,    255 + 25, Camera<&C::m_RedLockGain>, SHEET_ROW),
+    Number("Blue Lock Gain",               0,    -25,    255 + 25, Camera<&C::m_BlueLockGain>, SHEET_ROW),
+    Number("Flash Color Correction",       1,    0,      1,       Camera<&C::m_FlashColorCorrection>, SHEET_ROW),
     Byte("RedFlashCorrection",                   -50,    50,      CaptureByte<&P::m_RedFlashCorrection>),
     Byte("BlueFlashCorrection",                  -50,    50,      CaptureByte<&P::m_BlueFlashCorrection>),
     Byte("RedLiveCorrection",                    -50,    50,      CaptureByte<&P::m_RedLiveCorrection>),
     Byte("BlueLiveCorrection",                   -50,    50,      CaptureByte<&P::m_BlueLiveCorrection>),
-    Number("ColorCorrectionLock",          0,    0,      INT_MAX, Capture<&P::m_ColorCorrectionLock>),  // 1 or more locks
-    Number("Capture Type",                 0,    0,      2,       Capture<&P::m_CaptureType>),
-    Number("Compression Factor",           10,   0,      255,     Capture<&P::m_CompressionFactor>),
-    Number("Save File Type",               0,    0,      1,       Capture<&P::m_SaveFileType>),
-    Number("CropWidth",                    624,  100,    FRAME_WIDTH,  Capture<&P::m_CropWidth>),
-    Number("CropHeight",                   468,  1,      FRAME_HEIGHT, Capture<&P::m_CropHeight>),
+    Number("ColorCorrectionLock",          0,    0,      INT_MAX, Capture<&P::m_ColorCorrectionLock>, SHEET_ROW),  // 1 or more locks
+    Number("Capture Type",                 0,    0,      2,       Capture<&P::m_CaptureType>, SHEET_ROW),
+    Number("Compression Factor",           10,   0,      255,     Capture<&P::m_CompressionFactor>, SHEET_ROW),
+    Number("Save File Type",               0,    0,      1,       Capture<&P::m_SaveFileType>, SHEET_ROW),
+    Number("CropWidth",                    624,  100,    FRAME_WIDTH,  Capture<&P::m_CropWidth>, SHEET_ROW),
+    Number("CropHeight",                   468,  1,      FRAME_HEIGHT, Capture<&P::m_CropHeight>, SHEET_ROW),
     // The framing assistant's.
     Number("Framing Overlay",              1,    0,      1,       Framing<&F::m_FramingOverlay>, FRAMING_ROW),
     Number("Capture When Framed",          0,    0,      1,       Framing<&F::m_CaptureWhenFramed>, FRAMING_ROW),
@@ -474,6 +480,13 @@ void LoadRows(SettingsReader& r, StationSettings& s)
     }
 }
 
+// The field `field` binds to (none: nothing) takes its value in `from`.
+template <typename T> void CopyField(T& (*field)(StationSettings&), StationSettings& to, StationSettings& from)
+{
+    if (field != nullptr)
+        field(to) = field(from);
+}
+
 // A band whose low end lies above its high end takes both defaults.
 void KeepBand(StationSettings& s, const SettingRow& low, const SettingRow& high)
 {
@@ -504,6 +517,19 @@ void SetFramingDefaults(FramingSettings& framing)
         if ((row.use & FRAMING) != 0)
             row.number(defaults) = row.fallback;
     framing = defaults.framing;
+}
+
+void RestoreSheetSettings(StationSettings& settings, const StationSettings& before)
+{
+    // The accessors bind to fields of a non-const record; `before` is only read.
+    StationSettings& from = const_cast<StationSettings&>(before);
+    for (const SettingRow& row : SETTINGS)
+        if ((row.use & SHEET) != 0) {
+            CopyField(row.number, settings, from);
+            CopyField(row.byte, settings, from);
+            CopyField(row.string, settings, from);
+            CopyField(row.real, settings, from);
+        }
 }
 
 std::string DefaultJpgFileName()

@@ -35,6 +35,12 @@ std::string DefaultPath();
 // Sets the framing assistant's values to their defaults (what a first start loads).
 void SetFramingDefaults(FramingSettings& framing);
 
+// A Cancel of the settings sheet: every setting its pages set takes its value in `before` (the
+// settings as the sheet opened). The others stay as they are: the main window's radio buttons,
+// brightness level and framing check box, the review panel's correction, the camera's zoom, the
+// window's position and the password may have changed meanwhile, and not on the sheet.
+void RestoreSheetSettings(StationSettings& settings, const StationSettings& before);
+
 // The range (both ends included) a load accepts for the number setting `key`, so a page that
 // sets it takes no value the next start would refuse. False for a name without a number row.
 bool NumberSettingRange(std::string_view key, int* lowest, int* highest);

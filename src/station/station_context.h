@@ -27,12 +27,12 @@ constexpr const char* CAMERA_DISCONNECTED_TEXT = "The camera is disconnected";
 constexpr const char* CAMERA_DISCONNECTED_CAPTION = "orbel-vistrel";
 
 // For the handlers of camera actions: while the camera is disconnected, tells the operator and
-// returns true (the action is not to run).
+// returns true (the action is not to run). The box closes by itself when the camera is back.
 inline bool CameraGoneSaysSo(StationContext& context)
 {
     if (context.status.m_CameraLost != 1)
         return false;
-    context.notifier.MessageBox(CAMERA_DISCONNECTED_TEXT, CAMERA_DISCONNECTED_CAPTION);
+    context.notifier.ClosableMessageBox(CAMERA_DISCONNECTED_TEXT, CAMERA_DISCONNECTED_CAPTION);
     return true;
 }
 

@@ -126,6 +126,18 @@ void CKestrelDlg::ArrangeWidgets()
     m_Ui->framingHint->setMinimumHeight(m_Ui->framingHint->fontMetrics().height() + 2);
     auto* pictureLayout = new QVBoxLayout(m_Ui->pictureArea);
     pictureLayout->setContentsMargins(0, 0, 0, 0);
+    // What stands over the picture until the camera's first frame: light text on a dark ground,
+    // as the camera's absence is said on the picture.
+    QLabel* starting = m_Ui->cameraStartingLabel;
+    QPalette palette = starting->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    starting->setPalette(palette);
+    starting->setAutoFillBackground(true);
+    QFont font = starting->font();
+    font.setPointSizeF(font.pointSizeF() * 1.4);
+    font.setBold(true);
+    starting->setFont(font);
 }
 
 void CKestrelDlg::WireSignals()
@@ -342,6 +354,7 @@ void CKestrelDlg::MoveWindowTo(int left, int top)
 void CKestrelDlg::LayOutAroundPicture(int width, int height)
 {
     m_Ui->pictureArea->setFixedSize(width, height);
+    m_Ui->cameraStartingLabel->setGeometry(0, 0, width, height);
     // The window's layout fixes its size to what the controls need (the frame comes on top).
     layout()->activate();
 }
@@ -412,6 +425,7 @@ uint8_t* CKestrelDlg::CreatePreviewChild()
             PaintFramingOverlay(painter, m_Framing->Guides(), m_Framing->Verdict());
     };
     m_Display->show();
+    m_Ui->cameraStartingLabel->raise();  // over the picture until its first frame
     return m_FrameBits.data();
 }
 
@@ -502,7 +516,10 @@ void CKestrelDlg::EndDialog()
     m_Ended = true;
     m_Timer.Stop();
     m_SaveTimer.stop();
-    m_Sheet->close();
+    // The close sequence saved the settings as the sheet's pages left them: an open sheet goes
+    // as by its OK.
+    if (m_Sheet->IsOpen())
+        m_Sheet->accept();
     done(0);
 }
 

@@ -10,6 +10,8 @@
 
 #include "main_window/main_window.h"
 #include "station_ui/station_extensions.h"
+#include "tuning_pages/adjust_page.h"
+#include "tuning_pages/advanced_page.h"
 
 QWidget* CreateEmptyPage(QWidget* parent)
 {
@@ -40,7 +42,8 @@ CMyPropSheet::CMyPropSheet(MainWindow& mainWindow) : QDialog(nullptr), m_MainWin
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
     layout->addWidget(buttons);
-    // The pages apply every change at once, so OK and Cancel only close the sheet.
+    // The pages apply every change at once: OK closes the sheet keeping them, Cancel (Esc, the
+    // close box) puts back the settings and the camera's live values the sheet opened with.
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
@@ -86,5 +89,13 @@ void CMyPropSheet::closeEvent(QCloseEvent* event)
 void CMyPropSheet::done(int result)
 {
     QDialog::done(result);
+    // The pages write what they hold as they go; only then are the settings whole.
     DeletePages();
+    StationContext& context = m_MainWindow.Context();
+    const CameraSettings left = context.settings.camera;
+    const auto opening = m_MainWindow.OnSheetClosed(result == QDialog::Accepted);
+    if (!opening)
+        return;
+    SendLiveColorChanges(context.link, left, context.settings.camera);
+    SendPictureChanges(context.link, context.status, left, context.settings.camera, opening->apertureCode);
 }

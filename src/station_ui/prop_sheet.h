@@ -1,5 +1,7 @@
 // The settings sheet "Adjust": a modeless window with one tab per settings page, built anew at
-// every opening and emptied when it closes (the pages save what they hold as they go).
+// every opening and emptied when it closes (the pages save what they hold as they go). OK keeps
+// what the pages changed; Cancel, Esc and the close box put the settings and the camera's live
+// values back as they were when the sheet opened.
 #pragma once
 
 #include <QDialog>

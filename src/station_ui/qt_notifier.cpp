@@ -34,7 +34,7 @@ void QtNotifier::Run(QMessageBox& box) const
     box.exec();
 }
 
-void QtNotifier::MessageBox(const std::string& text, const std::string& caption)
+void QtNotifier::ShowBox(const std::string& text, const std::string& caption, bool closable)
 {
     if (m_NonInteractive) {
         Report(text, caption);
@@ -42,7 +42,29 @@ void QtNotifier::MessageBox(const std::string& text, const std::string& caption)
     }
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok,
                     Owner());
+    if (closable)
+        m_Closable[text] = &box;
     Run(box);
+    if (closable)
+        m_Closable.erase(text);
+}
+
+void QtNotifier::MessageBox(const std::string& text, const std::string& caption)
+{
+    ShowBox(text, caption, false);
+}
+
+void QtNotifier::ClosableMessageBox(const std::string& text, const std::string& caption)
+{
+    if (m_Closable.count(text) == 0)
+        ShowBox(text, caption, true);
+}
+
+void QtNotifier::CloseMessageBox(const std::string& text)
+{
+    const auto open = m_Closable.find(text);
+    if (open != m_Closable.end())
+        open->second->accept();
 }
 
 bool QtNotifier::Ask(const std::string& question, const std::string& caption, const std::string& yes,

@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <map>
+#include <string>
+
 #include "platform/dialog_controls.h"
 
 class QMessageBox;
@@ -18,6 +21,8 @@ public:
     void SetParent(QWidget* parent) { m_Parent = parent; }
 
     void MessageBox(const std::string& text, const std::string& caption) override;
+    void ClosableMessageBox(const std::string& text, const std::string& caption) override;
+    void CloseMessageBox(const std::string& text) override;
     // The platform's bell; the call blocks for the duration, as a tone would.
     void Beep(int frequency, int durationMs) override;
     bool CanAsk() const override { return !m_NonInteractive; }
@@ -32,7 +37,10 @@ public:
 private:
     void Report(const std::string& text, const std::string& caption) const;
     void Run(QMessageBox& box) const;
+    // A message box with an OK button; a closable one is kept in m_Closable while it is open.
+    void ShowBox(const std::string& text, const std::string& caption, bool closable);
 
     bool m_NonInteractive;
     QPointer<QWidget> m_Parent;
+    std::map<std::string, QMessageBox*> m_Closable;  // the closable boxes open now, by text
 };

@@ -13,5 +13,5 @@ QWidget* CreateFleshTonesPage(MainWindow& mainWindow, QWidget* parent)
 
 QWidget* CreateAdvancedPage(MainWindow& mainWindow, QWidget* parent)
 {
-    return new CPropAdvanced(mainWindow.Context().settings, mainWindow.Link(), parent);
+    return new CPropAdvanced(mainWindow.Context().settings, mainWindow.Context().status, mainWindow.Link(), parent);
 }

@@ -56,7 +56,50 @@ const AdjustPage::SpinStep SPIN_STEPS[] = {
     {ADJUST_FLASH_COLOR, &AdjustPage::m_nFlashColor, &CameraSettings::m_FlashChromaLevel, false, 0, nullptr, 0},
 };
 
+// Sends the value the settings `camera` hold for the spin of `step` (a live offset with its lock
+// gain added) to the controller parameter and command of the step.
+void SendSpinValue(CameraLink& link, const AdjustPage::SpinStep& step, const CameraSettings& camera)
+{
+    const int value = camera.*step.member;
+    SetControllerParameter(link, step.parameter,
+                           step.lockGain != nullptr ? WrappingSum(value, camera.*step.lockGain) : value);
+    SendControllerCommand(link, step.command);
+}
+
+// Switches the camera's white balance to `mode` (AUTO_WHITE_BALANCE or MANUAL_WHITE_BALANCE) and
+// waits for it to take the mode.
+void SendWhiteBalance(CameraLink& link, int mode)
+{
+    if (mode == AUTO_WHITE_BALANCE) {
+        SendControllerCommand(link, CMD_WHITE_AUTO);
+        WaitMs(200);
+    } else {
+        SendControllerCommand(link, CMD_WHITE_MANUAL);
+        WaitMs(50);
+    }
+}
+
 }  // namespace
+
+void SendLiveColorChanges(CameraLink& link, const CameraSettings& from, const CameraSettings& to)
+{
+    const bool whiteChanged = from.m_AutoWhite != to.m_AutoWhite;
+    if (whiteChanged)
+        SendWhiteBalance(link, to.m_AutoWhite);
+    for (const AdjustPage::SpinStep& step : SPIN_STEPS) {
+        if (step.parameter == 0)
+            continue;  // a flash value, stored for the next flash still only
+        const bool offset = step.lockGain != nullptr;
+        // Under automatic white balance the camera keeps its own gains; back in manual it takes
+        // the stored ones again.
+        if (offset && to.m_AutoWhite == AUTO_WHITE_BALANCE)
+            continue;
+        const bool changed = from.*step.member != to.*step.member ||
+                             (offset && (whiteChanged || from.*step.lockGain != to.*step.lockGain));
+        if (changed)
+            SendSpinValue(link, step, to);
+    }
+}
 
 // ---- Camera gains --------------------------------------------------------------------------
 
@@ -196,11 +239,8 @@ void AdjustPage::OnSpinDelta(int row, int delta)
     this->*step.field = value;
     m_Settings.camera.*step.member = value;
     ShowStep(spin, value);
-    if (step.parameter != 0) {
-        const int lockGain = step.lockGain != nullptr ? m_Settings.camera.*step.lockGain : 0;
-        SetControllerParameter(m_Link, step.parameter, step.lockGain != nullptr ? WrappingSum(value, lockGain) : value);
-        SendControllerCommand(m_Link, step.command);
-    }
+    if (step.parameter != 0)
+        SendSpinValue(m_Link, step, m_Settings.camera);
 }
 
 // ---- White balance -------------------------------------------------------------------------
@@ -221,8 +261,7 @@ void AdjustPage::TakeAutoWhite()
 {
     m_Settings.camera.m_AutoWhite = AUTO_WHITE_BALANCE;
     m_nWhiteBalance = AUTO_WHITE_BALANCE;
-    SendControllerCommand(m_Link, CMD_WHITE_AUTO);
-    WaitMs(200);
+    SendWhiteBalance(m_Link, AUTO_WHITE_BALANCE);
     ClearLiveOffsets();
     // Stored only: the camera gets it with the next live colour programming or colour step.
     m_Settings.camera.m_ChromaLevel = AUTO_WHITE_CHROMA_LEVEL;
@@ -247,8 +286,7 @@ void AdjustPage::SetManualWhite()
     ReadCameraGains(m_Status, m_Link);
     m_Settings.camera.m_RedLockGain = WrappingDifference(m_Status.m_CameraRedGain, m_nLiveRed);
     m_Settings.camera.m_BlueLockGain = WrappingDifference(m_Status.m_CameraBlueGain, m_nLiveBlue);
-    SendControllerCommand(m_Link, CMD_WHITE_MANUAL);
-    WaitMs(50);
+    SendWhiteBalance(m_Link, MANUAL_WHITE_BALANCE);
     m_Controls.Enable(ADJUST_LIVE_RED.spinId, true);
     m_Controls.Enable(ADJUST_LIVE_BLUE.spinId, true);
     DoDataExchange(DataDirection::ToControls);

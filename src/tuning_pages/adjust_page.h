@@ -17,6 +17,11 @@ class WindowFrame;
 // Blocks for 630 ms of waits.
 void ReadCameraGains(CameraStatus& status, CameraLink& link);
 
+// Sends the camera the live white balance, red, blue and colour of `to` as the page sends them,
+// each that differs from `from` (the settings the camera's values came from): how a Cancel of the
+// settings sheet gives the camera back the live values it had.
+void SendLiveColorChanges(CameraLink& link, const CameraSettings& from, const CameraSettings& to);
+
 // A spin and the edit that shows its value, with the spin's range.
 struct AdjustSpin {
     ControlName spinId;

@@ -44,6 +44,19 @@ bool Within(int value, int minimum, int maximum)
     return value >= minimum && value <= maximum;
 }
 
+// The focus mode of the setting `autoFocus` (1: auto focus) to the camera.
+void SendFocusMode(CameraLink& link, int autoFocus)
+{
+    SendControllerCommand(link, autoFocus == 1 ? CMD_FOCUS_AUTO : CMD_FOCUS_MANUAL);
+}
+
+// One picture level (brightness, contrast, an aperture code) to the controller, without pauses.
+void SendLevel(CameraLink& link, int command, int value)
+{
+    SetControllerParameter(link, PROP_PARAM1, value);
+    SendControllerCommand(link, command);
+}
+
 }  // namespace
 
 int StepApertureCode(int level)
@@ -56,10 +69,25 @@ int DefaultApertureCode(int level)
     return ApertureCode(level);
 }
 
+void SendPictureChanges(CameraLink& link, CameraStatus& status, const CameraSettings& from, const CameraSettings& to,
+                        int apertureCode)
+{
+    if (from.m_AutoFocus != to.m_AutoFocus)
+        SendFocusMode(link, to.m_AutoFocus);
+    if (from.m_Brightness != to.m_Brightness)
+        SendLevel(link, CMD_SET_BRIGHTNESS, to.m_Brightness);
+    if (from.m_Contrast != to.m_Contrast)
+        SendLevel(link, CMD_SET_CONTRAST, to.m_Contrast);
+    if (apertureCode != 0 && apertureCode != status.m_ApertureCode) {
+        SendLevel(link, CMD_SET_APERTURE, apertureCode);
+        status.m_ApertureCode = apertureCode;
+    }
+}
+
 // ---- Opening -------------------------------------------------------------------------------
 
-AdvancedPage::AdvancedPage(StationSettings& settings, DialogControls& controls, CameraLink& link)
-    : m_Settings(settings), m_Controls(controls), m_Link(link)
+AdvancedPage::AdvancedPage(StationSettings& settings, CameraStatus& status, DialogControls& controls, CameraLink& link)
+    : m_Settings(settings), m_Status(status), m_Controls(controls), m_Link(link)
 {
 }
 
@@ -85,13 +113,8 @@ void AdvancedPage::InitializeControls()
     SetSpinPosition(c, IDC_ADV_BEFORE_SPIN, m_BeforeText);
     SetSpinPosition(c, IDC_ADV_AFTER_SPIN, m_AfterText);
 
-    if (m_Settings.camera.m_AutoFocus == 1) {
-        SendControllerCommand(m_Link, CMD_FOCUS_AUTO);
-        m_FocusRadio = 0;
-    } else {
-        SendControllerCommand(m_Link, CMD_FOCUS_MANUAL);
-        m_FocusRadio = 1;
-    }
+    SendFocusMode(m_Link, m_Settings.camera.m_AutoFocus);
+    m_FocusRadio = m_Settings.camera.m_AutoFocus == 1 ? 0 : 1;
 
     m_SpeedRadio = m_Settings.capture.m_LiveCapture;
     m_LockZoomCheck = m_Settings.camera.m_LockZoom;
@@ -169,7 +192,8 @@ void AdvancedPage::OnDeltaBefore(int delta)
     m_Settings.camera.m_Aperature = StepWithin(m_Settings.camera.m_Aperature, delta, 0, BEFORE_CAPTURE_MAX);
     m_BeforeText = m_Settings.camera.m_Aperature;
     SetSpinPosition(m_Controls, IDC_ADV_BEFORE_SPIN, m_Settings.camera.m_Aperature);
-    SetControllerParameter(m_Link, PROP_PARAM1, StepApertureCode(m_Settings.camera.m_Aperature));
+    m_Status.m_ApertureCode = StepApertureCode(m_Settings.camera.m_Aperature);
+    SetControllerParameter(m_Link, PROP_PARAM1, m_Status.m_ApertureCode);
     WaitMs(20);
     SendControllerCommand(m_Link, CMD_SET_APERTURE);
     WaitMs(20);
@@ -221,11 +245,9 @@ void AdvancedPage::OnPageDefaults()
     DialogControls& c = m_Controls;
     // No pauses between the commands.
     m_Settings.camera.m_Brightness = DEFAULT_BRIGHTNESS;
-    SetControllerParameter(m_Link, PROP_PARAM1, m_Settings.camera.m_Brightness);
-    SendControllerCommand(m_Link, CMD_SET_BRIGHTNESS);
+    SendLevel(m_Link, CMD_SET_BRIGHTNESS, m_Settings.camera.m_Brightness);
     m_Settings.camera.m_Contrast = DEFAULT_CONTRAST;
-    SetControllerParameter(m_Link, PROP_PARAM1, m_Settings.camera.m_Contrast);
-    SendControllerCommand(m_Link, CMD_SET_CONTRAST);
+    SendLevel(m_Link, CMD_SET_CONTRAST, m_Settings.camera.m_Contrast);
 
     m_Settings.camera.m_Sharpness = Within(m_Settings.camera.m_DefaultSharpness, 0, AFTER_CAPTURE_MAX)
                                         ? m_Settings.camera.m_DefaultSharpness
@@ -238,8 +260,8 @@ void AdvancedPage::OnPageDefaults()
                                         : DEFAULT_APERTURE_FALLBACK;
     m_BeforeText = m_Settings.camera.m_Aperature;
     SetSpinPosition(c, IDC_ADV_BEFORE_SPIN, m_Settings.camera.m_Aperature);
-    SetControllerParameter(m_Link, PROP_PARAM1, DefaultApertureCode(m_Settings.camera.m_Aperature));
-    SendControllerCommand(m_Link, CMD_SET_APERTURE);
+    m_Status.m_ApertureCode = DefaultApertureCode(m_Settings.camera.m_Aperature);
+    SendLevel(m_Link, CMD_SET_APERTURE, m_Status.m_ApertureCode);
 
     DoDataExchange(DataDirection::ToControls);
 }

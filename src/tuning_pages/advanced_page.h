@@ -1,10 +1,12 @@
 // The handler logic of the "Advanced" page (dialog 187): live sharpness (aperture) and the
 // sharpness of stills, the iris, zoom and colour locks, auto or manual focus, the live capture
 // speed, fine zoom steps and the page's defaults. It works on the settings and on the page's
-// controls by name; the Qt page (prop_advanced.h) forwards its widgets' signals here.
+// controls by name, and notes the aperture code it sends in the camera's status; the Qt page
+// (prop_advanced.h) forwards its widgets' signals here.
 #pragma once
 
 #include "platform/dialog_controls.h"
+#include "station/session_state.h"
 #include "station/station_settings.h"
 
 class CameraLink;
@@ -20,10 +22,17 @@ constexpr int FINE_ZOOM_STEP = 200;
 int StepApertureCode(int level);
 int DefaultApertureCode(int level);
 
+// Sends the camera the focus mode, brightness and contrast of `to` as the page sends them, each
+// that differs from `from` (the settings the camera's values came from), and `apertureCode` when
+// the camera was last sent another: how a Cancel of the settings sheet gives the camera back the
+// values it had.
+void SendPictureChanges(CameraLink& link, CameraStatus& status, const CameraSettings& from, const CameraSettings& to,
+                        int apertureCode);
+
 class AdvancedPage {
 public:
     // Focus, zoom and aperture go to the camera through `link`.
-    AdvancedPage(StationSettings& settings, DialogControls& controls, CameraLink& link);
+    AdvancedPage(StationSettings& settings, CameraStatus& status, DialogControls& controls, CameraLink& link);
 
     // The page opens: control initialisation (which re-sends the focus mode), then the zoom
     // position read (350 ms of waits). Returns true (focus to the first control).
@@ -64,6 +73,7 @@ private:
     void FineZoom(int by);
 
     StationSettings& m_Settings;
+    CameraStatus& m_Status;
     DialogControls& m_Controls;
     CameraLink& m_Link;
 };

@@ -33,7 +33,7 @@ QPixmap LoadTuningBitmap(int resourceId)
     return QPixmap();
 }
 
-CPropAdvanced::CPropAdvanced(StationSettings& settings, CameraLink& link, QWidget* parent)
+CPropAdvanced::CPropAdvanced(StationSettings& settings, CameraStatus& status, CameraLink& link, QWidget* parent)
     : QWidget(parent), m_Ui(std::make_unique<Ui::CPropAdvanced>())
 {
     m_Ui->setupUi(this);
@@ -43,7 +43,7 @@ CPropAdvanced::CPropAdvanced(StationSettings& settings, CameraLink& link, QWidge
     m_Ui->beforeSpin->SetBuddy(m_Ui->beforeEdit);
     m_Ui->afterSpin->SetBuddy(m_Ui->afterEdit);
     m_pControls = std::make_unique<TuningPageControls>(this);
-    m_pPage = std::make_unique<AdvancedPage>(settings, *m_pControls, link);
+    m_pPage = std::make_unique<AdvancedPage>(settings, status, *m_pControls, link);
     m_bmpZoomIn = LoadTuningBitmap(IDB_FINE_ZOOM_IN);
     m_bmpZoomOut = LoadTuningBitmap(IDB_FINE_ZOOM_OUT);
     m_Ui->fineZoomInButton->setIcon(QIcon(m_bmpZoomIn));

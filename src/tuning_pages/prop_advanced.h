@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "station/session_state.h"
 #include "station/station_settings.h"
 
 namespace Ui {
@@ -23,7 +24,7 @@ class CPropAdvanced : public QWidget {
 public:
     // Builds the page and opens it at once: controls from `state`, the focus mode re-sent to the
     // camera, the zoom position read (350 ms of waits).
-    CPropAdvanced(StationSettings& settings, CameraLink& link, QWidget* parent = nullptr);
+    CPropAdvanced(StationSettings& settings, CameraStatus& status, CameraLink& link, QWidget* parent = nullptr);
     ~CPropAdvanced() override;
 
     AdvancedPage& Logic() { return *m_pPage; }

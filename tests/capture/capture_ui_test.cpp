@@ -2,6 +2,7 @@
 // the review with the still in the preview and the sliders, the busy cursor, the "Enter file
 // Name" dialog, and the Capture Type and Crop pages in the settings sheet.
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -376,7 +377,8 @@ TEST_F(CaptureWindowTest, PagesInTheSheet)
     EXPECT_EQ(d.Context().settings.capture.m_Path, folder / "Badges/");
     EXPECT_EQ(typeControls.Text(IDC_USER_FILE_FOLDER), folder / "Badges/");
     factor->setText("2");
-    d.Sheet().close();
+    // OK keeps what the pages hold: the factor is written as the page closes, into its range.
+    d.Sheet().findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     EXPECT_FALSE(d.Sheet().IsOpen());
     EXPECT_EQ(d.Context().settings.capture.m_CompressionFactor, 4);
 }

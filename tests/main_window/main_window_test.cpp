@@ -199,6 +199,8 @@ TEST_F(MainWindowTest, StartUpReachesLive)
     EXPECT_TRUE(controls.IsChecked(IDC_FLASH_OFF));
     EXPECT_TRUE(controls.IsChecked(IDC_PREVIEW_YES));
     EXPECT_EQ(controls.Text(IDC_DISTANCE), "NA");
+    EXPECT_EQ(controls.Text(IDC_CAMERA_STARTING), CAMERA_STARTING_TEXT);  // no picture yet
+    EXPECT_TRUE(controls.IsVisible(IDC_CAMERA_STARTING));
     EXPECT_EQ(controls.Get(IDC_RED_SLIDER).minimum, -50);
     EXPECT_EQ(controls.Get(IDC_BLUE_SLIDER).maximum, 50);
     EXPECT_EQ(window->Context().window.m_bmpZoomIn, 181);
@@ -219,12 +221,14 @@ TEST_F(MainWindowTest, StartUpReachesLive)
     EXPECT_EQ(camera->FramesDelivered(), framesBefore);
     EXPECT_EQ(host.timer, 0);
     EXPECT_EQ(window->Context().window.m_PreviewLive, 0);
+    EXPECT_TRUE(controls.IsVisible(IDC_CAMERA_STARTING));
 
     // Second tick: one frame into the child's bitmap, live, repainted.
     w.OnTimer();
     EXPECT_EQ(camera->FramesDelivered(), framesBefore + 1);
     EXPECT_EQ(window->Context().window.m_PreviewLive, 1);
     EXPECT_EQ(host.previewPaints, 1);
+    EXPECT_FALSE(controls.IsVisible(IDC_CAMERA_STARTING));
     // The frame goes to those who take it once, before the repaint.
     EXPECT_EQ(host.previewSteps, (std::vector<std::string>{"take frame", "paint"}));
     EXPECT_EQ(host.timer, 25);
@@ -298,6 +302,20 @@ TEST_F(MainWindowTest, CameraGoneAndBack)
     // Aiming acts again.
     EXPECT_TRUE(OnMotionButtonDown(w.Context(), IDC_PAN_LEFT));
     EXPECT_EQ(notifier.messages.size(), 2u);
+}
+
+// A camera gone before its first frame: the picture no longer says it is starting (it says the
+// camera is away).
+TEST_F(MainWindowTest, CameraGoneBeforeItsFirstFrameIsNoLongerStarting)
+{
+    MainWindow& w = Station("unplug=1");
+    ASSERT_TRUE(w.OnInitDialog());
+    for (int i = 0; i < 100 && window->Context().status.m_CameraLost == 0; ++i) {
+        EXPECT_TRUE(controls.IsVisible(IDC_CAMERA_STARTING));
+        w.OnTimer();
+    }
+    ASSERT_EQ(window->Context().status.m_CameraLost, 1);
+    EXPECT_FALSE(controls.IsVisible(IDC_CAMERA_STARTING));
 }
 
 // Closing while the camera is away keeps the zoom position the station knew instead of one read
@@ -611,6 +629,38 @@ TEST_F(MainWindowTest, SheetPlacementAndReopening)
     EXPECT_TRUE(host.sheetWithAutoPosition);
     EXPECT_EQ(host.sheet.left, 200);  // its right edge touches the main window
     EXPECT_EQ(host.outer.left, 500);
+}
+
+// A Cancel of the settings sheet puts back what its pages set, and only that: what the main
+// window, a client or the camera changed while the sheet was open stays, a client's clipboard
+// output included. A crop put back lays the window out again.
+TEST_F(MainWindowTest, SheetCancelPutsBackWhatItsPagesSetOnly)
+{
+    MainWindow& w = Station("", "\"Capture Type\"=dword:00000001\n");
+    ASSERT_TRUE(w.OnInitDialog());
+    StationSettings& s = window->Context().settings;
+    const StationSettings opened = s;
+    w.OnAdjust();
+    // On the pages: a picture level, the output, the crop.
+    s.camera.m_Brightness = opened.camera.m_Brightness + 20;
+    s.capture.m_CaptureType = 2;
+    s.capture.m_CropWidth = 376;
+    w.LayoutForCrop();
+    // Elsewhere meanwhile: the flash radio, the framing check box, the zoom, a client.
+    s.capture.m_FlashCapture = 1 - opened.capture.m_FlashCapture;
+    s.framing.m_FramingOverlay = 1 - opened.framing.m_FramingOverlay;
+    s.camera.m_ZoomPosition = opened.camera.m_ZoomPosition + 1000;
+    w.OnClientRegister(reinterpret_cast<WindowHandle>(7));
+
+    host.sheetOpen = false;
+    ASSERT_TRUE(w.OnSheetClosed(false));
+    EXPECT_EQ(s.camera.m_Brightness, opened.camera.m_Brightness);
+    EXPECT_EQ(s.capture.m_CropWidth, opened.capture.m_CropWidth);
+    EXPECT_EQ(host.picture, std::make_pair(opened.capture.m_CropWidth, opened.capture.m_CropHeight));
+    EXPECT_EQ(s.capture.m_CaptureType, 0);
+    EXPECT_EQ(s.capture.m_FlashCapture, 1 - opened.capture.m_FlashCapture);
+    EXPECT_EQ(s.framing.m_FramingOverlay, 1 - opened.framing.m_FramingOverlay);
+    EXPECT_EQ(s.camera.m_ZoomPosition, opened.camera.m_ZoomPosition + 1000);
 }
 
 // Wherever the main window stands and whatever its screen, the sheet and the main window end

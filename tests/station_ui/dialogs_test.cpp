@@ -289,4 +289,59 @@ TEST_F(StationDialogsTest, FileNameDialogBelongsToTheMainWindow)
     EXPECT_TRUE(modal);
 }
 
+// The station with its own message boxes, on a camera that goes away after three frames and
+// comes back five seconds later.
+class CameraAwayBoxTest : public StationWindowFixture {
+protected:
+    CKestrelDlg& StartAway()
+    {
+        Prepare("unplug=3,replug=5000", "");
+        dialog = std::make_unique<CKestrelDlg>(boxes, nullptr, link);
+        boxes.SetParent(dialog.get());
+        EXPECT_TRUE(dialog->Initialize());
+        return *dialog;
+    }
+
+    QtNotifier boxes{false};
+};
+
+// "Home" while the camera is away: the box says so; pressed again meanwhile, no second box comes.
+// The camera comes back (its bring-up runs from the box's event loop, as the preview's timer runs
+// it): the box closes by itself. A later absence says so again.
+TEST_F(CameraAwayBoxTest, TheBoxClosesWhenTheCameraIsBack)
+{
+    CKestrelDlg& d = StartAway();
+    for (int i = 0; i < 100 && d.Context().status.m_CameraLost == 0; ++i)
+        Ticks(1);
+    ASSERT_EQ(d.Context().status.m_CameraLost, 1);
+    auto* home = qobject_cast<QPushButton*>(d.Controls().Widget(IDC_HOME));
+    ASSERT_NE(home, nullptr);
+    std::string said;
+    const bool closedByItself = WithMessageBox(
+        [&](QMessageBox* box) {
+            said = box->text().toStdString();
+            home->click();
+            EXPECT_EQ(QApplication::activeModalWidget(), box) << "a second box";
+            clock.SleepMs(5000);
+            d.Logic().OnTimer();
+        },
+        [home] { home->click(); });
+    EXPECT_TRUE(closedByItself) << "the box stayed open";
+    EXPECT_EQ(said, CAMERA_DISCONNECTED_TEXT);
+    EXPECT_EQ(d.Context().status.m_CameraLost, 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    d.Context().status.m_CameraLost = 1;
+    said.clear();
+    const bool answered = WithMessageBox(
+        [&](QMessageBox* box) {
+            said = box->text().toStdString();
+            box->done(0);
+        },
+        [home] { home->click(); });
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(said, CAMERA_DISCONNECTED_TEXT);
+    d.Context().status.m_CameraLost = 0;
+}
+
 }  // namespace

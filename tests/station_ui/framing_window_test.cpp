@@ -2,7 +2,8 @@
 // "Frame" and its key move the camera until the face is framed, an aiming key stops it; the
 // overlay's check box and key switch the overlay and the setting is kept; a still taken while
 // the overlay shows is the same still as one taken with it off; the hint line shows the
-// assistant's line.
+// assistant's line, and at start-up that the assistant is loading while the picture says that
+// the camera is starting.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -14,10 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <memory>
 #include <vector>
 
 #include "camera_control/controller_io.h"
+#include "framing_assistant/face_detector.h"
+#include "main_window/main_window.h"
 #include "platform/qt/widget_controls.h"
 #include "station/main_window_ids.h"
 #include "station/station_constants.h"
@@ -226,6 +232,48 @@ TEST_F(FramingWindowTest, HintLineShowsTheAssistantsLine)
     ASSERT_TRUE(dialog->Framing()->Verdict().faceFound);
     EXPECT_EQ(HintText().toStdString(), FramingHintText(dialog->Framing()->Verdict().hint));
     EXPECT_EQ(HintText(), "Centre the face");
+}
+
+// A detector that finds no face.
+class NoFaceDetector : public FaceDetector {
+public:
+    bool FindFace(const GreyFrame&, FaceLandmarks*) override { return false; }
+};
+
+// Until the camera's first frame the picture says that the camera is starting, over the picture
+// child too once it is made; while the face detector loads (held back here) the line under the
+// picture says so, and it clears once the detector is ready.
+TEST_F(FramingWindowTest, StartUpSaysWhatIsStillToCome)
+{
+    std::promise<void> letGo;  // gone with the test, which lets the detector go too
+    const std::shared_future<void> loaded = letGo.get_future().share();
+    Prepare("", "\"Framing Overlay\"=dword:00000000\n");
+    dialog = std::make_unique<CKestrelDlg>(notifier, nullptr, link);
+    dialog->framingOptions.detectorFactory = [loaded]() -> Result<std::unique_ptr<FaceDetector>> {
+        loaded.wait_for(std::chrono::milliseconds(LOAD_TIMEOUT_MS));
+        return std::make_unique<NoFaceDetector>();
+    };
+    ASSERT_TRUE(dialog->Initialize());
+    CKestrelDlg& d = *dialog;
+    QWidget* starting = d.Controls().Widget(IDC_CAMERA_STARTING);
+    ASSERT_NE(starting, nullptr);
+    EXPECT_TRUE(d.Controls().IsVisible(IDC_CAMERA_STARTING));
+    EXPECT_EQ(d.Controls().Text(IDC_CAMERA_STARTING), CAMERA_STARTING_TEXT);
+    EXPECT_EQ(HintText().toStdString(), FRAME_LOADING_TEXT);
+
+    d.Logic().OnTimer();  // the picture child, no frame yet
+    ASSERT_NE(d.Display(), nullptr);
+    const QPoint middle = d.Display()->geometry().center();
+    EXPECT_EQ(d.Display()->parentWidget()->childAt(middle), starting);
+    d.Logic().OnTimer();  // the first frame
+    EXPECT_FALSE(d.Controls().IsVisible(IDC_CAMERA_STARTING));
+    EXPECT_EQ(d.Display()->parentWidget()->childAt(middle), d.Display());
+    EXPECT_EQ(HintText().toStdString(), FRAME_LOADING_TEXT);
+
+    letGo.set_value();
+    ASSERT_TRUE(d.Framing()->Worker().WaitUntilLoaded(LOAD_TIMEOUT_MS));
+    Ticks(1);
+    EXPECT_TRUE(HintText().isEmpty()) << HintText().toStdString();
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ protected:
     void Click(ControlName id, bool checked = true) { controls.SetCheck(id, checked); }
 
     RecordingControls controls;
-    AdvancedPage page{state.settings, controls, link};
+    AdvancedPage page{state.settings, state.status, controls, link};
 };
 
 // The two levels as a page shows them: in the edits and on the spins.
@@ -63,7 +63,7 @@ TEST_F(AdvancedPageTest, OpeningResendsTheFocusModeAndReadsTheZoom)
         StationParts s = state;
         s.settings.camera.m_AutoFocus = c.autoFocus;
         RecordingControls ctl;
-        AdvancedPage p(s.settings, ctl, link);
+        AdvancedPage p(s.settings, s.status, ctl, link);
         p.InitializeControls();
         p.ReadZoom();
         std::vector<std::string> expected = {CommandLine(c.command)};
@@ -99,7 +99,7 @@ TEST_F(AdvancedPageTest, OpeningCorrectsTheLevels)
         s.settings.camera.m_Sharpness = c.sharpness;
         s.settings.camera.m_Aperature = c.aperture;
         RecordingControls ctl;
-        AdvancedPage p(s.settings, ctl, link);
+        AdvancedPage p(s.settings, s.status, ctl, link);
         p.InitializeControls();
         SCOPED_TRACE(std::to_string(c.sharpness) + "/" + std::to_string(c.aperture));
         EXPECT_EQ(s.settings.camera.m_Sharpness, c.shownAfter);

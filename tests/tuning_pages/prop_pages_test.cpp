@@ -270,7 +270,7 @@ TEST_F(PropPagesTest, FleshTonesMakesRoomLeftOfTheMainWindow)
 
 TEST_F(PropPagesTest, ControlsOfTheAdvancedPage)
 {
-    CPropAdvanced page(state.settings, link);
+    CPropAdvanced page(state.settings, state.status, link);
     EXPECT_EQ(page.windowTitle(), "Advanced");
     ExpectControls(page.Controls(), {
                                         {IDC_ADV_AFTER_EDIT, "QLineEdit", "", true},
@@ -319,7 +319,7 @@ TEST_F(PropPagesTest, AdvancedClicksReachTheCamera)
     state.settings.camera.m_AutoFocus = 0;
     state.settings.camera.m_Aperature = 4;
     driver.zoomPosition = 1000;
-    CPropAdvanced page(state.settings, link);
+    CPropAdvanced page(state.settings, state.status, link);
     TuningPageControls& c = page.Controls();
     EXPECT_EQ(Lines().front(), CommandLine(CMD_FOCUS_MANUAL));
     EXPECT_EQ(page.Logic().m_ZoomPos, 1000);

@@ -111,7 +111,7 @@ TEST_F(TuningOnVirtualCameraTest, ManualThenLiveRedVisiblyShiftsThePicturesRed)
 TEST_F(TuningOnVirtualCameraTest, AdvancedPageSetsFocusAndFineZoom)
 {
     state.settings.camera.m_AutoFocus = 0;
-    CPropAdvanced page(state.settings, link);
+    CPropAdvanced page(state.settings, state.status, link);
     EXPECT_NE(camera->FocusMode(), CAMERA_FOCUS_AUTO);  // opening re-sends the stored mode
     qobject_cast<QRadioButton*>(page.Controls().Widget(IDC_ADV_AUTO_FOCUS))->click();
     EXPECT_EQ(camera->FocusMode(), CAMERA_FOCUS_AUTO);

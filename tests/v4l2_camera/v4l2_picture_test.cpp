@@ -90,14 +90,14 @@ public:
     // The Advanced page opened and "Before Capture" stepped one level at a time.
     void BeforeCapture(int steps)
     {
-        AdvancedPage page(state.settings, controls, link);
+        AdvancedPage page(state.settings, state.status, controls, link);
         page.OnInitDialog();
         for (int i = 0; i < (steps < 0 ? -steps : steps); ++i)
             page.OnDeltaBefore(steps < 0 ? -1 : 1);
     }
     void Focus(bool automatic)
     {
-        AdvancedPage page(state.settings, controls, link);
+        AdvancedPage page(state.settings, state.status, controls, link);
         page.OnInitDialog();
         automatic ? page.OnAutoFocus() : page.OnManualFocus();
     }
