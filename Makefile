@@ -48,6 +48,7 @@ bench: build
 	ORBEL_BENCH_TABLE=$(BENCH_TABLE) $(BUILD)/bench/camera_link_bench
 	ORBEL_BENCH_TABLE=$(BENCH_TABLE) $(BUILD)/bench/preview_tick_bench
 	ORBEL_BENCH_TABLE=$(BENCH_TABLE) $(BUILD)/bench/startup_capture_bench
+	ORBEL_BENCH_TABLE=$(BENCH_TABLE) $(BUILD)/bench/idle_cost_bench
 	@if [ -x $(BUILD)/bench/capture/capture_bench ]; then ORBEL_BENCH_TABLE=$(BENCH_TABLE) $(BUILD)/bench/capture/capture_bench; fi
 	@if [ -x $(BUILD)/bench/v4l2_camera_bench ]; then ORBEL_BENCH_TABLE=$(BENCH_TABLE) $(BUILD)/bench/v4l2_camera_bench; fi
 	ORBEL_BENCH_TABLE=$(BENCH_TABLE) $(BUILD)/bench/framing_bench

@@ -24,6 +24,7 @@
 
 #include "bench_table.h"
 #include "platform/timing_trace.h"
+#include "station_process.h"
 
 namespace {
 
@@ -46,40 +47,6 @@ int64_t SteadyNowUs()
 {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Starts `argv` with `env` added to the environment, output to /dev/null.
-pid_t Start(const std::vector<std::string>& argv, const std::vector<std::string>& env)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::fflush(nullptr);  // or the child's freopen writes this process's pending output again
-    const pid_t pid = fork();
-    if (pid == 0) {
-        for (const std::string& e : env)
-            putenv(const_cast<char*>(e.c_str()));
-        if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr)
-            _exit(127);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// The exit code, or -1 when it did not end within `timeoutMs` (it is killed then).
-int WaitFor(pid_t pid, int timeoutMs)
-{
-    for (int waited = 0; waited <= timeoutMs; waited += 5) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
 }
 
 struct Stretch {
@@ -140,41 +107,12 @@ void Print(const char* title, const std::vector<Stretch>& run, int runs)
     row("whole", Sum(run));
 }
 
-class Folder {
-public:
-    Folder()
-    {
-        char name[] = "/tmp/startup_capture_bench.XXXXXX";
-        if (mkdtemp(name) != nullptr)
-            m_Path = name;
-    }
-    ~Folder()
-    {
-        if (!m_Path.empty())
-            std::filesystem::remove_all(m_Path);
-    }
-    bool Made() const { return !m_Path.empty(); }
-    std::string operator/(const std::string& name) const { return m_Path + "/" + name; }
-    std::vector<std::string> Env() const
-    {
-        return {"QT_QPA_PLATFORM=offscreen",
-                "ORBEL_VISTREL_REGISTRY=" + *this / "registry.reg",
-                "ORBEL_VISTREL_SOCKET=" + *this / "station.sock",
-                "XDG_RUNTIME_DIR=" + m_Path,
-                "XDG_PICTURES_DIR=" + m_Path,
-                "ORBEL_VISTREL_TIMING=" + *this / "trace.tsv"};
-    }
-
-private:
-    std::string m_Path;
-};
-
 // One start of the station until its first live frame is painted; then it is closed.
-std::vector<Stretch> StartUpRun(const Folder& folder)
+std::vector<Stretch> StartUpRun(const StationFolder& folder)
 {
     std::filesystem::remove(folder / "trace.tsv");
     const TimingMarkRecord exec{"process started", SteadyNowUs(), 0, 0};
-    const pid_t pid = Start({STATION_EXE, "--non-interactive", "--camera=virtual"}, folder.Env());
+    const pid_t pid = StartStationProcess({STATION_EXE, "--non-interactive", "--camera=virtual"}, folder.Env());
     std::vector<TimingMarkRecord> marks;
     for (int waited = 0; waited < START_TIMEOUT_MS; waited += 5) {
         marks = ReadTimingTrace(folder / "trace.tsv");
@@ -183,7 +121,7 @@ std::vector<Stretch> StartUpRun(const Folder& folder)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     kill(pid, SIGTERM);  // the close sequence
-    WaitFor(pid, START_TIMEOUT_MS);
+    WaitForStationProcess(pid, START_TIMEOUT_MS);
     std::vector<Stretch> run = Stretches(exec, marks, {std::begin(START_UP_MARKS), std::end(START_UP_MARKS)});
     const TimingMarkRecord* switchedOn = FindTimingMark(marks, PAUSE_MARKS[0]);
     if (run.empty() || switchedOn == nullptr)
@@ -200,14 +138,14 @@ std::vector<Stretch> StartUpRun(const Folder& folder)
     return run;
 }
 
-std::vector<Stretch> CaptureRun(const Folder& folder, bool flash)
+std::vector<Stretch> CaptureRun(const StationFolder& folder, bool flash)
 {
     std::filesystem::remove(folder / "trace.tsv");
     std::vector<std::string> argv = {CAPTURE_EXE, "--camera=virtual", "--output=" + folder / "still.jpg"};
     if (flash)
         argv.push_back("--flash");
-    const pid_t pid = Start(argv, folder.Env());
-    if (WaitFor(pid, START_TIMEOUT_MS) != 0)
+    const pid_t pid = StartStationProcess(argv, folder.Env());
+    if (WaitForStationProcess(pid, START_TIMEOUT_MS) != 0)
         return {};
     const std::vector<TimingMarkRecord> marks = ReadTimingTrace(folder / "trace.tsv");
     const TimingMarkRecord* capture = FindTimingMark(marks, "capture");
@@ -237,7 +175,7 @@ template <typename RunOnce> bool Measure(const char* title, RunOnce run, double*
 
 int main()
 {
-    Folder folder;
+    StationFolder folder;
     if (!folder.Made()) {
         std::perror("startup_capture_bench: temporary folder");
         return 1;

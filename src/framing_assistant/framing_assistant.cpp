@@ -2,6 +2,7 @@
 #include "framing_assistant/framing_assistant.h"
 
 #include "platform/clock.h"
+#include "platform/timing_trace.h"
 #include "station/station_constants.h"
 
 FramingAssistant::FramingAssistant(StationContext& context, const FramingAssistantOptions& options)
@@ -23,6 +24,10 @@ void FramingAssistant::Judge(int64_t nowMs)
 bool FramingAssistant::OnPreviewFrame(const uint8_t* frameBits)
 {
     const int64_t now = GetClock().NowMs();
+    if (!m_ReadyMarked && Status() == AssistantStatus::Ready) {
+        TimingMark("framing assistant ready");
+        m_ReadyMarked = true;
+    }
     if (frameBits != nullptr && AnalysisNeeded())
         m_Worker.OfferFrame(frameBits, FRAME_WIDTH, FRAME_HEIGHT, now);
     const FaceAnalysis latest = m_Worker.Latest();

@@ -99,5 +99,6 @@ private:
     FramingVerdict m_Verdict;
     bool m_VerdictFresh = false;
     int64_t m_CountdownMessageMs = 0;
+    bool m_ReadyMarked = false;       // the timing trace has its "framing assistant ready" mark
     mutable std::string m_OffReason;  // the worker's reason, kept once it is off (it never changes then)
 };

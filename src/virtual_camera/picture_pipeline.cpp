@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The pipeline works on light: the scene's levels raised to SCENE_GAMMA.
@@ -158,9 +162,25 @@ void PicturePipeline::Tone(const uint8_t* rgb, int width, int height)
 namespace {
 
 // The grain of one stretch of a row: n values of `toned` plus `noise`, clamped.
-void AddGrain(const int16_t* __restrict toned, const int8_t* __restrict noise, uint8_t* __restrict out, int n)
+void AddGrain(const int16_t* toned, const int8_t* noise, uint8_t* out, int n)
 {
-    for (int k = 0; k < n; ++k) {
+    int k = 0;
+#if defined(__SSE2__)
+    // Sixteen at a time: the noise widened to 16 bits with its sign, added (no overflow: the
+    // tones lie within -1024..1280, the noise within +-64), and packed back with unsigned saturation,
+    // which is the clamp to 0..255.
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 16 <= n; k += 16) {
+        const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(toned + k));
+        const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(toned + k + 8));
+        const __m128i grain = _mm_loadu_si128(reinterpret_cast<const __m128i*>(noise + k));
+        const __m128i sign = _mm_cmpgt_epi8(zero, grain);
+        const __m128i v0 = _mm_add_epi16(t0, _mm_unpacklo_epi8(grain, sign));
+        const __m128i v1 = _mm_add_epi16(t1, _mm_unpackhi_epi8(grain, sign));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(v0, v1));
+    }
+#endif
+    for (; k < n; ++k) {
         const int v = toned[k] + noise[k];
         out[k] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
     }

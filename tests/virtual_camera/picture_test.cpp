@@ -265,6 +265,47 @@ TEST(VirtualCameraPicture, SamplerMatchesTheAnalyticPortrait)
     sampler.Sample({1e9, -1e9, 1e-9, 0.0f, 0}, 8, 6, grey.data());
 }
 
+// The grain: each value moves by at most its amplitude from the picture without grain, as
+// often up as down, and is clamped at black and white (a saturated picture has both).
+TEST(VirtualCameraPicture, GrainStaysWithinItsAmplitudeAndClamps)
+{
+    constexpr int W = 250;  // not a multiple of the 16 values done at once
+    constexpr int H = 40;
+    constexpr float AMPLITUDE = 12.0f;
+    uint8_t tone[256];
+    BuildPowerOnToneTable(tone);
+    PictureSettings vivid;
+    vivid.colour = 255;
+    vivid.contrast = CONTRAST_NEUTRAL * 2;
+    std::vector<uint8_t> scene(W * H * 3);
+    SceneSampler().Sample({0.0, -0.06, 1.2, 0.0f, 0}, W, H, scene.data());
+    std::vector<uint8_t> plain = scene;
+    std::vector<uint8_t> grainy = scene;
+    PicturePipeline pipeline;
+    pipeline.Configure(vivid, tone, FlashExposure(), 0.0f, 5);
+    pipeline.Run(plain.data(), W, H);
+    pipeline.Configure(vivid, tone, FlashExposure(), AMPLITUDE, 5);
+    pipeline.Run(grainy.data(), W, H, true);
+    int up = 0, down = 0, black = 0, white = 0, worst = 0;
+    for (size_t i = 0; i < plain.size(); ++i) {
+        const int d = grainy[i] - plain[i];
+        worst = std::max(worst, std::abs(d));
+        up += d > 0;
+        down += d < 0;
+        black += plain[i] == 0;
+        white += plain[i] == 255;
+        if (plain[i] == 0)
+            EXPECT_GE(d, 0) << i;
+        if (plain[i] == 255)
+            EXPECT_LE(d, 0) << i;
+    }
+    EXPECT_LE(worst, static_cast<int>(AMPLITUDE));
+    EXPECT_GE(worst, static_cast<int>(AMPLITUDE) - 1);
+    EXPECT_GT(black, 0);
+    EXPECT_GT(white, 0);
+    EXPECT_NEAR(static_cast<double>(up) / (up + down), 0.5, 0.05);
+}
+
 // A camera standing still: the sampler copies the view it was asked for last time and says so,
 // and the pipeline then only adds the new frame's grain. Each frame of a sequence on one sampler
 // and pipeline (views, settings and grain changing or not) is the frame a new sampler and
