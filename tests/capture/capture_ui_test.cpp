@@ -231,6 +231,7 @@ TEST(StatusLineTest, ShowsForAWhile)
     QWidget window;
     auto* label = new QLabel(&window);
     label->setObjectName("statusLine");
+    label->resize(600, 20);
     StatusLine line(&window, 30);
     line.Show("first");
     line.Show("Still copied to the clipboard; the badge application was told.");
@@ -245,6 +246,38 @@ TEST(StatusLineTest, ShowsForAWhile)
     StatusLine none(&bare, 30);
     none.Show("nowhere");
     EXPECT_EQ(none.Text(), "");
+}
+
+// A text wider than the line (a long path under a narrow crop) is shortened in its middle: its
+// start and its end stay, the tooltip and the accessible name hold it whole, and a wider line
+// shows more of it, all of it when it fits.
+TEST(StatusLineTest, ALongTextKeepsItsEndsAndIsWholeInTheTooltip)
+{
+    const std::string text = "Still saved to /home/operator/Pictures/Badges/2026/December/front desk/smith.JPG; "
+                             "no badge application is registered.";
+    QWidget window;
+    auto* label = new QLabel(&window);
+    label->setObjectName("statusLine");
+    label->setIndent(4);
+    label->resize(300, 20);
+    window.show();  // a hidden widget's resizes are told only when it is shown
+    StatusLine line(&window, 60000);
+    line.Show(text);
+    const QString whole = QString::fromStdString(text);
+    const QString narrow = label->text();
+    EXPECT_LT(narrow.size(), whole.size());
+    EXPECT_TRUE(narrow.startsWith("Still saved to ")) << narrow.toStdString();
+    EXPECT_TRUE(narrow.endsWith("is registered.")) << narrow.toStdString();
+    EXPECT_TRUE(narrow.contains(QChar(0x2026)));
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(narrow), 300 - 8);
+    EXPECT_EQ(label->toolTip(), whole);
+    EXPECT_EQ(label->accessibleName(), whole);
+    EXPECT_EQ(line.Text(), text);
+
+    label->resize(label->fontMetrics().horizontalAdvance(whole) / 2 + 40, 20);
+    EXPECT_GT(label->text().size(), narrow.size());
+    label->resize(label->fontMetrics().horizontalAdvance(whole) + 40, 20);
+    EXPECT_EQ(label->text(), whole);
 }
 
 // The station's question box: "Replace" and "Cancel", Cancel the default; without an operator
