@@ -6,7 +6,7 @@ ASAN_BUILD ?= build-asan
 JOBS      ?= 2
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test bench install asan fuzz windows-check clean
+.PHONY: all deps configure build run test bench install asan fuzz windows-check screenshots clean
 
 all: build
 
@@ -53,6 +53,11 @@ bench: build
 	@if [ -x $(BUILD)/bench/v4l2_camera_bench ]; then ORBEL_BENCH_TABLE=$(BENCH_TABLE) $(BUILD)/bench/v4l2_camera_bench; fi
 	ORBEL_BENCH_TABLE=$(BENCH_TABLE) $(BUILD)/bench/framing_bench
 	@scripts/print-bench-table $(BENCH_TABLE)
+
+# The guides' pictures (docs/station.png and the others) of the built station on the virtual
+# camera, under Xvfb with openbox; not part of test.
+screenshots: build
+	xvfb-run -a -s "-screen 0 1280x1024x24" scripts/take-screenshots $(BUILD) docs
 
 # Tests built with AddressSanitizer and UndefinedBehaviorSanitizer (slower; not part of test).
 asan: deps
