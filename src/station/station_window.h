@@ -33,7 +33,8 @@ public:
     virtual void MoveWindowTo(int left, int top) = 0;  // outer top-left, size kept
     // Lays the window out around a picture `width` x `height` at the client origin: "&CAPTURE"
     // under it, the controls in a column on its right, the status line under both. The window
-    // takes the size that holds them all; its position is kept.
+    // takes the size that holds them all, or, where that is more than its screen has room for,
+    // that room, with the content scrolling in it; its position is kept.
     virtual void LayOutAroundPicture(int width, int height) = 0;
     virtual void ShowWindow(bool visible) = 0;
     virtual void SetTopmost() = 0;

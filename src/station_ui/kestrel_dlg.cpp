@@ -12,9 +12,12 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -138,6 +141,45 @@ void CKestrelDlg::ArrangeWidgets()
     font.setPointSizeF(font.pointSizeF() * 1.4);
     font.setBold(true);
     starting->setFont(font);
+    FitToScreen();
+}
+
+void CKestrelDlg::FitToScreen()
+{
+    QScrollArea* scroll = m_Ui->contentScroll;
+    m_Ui->content->layout()->activate();  // fixes the content's size to what it holds
+    const QSize content = m_Ui->content->size();
+    // The scroll area as large as the content (it has no frame, and needs no scroll bars): the
+    // whole window is that and the lines under it.
+    scroll->setFixedSize(content);
+    const QSize whole = layout()->sizeHint();
+    // The room the screen has for the window without the frame the window system puts around it
+    // (as far as it has told it).
+    m_FittedFrame = frameGeometry().size() - size();
+    const WindowRect screen = ScreenRect();
+    const QSize room = QSize(screen.width, screen.height) - m_FittedFrame;
+    if (whole.width() <= room.width() && whole.height() <= room.height()) {
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
+        layout()->activate();
+        return;
+    }
+    // The scroll bars the room needs: one takes room from the other direction.
+    const QSize around = whole - content;  // the lines under the content, the layout's spacing and margins
+    const QSize view = room - around;
+    const int vbar = scroll->verticalScrollBar()->sizeHint().width();
+    const int hbar = scroll->horizontalScrollBar()->sizeHint().height();
+    bool across = false;
+    bool down = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        across = content.width() + (down ? vbar : 0) > view.width();
+        down = content.height() + (across ? hbar : 0) > view.height();
+    }
+    const QSize withBars = content + QSize(down ? vbar : 0, across ? hbar : 0);
+    scroll->setMinimumSize(0, 0);
+    scroll->setMaximumSize(withBars);
+    layout()->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    layout()->activate();
+    resize(withBars.boundedTo(view) + around);
 }
 
 void CKestrelDlg::WireSignals()
@@ -282,6 +324,28 @@ void CKestrelDlg::closeEvent(QCloseEvent* event)
         m_Logic->OnCloseRequest();
 }
 
+void CKestrelDlg::FitToFrame()
+{
+    if (frameGeometry().size() - size() != m_FittedFrame)
+        FitToScreen();
+}
+
+void CKestrelDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FitToFrame();
+    if (!m_ScreenWatched && windowHandle() != nullptr) {
+        m_ScreenWatched = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] { FitToScreen(); });
+    }
+}
+
+void CKestrelDlg::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    FitToFrame();
+}
+
 void CKestrelDlg::CloseNow()
 {
     if (!m_Ended)
@@ -355,8 +419,7 @@ void CKestrelDlg::LayOutAroundPicture(int width, int height)
 {
     m_Ui->pictureArea->setFixedSize(width, height);
     m_Ui->cameraStartingLabel->setGeometry(0, 0, width, height);
-    // The window's layout fixes its size to what the controls need (the frame comes on top).
-    layout()->activate();
+    FitToScreen();
 }
 
 void CKestrelDlg::ShowWindow(bool visible)

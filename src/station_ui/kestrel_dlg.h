@@ -102,6 +102,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
@@ -109,6 +111,15 @@ private:
     // What the .ui cannot say: the button images, the column's controls keeping their places
     // while hidden, room for both brightness captions, the status line's height.
     void ArrangeWidgets();
+    // The window's size. The content (the picture at 1:1, "&CAPTURE", the column of controls) lies
+    // in a scroll area; the framing hint and the status line stay under it. Where the whole
+    // window fits the available part of its screen, it is exactly that size and fixed, and the
+    // scroll area shows all of the content. Where it does not, it takes what the screen has, the
+    // content scrolls, and the operator may resize it up to the whole.
+    void FitToScreen();
+    // Fits the window again where the window system's frame around it is not the one it was
+    // fitted with: it tells the frame only once the window is on the screen.
+    void FitToFrame();
     void WireSignals();
     void ShowAbout();
     // The framing assistant's part of a preview tick (TakePreviewFrame), after the frame was read.
@@ -123,7 +134,7 @@ private:
     std::unique_ptr<StatusLine> m_StatusLine;
     // Uses the logic's context: declared after it, so it goes first.
     std::unique_ptr<FramingAssistant> m_Framing;
-    CaptureSequence* m_pCapture = nullptr;  // owned by the main window's logic
+    CaptureSequence* m_pCapture = nullptr;                 // owned by the main window's logic
     PreviewTimer m_Timer{[this] { m_Logic->OnTimer(); }};  // the preview pump
     QTimer m_SaveTimer;                                    // the deferred save of hide messages
     CDisplayWindow* m_Display = nullptr;
@@ -136,6 +147,8 @@ private:
     std::string m_ShownHintLine;
     int m_ShownHintRoom = 0;
     bool m_HintShown = false;
+    bool m_ScreenWatched = false;  // a move to another screen fits the window to that one
+    QSize m_FittedFrame;           // the frame's width and height the window was fitted with
     bool m_Ended = false;
     // The start-up runs (its waits paint the window); a close asked meanwhile waits for its end.
     bool m_StartingUp = false;
