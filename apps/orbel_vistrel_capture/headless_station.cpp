@@ -23,15 +23,3 @@ void HeadlessHost::GetScreenSize(int* width, int* height) const
     *width = 1920;
     *height = 1080;
 }
-
-uint8_t* HeadlessHost::CreatePreviewChild()
-{
-    m_PreviewBits.assign(FRAME_BYTES, 0);
-    return m_PreviewBits.data();
-}
-
-uint8_t* HeadlessHost::CreateCaptureBitmap()
-{
-    m_CaptureBits.assign(FRAME_BYTES, 0);
-    return m_CaptureBits.data();
-}

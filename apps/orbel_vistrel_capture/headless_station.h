@@ -68,8 +68,7 @@ public:
     void GetScreenSize(int* width, int* height) const override;
     void SetTimer(int) override {}
     void KillTimer() override {}
-    uint8_t* CreatePreviewChild() override;
-    uint8_t* CreateCaptureBitmap() override;
+    void CreatePreviewChild(const uint8_t*) override {}
     void InvalidatePreview() override {}
     bool RunPasswordDialog(const std::function<bool(const std::string&)>&) override { return false; }
     bool SheetIsOpen() const override { return false; }
@@ -90,6 +89,4 @@ public:
     bool AskFileName(const std::string&, int, std::string*) override { return false; }
 
 private:
-    std::vector<uint8_t> m_PreviewBits;
-    std::vector<uint8_t> m_CaptureBits;
 };

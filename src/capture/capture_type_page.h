@@ -1,4 +1,4 @@
-// The "Capture Type" page (dialog 202) without widgets: clipboard, JPG or BMP, the compression
+// The "Capture Type" page without widgets: clipboard, JPG or BMP, the compression
 // factor, fixed or per-still names and their folder (shown on the page), straight on the main
 // window's settings.
 // The Qt page (ui/capture_type_widget.h) forwards its events here.

@@ -1,4 +1,4 @@
-// The "Crop" page (dialog 189) without widgets: four fixed crops and a custom size from the
+// The "Crop" page without widgets: four fixed crops and a custom size from the
 // middle of the frame (the main window laid out again at once), the camera type, the rotation.
 // The Qt page (ui/crop_page_widget.h) forwards its events here.
 #pragma once

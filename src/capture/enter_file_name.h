@@ -1,4 +1,4 @@
-// The "Enter file Name" dialog (dialog 203) without widgets: the folder and file type shown,
+// The "Enter file Name" dialog without widgets: the folder and file type shown,
 // the name typed for one still. OK with an empty name does nothing; a name that could leave
 // the folder is refused with a message; a name whose file exists is taken only when the
 // operator chooses to replace it. The Qt dialog is ui/enter_file_name_dialog.h.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "camera_control/bring_up.h"
 #include "camera_control/subject_distance.h"
@@ -18,6 +19,16 @@
 #include "station/station_version.h"
 
 namespace {
+
+// A zeroed frame of FRAME_BYTES, its pages touched; empty when memory is short.
+std::vector<uint8_t> MakeFrame()
+{
+    try {
+        return std::vector<uint8_t>(FRAME_BYTES, 0);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
 
 // A temporary file this old (seconds) belongs to no save still under way.
 constexpr int STALE_TEMPORARY_SECONDS = 60;
@@ -85,6 +96,8 @@ MainWindow::MainWindow(DialogControls& controls, Notifier& notifier, MainWindowH
     m_Settings.capture.m_PreviewCapture = -1;
     m_Settings.capture.m_FlashCapture = -1;
     m_Status.m_SubjectDistance.clear();
+    m_LiveFrame = MakeFrame();
+    m_CaptureFrame = MakeFrame();
 }
 
 MainWindow::~MainWindow()
@@ -337,9 +350,10 @@ void MainWindow::OnTimer()
     m_Host.KillTimer();
     if (m_Window.m_PreviewInitPending == 1) {
         FillFrameHeader(m_Display.m_BitmapInfo, 0, 0);
-        m_Display.m_pFrameBits = m_Host.CreatePreviewChild();
+        m_Display.m_pFrameBits = m_LiveFrame.empty() ? nullptr : m_LiveFrame.data();
+        m_Host.CreatePreviewChild(m_Display.m_pFrameBits);
         FillFrameHeader(m_Window.m_CaptureBitmapInfo, FRAME_BYTES, 3782);
-        m_Window.m_pCaptureBits = m_Host.CreateCaptureBitmap();
+        m_Window.m_pCaptureBits = m_CaptureFrame.empty() ? nullptr : m_CaptureFrame.data();
         m_Window.m_PreviewInitPending = 0;
         TimingMark("preview child made");
         m_Host.SetTimer(PREVIEW_FIRST_TICKS_MS);
@@ -372,7 +386,8 @@ void MainWindow::OnTimer()
 
 void MainWindow::ShowPreviewTick()
 {
-    m_Host.TakePreviewFrame();
+    const bool live = m_Window.m_PreviewLive == 1 && m_Status.m_CameraLost != 1;
+    m_Host.TakePreviewFrame(live ? m_Display.m_pFrameBits : nullptr);
     m_Host.InvalidatePreview();
 }
 

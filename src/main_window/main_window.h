@@ -21,8 +21,9 @@
 #include "station/station_settings.h"
 #include "station/station_window.h"
 
-// The preview child's frame bitmap. The header describes its pixels (24-bit, FRAME_WIDTH x
-// FRAME_HEIGHT, bottom-up) for whoever hands them on; the painter takes the frame constants.
+// The preview child's frame: the live frame once the child shows it (null before). The header
+// describes its pixels (24-bit, FRAME_WIDTH x FRAME_HEIGHT, bottom-up) for whoever hands them
+// on; the painter takes the frame constants.
 struct DisplayWindowState {
     BitmapInfoHeader m_BitmapInfo;
     uint8_t* m_pFrameBits = nullptr;
@@ -151,6 +152,14 @@ private:
     MainWindowHost& m_Host;
     StationContext m_Context;
     DisplayWindowState m_Display;
+    // The station's two frames, each FRAME_BYTES of a 640 x 480 24-bit bottom-up picture, owned
+    // here: the live frame, which the link writes each preview tick, the preview child shows and
+    // the framing assistant takes from here; and the capture frame a still is read into. Made
+    // with the window, their pages touched then rather than on the first preview ticks, where a
+    // page's first touch would delay the first live picture; a frame that cannot be made stays
+    // empty and its pointer null.
+    std::vector<uint8_t> m_LiveFrame;
+    std::vector<uint8_t> m_CaptureFrame;
     std::vector<std::unique_ptr<MainWindowExtension>> m_Extensions;
 };
 

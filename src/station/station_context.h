@@ -16,7 +16,7 @@ struct StationContext {
     WindowState& window;
     CameraStatus& status;
     AimingState& aiming;
-    DialogControls& controls;  // dialog 102
+    DialogControls& controls;  // the main window
     Notifier& notifier;
     CameraLink& link;  // the station's one camera link
 };

@@ -60,19 +60,20 @@ public:
     virtual void KillTimer() = 0;
 };
 
-// The preview child (control 76, 640 x 480 at the client origin) with its frame bitmap, and
-// the main window's own frame bitmap. Each returns the 921600-byte pixel buffer of a 640 x 480
-// 24-bit bottom-up bitmap, or null when it cannot be made.
+// The preview child (640 x 480 at the client origin) and what takes the live frame
+// from the preview pump.
 class PreviewSurfaces {
 public:
     virtual ~PreviewSurfaces() = default;
 
-    virtual uint8_t* CreatePreviewChild() = 0;
-    virtual uint8_t* CreateCaptureBitmap() = 0;
-    // The preview tick's frame, read by the link into the preview child's buffer (or none when
-    // the camera is gone or just back), goes to what takes it from there: the framing assistant,
-    // and through it "capture when framed". Called once each tick, before the repaint.
-    virtual void TakePreviewFrame() {}
+    // Makes the preview child, showing `liveFrame`: the main window's live frame (FRAME_BYTES of a
+    // 640 x 480 24-bit bottom-up picture, which the camera link writes each tick), owned by the
+    // main window's logic and kept while the window lives; null when it could not be made.
+    virtual void CreatePreviewChild(const uint8_t* liveFrame) = 0;
+    // The preview tick's frame (null when the camera is gone or the preview is stopped) goes to
+    // what takes it from there: the framing assistant, and through it "capture when framed".
+    // Called once each tick, before the repaint.
+    virtual void TakePreviewFrame(const uint8_t* /*liveFrame*/) {}
     // Repaints the preview child, and only that.
     virtual void InvalidatePreview() = 0;
 };

@@ -1,5 +1,4 @@
-// The small dialogs of the station: the About box (dialog 100) and the password dialog
-// (dialog 198).
+// The small dialogs of the station: the About box and the password dialog.
 #pragma once
 
 #include <QDialog>

@@ -8,12 +8,9 @@
 #include "station/station_constants.h"
 #include "station/station_context.h"
 
-CDisplayWindow::CDisplayWindow(QWidget* parent, const StationContext& context, uint8_t* frameBits, uint32_t* cropPixels)
-    : QWidget(parent),
-      m_Capture(context.settings.capture),
-      m_Window(context.window),
-      m_Status(context.status),
-      m_FrameBits(frameBits),
+CDisplayWindow::CDisplayWindow(QWidget* parent, const CaptureSettings& capture, const WindowState& window,
+                               const CameraStatus& status, const uint8_t* liveFrame, uint32_t* cropPixels)
+    : QWidget(parent), m_Capture(capture), m_Window(window), m_Status(status), m_FrameBits(liveFrame),
       m_CropPixels(cropPixels)
 {
     // Only the crop rectangle is painted; the rest of the child shows what lies beneath.

@@ -1,6 +1,6 @@
-// The preview child window (control 76): shows the crop rectangle of its frame bitmap at 1:1 at
-// its top-left corner while the preview is live. The frame bitmap is the 640 x 480 24-bit
-// bottom-up buffer the camera link writes each frame into. Each paint copies the crop upright
+// The preview child window: shows the crop rectangle of the live frame at 1:1 at its top-left
+// corner while the preview is live. The live frame is the main window's 640 x 480 24-bit
+// bottom-up buffer, which the camera link writes each preview tick. Each paint copies the crop upright
 // into a 32-bit picture kept for the purpose and draws that unchanged: Qt draws such a picture
 // with a plain row copy, where a 24-bit or flipped one goes through its general blending path,
 // which hands rows to worker threads and allocates on every paint.
@@ -14,14 +14,19 @@
 
 class QPainter;
 
-#include "station/station_context.h"
+#include "station/capture_settings.h"
+#include "station/session_state.h"
+#include "station/window_state.h"
 
 class CDisplayWindow : public QWidget {
     Q_OBJECT
 public:
-    // `cropPixels` holds the upright crop: room for a whole frame (FRAME_WIDTH x FRAME_HEIGHT),
-    // owned by the caller and kept while the child lives, so no crop size allocates on a paint.
-    CDisplayWindow(QWidget* parent, const StationContext& context, uint8_t* frameBits, uint32_t* cropPixels);
+    // `capture` gives the crop, `window` whether the preview runs, `status` whether the camera is
+    // away. `liveFrame` (may be null: nothing live is drawn) and `cropPixels`, which holds the
+    // upright crop with room for a whole frame (FRAME_WIDTH x FRAME_HEIGHT), are owned by the
+    // caller and kept while the child lives, so no crop size allocates on a paint.
+    CDisplayWindow(QWidget* parent, const CaptureSettings& capture, const WindowState& window,
+                   const CameraStatus& status, const uint8_t* liveFrame, uint32_t* cropPixels);
 
     // Mouse gestures on the picture, in child pixels; set by the main window.
     std::function<void(int x, int y)> onPress;

@@ -74,11 +74,9 @@ void PaintUntil(int64_t deadlineUs)
 CKestrelDlg::CKestrelDlg(Notifier& notifier, StationServer* server, CameraLink& link)
     : QDialog(nullptr), m_Ui(std::make_unique<Ui::CKestrelDlg>()), m_Notifier(notifier), m_Server(server)
 {
-    // The frame bitmaps and the preview's upright crop are made, and their pages touched, now
-    // (the window is built during the camera's switch-on pause) rather than on the first
-    // preview ticks, where a memory page's first touch would delay the first live picture.
-    m_FrameBits.assign(FRAME_BYTES, 0);
-    m_CaptureBits.assign(FRAME_BYTES, 0);
+    // The preview's upright crop is made, and its pages touched, now (the window is built during
+    // the camera's switch-on pause) rather than on the first preview ticks, where a memory page's
+    // first touch would delay the first live picture. The logic makes its frames the same way.
     m_CropPixels.assign(static_cast<size_t>(FRAME_WIDTH) * FRAME_HEIGHT, 0);
     RegisterStationImages();
     m_Ui->setupUi(this);
@@ -255,12 +253,11 @@ void CKestrelDlg::OnCaptureStarted()
         m_Framing->OnCaptureStarted();
 }
 
-void CKestrelDlg::OnFramingTick()
+void CKestrelDlg::TakePreviewFrame(const uint8_t* liveFrame)
 {
     if (!m_Framing)
         return;
-    const bool live = Context().window.m_PreviewLive == 1 && Context().status.m_CameraLost != 1 && m_Display != nullptr;
-    if (m_Framing->OnPreviewFrame(live ? m_FrameBits.data() : nullptr))
+    if (m_Framing->OnPreviewFrame(m_Display != nullptr ? liveFrame : nullptr))
         // "Capture when framed": the still is taken as "&CAPTURE" takes it, once this tick is over.
         QTimer::singleShot(0, this, [this] {
             auto* capture = qobject_cast<QAbstractButton*>(m_Controls->Widget(IDC_CAPTURE));
@@ -473,13 +470,13 @@ void CKestrelDlg::KillTimer()
     m_Timer.Stop();
 }
 
-uint8_t* CKestrelDlg::CreatePreviewChild()
+void CKestrelDlg::CreatePreviewChild(const uint8_t* liveFrame)
 {
-    m_FrameBits.assign(FRAME_BYTES, 0);
     delete m_Display;
     // The child fills the picture area at the client origin, which is as large as the crop: it
     // paints the crop rectangle there at 1:1.
-    m_Display = new CDisplayWindow(m_Ui->pictureArea, m_Logic->Context(), m_FrameBits.data(), m_CropPixels.data());
+    m_Display = new CDisplayWindow(m_Ui->pictureArea, Context().settings.capture, Context().window, Context().status,
+                                   liveFrame, m_CropPixels.data());
     m_Ui->pictureArea->layout()->addWidget(m_Display);
     m_Controls->Register(IDC_PREVIEW, m_Display);
     m_Display->overLiveShown = [this] { return m_Framing && m_Framing->ShouldPaintOverlay(); };
@@ -489,18 +486,6 @@ uint8_t* CKestrelDlg::CreatePreviewChild()
     };
     m_Display->show();
     m_Ui->cameraStartingLabel->raise();  // over the picture until its first frame
-    return m_FrameBits.data();
-}
-
-uint8_t* CKestrelDlg::CreateCaptureBitmap()
-{
-    m_CaptureBits.assign(FRAME_BYTES, 0);
-    return m_CaptureBits.data();
-}
-
-void CKestrelDlg::TakePreviewFrame()
-{
-    OnFramingTick();
 }
 
 void CKestrelDlg::InvalidatePreview()

@@ -1,4 +1,4 @@
-// The main window (dialog 102): the thin Qt side of the station. It builds its widgets from
+// The main window: the thin Qt side of the station. It builds its widgets from
 // CKestrelDlg.ui, wires every signal in one place, and forwards to the handler logic
 // (station/main_window.h), for which it provides the controls by name, the notifier and the
 // window-level services.
@@ -78,9 +78,8 @@ public:
     WindowRect ScreenRect() const override;
     void SetTimer(int periodMs) override;
     void KillTimer() override;
-    uint8_t* CreatePreviewChild() override;
-    uint8_t* CreateCaptureBitmap() override;
-    void TakePreviewFrame() override;
+    void CreatePreviewChild(const uint8_t* liveFrame) override;
+    void TakePreviewFrame(const uint8_t* liveFrame) override;
     void InvalidatePreview() override;
     bool RunPasswordDialog(const std::function<bool(const std::string&)>& matches) override;
     bool SheetIsOpen() const override;
@@ -122,8 +121,6 @@ private:
     void FitToFrame();
     void WireSignals();
     void ShowAbout();
-    // The framing assistant's part of a preview tick (TakePreviewFrame), after the frame was read.
-    void OnFramingTick();
 
     std::unique_ptr<Ui::CKestrelDlg> m_Ui;
     Notifier& m_Notifier;
@@ -138,8 +135,6 @@ private:
     PreviewTimer m_Timer{[this] { m_Logic->OnTimer(); }};  // the preview pump
     QTimer m_SaveTimer;                                    // the deferred save of hide messages
     CDisplayWindow* m_Display = nullptr;
-    std::vector<uint8_t> m_FrameBits;
-    std::vector<uint8_t> m_CaptureBits;
     std::vector<uint32_t> m_CropPixels;  // the preview's upright crop (CDisplayWindow)
     std::string m_AboutText;
     // The framing hint: the line asked for this tick, and the line and room the label shows.

@@ -1,4 +1,4 @@
-// The handler logic of the "Flesh Tones" page (dialog 106): live white balance and red, blue and
+// The handler logic of the "Flesh Tones" page: live white balance and red, blue and
 // colour for the camera, the flash colour values the next flash still uses, the flash colour
 // correction and the pan/tilt/zoom speed. It works on the settings, the camera's status and
 // the page's controls by name; the Qt page (prop_adjust.h) forwards its widgets' signals here.

@@ -1,4 +1,4 @@
-// The handler logic of the "Advanced" page (dialog 187): live sharpness (aperture) and the
+// The handler logic of the "Advanced" page: live sharpness (aperture) and the
 // sharpness of stills, the iris, zoom and colour locks, auto or manual focus, the live capture
 // speed, fine zoom steps and the page's defaults. It works on the settings and on the page's
 // controls by name, and notes the aperture code it sends in the camera's status; the Qt page

@@ -1,4 +1,4 @@
-// The "Flesh Tones" page of the settings sheet (dialog 106): the thin Qt side. It builds its
+// The "Flesh Tones" page of the settings sheet: the thin Qt side. It builds its
 // widgets from CPropAdjust.ui, wires every signal in one place and forwards to the handler
 // logic (adjust_page.h), which reaches the widgets through controls by name.
 #pragma once

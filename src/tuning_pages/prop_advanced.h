@@ -1,4 +1,4 @@
-// The "Advanced" page of the settings sheet (dialog 187): the thin Qt side. It builds its
+// The "Advanced" page of the settings sheet: the thin Qt side. It builds its
 // widgets from CPropAdvanced.ui, sets the fine zoom buttons' images, wires every signal in one
 // place and forwards to the handler logic (advanced_page.h).
 #pragma once

@@ -151,8 +151,7 @@ public:
     void ShowWindow(bool v) override { visible = v; }
     void SetTimer(int periodMs) override { timer = periodMs; }
     void KillTimer() override { timer = -1; }
-    uint8_t* CreatePreviewChild() override { return frame.data(); }
-    uint8_t* CreateCaptureBitmap() override { return capture.data(); }
+    void CreatePreviewChild(const uint8_t*) override {}
     void SendToClient(WindowHandle client, uint32_t message) override
     {
         sent.push_back({client, message});
@@ -171,9 +170,6 @@ public:
         exitCode = code;
         m_Trace.Add("exit " + std::to_string(code));
     }
-
-    std::vector<uint8_t> frame = std::vector<uint8_t>(FRAME_BYTES, 0);
-    std::vector<uint8_t> capture = std::vector<uint8_t>(FRAME_BYTES, 0);
 
 private:
     Trace& m_Trace;

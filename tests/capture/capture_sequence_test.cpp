@@ -470,11 +470,12 @@ TEST_F(CaptureSequenceTest, FlashStillKeepsTheBrighterField)
         const int w = window->Context().settings.capture.m_CropWidth;
         double stripes = 0;
         double frameStripes = 0;
+        const uint8_t* frame = window->Context().window.m_pCaptureBits;
         for (int i = 100; i < 300; ++i) {
             stripes +=
                 std::abs(luma(sequence->Still().m_pStillPixels[i * w + 312]) - luma(sequence->Still().m_pStillPixels[(i + 1) * w + 312]));
-            const uint8_t* a = &host.capture[(static_cast<size_t>(479 - i) * 640 + 320) * 3];
-            const uint8_t* b = &host.capture[(static_cast<size_t>(478 - i) * 640 + 320) * 3];
+            const uint8_t* a = &frame[(static_cast<size_t>(479 - i) * 640 + 320) * 3];
+            const uint8_t* b = &frame[(static_cast<size_t>(478 - i) * 640 + 320) * 3];
             frameStripes += std::abs((a[0] + a[1] + a[2]) - (b[0] + b[1] + b[2]));
         }
         EXPECT_GT(frameStripes, 4 * stripes);

@@ -17,7 +17,7 @@ protected:
     PagesTest() : host(trace), window(mainControls, notifier, host, link), state(window.Context()) {}
 
     Trace trace;
-    RecordingControls mainControls;  // dialog 102
+    RecordingControls mainControls;  // the main window
     RecordingControls controls;      // the page
     RecordingNotifier notifier;
     FakeWindowHost host;

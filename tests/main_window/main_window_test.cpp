@@ -48,8 +48,9 @@ public:
     bool ended = false;
     int ends = 0;
     std::string aboutText;
-    std::vector<uint8_t> frame = std::vector<uint8_t>(FRAME_BYTES, 0);
-    std::vector<uint8_t> capture = std::vector<uint8_t>(FRAME_BYTES, 0);
+    const uint8_t* shownFrame = nullptr;      // the live frame the preview child was made to show
+    std::vector<const uint8_t*> takenFrames;  // the frame handed on each tick (null: none)
+    std::vector<uint8_t> Frame() const { return {shownFrame, shownFrame + FRAME_BYTES}; }
     int previewPaints = 0;
     std::vector<std::string> previewSteps;  // "take frame" and "paint", in the order asked
     bool sheetOpen = false;
@@ -79,9 +80,12 @@ public:
     WindowRect ScreenRect() const override { return screen; }
     void SetTimer(int periodMs) override { timer = periodMs; }
     void KillTimer() override { timer = -1; }
-    uint8_t* CreatePreviewChild() override { return frame.data(); }
-    uint8_t* CreateCaptureBitmap() override { return capture.data(); }
-    void TakePreviewFrame() override { previewSteps.push_back("take frame"); }
+    void CreatePreviewChild(const uint8_t* liveFrame) override { shownFrame = liveFrame; }
+    void TakePreviewFrame(const uint8_t* liveFrame) override
+    {
+        takenFrames.push_back(liveFrame);
+        previewSteps.push_back("take frame");
+    }
     void InvalidatePreview() override
     {
         ++previewPaints;
@@ -213,8 +217,11 @@ TEST_F(MainWindowTest, StartUpReachesLive)
     const int framesBefore = camera->FramesDelivered();
     w.OnTimer();
     EXPECT_EQ(window->Context().window.m_PreviewInitPending, 0);
-    EXPECT_EQ(w.Display().m_pFrameBits, host.frame.data());
-    EXPECT_EQ(window->Context().window.m_pCaptureBits, host.capture.data());
+    // The child shows the logic's own live frame; stills are read into a frame of their own.
+    ASSERT_NE(w.Display().m_pFrameBits, nullptr);
+    EXPECT_EQ(host.shownFrame, w.Display().m_pFrameBits);
+    ASSERT_NE(window->Context().window.m_pCaptureBits, nullptr);
+    EXPECT_NE(window->Context().window.m_pCaptureBits, w.Display().m_pFrameBits);
     EXPECT_EQ(window->Context().window.m_CaptureBitmapInfo.sizeImage, 921600u);
     EXPECT_EQ(window->Context().window.m_CaptureBitmapInfo.xPelsPerMeter, 3782);
     EXPECT_EQ(w.Display().m_BitmapInfo.sizeImage, 0u);
@@ -231,9 +238,10 @@ TEST_F(MainWindowTest, StartUpReachesLive)
     EXPECT_FALSE(controls.IsVisible(IDC_CAMERA_STARTING));
     // The frame goes to those who take it once, before the repaint.
     EXPECT_EQ(host.previewSteps, (std::vector<std::string>{"take frame", "paint"}));
+    EXPECT_EQ(host.takenFrames, (std::vector<const uint8_t*>{host.shownFrame}));
     EXPECT_EQ(host.timer, 25);
     // The portrait's skin tones fill the centre of the frame (bottom-up BGR: red above blue).
-    const uint8_t* centre = &host.frame[(240 * 640 + 320) * 3];
+    const uint8_t* centre = &host.shownFrame[(240 * 640 + 320) * 3];
     EXPECT_GT(centre[2], centre[0] + 20);
 
     // Stop and start switch stream, timer and the live flag together.
@@ -260,7 +268,7 @@ TEST_F(MainWindowTest, CameraGoneAndBack)
     w.OnTimer();  // the bitmaps
     w.OnTimer();  // frame 1
     w.OnTimer();  // frame 2
-    const std::vector<uint8_t> lastGood = host.frame;
+    const std::vector<uint8_t> lastGood = host.Frame();
     int ticks = 0;
     while (window->Context().status.m_CameraLost == 0 && ticks < 100) {
         w.OnTimer();
@@ -269,7 +277,7 @@ TEST_F(MainWindowTest, CameraGoneAndBack)
     ASSERT_EQ(window->Context().status.m_CameraLost, 1);
     EXPECT_GT(ticks, 1);  // one failed read is not yet a lost camera
     EXPECT_TRUE(notifier.messages.empty());
-    EXPECT_EQ(host.frame, lastGood);
+    EXPECT_EQ(host.Frame(), lastGood);
     EXPECT_EQ(host.timer, CAMERA_RECONNECT_MS);
     EXPECT_FALSE(link.IsOpen());
     EXPECT_EQ(host.exitCode, -1);
@@ -297,7 +305,7 @@ TEST_F(MainWindowTest, CameraGoneAndBack)
     const int frames = camera->FramesDelivered();
     w.OnTimer();
     EXPECT_EQ(camera->FramesDelivered(), frames + 1);
-    EXPECT_NE(host.frame, lastGood);  // a new picture (new sensor grain)
+    EXPECT_NE(host.Frame(), lastGood);  // a new picture (new sensor grain)
 
     // Aiming acts again.
     EXPECT_TRUE(OnMotionButtonDown(w.Context(), IDC_PAN_LEFT));

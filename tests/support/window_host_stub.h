@@ -19,8 +19,7 @@ public:
     void GetScreenSize(int* width, int* height) const override { *width = 1280, *height = 1024; }
     void SetTimer(int) override {}
     void KillTimer() override {}
-    uint8_t* CreatePreviewChild() override { return nullptr; }
-    uint8_t* CreateCaptureBitmap() override { return nullptr; }
+    void CreatePreviewChild(const uint8_t*) override {}
     void InvalidatePreview() override {}
     bool RunPasswordDialog(const std::function<bool(const std::string&)>&) override { return false; }
     bool SheetIsOpen() const override { return false; }

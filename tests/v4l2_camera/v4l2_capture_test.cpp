@@ -36,7 +36,8 @@ protected:
         int rows = 0;
         for (int y = 0; y < h; ++y) {
             // The capture bitmap is bottom-up B, G, R.
-            const uint8_t* line = &host.capture[static_cast<size_t>(FRAME_HEIGHT - 1 - (top + y)) * FRAME_WIDTH * 3];
+            const uint8_t* line = window->Context().window.m_pCaptureBits +
+                                  static_cast<size_t>(FRAME_HEIGHT - 1 - (top + y)) * FRAME_WIDTH * 3;
             for (int x = 0; x < w; ++x) {
                 const uint8_t* p = line + static_cast<size_t>(left + x) * 3;
                 if (sequence->Still().m_pStillPixels[static_cast<size_t>(y) * w + x] != MakeColour(p[2], p[1], p[0])) {

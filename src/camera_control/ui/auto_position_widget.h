@@ -1,4 +1,4 @@
-// The "Auto Position" page of the settings sheet (dialog 201): the thin Qt side of the page. It
+// The "Auto Position" page of the settings sheet: the thin Qt side of the page. It
 // builds its widgets from CAutoPosition.ui, wires its signals in one place and forwards to the
 // page's handler logic (camera_control/auto_position.h), which sees the widgets by control name.
 #pragma once
