@@ -1,7 +1,7 @@
 // The capture sequence: camera preparation, the still, review and delivery.
 #include "capture/capture_sequence.h"
 
-#include <cstdio>
+#include <string>
 
 #include "camera_control/bring_up.h"
 #include "camera_control/controller_io.h"
@@ -47,13 +47,6 @@ constexpr int CORRECTION_LIMIT = 50;
 // Frames read for one still before the capture fails: a frame that is not whole is replaced by
 // the next one.
 constexpr int STILL_FRAME_ATTEMPTS = 4;
-
-std::string Decimal(int value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", value);
-    return text;
-}
 
 }  // namespace
 
@@ -238,8 +231,8 @@ int CaptureSequence::CaptureStill()
         const int blue = BlueCorrection(m_StillContext);
         m_Controls.SetPosition(IDC_RED_SLIDER, -red);
         m_Controls.SetPosition(IDC_BLUE_SLIDER, -blue);
-        m_Controls.SetText(IDC_RED_EDIT, Decimal(red));
-        m_Controls.SetText(IDC_BLUE_EDIT, Decimal(blue));
+        m_Controls.SetText(IDC_RED_EDIT, std::to_string(red));
+        m_Controls.SetText(IDC_BLUE_EDIT, std::to_string(blue));
         ShowLiveControls(0);
     }
     m_Window.StopPreview();
@@ -437,7 +430,7 @@ void CaptureSequence::OnCorrectionSlider(ControlName sliderId)
         return;
     // The slider has -50 at the top: its position is minus the offset.
     const int8_t offset = static_cast<int8_t>(-m_Controls.Position(sliderId));
-    m_Controls.SetText(red ? IDC_RED_EDIT : IDC_BLUE_EDIT, Decimal(offset));
+    m_Controls.SetText(red ? IDC_RED_EDIT : IDC_BLUE_EDIT, std::to_string(offset));
     (red ? RedCorrection(m_StillContext) : BlueCorrection(m_StillContext)) = offset;
     ApplyStillCorrection();
     UpdateMainWindowControls(m_Context);
@@ -463,9 +456,9 @@ void CaptureSequence::OnCorrectionEditDone(ControlName editId)
     if (!InReview())
         return;
     if (editId == IDC_RED_EDIT)
-        m_Controls.SetText(editId, Decimal(RedCorrection(m_StillContext)));
+        m_Controls.SetText(editId, std::to_string(RedCorrection(m_StillContext)));
     else if (editId == IDC_BLUE_EDIT)
-        m_Controls.SetText(editId, Decimal(BlueCorrection(m_StillContext)));
+        m_Controls.SetText(editId, std::to_string(BlueCorrection(m_StillContext)));
 }
 
 void CaptureSequence::OnCorrectionDefault()

@@ -2,7 +2,7 @@
 #include "capture/capture_type_page.h"
 
 #include <climits>
-#include <cstdio>
+#include <string>
 
 #include "capture/file_naming.h"
 #include "platform/dialog_exchange.h"
@@ -60,9 +60,7 @@ bool CaptureTypePage::DoDataExchange(DataDirection direction, bool report)
 {
     ExchangeRadioGroup(m_Controls, CAPTURE_TYPE_RADIOS, m_nCaptureType, direction);
     if (direction == DataDirection::ToControls) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", m_nCompressionFactor);
-        m_Controls.SetText(IDC_COMPRESSION_FACTOR, text);
+        m_Controls.SetText(IDC_COMPRESSION_FACTOR, std::to_string(m_nCompressionFactor));
     } else {
         int factor = 0;
         if (!ParseWholeNumber(m_Controls.Text(IDC_COMPRESSION_FACTOR), &factor)) {

@@ -3,23 +3,12 @@
 
 #include <cctype>
 #include <climits>
-#include <cstdio>
+#include <string>
 
 #include "camera_control/bring_up.h"
 #include "platform/dialog_exchange.h"
 #include "station/settings_store.h"
 #include "station/station_constants.h"
-
-namespace {
-
-std::string Decimal(int value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", value);
-    return text;
-}
-
-}  // namespace
 
 int LeadingInteger(const std::string& text)
 {
@@ -62,8 +51,8 @@ void CropPage::DoDataExchange(DataDirection direction)
 
 bool CropPage::OnInitDialog()
 {
-    m_strWidth = Decimal(m_Settings.capture.m_CropWidth);
-    m_strHeight = Decimal(m_Settings.capture.m_CropHeight);
+    m_strWidth = std::to_string(m_Settings.capture.m_CropWidth);
+    m_strHeight = std::to_string(m_Settings.capture.m_CropHeight);
     m_nCropChoice = m_Settings.capture.m_CropSelect;
     SetEditsReadOnly(m_nCropChoice < CROP_CUSTOM);
     m_strCameraType = CameraTypeName(m_Status.m_CameraType);
@@ -111,8 +100,8 @@ bool CropPage::ApplyCrop()
         m_pLayout->LayoutForCrop();  // the window takes the new size; the crop stays centred
     }
     // The edits show the crop in force, as the rest of the station reads it.
-    m_strWidth = Decimal(m_Settings.capture.m_CropWidth);
-    m_strHeight = Decimal(m_Settings.capture.m_CropHeight);
+    m_strWidth = std::to_string(m_Settings.capture.m_CropWidth);
+    m_strHeight = std::to_string(m_Settings.capture.m_CropHeight);
     ExchangeText(m_Controls, IDC_CROP_WIDTH, m_strWidth, DataDirection::ToControls);
     ExchangeText(m_Controls, IDC_CROP_HEIGHT, m_strHeight, DataDirection::ToControls);
     if (!fits)

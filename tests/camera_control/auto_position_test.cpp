@@ -33,12 +33,6 @@ protected:
         state.settings.capture.m_CropWidth = 624;
         state.settings.capture.m_CropHeight = 468;
     }
-    Lines Take()
-    {
-        Lines lines = trace.Lines();
-        Forget();
-        return lines;
-    }
     // A left press and release on the preview.
     PreviewRelease Drag(int x0, int y0, int x1, int y1)
     {

@@ -13,15 +13,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class BrightnessTest : public ControllerTest {
-protected:
-    Lines Take()
-    {
-        Lines lines = trace.Lines();
-        Forget();
-        return lines;
-    }
-};
+class BrightnessTest : public ControllerTest {};
 
 // ---- Flash mode: the level ------------------------------------------------------------------
 

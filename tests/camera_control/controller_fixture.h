@@ -276,6 +276,13 @@ protected:
         notifier.messages.clear();
         notifier.beeps.clear();
     }
+    // The lines since the last Take or Forget; forgets them.
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> lines = trace.Lines();
+        Forget();
+        return lines;
+    }
     int CountLines(const std::string& line) const
     {
         int n = 0;

@@ -25,13 +25,6 @@ protected:
     }
     bool Down(PtzKey key) { return OnPtzKeyDown(context, key); }
     bool Up(PtzKey key) { return OnPtzKeyUp(context, key); }
-    // The lines since the last call.
-    Lines Take()
-    {
-        Lines lines = trace.Lines();
-        Forget();
-        return lines;
-    }
     static Lines Code(int code) { return code == NONE ? Lines{} : Lines{CommandLine(code)}; }
 };
 

@@ -115,6 +115,22 @@ const std::string UNCHANGED_TEXT = "unchanged";
 
 class SubjectDistanceTest : public ::testing::Test {
 protected:
+    // Runs check(type, level) for every camera type and every flash level from below the range to
+    // above it, each time with the type and the level stored and the read-out and the band marked
+    // unchanged.
+    template <typename Check> void ForEveryTypeAndLevel(Check check)
+    {
+        for (int type : CAMERA_TYPES)
+            for (int level = -2; level <= 34; ++level) {
+                SCOPED_TRACE("camera type " + std::to_string(type) + ", level " + std::to_string(level));
+                state.status.m_CameraType = type;
+                state.settings.camera.m_FlashIrisLevel = level;
+                state.status.m_SubjectDistance = UNCHANGED_TEXT;
+                state.status.m_FlashBand = UNCHANGED_BAND;
+                check(type, level);
+            }
+    }
+
     StationParts state;
     RecordingControls controls;
     RecordingNotifier notifier;
@@ -126,24 +142,18 @@ protected:
 
 TEST_F(SubjectDistanceTest, ReadOutAndBandForEveryTypeAndLevel)
 {
-    for (int type : CAMERA_TYPES)
-        for (int level = -1; level <= 34; ++level) {
-            SCOPED_TRACE("camera type " + std::to_string(type) + ", level " + std::to_string(level));
-            state.status.m_CameraType = type;
-            state.settings.camera.m_FlashIrisLevel = level;
-            state.status.m_SubjectDistance = UNCHANGED_TEXT;
-            state.status.m_FlashBand = UNCHANGED_BAND;
-            controls[IDC_DISTANCE].text = "stale";
-            UpdateSubjectDistance(context);
+    ForEveryTypeAndLevel([this](int type, int level) {
+        controls[IDC_DISTANCE].text = "stale";
+        UpdateSubjectDistance(context);
 
-            const std::optional<TextAndBand> expected = ExpectedReadOut(type, level);
-            EXPECT_EQ(state.status.m_SubjectDistance, expected ? expected->text : UNCHANGED_TEXT);
-            EXPECT_EQ(state.status.m_FlashBand, expected && expected->band != 0 ? expected->band : UNCHANGED_BAND);
-            // The read-out is refreshed from the state whether or not the text changed.
-            EXPECT_EQ(controls.Text(IDC_DISTANCE), state.status.m_SubjectDistance);
-            EXPECT_EQ(state.settings.camera.m_FlashIrisLevel, level);
-            EXPECT_EQ(state.status.m_CameraType, type);
-        }
+        const std::optional<TextAndBand> expected = ExpectedReadOut(type, level);
+        EXPECT_EQ(state.status.m_SubjectDistance, expected ? expected->text : UNCHANGED_TEXT);
+        EXPECT_EQ(state.status.m_FlashBand, expected && expected->band != 0 ? expected->band : UNCHANGED_BAND);
+        // The read-out is refreshed from the state whether or not the text changed.
+        EXPECT_EQ(controls.Text(IDC_DISTANCE), state.status.m_SubjectDistance);
+        EXPECT_EQ(state.settings.camera.m_FlashIrisLevel, level);
+        EXPECT_EQ(state.status.m_CameraType, type);
+    });
 }
 
 TEST_F(SubjectDistanceTest, RefreshCarriesTheFlashChoiceToTheControls)
@@ -164,17 +174,11 @@ TEST_F(SubjectDistanceTest, RefreshCarriesTheFlashChoiceToTheControls)
 
 TEST_F(SubjectDistanceTest, StartupBandForEveryTypeAndLevel)
 {
-    for (int type : CAMERA_TYPES)
-        for (int level = -2; level <= 34; ++level) {
-            SCOPED_TRACE("camera type " + std::to_string(type) + ", level " + std::to_string(level));
-            state.status.m_CameraType = type;
-            state.settings.camera.m_FlashIrisLevel = level;
-            state.status.m_FlashBand = UNCHANGED_BAND;
-            state.status.m_SubjectDistance = UNCHANGED_TEXT;
-            ComputeFlashBand(state.settings.camera, state.status);
-            EXPECT_EQ(state.status.m_FlashBand, ExpectedStartupBand(type, level).value_or(UNCHANGED_BAND));
-            EXPECT_EQ(state.status.m_SubjectDistance, UNCHANGED_TEXT);
-        }
+    ForEveryTypeAndLevel([this](int type, int level) {
+        ComputeFlashBand(state.settings.camera, state.status);
+        EXPECT_EQ(state.status.m_FlashBand, ExpectedStartupBand(type, level).value_or(UNCHANGED_BAND));
+        EXPECT_EQ(state.status.m_SubjectDistance, UNCHANGED_TEXT);
+    });
 }
 
 // ---- The two rules together ----------------------------------------------------------------

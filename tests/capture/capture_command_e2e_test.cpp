@@ -107,19 +107,10 @@ TEST_F(CaptureCommandTest, FlashStillAsBmp)
     ASSERT_EQ(
         Run({"--camera=virtual:fps=0,flash-field=even,distance=3", "--flash", "--output=" + (folder / "flash.BMP")}), 0)
         << process->Err();
-    auto decode = [](const QImage& q) {
-        DecodedImage d;
-        d.width = q.width();
-        d.height = q.height();
-        const QImage rgb = q.convertToFormat(QImage::Format_RGB888);
-        for (int y = 0; y < d.height; ++y)
-            d.rgb.insert(d.rgb.end(), rgb.constScanLine(y), rgb.constScanLine(y) + d.width * 3);
-        return d;
-    };
     QByteArray format;
-    const DecodedImage plain = decode(ReadWithQt(folder / "plain.bmp", &format));
+    const DecodedImage plain = DecodedFromQt(ReadWithQt(folder / "plain.bmp", &format));
     EXPECT_EQ(format, "bmp");
-    const DecodedImage flash = decode(ReadWithQt(folder / "flash.BMP"));
+    const DecodedImage flash = DecodedFromQt(ReadWithQt(folder / "flash.BMP"));
     ASSERT_EQ(flash.width, 624);
     ExpectPortrait(plain);
     ExpectPortrait(flash, false);
@@ -163,13 +154,8 @@ TEST_F(CaptureCommandTest, BadFramesNeverBecomeAStill)
             continue;
         }
         ASSERT_EQ(code, 0) << process->Err();
-        const QImage image = ReadWithQt(still).convertToFormat(QImage::Format_RGB888);
-        DecodedImage d;
-        d.width = image.width();
-        d.height = image.height();
-        for (int y = 0; y < d.height; ++y)
-            d.rgb.insert(d.rgb.end(), image.constScanLine(y), image.constScanLine(y) + d.width * 3);
-        ExpectPortrait(d, !c.flash);
+        const QImage image = ReadWithQt(still);
+        ExpectPortrait(DecodedFromQt(image), !c.flash);
         // Every row of a flash still is lit by the flash, not only the lines of one frame.
         const PortraitPoint face = InStill(PORTRAIT_FACE_CENTRE, 624, 468);
         const QColor plainFace = plain.pixelColor(static_cast<int>(face.x), static_cast<int>(face.y) + 60);

@@ -81,6 +81,18 @@ inline QImage ReadWithQt(const std::string& path, QByteArray* format = nullptr)
     return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB888);
 }
 
+// A Qt image's pixels as a decoded picture, to check with the same oracles as libjpeg's.
+inline DecodedImage DecodedFromQt(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    DecodedImage decoded;
+    decoded.width = rgb.width();
+    decoded.height = rgb.height();
+    for (int y = 0; y < decoded.height; ++y)
+        decoded.rgb.insert(decoded.rgb.end(), rgb.constScanLine(y), rgb.constScanLine(y) + decoded.width * 3);
+    return decoded;
+}
+
 // Mean absolute difference per channel between a decoded picture and an image record.
 inline double MeanDifference(const DecodedImage& decoded, const ImageBitmap& bitmap)
 {
