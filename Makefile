@@ -75,25 +75,18 @@ fuzz: deps
 	$(FUZZ_BUILD)/tests/fuzz/jpeg_decoder_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 $(FUZZ_BUILD)/corpus tests/fuzz/seeds
 
 # The Windows side: the libraries that need neither Qt nor a library missing for mingw-w64, with
-# the Windows registry and driver bindings, cross-built with mingw-w64 and tested under Wine in a
-# private prefix.
-# Wine's 64-bit loader is looked for when the recipe runs, after install-deps has installed it
-# (a make variable would be expanded when the Makefile is read, before anything is installed).
+# the Windows registry and driver bindings, the client protocol in window messages and the Windows
+# vistrel-client, cross-built with mingw-w64 and tested under Wine in a private prefix.
+# scripts/run-windows-tests finds Wine's 64-bit loader when it runs, after install-deps has
+# installed it, and gives the tests a virtual display when there is none.
 WINDOWS_BUILD ?= build-windows
-WINE_ENV = WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 windows-check:
 	@scripts/install-deps windows
 	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DORBEL_WINDOWS_CHECK=ON
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	@echo "windows-check: left out, with the reason:"
 	@sed 's/^/    /' $(WINDOWS_BUILD)/skipped-tests.txt
-	@wine=""; for w in /usr/lib/wine/wine64 /usr/bin/wine64 /usr/bin/wine; do \
-		if [ -x "$$w" ]; then wine=$$w; break; fi; \
-	done; \
-	if [ -z "$$wine" ]; then echo "windows-check: no Wine 64-bit loader after install-deps windows" >&2; exit 1; fi; \
-	echo "$(WINE_ENV) $$wine wineboot --init"; \
-	$(WINE_ENV) "$$wine" wineboot --init
-	cd $(WINDOWS_BUILD) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
+	scripts/run-windows-tests $(WINDOWS_BUILD) $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)
