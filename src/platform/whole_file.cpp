@@ -7,20 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <string>
 
-namespace {
+#include "whole_file_names.h"  // the folder's own, not exposed
 
-// The temporary file of `path` is "<path>.tmp-" followed by this many letters and digits, with
-// the file's own name cut short where the whole would be longer than a name may be (255 bytes).
-constexpr const char* TEMP_INFIX = ".tmp-";
-constexpr size_t TEMP_SUFFIX_LETTERS = 6;
-constexpr size_t MAX_NAME_BYTES = 255;
-constexpr size_t MAX_TEMP_BASE_BYTES = MAX_NAME_BYTES - 5 - TEMP_SUFFIX_LETTERS;
+namespace {
 
 std::string FolderOf(const std::string& path)
 {
@@ -36,29 +30,13 @@ std::string BaseNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The temporary files' name up to their random letters, without the folder.
-std::string TempPrefix(const std::string& path)
+// Differs between calls and processes.
+uint64_t SuffixSeed()
 {
-    return BaseNameOf(path).substr(0, MAX_TEMP_BASE_BYTES) + TEMP_INFIX;
-}
-
-// Six letters and digits that differ between calls and processes (not a secret: the file is
-// created exclusively, and a name taken by someone else just makes us pick another).
-std::string TempSuffix()
-{
-    static const char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static uint64_t counter = 0;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    uint64_t v = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 20) ^
-                 (static_cast<uint64_t>(getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15ull);
-    std::string out;
-    for (size_t i = 0; i < TEMP_SUFFIX_LETTERS; ++i) {
-        out.push_back(LETTERS[v % (sizeof LETTERS - 1)]);
-        v /= sizeof LETTERS - 1;
-        v ^= v << 13;
-    }
-    return out;
+    return static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 20) ^
+           (static_cast<uint64_t>(getpid()) << 32);
 }
 
 bool WriteAll(int fd, std::string_view bytes)
@@ -94,7 +72,7 @@ bool ReplaceFileWhole(const std::string& path, std::string_view bytes, FileMode 
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = FolderOf(path) + "/" + TempPrefix(path) + TempSuffix();
+        temp = FolderOf(path) + "/" + TempPrefix(BaseNameOf(path)) + TempSuffix(SuffixSeed());
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
         if (fd < 0 && errno != EEXIST)
             return fail(errno);
@@ -133,14 +111,14 @@ bool ReplaceFileWhole(const std::string& path, std::string_view bytes, FileMode 
 int RemoveLeftoverTemporaries(const std::string& path)
 {
     const std::string folder = FolderOf(path);
-    const std::string prefix = TempPrefix(path);
+    const std::string prefix = TempPrefix(BaseNameOf(path));
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
         return 0;
     int removed = 0;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() != prefix.size() + TEMP_SUFFIX_LETTERS || name.compare(0, prefix.size(), prefix) != 0)
+        if (!IsTemporaryOf(name, prefix))
             continue;
         const std::string full = folder + "/" + name;
         const int fd = open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -163,20 +141,10 @@ int RemoveStaleTemporaries(const std::string& folder, int minAgeSeconds)
     if (dir == nullptr)
         return 0;
     const time_t now = time(nullptr);
-    const size_t infix = std::char_traits<char>::length(TEMP_INFIX);
     int removed = 0;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        // "<name>.tmp-" and six letters or digits, with at least one character of the name.
-        if (name.size() < 1 + infix + TEMP_SUFFIX_LETTERS)
-            continue;
-        const size_t suffix = name.size() - TEMP_SUFFIX_LETTERS;
-        if (name.compare(suffix - infix, infix, TEMP_INFIX) != 0)
-            continue;
-        bool letters = true;
-        for (size_t i = suffix; i < name.size(); ++i)
-            letters = letters && std::isalnum(static_cast<unsigned char>(name[i])) != 0;
-        if (!letters)
+        if (!IsAnyTemporary(name))
             continue;
         const std::string full = (folder.empty() ? std::string(".") : folder) + "/" + name;
         const int fd = open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
