@@ -5,7 +5,8 @@
 #include <string>
 
 // The folder stills go to unless the settings name another, ending with a path separator: the
-// user's pictures folder ($XDG_PICTURES_DIR, else ~/Pictures) on POSIX systems, C:\ on Windows.
+// user's pictures folder: $XDG_PICTURES_DIR, else ~/Pictures, on POSIX systems; the Pictures
+// known folder on Windows (C:\ when the system names none).
 std::string DefaultPicturesFolder();
 
 // The name of the fixed still file in that folder: "Orbel Vistrel.JPG" on POSIX systems, where

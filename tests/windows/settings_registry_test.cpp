@@ -2,6 +2,7 @@
 // registry API, called directly, is the oracle.
 #include <windows.h>
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <string>
 
@@ -45,13 +46,24 @@ protected:
     }
 };
 
-// The first run creates the key and writes every default, the Windows paths among them.
+// The user's Pictures folder as the older shell call names it, with its separator.
+std::string PicturesFolder()
+{
+    char path[MAX_PATH] = {};
+    EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_MYPICTURES, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
+    return std::string(path) + "\\";
+}
+
+// The first run creates the key and writes every default, the Windows paths among them: stills
+// go to the user's Pictures folder.
 TEST_F(SettingsRegistryTest, FirstRunWritesTheDefaultsIntoTheRegistry)
 {
     const StationSettings s = Load();
-    EXPECT_EQ(s.capture.m_JpgFileName, "C:\\Orbel Vistrel");
-    EXPECT_EQ(Text("JPG File Name"), "C:\\Orbel Vistrel");
-    EXPECT_EQ(Text("Path"), "C:\\");
+    const std::string pictures = PicturesFolder();
+    ASSERT_GT(pictures.size(), 4u);
+    EXPECT_EQ(s.capture.m_JpgFileName, pictures + "Orbel Vistrel");
+    EXPECT_EQ(Text("JPG File Name"), pictures + "Orbel Vistrel");
+    EXPECT_EQ(Text("Path"), pictures);
     EXPECT_EQ(Text("PassWord"), "Nada");
     EXPECT_EQ(Number("Brightness"), 124u);
     EXPECT_EQ(Number("CropWidth"), 624u);
