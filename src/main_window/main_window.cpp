@@ -166,7 +166,7 @@ int MainWindow::BringUpCamera(bool layout)
     std::unique_ptr<CameraSwitchOn> on = std::move(m_SwitchedOn);
     if (!on)
         on = std::make_unique<CameraSwitchOn>(m_Context.link);
-    if (on->OpenResult() != 0)
+    if (!on->OpenResult().Ok())
         return 1;
     on->WaitSettled();
     TimingMark("camera settled");

@@ -20,7 +20,7 @@ enum class Cause {
     NoMemory,      // an allocation failed
     BadFrame,      // a frame that is not whole or not decodable
     BadArgument,   // a value out of range, a buffer too small, a record that holds no image
-    Io,            // a file or the clipboard could not be written or read
+    Io,            // a file, the clipboard or the camera's driver could not be written or read
     Unsupported,   // the camera or the build lacks what is asked
     NotNow,        // refused in the present state (streaming, a still under review, still loading)
     Unavailable,   // a part that has to be loaded is missing or failed to load

@@ -112,7 +112,7 @@ Exposures Measure(int model, int subjectTenths)
     Exposures e;
     std::vector<uint8_t> frame(W * H * 3);
     int count = 0;
-    EXPECT_EQ(link.CameraOpen(), 0);
+    EXPECT_TRUE(link.CameraOpen().Ok());
     EnableForVideo(link, clock);
     Init_Camera(context);
     DetectCameraType(context);

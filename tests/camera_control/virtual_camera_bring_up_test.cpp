@@ -33,7 +33,7 @@ protected:
 TEST_F(VirtualCameraBringUpTest, DefaultModelComesUpAsPtzRev3)
 {
     state.settings.capture.m_FlashCapture = 0;
-    ASSERT_EQ(link.CameraOpen(), 0);
+    ASSERT_TRUE(link.CameraOpen().Ok());
     EnableForVideo(link, clock);
     clock.ClearSleeps();
     Init_Camera(context);

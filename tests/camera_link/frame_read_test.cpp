@@ -28,11 +28,11 @@ protected:
     void Start(int w, int h, int format, int compress)
     {
         Open();
-        ASSERT_EQ(Set(PROP_WIDTH, w), 0);
-        ASSERT_EQ(Set(PROP_HEIGHT, h), 0);
-        ASSERT_EQ(Set(PROP_FORMAT, format), 0);
-        ASSERT_EQ(Set(PROP_COMPRESS, compress), 0);
-        ASSERT_EQ(Set(PROP_STREAM, 1), 0);
+        ASSERT_EQ(Set(PROP_WIDTH, w), Cause::Ok);
+        ASSERT_EQ(Set(PROP_HEIGHT, h), Cause::Ok);
+        ASSERT_EQ(Set(PROP_FORMAT, format), Cause::Ok);
+        ASSERT_EQ(Set(PROP_COMPRESS, compress), Cause::Ok);
+        ASSERT_EQ(Set(PROP_STREAM, 1), Cause::Ok);
     }
     int Read(std::vector<uint8_t>& out, int* count)
     {
@@ -200,12 +200,12 @@ TEST_F(FrameReadTest, StreamRestartReallocatesWithTheNewSize)
     Start(32, 16, 2, 1);
     std::vector<uint8_t> out(64 * 32 * 3);
     ASSERT_EQ(Read(out, nullptr), 0);
-    ASSERT_EQ(Set(PROP_STREAM, 0), 0);
+    ASSERT_EQ(Set(PROP_STREAM, 0), Cause::Ok);
     EXPECT_EQ(link.State().decodeBuffer, nullptr);
     EXPECT_EQ(link.State().readBuffer, nullptr);
-    ASSERT_EQ(Set(PROP_WIDTH, 64), 0);
-    ASSERT_EQ(Set(PROP_HEIGHT, 32), 0);
-    ASSERT_EQ(Set(PROP_STREAM, 1), 0);
+    ASSERT_EQ(Set(PROP_WIDTH, 64), Cause::Ok);
+    ASSERT_EQ(Set(PROP_HEIGHT, 32), Cause::Ok);
+    ASSERT_EQ(Set(PROP_STREAM, 1), Cause::Ok);
     driver.frames = {FlatFrame(64, 32, 1, 2, 3)};
     ASSERT_EQ(Read(out, nullptr), 0);
     EXPECT_EQ(link.State().decodeBufferAllocated, 64u * 32 * 2);

@@ -27,7 +27,7 @@ protected:
         link.reset();
         SetClock(nullptr);
     }
-    int Open(const std::string& settings = "")
+    Status Open(const std::string& settings = "")
     {
         VirtualCameraOptions options;
         std::string error;
@@ -116,7 +116,7 @@ protected:
 
 TEST_F(LinkOnVirtualCamera, TheFaceIsWhereTheSceneIs)
 {
-    ASSERT_EQ(Open(), 0);
+    ASSERT_TRUE(Open().Ok());
     Stream();
     int result = -1;
     int count = 0;
@@ -139,7 +139,7 @@ TEST_F(LinkOnVirtualCamera, TheFaceIsWhereTheSceneIs)
 
 TEST_F(LinkOnVirtualCamera, FormatsAndTransferModes)
 {
-    ASSERT_EQ(Open(), 0);
+    ASSERT_TRUE(Open().Ok());
     const PortraitPoint eye = [&] {
         Stream();
         return Predicted(PORTRAIT_LEFT_EYE);
@@ -191,7 +191,7 @@ TEST_F(LinkOnVirtualCamera, FormatsAndTransferModes)
 // factor at the zoom; continuous panning moves it over time until stopped.
 TEST_F(LinkOnVirtualCamera, MotionShiftsThePicture)
 {
-    ASSERT_EQ(Open(), 0);
+    ASSERT_TRUE(Open().Ok());
     Stream();
     const PortraitPoint face = Predicted(PORTRAIT_FACE_CENTRE);
     const int fx = static_cast<int>(face.x);
@@ -220,7 +220,7 @@ TEST_F(LinkOnVirtualCamera, MotionShiftsThePicture)
 
 TEST_F(LinkOnVirtualCamera, FlashFrameHasTwoFields)
 {
-    ASSERT_EQ(Open("flash-field=odd"), 0);
+    ASSERT_TRUE(Open("flash-field=odd").Ok());
     Stream();
     const auto before = Read(W * H * 3);
     Command(CMD_FLASH_LEVEL + 22);  // made for 8 feet, the subject at 4: brighter than live
@@ -244,7 +244,7 @@ TEST_F(LinkOnVirtualCamera, CorruptFramesAreReported)
 {
     for (const int compress : {1, 0}) {
         SCOPED_TRACE(compress == 1 ? "compressed" : "packed");
-        ASSERT_EQ(Open("corrupt=2"), 0);
+        ASSERT_TRUE(Open("corrupt=2").Ok());
         Stream(FORMAT_BGR24, compress);
         int result = -1;
         const auto first = Read(W * H * 3, &result);
@@ -261,7 +261,7 @@ TEST_F(LinkOnVirtualCamera, CorruptFramesAreReported)
 
 TEST_F(LinkOnVirtualCamera, RestartWithAnotherSize)
 {
-    ASSERT_EQ(Open(), 0);
+    ASSERT_TRUE(Open().Ok());
     Stream();
     int result = -1;
     Read(W * H * 3, &result);
@@ -278,23 +278,23 @@ TEST_F(LinkOnVirtualCamera, RestartWithAnotherSize)
 
 TEST_F(LinkOnVirtualCamera, InjectedFaults)
 {
-    EXPECT_EQ(Open("absent"), 1);
-    EXPECT_EQ(Open("busy"), 1);
+    EXPECT_EQ(Open("absent").cause, Cause::NotOpen);
+    EXPECT_EQ(Open("busy").cause, Cause::NotOpen);
 
-    ASSERT_EQ(Open("noinfo"), 0);
+    ASSERT_TRUE(Open("noinfo").Ok());
     unsigned count = 99;
     char text[64];
-    EXPECT_EQ(link->CameraGetProperty(PROP_INFO_TEXT_1, text, sizeof text, &count), 0);
+    EXPECT_EQ(link->CameraGetProperty(PROP_INFO_TEXT_1, text, sizeof text, &count).cause, Cause::Ok);
     EXPECT_STREQ(text, "");
     link->CameraClose();
 
-    ASSERT_EQ(Open(), 0);
-    EXPECT_EQ(link->CameraGetProperty(PROP_INFO_TEXT_1, text, sizeof text, &count), 0);
+    ASSERT_TRUE(Open().Ok());
+    EXPECT_EQ(link->CameraGetProperty(PROP_INFO_TEXT_1, text, sizeof text, &count).cause, Cause::Ok);
     EXPECT_GT(std::string(text).size(), 3u);  // the camera names itself
     link->CameraClose();
 
     // Unplugged from the third read on: reads fail with 1, the picture stays.
-    ASSERT_EQ(Open("unplug=3"), 0);
+    ASSERT_TRUE(Open("unplug=3").Ok());
     Stream();
     int result = -1;
     const auto good = Read(W * H * 3, &result);
@@ -309,7 +309,7 @@ TEST_F(LinkOnVirtualCamera, InjectedFaults)
 
     // Truncated frames are reported, compressed or packed.
     for (const int compress : {1, 0}) {
-        ASSERT_EQ(Open("truncate=1"), 0);
+        ASSERT_TRUE(Open("truncate=1").Ok());
         Stream(FORMAT_BGR24, compress);
         for (int i = 0; i < 3; ++i) {
             Read(W * H * 3, &result);

@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         Install(std::make_unique<VirtualCamera>(VirtualCameraOptions{}, clock));
-        ASSERT_EQ(link.CameraOpen(), 0);
+        ASSERT_TRUE(link.CameraOpen().Ok());
         EnableForVideo(link, clock);
         UseFirstStartPictureSettings(state);
         state.settings.camera.m_Sharpness = 2;

@@ -92,7 +92,7 @@ protected:
         Stop();
         SetClock(&clock);
         PutFakeV4l2Camera(config, clock, fake, camera, cameraSlot);
-        return link.CameraOpen() == 0;
+        return link.CameraOpen().Ok();
     }
     // Opens and brings the camera up as the station's start-up does, and runs the preview
     // until the head is at rest (not for a device that fails its frames).
