@@ -82,7 +82,7 @@ public:
     bool Read()
     {
         int count = 0;
-        return m_Link->CameraReadFrame(m_Picture.data(), static_cast<int>(m_Picture.size()), &count) == 0;
+        return m_Link->CameraReadFrame(m_Picture.data(), static_cast<int>(m_Picture.size()), &count).Ok();
     }
     bool PassedThrough() const { return m_Camera->LastPassedThrough(); }
 

@@ -152,14 +152,15 @@ public:
     Status CameraSetProperty(unsigned id, int value, unsigned size);
 
     // Reads one frame into `destination` (`size` bytes) in the format of PROP_FORMAT; `count`
-    // receives the bytes delivered. 0 when a new, whole frame was delivered; 2 when the stream
-    // gave a frame that is not whole (a packed frame shorter than the mode's size, a compressed
-    // frame whose entropy data ends early) or does not decode (a broken header, another size
-    // than the configured output size): `destination` then keeps what it held, so a preview
-    // goes on showing the last good picture; 1 when the link is closed, streaming was not
-    // started, memory is exhausted or the stream read fails; 8 when `size` is below the output
-    // frame size of formats 2, 4 and 6 (nothing is read or written).
-    int CameraReadFrame(void* destination, int size, int* count);
+    // receives the bytes delivered. Ok when a new, whole frame was delivered. BadFrame when the
+    // stream gave a frame that is not whole (a packed frame shorter than the mode's size, a
+    // compressed frame whose entropy data ends early) or does not decode (a broken header,
+    // another size than the configured output size): `destination` then keeps what it held, so
+    // a preview goes on showing the last good picture. NotOpen when the link is closed; NotNow
+    // when streaming was not started; NoMemory when a frame buffer cannot be allocated; Io when
+    // the stream read fails; BadArgument when `destination` is null or `size` is below the
+    // output frame size of formats 2, 4 and 6 (nothing is read or written).
+    Status CameraReadFrame(void* destination, int size, int* count);
 
     // The link's state, for diagnostics and tests; valid while the link is open.
     const CameraLinkState& State() const { return m_State; }
@@ -198,10 +199,10 @@ private:
     // Frame decoding (frame_read.cpp).
     bool ConvertsFromPlanar() const;
     bool DecodeCompressed(uint32_t bytesRead, bool planar);
-    // One frame of each transfer mode into the link's buffers: CAMERA_OK with where the frame
-    // now lies (`*source`, packed or planar), or the read's failure.
-    int ReadCompressedFrame(const uint8_t** source, bool* planar);
-    int ReadPackedFrame(const uint8_t** source);
+    // One frame of each transfer mode into the link's buffers: Ok with where the frame now
+    // lies (`*source`, packed or planar), or the read's failure.
+    Status ReadCompressedFrame(const uint8_t** source, bool* planar);
+    Status ReadPackedFrame(const uint8_t** source);
 
     CameraDriver* m_Driver;
     DeviceHandle m_Device = INVALID_DEVICE_HANDLE;

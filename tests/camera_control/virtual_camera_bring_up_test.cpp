@@ -49,7 +49,7 @@ TEST_F(VirtualCameraBringUpTest, DefaultModelComesUpAsPtzRev3)
 
     std::vector<uint8_t> frame(640 * 480 * 3);
     int count = 0;
-    EXPECT_EQ(link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count), 0);
+    EXPECT_TRUE(link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count).Ok());
     EXPECT_EQ(count, 640 * 480 * 3);
 }
 

@@ -44,7 +44,7 @@ TEST_F(WindowsDriverTest, LinkOpenFailsCleanly)
     EXPECT_EQ(link.CameraOpen().cause, Cause::NotOpen);
     std::vector<uint8_t> frame(640 * 480 * 3, 0x33);
     int count = -1;
-    EXPECT_EQ(link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count), 1);
+    EXPECT_EQ(link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count).cause, Cause::NotOpen);
     EXPECT_EQ(count, -1);
     uint32_t value = 0;
     unsigned got = 0;
