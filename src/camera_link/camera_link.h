@@ -3,8 +3,9 @@
 // through the CameraDriver it was given (camera_driver.h). It finds and opens the camera,
 // programs it, exposes its properties and controller commands (camera_commands.h) and delivers
 // frames. The station holds one link; tests make their own over a fake driver. Every operation
-// runs on the caller's thread and returns a result code (CAMERA_*); nothing here shows anything
-// to the user.
+// runs on the caller's thread and returns a Status (platform/result.h): a cause the caller
+// branches on and a message for a log. The driver below keeps its own numeric codes; the link
+// turns them into causes. Nothing here shows anything to the user.
 #pragma once
 
 #include <cstdint>

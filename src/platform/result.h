@@ -3,8 +3,8 @@
 // the outcome of an operation that hands nothing back; Result<T> carries a value or a Status.
 // Failures travel as these values, never as exceptions across a module boundary, and no code
 // branches on a message's text: only the user interface turns a cause into operator text.
-// The camera link's operations keep their documented numeric codes; a caller that needs a
-// cause converts the code where it gets it.
+// The camera link answers with these too; only the camera driver beneath it keeps numeric codes,
+// which the link converts.
 #pragma once
 
 #include <concepts>
