@@ -49,7 +49,7 @@ void PreviewPump(benchmark::State& state)
     std::string error;
     std::unique_ptr<VirtualCamera> camera = CreateVirtualCamera("virtual:fps=30", clock, &error);
     CameraLink link(camera.get());
-    if (link.CameraOpen() != 0) {
+    if (!link.CameraOpen().Ok()) {
         state.SkipWithError("the virtual camera did not open");
         return;
     }

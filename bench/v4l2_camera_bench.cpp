@@ -70,7 +70,7 @@ public:
         std::string error;
         m_Camera = CreateV4l2Camera("v4l2:device=" + config.path, *m_Seam, m_Clock, &error);
         m_Link = std::make_unique<CameraLink>(m_Camera.get());
-        m_Open = m_Link->CameraOpen() == 0;
+        m_Open = m_Link->CameraOpen().Ok();
         m_Link->CameraSetProperty(PROP_ENABLE, 1, 4);
         SetVideoMode(*m_Link);
         // The first frames size every buffer on the way.
@@ -82,7 +82,7 @@ public:
     bool Read()
     {
         int count = 0;
-        return m_Link->CameraReadFrame(m_Picture.data(), static_cast<int>(m_Picture.size()), &count) == 0;
+        return m_Link->CameraReadFrame(m_Picture.data(), static_cast<int>(m_Picture.size()), &count).Ok();
     }
     bool PassedThrough() const { return m_Camera->LastPassedThrough(); }
 

@@ -79,10 +79,10 @@ namespace {
 
 constexpr int SWITCH_ON_SETTLE_MS = 500;
 
-int OpenAndSwitchOn(CameraLink& link)
+Status OpenAndSwitchOn(CameraLink& link)
 {
-    const int result = link.CameraOpen();
-    if (result == 0)
+    Status result = link.CameraOpen();
+    if (result.Ok())
         link.CameraSetProperty(PROP_ENABLE, 1, 4);
     return result;
 }

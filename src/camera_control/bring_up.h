@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/result.h"
 #include "station/station_context.h"
 
 class CameraLink;
@@ -15,13 +16,13 @@ class CameraLink;
 class CameraSwitchOn {
 public:
     explicit CameraSwitchOn(CameraLink& link);
-    // CameraOpen's result: 0 when the link is open (and the camera switched on).
-    int OpenResult() const { return m_OpenResult; }
+    // CameraOpen's result: Ok when the link is open (and the camera switched on).
+    const Status& OpenResult() const { return m_OpenResult; }
     // Waits what is left of the pause after switching on.
     void WaitSettled() { m_Settle.Finish(); }
 
 private:
-    int m_OpenResult;
+    Status m_OpenResult;
     ProtocolPause m_Settle;
 };
 

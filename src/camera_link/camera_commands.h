@@ -7,15 +7,6 @@
 // parameters travel as the low 16 bits of the value (two's complement).
 #pragma once
 
-// ---- Result codes --------------------------------------------------------------------------
-constexpr int CAMERA_OK = 0;
-constexpr int CAMERA_FAILED = 1;        // link not open; a raw request, table write or text copy failed
-constexpr int CAMERA_BAD_FRAME = 2;     // the stream delivered a frame that is not whole or not decodable
-constexpr int CAMERA_NOT_HANDLED = 3;   // id not handled in that direction
-constexpr int CAMERA_OUT_OF_RANGE = 5;  // value out of range, no matching table entry
-constexpr int CAMERA_NOT_NOW = 7;       // streaming is on, or (PROP_R37) PROP_R01 is not 0
-constexpr int CAMERA_BUFFER_SMALL = 8;  // caller buffer too small
-
 // ---- Properties ----------------------------------------------------------------------------
 constexpr unsigned PROP_R01 = 1;
 constexpr unsigned PROP_WINDOW_X = 2;

@@ -3,14 +3,16 @@
 // through the CameraDriver it was given (camera_driver.h). It finds and opens the camera,
 // programs it, exposes its properties and controller commands (camera_commands.h) and delivers
 // frames. The station holds one link; tests make their own over a fake driver. Every operation
-// runs on the caller's thread and returns a result code (CAMERA_*); nothing here shows anything
-// to the user.
+// runs on the caller's thread and returns a Status (platform/result.h): a cause the caller
+// branches on and a message for a log. The driver below keeps its own numeric codes; the link
+// turns them into causes. Nothing here shows anything to the user.
 #pragma once
 
 #include <cstdint>
 
 #include "camera_link/camera_commands.h"
 #include "camera_link/camera_driver.h"
+#include "platform/result.h"
 
 struct JpegDecoder;
 
@@ -121,37 +123,45 @@ public:
     CameraLink& operator=(const CameraLink&) = delete;
 
     // Finds the camera (interface member 0 of its class), opens it, reads its information block,
-    // stores the property defaults, programs the camera and creates the frame decoder. 0 when
-    // open (or already open, in which case nothing is sent); 1 on failure, after a full
-    // CameraClose.
-    int CameraOpen();
+    // stores the property defaults, programs the camera and creates the frame decoder. Ok when
+    // open (or already open, in which case nothing is sent). On failure, after a full
+    // CameraClose: NotOpen when no camera is found or it does not open, NoMemory when the frame
+    // decoder cannot be made.
+    Status CameraOpen();
 
     // Stops streaming, disables the camera (register 23 := 0), closes the handle, frees buffers
-    // and decoder. Always 0; safe when nothing is open.
-    int CameraClose();
+    // and decoder. Always Ok; safe when nothing is open.
+    Status CameraClose();
 
     // Property get (ids 0..127) or raw register read (ids 256..511) into `buffer` of `size`
     // bytes. The buffer is zeroed for its size and the u16 value stored in its first two bytes
     // (PROP_FRAME_BYTES: four bytes; texts: a string). `count`, when not null, receives the bytes
-    // given. A null buffer with a non-zero size gives 1; a numeric property into fewer than two
-    // bytes gives 8 and writes nothing. A narrow text get never writes past `size` bytes: a text
-    // that does not fit gives 1.
-    int CameraGetProperty(unsigned id, void* buffer, unsigned size, unsigned* count);
+    // given. NotOpen when the link is closed; Unsupported for an id that cannot be read; Io when
+    // a raw read fails. BadArgument, with nothing written: a null buffer with a non-zero size, a
+    // numeric property into fewer than two bytes (PROP_FRAME_BYTES: four), a narrow text that
+    // does not fit (a narrow text get never writes past `size` bytes).
+    Status CameraGetProperty(unsigned id, void* buffer, unsigned size, unsigned* count);
 
     // Property set (ids 0..127; low 16 bits of `value`, `size` ignored) or raw register write
     // (ids 256..511: size up to 2 a register write, 3 or 4 a block write of that many bytes of
-    // the value, little-endian; a size above 4 is refused with 5 and sends nothing).
-    int CameraSetProperty(unsigned id, int value, unsigned size);
+    // the value, little-endian). NotOpen when the link is closed; Unsupported for an id that
+    // cannot be set; Io when a raw write or a table write fails; BadArgument for a value out of
+    // range (an output format, a size beyond the sensor, a resolution or scale that does not fit)
+    // and a raw size above 4 (nothing is sent); NotNow when refused while streaming (a size or
+    // window size other than the width is then stored and sent all the same) or PROP_R37 while
+    // PROP_R01 is not 0.
+    Status CameraSetProperty(unsigned id, int value, unsigned size);
 
     // Reads one frame into `destination` (`size` bytes) in the format of PROP_FORMAT; `count`
-    // receives the bytes delivered. 0 when a new, whole frame was delivered; 2 when the stream
-    // gave a frame that is not whole (a packed frame shorter than the mode's size, a compressed
-    // frame whose entropy data ends early) or does not decode (a broken header, another size
-    // than the configured output size): `destination` then keeps what it held, so a preview
-    // goes on showing the last good picture; 1 when the link is closed, streaming was not
-    // started, memory is exhausted or the stream read fails; 8 when `size` is below the output
-    // frame size of formats 2, 4 and 6 (nothing is read or written).
-    int CameraReadFrame(void* destination, int size, int* count);
+    // receives the bytes delivered. Ok when a new, whole frame was delivered. BadFrame when the
+    // stream gave a frame that is not whole (a packed frame shorter than the mode's size, a
+    // compressed frame whose entropy data ends early) or does not decode (a broken header,
+    // another size than the configured output size): `destination` then keeps what it held, so
+    // a preview goes on showing the last good picture. NotOpen when the link is closed; NotNow
+    // when streaming was not started; NoMemory when a frame buffer cannot be allocated; Io when
+    // the stream read fails; BadArgument when `destination` is null or `size` is below the
+    // output frame size of formats 2, 4 and 6 (nothing is read or written).
+    Status CameraReadFrame(void* destination, int size, int* count);
 
     // The link's state, for diagnostics and tests; valid while the link is open.
     const CameraLinkState& State() const { return m_State; }
@@ -176,13 +186,13 @@ private:
     int SendToneTable();
 
     // The property layer (command_set.cpp).
-    int GetPropertyById(unsigned id, void* buffer, unsigned size, unsigned* count);
-    int SetPropertyById(unsigned id, uint16_t value);
-    int SetBoundedSize(unsigned id, uint16_t value);
+    Status GetPropertyById(unsigned id, void* buffer, unsigned size, unsigned* count);
+    Status SetPropertyById(unsigned id, uint16_t value);
+    Status SetBoundedSize(unsigned id, uint16_t value);
     void WriteSizes(uint16_t width, uint16_t height, uint16_t windowWidth, uint16_t windowHeight);
-    int SelectResolution(uint16_t code);
-    int SetScale(uint16_t scale);
-    int StartStreaming(uint16_t value);
+    Status SelectResolution(uint16_t code);
+    Status SetScale(uint16_t scale);
+    void StartStreaming(uint16_t value);
     // Stream stop: register 6 := 0 and both frame buffers freed (CameraClose uses them too).
     void StopStreaming();
     void FreeFrameBuffers();
@@ -190,10 +200,10 @@ private:
     // Frame decoding (frame_read.cpp).
     bool ConvertsFromPlanar() const;
     bool DecodeCompressed(uint32_t bytesRead, bool planar);
-    // One frame of each transfer mode into the link's buffers: CAMERA_OK with where the frame
-    // now lies (`*source`, packed or planar), or the read's failure.
-    int ReadCompressedFrame(const uint8_t** source, bool* planar);
-    int ReadPackedFrame(const uint8_t** source);
+    // One frame of each transfer mode into the link's buffers: Ok with where the frame now
+    // lies (`*source`, packed or planar), or the read's failure.
+    Status ReadCompressedFrame(const uint8_t** source, bool* planar);
+    Status ReadPackedFrame(const uint8_t** source);
 
     CameraDriver* m_Driver;
     DeviceHandle m_Device = INVALID_DEVICE_HANDLE;

@@ -4,10 +4,27 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "frame_decoder/pixel_convert.h"
 
 namespace {
+
+// A failure of one property or register request; the message names it for a log.
+Status RequestFailure(Cause cause, const char* kind, unsigned id, const std::string& detail)
+{
+    return Failure(cause, std::string(kind) + " " + std::to_string(id) + ": " + detail);
+}
+
+Status PropertyFailure(Cause cause, unsigned id, const std::string& detail)
+{
+    return RequestFailure(cause, "property", id, detail);
+}
+
+Status NullBuffer(unsigned id, unsigned size)
+{
+    return PropertyFailure(Cause::BadArgument, id, "no buffer for " + std::to_string(size) + " bytes");
+}
 
 // ---- Property table ------------------------------------------------------------------------
 
@@ -146,7 +163,7 @@ size_t ToNarrow(const char16_t* text, int length, char* out, size_t capacity)
     return n;
 }
 
-int GetText(const DeviceInfoBlock& info, unsigned id, void* buffer, unsigned size, unsigned* count)
+Status GetText(const DeviceInfoBlock& info, unsigned id, void* buffer, unsigned size, unsigned* count)
 {
     const char16_t* text = InfoText(info, id);
     const int length = TextLength(text);
@@ -157,10 +174,10 @@ int GetText(const DeviceInfoBlock& info, unsigned id, void* buffer, unsigned siz
     if (size == 0) {
         if (count != nullptr)
             *count = needed;
-        return CAMERA_OK;
+        return Success();
     }
     if (buffer == nullptr)
-        return CAMERA_FAILED;
+        return NullBuffer(id, size);
     std::memset(buffer, 0, size);
     unsigned given = needed;
     if (wide && size < needed) {
@@ -171,13 +188,15 @@ int GetText(const DeviceInfoBlock& info, unsigned id, void* buffer, unsigned siz
     } else if (wide) {
         std::memcpy(buffer, text, static_cast<size_t>(length) * 2);
     } else {
-        if (needed > size)
-            return CAMERA_FAILED;  // does not fit: nothing converted, nothing written past the buffer
+        if (needed > size)  // does not fit: nothing converted, nothing written past the buffer
+            return PropertyFailure(Cause::BadArgument, id,
+                                   "the text needs " + std::to_string(needed) + " bytes, " + std::to_string(size) +
+                                       " given");
         ToNarrow(text, length, static_cast<char*>(buffer), size);
     }
     if (count != nullptr)
         *count = given;
-    return CAMERA_OK;
+    return Success();
 }
 
 uint16_t InfoWord(const DeviceInfoBlock& info, unsigned id)
@@ -194,64 +213,68 @@ uint16_t InfoWord(const DeviceInfoBlock& info, unsigned id)
 
 // ---- Gets ----------------------------------------------------------------------------------
 
-int GetNumeric(uint16_t value, void* buffer, unsigned size, unsigned* count)
+Status GetNumeric(unsigned id, uint16_t value, void* buffer, unsigned size, unsigned* count)
 {
     if (buffer == nullptr && size != 0)
-        return CAMERA_FAILED;
+        return NullBuffer(id, size);
     if (size < 2)
-        return CAMERA_BUFFER_SMALL;
+        return PropertyFailure(Cause::BadArgument, id, std::to_string(size) + " bytes, a value needs 2");
     std::memset(buffer, 0, size);
     static_cast<uint8_t*>(buffer)[0] = static_cast<uint8_t>(value);
     static_cast<uint8_t*>(buffer)[1] = static_cast<uint8_t>(value >> 8);
     if (count != nullptr)
         *count = size;
-    return CAMERA_OK;
+    return Success();
 }
 
 }  // namespace
 
-int CameraLink::GetPropertyById(unsigned id, void* buffer, unsigned size, unsigned* count)
+Status CameraLink::GetPropertyById(unsigned id, void* buffer, unsigned size, unsigned* count)
 {
     if (id == PROP_FRAME_BYTES) {
-        if (size < 4 || buffer == nullptr)
-            return CAMERA_BUFFER_SMALL;
+        if (buffer == nullptr)
+            return NullBuffer(id, size);
+        if (size < 4)
+            return PropertyFailure(Cause::BadArgument, id, std::to_string(size) + " bytes, the count needs 4");
         std::memset(buffer, 0, size);
         const uint32_t v = m_State.lastReadCount;
         for (int i = 0; i < 4; ++i)
             static_cast<uint8_t*>(buffer)[i] = static_cast<uint8_t>(v >> (8 * i));
         if (count != nullptr)
             *count = size;
-        return CAMERA_OK;
+        return Success();
     }
     if (InfoText(m_State.info, id) != nullptr)
         return GetText(m_State.info, id, buffer, size, count);
     if (id == PROP_INFO_WORD_1 || id == PROP_INFO_WORD_2 || id == PROP_INFO_WORD_3)
-        return GetNumeric(InfoWord(m_State.info, id), buffer, size, count);
+        return GetNumeric(id, InfoWord(m_State.info, id), buffer, size, count);
     if (id == PROP_ENABLE)
-        return GetNumeric(m_State.enableShadow, buffer, size, count);
+        return GetNumeric(id, m_State.enableShadow, buffer, size, count);
     const PropertyEntry* p = FindProperty(id);
     if (p == nullptr)
-        return CAMERA_NOT_HANDLED;
+        return PropertyFailure(Cause::Unsupported, id, "cannot be read");
     if (p->get == GetFrom::LIVE) {
         // The read's own failure is not reported: the value then stays 0.
         uint16_t value = 0;
         ChannelReadRegister(static_cast<unsigned>(p->reg), &value);
-        return GetNumeric(value, buffer, size, count);
+        return GetNumeric(id, value, buffer, size, count);
     }
-    return GetNumeric(m_State.mode.*(p->field), buffer, size, count);
+    return GetNumeric(id, m_State.mode.*(p->field), buffer, size, count);
 }
 
 // ---- Sets ----------------------------------------------------------------------------------
 
-int CameraLink::SetBoundedSize(unsigned id, uint16_t value)
+Status CameraLink::SetBoundedSize(unsigned id, uint16_t value)
 {
     CameraModeRecord& m = m_State.mode;
     const bool streaming = m.stream != 0;
     if (id == PROP_WIDTH && streaming)
-        return CAMERA_NOT_NOW;
+        return PropertyFailure(Cause::NotNow, id, "not while streaming");
     const bool isWidth = id == PROP_WIDTH || id == PROP_WINDOW_WIDTH;
-    if (value > (isWidth ? m.maxWidth : m.maxHeight))
-        return CAMERA_OUT_OF_RANGE;
+    const uint16_t limit = isWidth ? m.maxWidth : m.maxHeight;
+    if (value > limit)
+        return PropertyFailure(Cause::BadArgument, id,
+                               std::to_string(value) + " is beyond the sensor's " + std::to_string(limit));
     int reg = 0;
     switch (id) {
     case PROP_WIDTH:
@@ -273,7 +296,8 @@ int CameraLink::SetBoundedSize(unsigned id, uint16_t value)
     }
     m.windowMarker = 255;
     ChannelWriteRegister(static_cast<unsigned>(reg), value);
-    return streaming ? CAMERA_NOT_NOW : CAMERA_OK;
+    // Stored and sent, but the running stream keeps its size until it is started again.
+    return streaming ? PropertyFailure(Cause::NotNow, id, "stored; the stream keeps its size") : Success();
 }
 
 void CameraLink::WriteSizes(uint16_t width, uint16_t height, uint16_t windowWidth, uint16_t windowHeight)
@@ -284,40 +308,42 @@ void CameraLink::WriteSizes(uint16_t width, uint16_t height, uint16_t windowWidt
     ChannelWriteRegister(28, windowHeight);
 }
 
-int CameraLink::SelectResolution(uint16_t code)
+Status CameraLink::SelectResolution(uint16_t code)
 {
     CameraModeRecord& m = m_State.mode;
     if (m.stream != 0)
-        return CAMERA_NOT_NOW;
+        return PropertyFailure(Cause::NotNow, PROP_RESOLUTION, "not while streaming");
     m.scale = 1;
     for (const ResolutionEntry* row = RESOLUTION_TABLE; row->width != 0; ++row) {
         if (row->code == code && row->width <= m.maxWidth && row->height <= m.maxHeight) {
             m.width = m.windowWidth = row->width;
             m.height = m.windowHeight = row->height;
             WriteSizes(row->width, row->height, row->width, row->height);
-            return CAMERA_OK;
+            return Success();
         }
     }
-    return CAMERA_OUT_OF_RANGE;
+    return PropertyFailure(Cause::BadArgument, PROP_RESOLUTION,
+                           "no resolution " + std::to_string(code) + " fits the sensor");
 }
 
-int CameraLink::SetScale(uint16_t scale)
+Status CameraLink::SetScale(uint16_t scale)
 {
     CameraModeRecord& m = m_State.mode;
     if (m.stream != 0)
-        return CAMERA_NOT_NOW;
+        return PropertyFailure(Cause::NotNow, PROP_SCALE, "not while streaming");
     const uint32_t w = uint32_t{m.width} * scale;
     const uint32_t h = uint32_t{m.height} * scale;
     if (scale == 0 || w > m.maxWidth || h > m.maxHeight)
-        return CAMERA_OUT_OF_RANGE;
+        return PropertyFailure(Cause::BadArgument, PROP_SCALE,
+                               "scale " + std::to_string(scale) + " does not fit the sensor");
     m.scale = scale;
     m.windowWidth = static_cast<uint16_t>(w);
     m.windowHeight = static_cast<uint16_t>(h);
     WriteSizes(m.width, m.height, m.windowWidth, m.windowHeight);
-    return CAMERA_OK;
+    return Success();
 }
 
-int CameraLink::StartStreaming(uint16_t value)
+void CameraLink::StartStreaming(uint16_t value)
 {
     CameraModeRecord& m = m_State.mode;
     m.stream = value;
@@ -350,43 +376,43 @@ int CameraLink::StartStreaming(uint16_t value)
         break;
     }
     m_State.decodeBufferSize = pixels * 2;
-    return CAMERA_OK;
 }
 
-int CameraLink::SetPropertyById(unsigned id, uint16_t value)
+Status CameraLink::SetPropertyById(unsigned id, uint16_t value)
 {
     CameraModeRecord& m = m_State.mode;
     switch (id) {
     case PROP_TONE_LEVEL:
         m.toneLevel = value > 255 ? 255 : value;
-        return SendToneTable() == 0 ? CAMERA_OK : CAMERA_FAILED;
+        return SendToneTable() == 0 ? Success() : PropertyFailure(Cause::Io, id, "the tone table was not written");
     case PROP_TONE_CURVE:
         m.toneCurve = value > 255 ? 255 : value;
-        return SendToneTable() == 0 ? CAMERA_OK : CAMERA_FAILED;
+        return SendToneTable() == 0 ? Success() : PropertyFailure(Cause::Io, id, "the tone table was not written");
     case PROP_QUALITY:
         m.quality = value > 100 ? 100 : value;
-        return SendQuantTables() == 0 ? CAMERA_OK : CAMERA_FAILED;
+        return SendQuantTables() == 0 ? Success()
+                                      : PropertyFailure(Cause::Io, id, "the quantisation tables were not written");
     case PROP_STREAM:
-        if (value == 0) {
+        if (value == 0)
             StopStreaming();
-            return CAMERA_OK;
-        }
-        return StartStreaming(value);
+        else
+            StartStreaming(value);
+        return Success();
     case PROP_FORMAT:
         if (value != FORMAT_BGR24 && value != FORMAT_RGB565 && value != FORMAT_LUMA8 && value != FORMAT_RAW)
-            return CAMERA_OUT_OF_RANGE;
+            return PropertyFailure(Cause::BadArgument, id, std::to_string(value) + " is not an output format");
         m.format = value;
-        return CAMERA_OK;
+        return Success();
     case PROP_ENABLE:
         m_State.enableShadow = value;
         ChannelWriteRegister(23, value);
-        return CAMERA_OK;
+        return Success();
     case PROP_R37:
         if (m.r01 != 0)
-            return CAMERA_NOT_NOW;
+            return PropertyFailure(Cause::NotNow, id, "only while property 1 is 0");
         m.r37 = value;
         ChannelWriteRegister(37, value);
-        return CAMERA_OK;
+        return Success();
     case PROP_RESOLUTION:
         return SelectResolution(value);
     case PROP_WIDTH:
@@ -401,12 +427,12 @@ int CameraLink::SetPropertyById(unsigned id, uint16_t value)
     }
     const PropertyEntry* p = FindProperty(id);
     if (p == nullptr || p->set != SetBy::STORE_AND_WRITE)
-        return CAMERA_NOT_HANDLED;
+        return PropertyFailure(Cause::Unsupported, id, "cannot be set");
     if (p->field != nullptr)
         m.*(p->field) = value;
     if (p->reg != 0)
         ChannelWriteRegister(static_cast<unsigned>(p->reg), value);
-    return CAMERA_OK;
+    return Success();
 }
 
 // ---- Stream stop and buffers ---------------------------------------------------------------
@@ -430,42 +456,47 @@ void CameraLink::StopStreaming()
 
 // ---- Entry points --------------------------------------------------------------------------
 
-int CameraLink::CameraGetProperty(unsigned id, void* buffer, unsigned size, unsigned* count)
+Status CameraLink::CameraGetProperty(unsigned id, void* buffer, unsigned size, unsigned* count)
 {
     if (!IsOpen())
-        return CAMERA_FAILED;
+        return Failure(Cause::NotOpen, "the camera link is not open");
     if (id >= PROP_RAW_FIRST && id <= PROP_RAW_LAST) {
         if (buffer == nullptr && size != 0)
-            return CAMERA_FAILED;
+            return RequestFailure(Cause::BadArgument, "register", id,
+                                  "no buffer for " + std::to_string(size) + " bytes");
         if (size != 0)
             std::memset(buffer, 0, size);
         uint32_t returned = 0;
         if (ChannelRawRead(id, buffer, size, &returned) != 0)
-            return CAMERA_FAILED;
+            return RequestFailure(Cause::Io, "register", id, "the read failed");
         if (count != nullptr)
             *count = returned;
-        return CAMERA_OK;
+        return Success();
     }
     if (id == 0 || id > 127)
-        return CAMERA_NOT_HANDLED;
+        return PropertyFailure(Cause::Unsupported, id, "no such property");
     return GetPropertyById(id, buffer, size, count);
 }
 
-int CameraLink::CameraSetProperty(unsigned id, int value, unsigned size)
+Status CameraLink::CameraSetProperty(unsigned id, int value, unsigned size)
 {
     if (!IsOpen())
-        return CAMERA_FAILED;
+        return Failure(Cause::NotOpen, "the camera link is not open");
     if (id >= PROP_RAW_FIRST && id <= PROP_RAW_LAST) {
         if (size <= 2)
-            return ChannelWriteRegister(id, static_cast<uint16_t>(value)) == 0 ? CAMERA_OK : CAMERA_FAILED;
-        if (size > 4)
-            return CAMERA_OUT_OF_RANGE;  // the value carries only four bytes
+            return ChannelWriteRegister(id, static_cast<uint16_t>(value)) == 0
+                       ? Success()
+                       : RequestFailure(Cause::Io, "register", id, "the write failed");
+        if (size > 4)  // the value carries only four bytes
+            return RequestFailure(Cause::BadArgument, "register", id,
+                                  "a write of " + std::to_string(size) + " bytes; the value has 4");
         const uint32_t v = static_cast<uint32_t>(value);
         const uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
                                   static_cast<uint8_t>(v >> 24)};
-        return ChannelWriteBlock(id, bytes, size) == 0 ? CAMERA_OK : CAMERA_FAILED;
+        return ChannelWriteBlock(id, bytes, size) == 0 ? Success()
+                                                       : RequestFailure(Cause::Io, "register", id, "the write failed");
     }
     if (id == 0 || id > 127)
-        return CAMERA_NOT_HANDLED;
+        return PropertyFailure(Cause::Unsupported, id, "no such property");
     return SetPropertyById(id, static_cast<uint16_t>(value));
 }

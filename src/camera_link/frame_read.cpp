@@ -4,6 +4,7 @@
 #include "camera_link/camera_link.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "frame_decoder/jpeg_decoder.h"
 #include "frame_decoder/pixel_convert.h"
@@ -16,6 +17,22 @@ namespace {
 uint8_t* Allocate(uint32_t size)
 {
     return static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
+}
+
+Status NoBuffer(const char* which, uint32_t size)
+{
+    return Failure(Cause::NoMemory, std::string("no ") + which + " buffer of " + std::to_string(size) + " bytes");
+}
+
+Status StreamReadFailed()
+{
+    return Failure(Cause::Io, "the stream read failed");
+}
+
+// A frame the stream gave of `bytes` bytes that is not whole or does not decode.
+Status BadFrame(const char* why, uint32_t bytes)
+{
+    return Failure(Cause::BadFrame, std::string(why) + " (" + std::to_string(bytes) + " bytes)");
 }
 
 }  // namespace
@@ -53,38 +70,38 @@ bool CameraLink::DecodeCompressed(uint32_t bytesRead, bool planar)
 
 // A compressed-mode frame into the read buffer, decoded into the decode buffer. A driver may
 // answer with a packed frame instead (ReadStream), which is then used where it lies.
-int CameraLink::ReadCompressedFrame(const uint8_t** source, bool* planar)
+Status CameraLink::ReadCompressedFrame(const uint8_t** source, bool* planar)
 {
     if (m_State.readBuffer == nullptr || m_State.readBufferAllocated != m_State.readSize) {
         std::free(m_State.readBuffer);
         m_State.readBufferAllocated = 0;
         m_State.readBuffer = Allocate(m_State.readSize);
         if (m_State.readBuffer == nullptr)
-            return CAMERA_FAILED;
+            return NoBuffer("read", m_State.readSize);
         m_State.readBufferAllocated = m_State.readSize;
     }
     uint32_t bytesRead = 0;
     StreamFrame kind = StreamFrame::AsAsked;
     if (ChannelReadStream(m_State.readBuffer, m_State.readSize, &bytesRead, &kind) != 0)
-        return CAMERA_FAILED;
+        return StreamReadFailed();
     m_State.lastReadCount = bytesRead;
     if (kind == StreamFrame::Packed) {
         // The read buffer (three bytes a pixel) holds a whole packed frame (two).
         if (bytesRead < m_State.decodeBufferSize)
-            return CAMERA_BAD_FRAME;
+            return BadFrame("a packed frame that is not whole", bytesRead);
         *source = m_State.readBuffer;
         *planar = false;
-        return CAMERA_OK;
+        return Success();
     }
     *planar = ConvertsFromPlanar();
     if (!DecodeCompressed(bytesRead, *planar))
-        return CAMERA_BAD_FRAME;
+        return BadFrame("a compressed frame that does not decode, is not whole or has another size", bytesRead);
     *source = m_State.decodeBuffer;
-    return CAMERA_OK;
+    return Success();
 }
 
 // A packed-mode frame, read straight into the decode buffer.
-int CameraLink::ReadPackedFrame(const uint8_t** source)
+Status CameraLink::ReadPackedFrame(const uint8_t** source)
 {
     // The read size may exceed the decode buffer only if the stream was started in compressed
     // mode and then switched; never read past the buffer.
@@ -92,49 +109,54 @@ int CameraLink::ReadPackedFrame(const uint8_t** source)
         m_State.readSize < m_State.decodeBufferAllocated ? m_State.readSize : m_State.decodeBufferAllocated;
     uint32_t bytesRead = 0;
     if (ChannelReadStream(m_State.decodeBuffer, want, &bytesRead) != 0)
-        return CAMERA_FAILED;
+        return StreamReadFailed();
     m_State.lastReadCount = bytesRead;
     // A packed frame is exactly width x height x 2 bytes; a shorter one lost part of itself on
     // the way.
     if (bytesRead < m_State.decodeBufferSize)
-        return CAMERA_BAD_FRAME;
+        return BadFrame("a packed frame that is not whole", bytesRead);
     *source = m_State.decodeBuffer;
-    return CAMERA_OK;
+    return Success();
 }
 
-int CameraLink::CameraReadFrame(void* destination, int size, int* count)
+Status CameraLink::CameraReadFrame(void* destination, int size, int* count)
 {
     if (!IsOpen())
-        return CAMERA_FAILED;
+        return Failure(Cause::NotOpen, "the camera link is not open");
     const uint32_t capacity = size < 0 ? 0 : static_cast<uint32_t>(size);
     const CameraModeRecord& m = m_State.mode;
 
     if (m.format == FORMAT_RAW) {
         uint32_t bytesRead = 0;
-        if (destination == nullptr || ChannelReadStream(destination, capacity, &bytesRead) != 0)
-            return CAMERA_FAILED;
+        if (destination == nullptr)
+            return Failure(Cause::BadArgument, "no buffer for the frame");
+        if (ChannelReadStream(destination, capacity, &bytesRead) != 0)
+            return StreamReadFailed();
         if (count != nullptr)
             *count = static_cast<int>(bytesRead);
         m_State.lastReadCount = bytesRead;
-        return CAMERA_OK;
+        return Success();
     }
 
     if (m.stream == 0 || m_State.decodeBufferSize == 0)
-        return CAMERA_FAILED;  // streaming was not started with a size
-    if (destination == nullptr || capacity < m_State.outputFrameSize)
-        return CAMERA_BUFFER_SMALL;
+        return Failure(Cause::NotNow, "streaming was not started with a size");
+    if (destination == nullptr)
+        return Failure(Cause::BadArgument, "no buffer for the frame");
+    if (capacity < m_State.outputFrameSize)
+        return Failure(Cause::BadArgument, "a buffer of " + std::to_string(capacity) + " bytes for a frame of " +
+                                               std::to_string(m_State.outputFrameSize));
 
     if (m_State.decodeBuffer == nullptr) {
         m_State.decodeBuffer = Allocate(m_State.decodeBufferSize);
         if (m_State.decodeBuffer == nullptr)
-            return CAMERA_FAILED;
+            return NoBuffer("decode", m_State.decodeBufferSize);
         m_State.decodeBufferAllocated = m_State.decodeBufferSize;
     }
 
     const uint8_t* source = nullptr;
     bool planar = false;
-    const int read = m.compress == 1 ? ReadCompressedFrame(&source, &planar) : ReadPackedFrame(&source);
-    if (read != CAMERA_OK)
+    Status read = m.compress == 1 ? ReadCompressedFrame(&source, &planar) : ReadPackedFrame(&source);
+    if (!read.Ok())
         return read;
 
     uint8_t* out = static_cast<uint8_t*>(destination);
@@ -144,5 +166,5 @@ int CameraLink::CameraReadFrame(void* destination, int size, int* count)
         m_State.convertFrame(out, m.width, m.height, source);
     if (count != nullptr)
         *count = static_cast<int>(m_State.outputFrameSize);
-    return CAMERA_OK;
+    return Success();
 }

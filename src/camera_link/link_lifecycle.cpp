@@ -16,20 +16,20 @@ CameraLink::~CameraLink()
     CameraClose();
 }
 
-int CameraLink::CameraOpen()
+Status CameraLink::CameraOpen()
 {
     if (m_Device != INVALID_DEVICE_HANDLE)
-        return 0;
+        return Success();
     char16_t path[DEVICE_PATH_UNITS] = {};
     if (m_Driver == nullptr || m_Driver->FindInterfacePath(CAMERA_INTERFACE_GUID, path) != 0) {
         CameraClose();
-        return 1;
+        return Failure(Cause::NotOpen, "no camera found");
     }
     path[DEVICE_PATH_UNITS - 1] = 0;
     m_Device = m_Driver->Open(path);
     if (m_Device == INVALID_DEVICE_HANDLE) {
         CameraClose();
-        return 1;
+        return Failure(Cause::NotOpen, "the camera could not be opened");
     }
 
     m_State = CameraLinkState{};
@@ -44,13 +44,13 @@ int CameraLink::CameraOpen()
         m_State.decoderCreated = 0;
         m_State.decoder = nullptr;
         CameraClose();
-        return 1;
+        return Failure(Cause::NoMemory, "the frame decoder could not be created");
     }
     m_State.decoderCreated = 1;
-    return 0;
+    return Success();
 }
 
-int CameraLink::CameraClose()
+Status CameraLink::CameraClose()
 {
     if (m_Device != INVALID_DEVICE_HANDLE) {
         StopStreaming();
@@ -65,5 +65,5 @@ int CameraLink::CameraClose()
         JpegDecoderDestroy(&m_State.decoder);
         m_State.decoderCreated = 0;
     }
-    return 0;
+    return Success();
 }

@@ -269,7 +269,7 @@ bool CaptureSequence::ReadStillFrame()
             SendControllerCommand(m_Context.link, CMD_FLASH_ARM);
             WaitMs(300);
         }
-        if (m_Window.ReadCaptureFrame() == CAMERA_OK)
+        if (m_Window.ReadCaptureFrame().Ok())
             return true;
     }
     return false;

@@ -179,7 +179,7 @@ int MainWindow::BringUpCamera(bool layout)
     std::unique_ptr<CameraSwitchOn> on = std::move(m_SwitchedOn);
     if (!on)
         on = std::make_unique<CameraSwitchOn>(m_Context.link);
-    if (on->OpenResult() != 0)
+    if (!on->OpenResult().Ok())
         return 1;
     on->WaitSettled();
     TimingMark("camera settled");
@@ -363,13 +363,15 @@ void MainWindow::OnTimer()
         TryReconnect();
         return;
     }
-    // A frame that is not whole keeps the previous picture; without a frame bitmap nothing is
-    // read at all.
+    // A frame that is not whole keeps the previous picture and says nothing of the camera (nor
+    // does a buffer the link refuses); every other failure counts towards a lost camera. Without a
+    // frame bitmap nothing is read at all.
     if (m_Display.m_pFrameBits != nullptr) {
         int count = 0;
-        const int result = m_Context.link.CameraReadFrame(m_Display.m_pFrameBits, FRAME_BYTES, &count);
-        m_FailedReads = result == CAMERA_FAILED ? m_FailedReads + 1 : 0;
-        if (result == CAMERA_OK && !m_FirstFrameRead) {
+        const ::Status read = m_Context.link.CameraReadFrame(m_Display.m_pFrameBits, FRAME_BYTES, &count);
+        const bool failed = !read.Ok() && read.cause != Cause::BadFrame && read.cause != Cause::BadArgument;
+        m_FailedReads = failed ? m_FailedReads + 1 : 0;
+        if (read.Ok() && !m_FirstFrameRead) {
             m_FirstFrameRead = true;
             TimingMark("first frame read");
             m_Controls.Show(IDC_CAMERA_STARTING, false);
@@ -444,10 +446,10 @@ int MainWindow::StopPreview()
     return 1;
 }
 
-int MainWindow::ReadCaptureFrame()
+Status MainWindow::ReadCaptureFrame()
 {
     if (m_Window.m_pCaptureBits == nullptr)
-        return 1;
+        return Failure(Cause::NotNow, "no capture bitmap yet");
     int count = 0;
     return m_Context.link.CameraReadFrame(m_Window.m_pCaptureBits, FRAME_BYTES, &count);
 }

@@ -85,7 +85,7 @@ public:
     void OnTimer();
     int StartPreview() override;
     int StopPreview() override;
-    int ReadCaptureFrame() override;
+    ::Status ReadCaptureFrame() override;
 
     // "&Adjust": the password gate, then the settings sheet.
     void OnAdjust();

@@ -3,8 +3,8 @@
 // the outcome of an operation that hands nothing back; Result<T> carries a value or a Status.
 // Failures travel as these values, never as exceptions across a module boundary, and no code
 // branches on a message's text: only the user interface turns a cause into operator text.
-// The camera link's operations keep their documented numeric codes; a caller that needs a
-// cause converts the code where it gets it.
+// The camera link answers with these too; only the camera driver beneath it keeps numeric codes,
+// which the link converts.
 #pragma once
 
 #include <concepts>
@@ -20,7 +20,7 @@ enum class Cause {
     NoMemory,      // an allocation failed
     BadFrame,      // a frame that is not whole or not decodable
     BadArgument,   // a value out of range, a buffer too small, a record that holds no image
-    Io,            // a file or the clipboard could not be written or read
+    Io,            // a file, the clipboard or the camera's driver could not be written or read
     Unsupported,   // the camera or the build lacks what is asked
     NotNow,        // refused in the present state (streaming, a still under review, still loading)
     Unavailable,   // a part that has to be loaded is missing or failed to load

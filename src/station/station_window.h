@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/result.h"
 #include "station/station_context.h"
 #include "station/station_settings.h"
 
@@ -155,7 +156,8 @@ public:
 
     virtual int StartPreview() = 0;
     virtual int StopPreview() = 0;
-    virtual int ReadCaptureFrame() = 0;
+    // One frame into the capture bitmap: the link's outcome, or NotNow before the bitmap exists.
+    virtual Status ReadCaptureFrame() = 0;
 };
 
 // Lays the main window out around the crop rectangle of the capture settings (the Crop page,

@@ -43,7 +43,7 @@ protected:
         clock.Advance(10000);
         std::vector<uint8_t> frame(W * H * 3);
         int count = 0;
-        EXPECT_EQ(link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count), 0);
+        EXPECT_TRUE(link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count).Ok());
         return frame;
     }
     // Where the scene puts the left eye in the frame now.

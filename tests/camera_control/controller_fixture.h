@@ -237,7 +237,7 @@ protected:
     void SetUp() override
     {
         SetClock(&clock);
-        ASSERT_EQ(link.CameraOpen(), 0);
+        ASSERT_TRUE(link.CameraOpen().Ok());
         Forget();
     }
     void TearDown() override

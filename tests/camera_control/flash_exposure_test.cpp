@@ -112,13 +112,13 @@ Exposures Measure(int model, int subjectTenths)
     Exposures e;
     std::vector<uint8_t> frame(W * H * 3);
     int count = 0;
-    EXPECT_EQ(link.CameraOpen(), 0);
+    EXPECT_TRUE(link.CameraOpen().Ok());
     EnableForVideo(link, clock);
     Init_Camera(context);
     DetectCameraType(context);
     ComputeFlashBand(state.settings.camera, state.status);
     e.cameraType = state.status.m_CameraType;
-    EXPECT_EQ(link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count), 0);
+    EXPECT_TRUE(link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count).Ok());
     const FaceLuma live = MeasureFace(frame, camera.CurrentView());
     e.live = (live.even + live.odd) / 2;
     for (int level = 0; level <= 32; ++level) {
@@ -130,7 +130,7 @@ Exposures Measure(int model, int subjectTenths)
         SendControllerCommand(link, CMD_FLASH_LEVEL + level);
         ProgramFlashColor(context);
         SendControllerCommand(link, CMD_FLASH_ARM);
-        EXPECT_EQ(link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count), 0);
+        EXPECT_TRUE(link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count).Ok());
         const FaceLuma flash = MeasureFace(frame, camera.CurrentView());
         e.flash.push_back(std::max(flash.even, flash.odd));
     }

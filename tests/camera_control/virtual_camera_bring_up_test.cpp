@@ -33,7 +33,7 @@ protected:
 TEST_F(VirtualCameraBringUpTest, DefaultModelComesUpAsPtzRev3)
 {
     state.settings.capture.m_FlashCapture = 0;
-    ASSERT_EQ(link.CameraOpen(), 0);
+    ASSERT_TRUE(link.CameraOpen().Ok());
     EnableForVideo(link, clock);
     clock.ClearSleeps();
     Init_Camera(context);
@@ -49,7 +49,7 @@ TEST_F(VirtualCameraBringUpTest, DefaultModelComesUpAsPtzRev3)
 
     std::vector<uint8_t> frame(640 * 480 * 3);
     int count = 0;
-    EXPECT_EQ(link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count), 0);
+    EXPECT_TRUE(link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count).Ok());
     EXPECT_EQ(count, 640 * 480 * 3);
 }
 

@@ -9,7 +9,7 @@ using ChannelTest = LinkTest;
 
 TEST_F(ChannelTest, OpenProgramsTheCameraInOrder)
 {
-    ASSERT_EQ(link.CameraOpen(), 0);
+    ASSERT_TRUE(link.CameraOpen().Ok());
     ASSERT_GE(driver.calls.size(), 3u);
     EXPECT_EQ(driver.calls[0].op, "find");
     EXPECT_EQ(driver.calls[1].op, "open");
@@ -55,25 +55,25 @@ TEST_F(ChannelTest, OpenProgramsTheCameraInOrder)
 TEST_F(ChannelTest, OpenTwiceSendsNothing)
 {
     Open();
-    EXPECT_EQ(link.CameraOpen(), 0);
+    EXPECT_TRUE(link.CameraOpen().Ok());
     EXPECT_TRUE(driver.calls.empty());
 }
 
 TEST_F(ChannelTest, CloseStopsStreamingThenDisablesLast)
 {
     Open();
-    ASSERT_EQ(Set(PROP_ENABLE, 1), 0);
+    ASSERT_EQ(Set(PROP_ENABLE, 1), Cause::Ok);
     driver.calls.clear();
-    EXPECT_EQ(link.CameraClose(), 0);
+    EXPECT_TRUE(link.CameraClose().Ok());
     EXPECT_EQ(driver.Writes(), (std::vector<std::pair<int, int>>{{6, 0}, {23, 0}}));
     EXPECT_EQ(driver.calls.back().op, "close");
     EXPECT_FALSE(link.IsOpen());
 
     driver.calls.clear();
-    EXPECT_EQ(link.CameraClose(), 0);  // nothing open: nothing sent
+    EXPECT_TRUE(link.CameraClose().Ok());  // nothing open: nothing sent
     EXPECT_TRUE(driver.calls.empty());
-    EXPECT_EQ(Get(PROP_QUALITY), 1);
-    EXPECT_EQ(Set(PROP_QUALITY, 50), 1);
+    EXPECT_EQ(Get(PROP_QUALITY), Cause::NotOpen);
+    EXPECT_EQ(Set(PROP_QUALITY, 50), Cause::NotOpen);
     EXPECT_TRUE(driver.calls.empty());
 }
 
@@ -82,13 +82,13 @@ TEST_F(ChannelTest, CloseStopsStreamingThenDisablesLast)
 TEST_F(ChannelTest, LinksAreIndependentAndCloseWhenTheyEnd)
 {
     Open();
-    ASSERT_EQ(Set(PROP_QUALITY, 40), 0);
+    ASSERT_EQ(Set(PROP_QUALITY, 40), Cause::Ok);
     RecordingDriver otherDriver;
     {
         CameraLink other(&otherDriver);
-        ASSERT_EQ(other.CameraOpen(), 0);
-        ASSERT_EQ(other.CameraSetProperty(PROP_QUALITY, 90, 4), 0);
-        ASSERT_EQ(other.CameraSetProperty(PROP_STREAM, 1, 4), 0);
+        ASSERT_TRUE(other.CameraOpen().Ok());
+        ASSERT_EQ(other.CameraSetProperty(PROP_QUALITY, 90, 4).cause, Cause::Ok);
+        ASSERT_EQ(other.CameraSetProperty(PROP_STREAM, 1, 4).cause, Cause::Ok);
         EXPECT_EQ(other.State().mode.quality, 90);
         EXPECT_EQ(link.State().mode.quality, 40);
         EXPECT_EQ(link.State().mode.stream, 0);
@@ -99,7 +99,7 @@ TEST_F(ChannelTest, LinksAreIndependentAndCloseWhenTheyEnd)
     for (const DriverCall& c : driver.calls)
         EXPECT_NE(c.op, "close");
     EXPECT_TRUE(link.IsOpen());
-    EXPECT_EQ(Get(PROP_QUALITY), 0);
+    EXPECT_EQ(Get(PROP_QUALITY), Cause::Ok);
     EXPECT_EQ(lastGet, 40);
 }
 
@@ -114,13 +114,13 @@ TEST_F(ChannelTest, OpenFailures)
         RecordingDriver failing;
         failing.*(c.flag) = true;
         CameraLink failingLink(&failing);
-        EXPECT_EQ(failingLink.CameraOpen(), 1) << c.name;
+        EXPECT_EQ(failingLink.CameraOpen().cause, Cause::NotOpen) << c.name;
         EXPECT_FALSE(failingLink.IsOpen()) << c.name;
         for (const DriverCall& call : failing.calls)
             EXPECT_NE(call.op, "ioctl") << c.name;
     }
     CameraLink withoutDriver(nullptr);
-    EXPECT_EQ(withoutDriver.CameraOpen(), 1);
+    EXPECT_EQ(withoutDriver.CameraOpen().cause, Cause::NotOpen);
 }
 
 TEST_F(ChannelTest, InformationBlockIsOptional)
@@ -128,9 +128,9 @@ TEST_F(ChannelTest, InformationBlockIsOptional)
     driver.failInfo = true;
     Open();
     unsigned count = 99;
-    EXPECT_EQ(Get(PROP_INFO_WORD_1, 4, &count), 0);
+    EXPECT_EQ(Get(PROP_INFO_WORD_1, 4, &count), Cause::Ok);
     EXPECT_EQ(lastGet, 0);
-    EXPECT_EQ(link.CameraGetProperty(PROP_INFO_TEXT_1_W, nullptr, 0, &count), 0);
+    EXPECT_EQ(link.CameraGetProperty(PROP_INFO_TEXT_1_W, nullptr, 0, &count).cause, Cause::Ok);
     EXPECT_EQ(count, 2u);  // an empty text and its terminator
 }
 
@@ -138,30 +138,30 @@ TEST_F(ChannelTest, RawRequestsCarryTheirBytes)
 {
     Open();
     // Raw write of 4 bytes: a block write of the value's bytes, little-endian.
-    EXPECT_EQ(Set(300, 0x04030201, 4), 0);
+    EXPECT_EQ(Set(300, 0x04030201, 4), Cause::Ok);
     EXPECT_EQ(driver.calls.back().input, (std::vector<uint8_t>{1, 0, 0x60, 0, 0, 0, 0x2C, 1, 1, 2, 3, 4}));
-    EXPECT_EQ(Set(300, 0x030201, 3), 0);
+    EXPECT_EQ(Set(300, 0x030201, 3), Cause::Ok);
     EXPECT_EQ(driver.calls.back().input.size(), 11u);
-    EXPECT_EQ(Set(300, 0x1234, 2), 0);
+    EXPECT_EQ(Set(300, 0x1234, 2), Cause::Ok);
     EXPECT_EQ(driver.calls.back().input, (std::vector<uint8_t>{1, 0, 0x60, 0, 0x34, 0x12, 0x2C, 1}));
     const size_t before = driver.calls.size();
-    EXPECT_EQ(Set(300, 7, 5), 5);  // the value has only four bytes
+    EXPECT_EQ(Set(300, 7, 5), Cause::BadArgument);  // the value has only four bytes
     EXPECT_EQ(driver.calls.size(), before);
 
     // Raw read: the caller's whole buffer, zeroed first, and the driver's count.
     driver.registers[300] = 0xBEEF;
     uint8_t buffer[6] = {9, 9, 9, 9, 9, 9};
     unsigned count = 0;
-    EXPECT_EQ(link.CameraGetProperty(300, buffer, 6, &count), 0);
+    EXPECT_EQ(link.CameraGetProperty(300, buffer, 6, &count).cause, Cause::Ok);
     EXPECT_EQ(driver.calls.back().outputLength, 6u);
     EXPECT_EQ(buffer[0], 0xEF);
     EXPECT_EQ(buffer[1], 0xBE);
     EXPECT_EQ(count, 6u);
     driver.failIo = true;
     count = 77;
-    EXPECT_EQ(link.CameraGetProperty(300, buffer, 6, &count), 1);
+    EXPECT_EQ(link.CameraGetProperty(300, buffer, 6, &count).cause, Cause::Io);
     EXPECT_EQ(count, 77u);
-    EXPECT_EQ(Set(300, 1, 2), 1);
+    EXPECT_EQ(Set(300, 1, 2), Cause::Io);
 }
 
 }  // namespace

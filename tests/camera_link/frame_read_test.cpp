@@ -28,15 +28,15 @@ protected:
     void Start(int w, int h, int format, int compress)
     {
         Open();
-        ASSERT_EQ(Set(PROP_WIDTH, w), 0);
-        ASSERT_EQ(Set(PROP_HEIGHT, h), 0);
-        ASSERT_EQ(Set(PROP_FORMAT, format), 0);
-        ASSERT_EQ(Set(PROP_COMPRESS, compress), 0);
-        ASSERT_EQ(Set(PROP_STREAM, 1), 0);
+        ASSERT_EQ(Set(PROP_WIDTH, w), Cause::Ok);
+        ASSERT_EQ(Set(PROP_HEIGHT, h), Cause::Ok);
+        ASSERT_EQ(Set(PROP_FORMAT, format), Cause::Ok);
+        ASSERT_EQ(Set(PROP_COMPRESS, compress), Cause::Ok);
+        ASSERT_EQ(Set(PROP_STREAM, 1), Cause::Ok);
     }
-    int Read(std::vector<uint8_t>& out, int* count)
+    Cause Read(std::vector<uint8_t>& out, int* count)
     {
-        return link.CameraReadFrame(out.data(), static_cast<int>(out.size()), count);
+        return link.CameraReadFrame(out.data(), static_cast<int>(out.size()), count).cause;
     }
 };
 
@@ -44,10 +44,10 @@ TEST_F(FrameReadTest, ClosedOrNotStreaming)
 {
     std::vector<uint8_t> out(100, 7);
     int count = -1;
-    EXPECT_EQ(Read(out, &count), 1);
+    EXPECT_EQ(Read(out, &count), Cause::NotOpen);
     EXPECT_EQ(count, -1);
     Open();
-    EXPECT_EQ(Read(out, &count), 1);  // streaming never started
+    EXPECT_EQ(Read(out, &count), Cause::NotNow);  // streaming never started
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t v) { return v == 7; }));
 }
 
@@ -57,7 +57,7 @@ TEST_F(FrameReadTest, CompressedFrameToFormat2)
     Start(64, 32, 2, 1);
     std::vector<uint8_t> out(64 * 32 * 3, 0);
     int count = 0;
-    ASSERT_EQ(Read(out, &count), 0);
+    ASSERT_EQ(Read(out, &count), Cause::Ok);
     EXPECT_EQ(count, 64 * 32 * 3);
     EXPECT_EQ(driver.calls.back().outputLength, 64u * 32 * 3);  // the read asks for W x H x 3
     const CameraLinkState& s = link.State();
@@ -75,7 +75,7 @@ TEST_F(FrameReadTest, CompressedFrameToFormat2)
     // Later reads allocate nothing new.
     const uint8_t* decode = s.decodeBuffer;
     const uint8_t* read = s.readBuffer;
-    ASSERT_EQ(Read(out, &count), 0);
+    ASSERT_EQ(Read(out, &count), Cause::Ok);
     EXPECT_EQ(s.decodeBuffer, decode);
     EXPECT_EQ(s.readBuffer, read);
 }
@@ -107,14 +107,14 @@ TEST_F(FrameReadTest, FramesThatAreNotWholeAreReportedAndLeaveThePicture)
         Start(32, 16, 2, c.compress);
         std::vector<uint8_t> out(32 * 16 * 3, 0);
         int count = 0;
-        ASSERT_EQ(Read(out, &count), 0);
+        ASSERT_EQ(Read(out, &count), Cause::Ok);
         const std::vector<uint8_t> first = out;
         std::vector<uint8_t> kept(32 * 16 * 3, 0x5A);
         count = -1;
-        EXPECT_EQ(Read(kept, &count), CAMERA_BAD_FRAME);
+        EXPECT_EQ(Read(kept, &count), Cause::BadFrame);
         EXPECT_EQ(count, -1);
         EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [](uint8_t v) { return v == 0x5A; }));
-        ASSERT_EQ(Read(out, &count), 0);
+        ASSERT_EQ(Read(out, &count), Cause::Ok);
         EXPECT_EQ(out, first);
         link.CameraClose();
     }
@@ -138,7 +138,7 @@ TEST_F(FrameReadTest, UncompressedFramesInEachFormat)
         Start(4, 2, c.format, 0);
         std::vector<uint8_t> out(c.expected.size());
         int count = 0;
-        ASSERT_EQ(Read(out, &count), 0);
+        ASSERT_EQ(Read(out, &count), Cause::Ok);
         EXPECT_EQ(out, c.expected) << c.format;
         EXPECT_EQ(count, static_cast<int>(c.expected.size()));
         EXPECT_EQ(driver.calls.back().outputLength, 16u);  // W x H x 2 into the decode buffer
@@ -159,13 +159,13 @@ TEST_F(FrameReadTest, PackedAnswersToCompressedReadsAreConvertedNotDecoded)
     Start(4, 2, 6, 1);
     std::vector<uint8_t> out(luma.size(), 0);
     int count = 0;
-    ASSERT_EQ(Read(out, &count), 0);
+    ASSERT_EQ(Read(out, &count), Cause::Ok);
     EXPECT_EQ(out, luma);
     EXPECT_EQ(driver.calls.back().outputLength, 4u * 2 * 3);  // asked as a compressed read
     std::vector<uint8_t> kept(luma.size(), 0x5A);
-    EXPECT_EQ(Read(kept, &count), CAMERA_BAD_FRAME);
+    EXPECT_EQ(Read(kept, &count), Cause::BadFrame);
     EXPECT_EQ(kept, std::vector<uint8_t>(luma.size(), 0x5A));
-    ASSERT_EQ(Read(out, &count), 0);
+    ASSERT_EQ(Read(out, &count), Cause::Ok);
     EXPECT_EQ(out, luma);
 }
 
@@ -175,7 +175,7 @@ TEST_F(FrameReadTest, RawFormatDeliversTheStreamBytes)
     Start(16, 8, 11, 0);
     std::vector<uint8_t> out(5, 0);
     int count = 0;
-    ASSERT_EQ(Read(out, &count), 0);  // cut to the caller's size
+    ASSERT_EQ(Read(out, &count), Cause::Ok);  // cut to the caller's size
     EXPECT_EQ(out, (std::vector<uint8_t>{0xFF, 0xD8, 1, 2, 3}));
     EXPECT_EQ(count, 5);
     uint8_t bytes[4];
@@ -189,7 +189,7 @@ TEST_F(FrameReadTest, SmallCallerBufferIsRefusedUntouched)
     Start(32, 16, 2, 1);
     std::vector<uint8_t> out(32 * 16 * 3 - 1, 0x5A);
     int count = 0;
-    EXPECT_EQ(Read(out, &count), 8);
+    EXPECT_EQ(Read(out, &count), Cause::BadArgument);
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t v) { return v == 0x5A; }));
     EXPECT_EQ(driver.calls.back().op, "ioctl");  // no stream read was made
 }
@@ -199,15 +199,15 @@ TEST_F(FrameReadTest, StreamRestartReallocatesWithTheNewSize)
     driver.frames.push_back(FlatFrame(32, 16, 1, 2, 3));
     Start(32, 16, 2, 1);
     std::vector<uint8_t> out(64 * 32 * 3);
-    ASSERT_EQ(Read(out, nullptr), 0);
-    ASSERT_EQ(Set(PROP_STREAM, 0), 0);
+    ASSERT_EQ(Read(out, nullptr), Cause::Ok);
+    ASSERT_EQ(Set(PROP_STREAM, 0), Cause::Ok);
     EXPECT_EQ(link.State().decodeBuffer, nullptr);
     EXPECT_EQ(link.State().readBuffer, nullptr);
-    ASSERT_EQ(Set(PROP_WIDTH, 64), 0);
-    ASSERT_EQ(Set(PROP_HEIGHT, 32), 0);
-    ASSERT_EQ(Set(PROP_STREAM, 1), 0);
+    ASSERT_EQ(Set(PROP_WIDTH, 64), Cause::Ok);
+    ASSERT_EQ(Set(PROP_HEIGHT, 32), Cause::Ok);
+    ASSERT_EQ(Set(PROP_STREAM, 1), Cause::Ok);
     driver.frames = {FlatFrame(64, 32, 1, 2, 3)};
-    ASSERT_EQ(Read(out, nullptr), 0);
+    ASSERT_EQ(Read(out, nullptr), Cause::Ok);
     EXPECT_EQ(link.State().decodeBufferAllocated, 64u * 32 * 2);
     EXPECT_EQ(link.State().readBufferAllocated, 64u * 32 * 3);
 }
@@ -218,7 +218,7 @@ TEST_F(FrameReadTest, StreamReadFailure)
     driver.failRead = true;
     std::vector<uint8_t> out(32 * 16 * 3, 3);
     int count = -1;
-    EXPECT_EQ(Read(out, &count), 1);
+    EXPECT_EQ(Read(out, &count), Cause::Io);
     EXPECT_EQ(count, -1);
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t v) { return v == 3; }));
 }
@@ -239,7 +239,7 @@ TEST_F(FrameReadTest, CompressedFormat2PictureIsThePackedFrameConverted)
         driver.frames = {frame, frame};
         Start(size.w, size.h, 2, 1);
         std::vector<uint8_t> out(static_cast<size_t>(size.w) * size.h * 3, 0x11);
-        ASSERT_EQ(Read(out, nullptr), 0);
+        ASSERT_EQ(Read(out, nullptr), Cause::Ok);
 
         // The reference: a fresh decoder's packed frame in a zeroed buffer (the link's first
         // decode buffer is zeroed too), converted by the scalar loop.
@@ -254,7 +254,7 @@ TEST_F(FrameReadTest, CompressedFormat2PictureIsThePackedFrameConverted)
         EXPECT_EQ(out, expected);
         // A second read gives the same picture.
         std::vector<uint8_t> again(out.size(), 0x22);
-        ASSERT_EQ(Read(again, nullptr), 0);
+        ASSERT_EQ(Read(again, nullptr), Cause::Ok);
         EXPECT_EQ(again, expected);
         link.CameraClose();
     }

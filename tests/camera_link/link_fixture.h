@@ -11,17 +11,18 @@ protected:
     // Opens the link and forgets the calls open made.
     void Open()
     {
-        ASSERT_EQ(link.CameraOpen(), 0);
+        ASSERT_TRUE(link.CameraOpen().Ok());
         driver.calls.clear();
     }
-    int Get(unsigned id, unsigned size = 4, unsigned* count = nullptr)
+    // Property requests through the link, answering with the cause of their outcome.
+    Cause Get(unsigned id, unsigned size = 4, unsigned* count = nullptr)
     {
         uint8_t buffer[16] = {};
-        const int r = link.CameraGetProperty(id, buffer, size, count);
+        const Status r = link.CameraGetProperty(id, buffer, size, count);
         lastGet = static_cast<uint16_t>(buffer[0] | (buffer[1] << 8));
-        return r;
+        return r.cause;
     }
-    int Set(unsigned id, int value, unsigned size = 4) { return link.CameraSetProperty(id, value, size); }
+    Cause Set(unsigned id, int value, unsigned size = 4) { return link.CameraSetProperty(id, value, size).cause; }
 
     RecordingDriver driver;
     CameraLink link{&driver};  // after the driver: it ends first

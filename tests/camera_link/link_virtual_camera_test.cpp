@@ -27,7 +27,7 @@ protected:
         link.reset();
         SetClock(nullptr);
     }
-    int Open(const std::string& settings = "")
+    Status Open(const std::string& settings = "")
     {
         VirtualCameraOptions options;
         std::string error;
@@ -61,13 +61,13 @@ protected:
             link->CameraSetProperty(PROP_PARAM2, param2, 4);
         link->CameraSetProperty(PROP_COMMAND, code, 4);
     }
-    std::vector<uint8_t> Read(int bytes, int* result = nullptr, int* count = nullptr)
+    std::vector<uint8_t> Read(int bytes, Cause* result = nullptr, int* count = nullptr)
     {
         std::vector<uint8_t> out(static_cast<size_t>(bytes));
         int n = 0;
-        const int r = link->CameraReadFrame(out.data(), bytes, &n);
+        const Status r = link->CameraReadFrame(out.data(), bytes, &n);
         if (result != nullptr)
-            *result = r;
+            *result = r.cause;
         if (count != nullptr)
             *count = n;
         return out;
@@ -116,12 +116,12 @@ protected:
 
 TEST_F(LinkOnVirtualCamera, TheFaceIsWhereTheSceneIs)
 {
-    ASSERT_EQ(Open(), 0);
+    ASSERT_TRUE(Open().Ok());
     Stream();
-    int result = -1;
+    Cause result = Cause::Unavailable;
     int count = 0;
     const auto frame = Read(W * H * 3, &result, &count);
-    ASSERT_EQ(result, 0);
+    ASSERT_EQ(result, Cause::Ok);
     EXPECT_EQ(count, W * H * 3);
     // Both pupils are dark where the scene puts them, the whites beside them light, the mouth red.
     const PortraitPoint pixel = Predicted({PORTRAIT_LEFT_EYE.x + 0.05, PORTRAIT_LEFT_EYE.y});
@@ -139,7 +139,7 @@ TEST_F(LinkOnVirtualCamera, TheFaceIsWhereTheSceneIs)
 
 TEST_F(LinkOnVirtualCamera, FormatsAndTransferModes)
 {
-    ASSERT_EQ(Open(), 0);
+    ASSERT_TRUE(Open().Ok());
     const PortraitPoint eye = [&] {
         Stream();
         return Predicted(PORTRAIT_LEFT_EYE);
@@ -155,10 +155,10 @@ TEST_F(LinkOnVirtualCamera, FormatsAndTransferModes)
     for (const Case c : {Case{FORMAT_BGR24, 0, W * H * 3}, Case{FORMAT_RGB565, 1, W * H * 2},
                          Case{FORMAT_LUMA8, 1, W * H}, Case{FORMAT_LUMA8, 0, W * H}}) {
         Stream(c.format, c.compress);
-        int result = -1;
+        Cause result = Cause::Unavailable;
         int count = 0;
         const auto frame = Read(c.bytes, &result, &count);
-        ASSERT_EQ(result, 0) << c.format;
+        ASSERT_EQ(result, Cause::Ok) << c.format;
         EXPECT_EQ(count, c.bytes);
         // The pupil is dark and the cheek below the eye is light, in every format.
         auto level = [&](int x, int y) {
@@ -175,10 +175,10 @@ TEST_F(LinkOnVirtualCamera, FormatsAndTransferModes)
     }
     // Format 11: the compressed frame's own bytes, as many as the stream gave.
     Stream(FORMAT_RAW, 0);
-    int result = -1;
+    Cause result = Cause::Unavailable;
     int count = 0;
     const auto raw = Read(W * H * 3, &result, &count);
-    ASSERT_EQ(result, 0);
+    ASSERT_EQ(result, Cause::Ok);
     ASSERT_GT(count, 1000);
     EXPECT_EQ(raw[0], 0xFF);
     EXPECT_EQ(raw[1], 0xD8);
@@ -191,7 +191,7 @@ TEST_F(LinkOnVirtualCamera, FormatsAndTransferModes)
 // factor at the zoom; continuous panning moves it over time until stopped.
 TEST_F(LinkOnVirtualCamera, MotionShiftsThePicture)
 {
-    ASSERT_EQ(Open(), 0);
+    ASSERT_TRUE(Open().Ok());
     Stream();
     const PortraitPoint face = Predicted(PORTRAIT_FACE_CENTRE);
     const int fx = static_cast<int>(face.x);
@@ -220,7 +220,7 @@ TEST_F(LinkOnVirtualCamera, MotionShiftsThePicture)
 
 TEST_F(LinkOnVirtualCamera, FlashFrameHasTwoFields)
 {
-    ASSERT_EQ(Open("flash-field=odd"), 0);
+    ASSERT_TRUE(Open("flash-field=odd").Ok());
     Stream();
     const auto before = Read(W * H * 3);
     Command(CMD_FLASH_LEVEL + 22);  // made for 8 feet, the subject at 4: brighter than live
@@ -244,16 +244,16 @@ TEST_F(LinkOnVirtualCamera, CorruptFramesAreReported)
 {
     for (const int compress : {1, 0}) {
         SCOPED_TRACE(compress == 1 ? "compressed" : "packed");
-        ASSERT_EQ(Open("corrupt=2"), 0);
+        ASSERT_TRUE(Open("corrupt=2").Ok());
         Stream(FORMAT_BGR24, compress);
-        int result = -1;
+        Cause result = Cause::Unavailable;
         const auto first = Read(W * H * 3, &result);
-        ASSERT_EQ(result, 0);
+        ASSERT_EQ(result, Cause::Ok);
         const auto second = Read(W * H * 3, &result);  // the corrupt one
-        EXPECT_EQ(result, CAMERA_BAD_FRAME);
+        EXPECT_EQ(result, Cause::BadFrame);
         EXPECT_TRUE(std::all_of(second.begin(), second.end(), [](uint8_t v) { return v == 0; }));
         const auto third = Read(W * H * 3, &result);
-        EXPECT_EQ(result, 0);
+        EXPECT_EQ(result, Cause::Ok);
         EXPECT_NE(third, first);  // a fresh frame (new sensor grain)
         link->CameraClose();
     }
@@ -261,16 +261,16 @@ TEST_F(LinkOnVirtualCamera, CorruptFramesAreReported)
 
 TEST_F(LinkOnVirtualCamera, RestartWithAnotherSize)
 {
-    ASSERT_EQ(Open(), 0);
+    ASSERT_TRUE(Open().Ok());
     Stream();
-    int result = -1;
+    Cause result = Cause::Unavailable;
     Read(W * H * 3, &result);
-    ASSERT_EQ(result, 0);
+    ASSERT_EQ(result, Cause::Ok);
     link->CameraSetProperty(PROP_STREAM, 0, 4);
     Stream(FORMAT_BGR24, 1, 320, 240);
     int count = 0;
     const auto small = Read(320 * 240 * 3, &result, &count);
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, Cause::Ok);
     EXPECT_EQ(count, 320 * 240 * 3);
     EXPECT_EQ(link->State().decodeBufferAllocated, 320u * 240 * 2);
     EXPECT_EQ(link->State().readBufferAllocated, 320u * 240 * 3);
@@ -278,42 +278,42 @@ TEST_F(LinkOnVirtualCamera, RestartWithAnotherSize)
 
 TEST_F(LinkOnVirtualCamera, InjectedFaults)
 {
-    EXPECT_EQ(Open("absent"), 1);
-    EXPECT_EQ(Open("busy"), 1);
+    EXPECT_EQ(Open("absent").cause, Cause::NotOpen);
+    EXPECT_EQ(Open("busy").cause, Cause::NotOpen);
 
-    ASSERT_EQ(Open("noinfo"), 0);
+    ASSERT_TRUE(Open("noinfo").Ok());
     unsigned count = 99;
     char text[64];
-    EXPECT_EQ(link->CameraGetProperty(PROP_INFO_TEXT_1, text, sizeof text, &count), 0);
+    EXPECT_EQ(link->CameraGetProperty(PROP_INFO_TEXT_1, text, sizeof text, &count).cause, Cause::Ok);
     EXPECT_STREQ(text, "");
     link->CameraClose();
 
-    ASSERT_EQ(Open(), 0);
-    EXPECT_EQ(link->CameraGetProperty(PROP_INFO_TEXT_1, text, sizeof text, &count), 0);
+    ASSERT_TRUE(Open().Ok());
+    EXPECT_EQ(link->CameraGetProperty(PROP_INFO_TEXT_1, text, sizeof text, &count).cause, Cause::Ok);
     EXPECT_GT(std::string(text).size(), 3u);  // the camera names itself
     link->CameraClose();
 
-    // Unplugged from the third read on: reads fail with 1, the picture stays.
-    ASSERT_EQ(Open("unplug=3"), 0);
+    // Unplugged from the third read on: the stream reads fail, the picture stays.
+    ASSERT_TRUE(Open("unplug=3").Ok());
     Stream();
-    int result = -1;
+    Cause result = Cause::Unavailable;
     const auto good = Read(W * H * 3, &result);
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, Cause::Ok);
     Read(W * H * 3, &result);
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, Cause::Ok);
     for (int i = 0; i < 3; ++i) {
         Read(W * H * 3, &result);
-        EXPECT_EQ(result, 1);
+        EXPECT_EQ(result, Cause::Io);
     }
     link->CameraClose();
 
     // Truncated frames are reported, compressed or packed.
     for (const int compress : {1, 0}) {
-        ASSERT_EQ(Open("truncate=1"), 0);
+        ASSERT_TRUE(Open("truncate=1").Ok());
         Stream(FORMAT_BGR24, compress);
         for (int i = 0; i < 3; ++i) {
             Read(W * H * 3, &result);
-            EXPECT_EQ(result, CAMERA_BAD_FRAME) << compress;
+            EXPECT_EQ(result, Cause::BadFrame) << compress;
         }
         link->CameraClose();
     }

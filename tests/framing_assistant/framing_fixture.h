@@ -67,7 +67,7 @@ public:
     {
         std::vector<uint8_t> frame(FRAME_BYTES);
         int count = 0;
-        EXPECT_EQ(link.CameraReadFrame(frame.data(), FRAME_BYTES, &count), 0);
+        EXPECT_TRUE(link.CameraReadFrame(frame.data(), FRAME_BYTES, &count).Ok());
         return frame;
     }
 

@@ -252,7 +252,7 @@ TEST_F(MainWindowTest, StartUpReachesLive)
     w.StartPreview();
     EXPECT_EQ(host.timer, 25);
     EXPECT_EQ(link.State().mode.stream, 1);
-    EXPECT_EQ(w.ReadCaptureFrame(), 0);
+    EXPECT_TRUE(w.ReadCaptureFrame().Ok());
 }
 
 // The camera goes away while the preview runs: after a few failed reads the station says so on
@@ -324,6 +324,20 @@ TEST_F(MainWindowTest, CameraGoneBeforeItsFirstFrameIsNoLongerStarting)
     }
     ASSERT_EQ(window->Context().status.m_CameraLost, 1);
     EXPECT_FALSE(controls.IsVisible(IDC_CAMERA_STARTING));
+}
+
+// Frames that are not whole, however many in a row, keep the picture and never make a lost
+// camera: only reads that fail do.
+TEST_F(MainWindowTest, FramesThatAreNotWholeAreNoLostCamera)
+{
+    MainWindow& w = Station("truncate=1");
+    ASSERT_TRUE(w.OnInitDialog());
+    w.OnTimer();  // the bitmaps
+    for (int i = 0; i < 3 * CAMERA_LOST_READS; ++i) {
+        w.OnTimer();
+        ASSERT_EQ(window->Context().status.m_CameraLost, 0) << "read " << i;
+        ASSERT_EQ(host.timer, PREVIEW_TICK_MS) << "read " << i;
+    }
 }
 
 // Closing while the camera is away keeps the zoom position the station knew instead of one read

@@ -25,7 +25,7 @@ struct VirtualCameraRig : CameraRig<VirtualCamera> {
         VirtualCameraOptions options;
         options.model = model;
         Install(std::make_unique<VirtualCamera>(options, clock));
-        ASSERT_EQ(link.CameraOpen(), 0);
+        ASSERT_TRUE(link.CameraOpen().Ok());
         EnableForVideo(link, clock);
         DetectCameraType(context);
     }

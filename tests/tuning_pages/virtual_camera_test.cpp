@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         Install(std::make_unique<VirtualCamera>(VirtualCameraOptions{}, clock));
-        ASSERT_EQ(link.CameraOpen(), 0);
+        ASSERT_TRUE(link.CameraOpen().Ok());
         EnableForVideo(link, clock);
         UseFirstStartPictureSettings(state);
         state.settings.camera.m_Sharpness = 2;
@@ -57,7 +57,7 @@ protected:
     {
         std::vector<uint8_t> frame(640 * 480 * 3);
         int count = 0;
-        EXPECT_EQ(link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count), 0);
+        EXPECT_TRUE(link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count).Ok());
         EXPECT_EQ(count, static_cast<int>(frame.size()));
         Means m;
         for (size_t i = 0; i + 2 < frame.size(); i += 3) {  // blue, green, red

@@ -59,7 +59,7 @@ public:
         if (settings)
             settings(state);
         ASSERT_TRUE(PutFakeV4l2Camera(config, clock, fake, camera, cameraSlot));
-        ASSERT_EQ(link.CameraOpen(), 0);
+        ASSERT_TRUE(link.CameraOpen().Ok());
         EnableForVideo(link, clock);
         Init_Camera(context);
         DetectCameraType(context);
@@ -276,7 +276,7 @@ const std::vector<Case>& Cases()
              OnIris(t.context);
              t.link.CameraClose();
              t.fake->ResetControls();
-             ASSERT_EQ(t.link.CameraOpen(), 0);
+             ASSERT_TRUE(t.link.CameraOpen().Ok());
              Init_Camera(t.context);
          },
          {{V4L2_CID_BRIGHTNESS, Is::Above},

@@ -92,7 +92,7 @@ protected:
         Stop();
         SetClock(&clock);
         PutFakeV4l2Camera(config, clock, fake, camera, cameraSlot);
-        return link.CameraOpen() == 0;
+        return link.CameraOpen().Ok();
     }
     // Opens and brings the camera up as the station's start-up does, and runs the preview
     // until the head is at rest (not for a device that fails its frames).
@@ -127,16 +127,16 @@ protected:
         clock.Advance(ms - run);
     }
     // Reads the next frame (bottom-up B, G, R) after `advanceMs` of preview.
-    std::vector<uint8_t> NextFrame(int advanceMs = 3000, int* result = nullptr)
+    std::vector<uint8_t> NextFrame(int advanceMs = 3000, Cause* result = nullptr)
     {
         Preview(advanceMs);
         std::vector<uint8_t> frame(W * H * 3);
         int count = 0;
-        const int r = link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count);
+        const Status r = link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count);
         if (result != nullptr)
-            *result = r;
+            *result = r.cause;
         else
-            EXPECT_EQ(r, 0);
+            EXPECT_TRUE(r.Ok()) << r.message;
         return frame;
     }
     // Where the scene puts the left eye in the 640 x 480 view now: through the fake's optics
@@ -381,9 +381,9 @@ TEST_F(V4l2Station, FaultsFailCleanlyAndSayWhy)
     FakeConfig stalled = Motorised();
     stalled.stalled = true;
     Start(stalled);
-    int result = 0;
+    Cause result = Cause::Ok;
     NextFrame(0, &result);
-    EXPECT_NE(result, 0);
+    EXPECT_NE(result, Cause::Ok);
     ASSERT_FALSE(fake->PollTimeouts().empty());
     for (const int t : fake->PollTimeouts())
         EXPECT_TRUE(t >= 0 && t < 3000) << t;
@@ -393,13 +393,13 @@ TEST_F(V4l2Station, FaultsFailCleanlyAndSayWhy)
     gone.goneAfter = 2;
     Start(gone);
     NextFrame(0, &result);
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, Cause::Ok);
     NextFrame(0, &result);
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, Cause::Ok);
     NextFrame(0, &result);
-    EXPECT_NE(result, 0);
+    EXPECT_NE(result, Cause::Ok);
     NextFrame(0, &result);
-    EXPECT_NE(result, 0);
+    EXPECT_NE(result, Cause::Ok);
     link.CameraClose();
     EXPECT_EQ(fake->OpenCount(), 0);
     EXPECT_EQ(fake->MappedBuffers(), 0);

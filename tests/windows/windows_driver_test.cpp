@@ -41,16 +41,16 @@ TEST_F(WindowsDriverTest, NoCameraPresent)
 // The link opened on the Windows binding with no camera reports failure and stays closed.
 TEST_F(WindowsDriverTest, LinkOpenFailsCleanly)
 {
-    EXPECT_EQ(link.CameraOpen(), 1);
+    EXPECT_EQ(link.CameraOpen().cause, Cause::NotOpen);
     std::vector<uint8_t> frame(640 * 480 * 3, 0x33);
     int count = -1;
-    EXPECT_EQ(link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count), 1);
+    EXPECT_EQ(link.CameraReadFrame(frame.data(), static_cast<int>(frame.size()), &count).cause, Cause::NotOpen);
     EXPECT_EQ(count, -1);
     uint32_t value = 0;
     unsigned got = 0;
-    EXPECT_EQ(link.CameraGetProperty(PROP_WINDOW_X, &value, 4, &got), 1);
+    EXPECT_EQ(link.CameraGetProperty(PROP_WINDOW_X, &value, 4, &got).cause, Cause::NotOpen);
     link.CameraClose();
-    EXPECT_EQ(link.CameraOpen(), 1);  // and again, after a close
+    EXPECT_EQ(link.CameraOpen().cause, Cause::NotOpen);  // and again, after a close
 }
 
 // A file opened through the binding: reads return its bytes and their count; a camera request on
