@@ -13,10 +13,22 @@
 
 namespace {
 
+// A mutex name of this process's own, for one test.
 std::wstring UniqueName(const wchar_t* what)
 {
     return std::wstring(L"Local\\OrbelVistrelTest-") + what + L"-" + std::to_wstring(GetCurrentProcessId());
 }
+
+// The running station's window title and mutex for one test.
+struct Names {
+    explicit Names(const wchar_t* what)
+        : title(std::wstring(L"Orbel Vistrel ") + what + L" test " + std::to_wstring(GetCurrentProcessId())),
+          mutex(UniqueName(what))
+    {
+    }
+    std::wstring title;
+    std::wstring mutex;
+};
 
 // A running station on its own thread: it claims the mutex, shows a window titled `title` and,
 // when `closes`, ends on WM_CLOSE (releasing the mutex on its own thread, as it must).
@@ -88,13 +100,12 @@ private:
 
 TEST(StationInstance, TheNewStationClosesTheRunningOneAndTakesOver)
 {
-    const std::wstring title = L"Orbel Vistrel instance test " + std::to_wstring(GetCurrentProcessId());
-    const std::wstring mutex = UniqueName(L"takeover");
-    RunningStation first(title, mutex, true);
+    const Names names(L"takeover");
+    RunningStation first(names.title, names.mutex, true);
     ASSERT_TRUE(first.Claimed());
 
     std::string problem;
-    const auto second = StationInstance::Claim(title, 5000, &problem, mutex.c_str());
+    const auto second = StationInstance::Claim(names.title, 5000, &problem, names.mutex.c_str());
     ASSERT_NE(second, nullptr) << problem;
     EXPECT_TRUE(first.CloseAsked());
     EXPECT_TRUE(first.Ended());
@@ -102,19 +113,18 @@ TEST(StationInstance, TheNewStationClosesTheRunningOneAndTakesOver)
 
 TEST(StationInstance, AStationThatDoesNotCloseKeepsItsPlace)
 {
-    const std::wstring title = L"Orbel Vistrel stubborn test " + std::to_wstring(GetCurrentProcessId());
-    const std::wstring mutex = UniqueName(L"stubborn");
-    RunningStation first(title, mutex, false);
+    const Names names(L"stubborn");
+    RunningStation first(names.title, names.mutex, false);
     ASSERT_TRUE(first.Claimed());
 
     std::string problem;
-    EXPECT_EQ(StationInstance::Claim(title, 300, &problem, mutex.c_str()), nullptr);
+    EXPECT_EQ(StationInstance::Claim(names.title, 300, &problem, names.mutex.c_str()), nullptr);
     EXPECT_TRUE(first.CloseAsked());
     EXPECT_FALSE(problem.empty());
 
     // Without a window to ask, nothing is closed and nothing starts.
     problem.clear();
-    EXPECT_EQ(StationInstance::Claim(L"No such station window", 300, &problem, mutex.c_str()), nullptr);
+    EXPECT_EQ(StationInstance::Claim(L"No such station window", 300, &problem, names.mutex.c_str()), nullptr);
     EXPECT_FALSE(problem.empty());
 }
 
