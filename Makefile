@@ -6,7 +6,7 @@ ASAN_BUILD ?= build-asan
 JOBS      ?= 2
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test bench install asan fuzz windows-check screenshots clean
+.PHONY: all deps configure build run test bench install asan fuzz windows-check windows-installer windows-installer-check screenshots clean
 
 all: build
 
@@ -88,5 +88,24 @@ windows-check:
 	@sed 's/^/    /' $(WINDOWS_BUILD)/skipped-tests.txt
 	scripts/run-windows-tests $(WINDOWS_BUILD) $(JOBS)
 
+# The Windows installer (NSIS, Debian's nsis) around the Windows programs in
+# $(WINDOWS_STATION_BUILD)/bin, and its check: a silent install, the installed capture tool
+# started, a silent uninstall, all under Wine in a private prefix.
+WINDOWS_STATION_BUILD ?= build-windows-station
+WINDOWS_PROGRAMS = orbel-vistrel.exe orbel-vistrel-capture.exe vistrel-client.exe
+STATION_VERSION = $(shell sed -n 's/^project.OrbelVistrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+windows-installer:
+	@scripts/install-deps windows
+	@for p in $(WINDOWS_PROGRAMS); do \
+		[ -f $(WINDOWS_STATION_BUILD)/bin/$$p ] || { echo "windows-installer: no $(WINDOWS_STATION_BUILD)/bin/$$p" >&2; exit 1; }; \
+	done
+	scripts/png-to-ico resources/images/icon.png $(WINDOWS_STATION_BUILD)/orbel-vistrel.ico
+	makensis -V2 -DVERSION=$(STATION_VERSION) -DBIN=$(abspath $(WINDOWS_STATION_BUILD))/bin \
+		-DICON=$(abspath $(WINDOWS_STATION_BUILD))/orbel-vistrel.ico \
+		-DOUT=$(abspath $(WINDOWS_STATION_BUILD))/orbel-vistrel-setup.exe installer/orbel-vistrel.nsi
+windows-installer-check: windows-installer
+	tests/windows_installer/check-installer $(WINDOWS_STATION_BUILD)/orbel-vistrel-setup.exe \
+		$(WINDOWS_STATION_BUILD)/installer-check $(STATION_VERSION)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(WINDOWS_STATION_BUILD)
