@@ -1,11 +1,17 @@
 // The station's settings loaded from and saved to the Windows registry through the binding; the
-// registry API, called directly, is the oracle.
+// registry API, called directly, is the oracle. The settings move between Windows and the Linux
+// settings file through regedit's export files, read and written by the system's regedit.
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/regedit_file.h"
 #include "station/settings_store.h"
 
 namespace {
@@ -104,6 +110,117 @@ TEST_F(SettingsRegistryTest, AdministratorValuesAndSaveRoundTrip)
     EXPECT_EQ(again.placement.m_WindowLeft, 33);
     EXPECT_EQ(again.placement.m_WindowTop, 44);
     EXPECT_EQ(again.capture.m_CropWidth, 376);
+}
+
+// Runs the system's regedit with `arguments` and waits for it; its exit code (-1: not started).
+int Regedit(const std::wstring& arguments)
+{
+    std::wstring commandLine = L"regedit.exe " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return -1;
+    WaitForSingleObject(info.hProcess, 60000);
+    DWORD code = 0;
+    GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+    return static_cast<int>(code);
+}
+
+std::string TempFile(const char* name)
+{
+    char folder[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    return std::string(folder) + name + "-" + std::to_string(GetCurrentProcessId()) + ".reg";
+}
+
+std::wstring Wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+const std::string SECTION = std::string("HKEY_CURRENT_USER\\") + SETTINGS_KEY;
+
+// Every value of the saved key, exported by regedit, reads back from the file with its type and
+// bytes, as the Linux settings file would hold it.
+TEST_F(SettingsRegistryTest, AnExportOfTheRegistryIsASettingsFile)
+{
+    StationSettings s = Load();
+    s.camera.m_Brightness = 77;
+    s.capture.m_JpgFileName = "D:\\Badges\\Still";
+    s.capture.m_RedFlashCorrection = -3;
+    ASSERT_TRUE(SaveSettings(s, 12, 34));
+
+    const std::string file = TempFile("exported");
+    ASSERT_EQ(Regedit(L"/e \"" + Wide(file) + L"\" \"" + Wide(SECTION) + L"\""), 0);
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    in.close();
+    std::remove(file.c_str());
+    RegEditFile exported;
+    std::string why;
+    ASSERT_TRUE(RegEditFile::Parse(bytes.str(), SECTION, &exported, &why)) << why;
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, SETTINGS_KEY, 0, KEY_READ, &key), ERROR_SUCCESS);
+    int values = 0;
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD nameSize = sizeof name;
+        DWORD type = 0;
+        std::vector<uint8_t> data(4096);
+        DWORD dataSize = static_cast<DWORD>(data.size());
+        if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, data.data(), &dataSize) != ERROR_SUCCESS)
+            break;
+        data.resize(dataSize);
+        SCOPED_TRACE(name);
+        RegValue value;
+        ASSERT_TRUE(exported.Get(SECTION, name, &value));
+        EXPECT_EQ(value.type, type);
+        EXPECT_EQ(value.data, data);
+        ++values;
+    }
+    RegCloseKey(key);
+    EXPECT_GT(values, 40);
+    RegValue brightness;
+    ASSERT_TRUE(exported.Get(SECTION, "Brightness", &brightness));
+    EXPECT_EQ(brightness.data, (std::vector<uint8_t>{77, 0, 0, 0}));
+}
+
+// A settings file as the Linux station writes it (REGEDIT4), imported by regedit, is what the
+// station on Windows loads.
+TEST_F(SettingsRegistryTest, ASettingsFileImportsIntoTheRegistry)
+{
+    RegEditFile written;
+    auto number = [](uint32_t v) {
+        return RegValue{REG_DWORD, {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}};
+    };
+    auto text = [](const std::string& t) {
+        RegValue value{REG_SZ, std::vector<uint8_t>(t.begin(), t.end())};
+        value.data.push_back(0);
+        return value;
+    };
+    written.Set(SECTION, "Brightness", number(55));
+    written.Set(SECTION, "CropWidth", number(376));
+    written.Set(SECTION, "Path", text("D:\\Badges\\"));
+    written.Set(SECTION, "JPG File Name", text("D:\\Badges\\Fixed \"name\""));
+    const std::string file = TempFile("imported");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << written.Serialize();
+    }
+    const int code = Regedit(L"/s \"" + Wide(file) + L"\"");
+    std::remove(file.c_str());
+    ASSERT_EQ(code, 0);
+
+    const StationSettings s = Load();
+    EXPECT_EQ(s.camera.m_Brightness, 55);
+    EXPECT_EQ(s.capture.m_CropWidth, 376);
+    EXPECT_EQ(s.capture.m_Path, "D:\\Badges\\");
+    EXPECT_EQ(s.capture.m_JpgFileName, "D:\\Badges\\Fixed \"name\"");
 }
 
 }  // namespace
