@@ -39,26 +39,14 @@
 #include <thread>
 #include <vector>
 
+#include "client_steps.h"
+
 namespace {
 
-constexpr uint32_t MSG_REGISTER = 0x4C8;
-constexpr uint32_t MSG_HIDE = 0x4D2;
-constexpr uint32_t MSG_SHOW = 0x4FA;
-constexpr uint32_t MSG_CLOSE = 0x0010;
 constexpr int MESSAGE_BYTES = 12;
-constexpr size_t MAX_REMEMBERED = 256;  // station messages kept for a later wait= step
 
 struct Message {
     uint32_t number = 0, wParam = 0, lParam = 0;
-};
-
-enum class StepKind { Send, Sleep, Stall, Wait, ExpectClosed };
-
-struct Step {
-    StepKind kind = StepKind::Send;
-    uint32_t number = 0;  // Send, Wait
-    int ms = 0;           // Sleep, Stall
-    std::string text;     // as given, for messages
 };
 
 int64_t NowMs()
@@ -79,62 +67,6 @@ uint32_t Get32(const uint8_t* in)
     for (int i = 3; i >= 0; --i)
         value = value << 8 | in[i];
     return value;
-}
-
-bool ParseNumber(const std::string& text, uint32_t* value)
-{
-    if (text.empty() || text[0] == '-')
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long parsed = std::strtoull(text.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || parsed > 0xFFFFFFFFull)
-        return false;
-    *value = static_cast<uint32_t>(parsed);
-    return true;
-}
-
-bool ParseMs(const std::string& text, int* ms)
-{
-    uint32_t value = 0;
-    if (!ParseNumber(text, &value) || value > 86400000u)
-        return false;
-    *ms = static_cast<int>(value);
-    return true;
-}
-
-bool ParseStep(const std::string& arg, Step* step)
-{
-    step->text = arg;
-    auto valueOf = [&arg](const char* prefix) -> const char* {
-        size_t length = std::strlen(prefix);
-        return arg.compare(0, length, prefix) == 0 ? arg.c_str() + length : nullptr;
-    };
-    if (arg == "register" || arg == "hide" || arg == "show" || arg == "close") {
-        step->kind = StepKind::Send;
-        step->number = arg == "register" ? MSG_REGISTER
-                       : arg == "hide"   ? MSG_HIDE
-                       : arg == "show"   ? MSG_SHOW
-                                         : MSG_CLOSE;
-        return true;
-    }
-    if (arg == "expect-closed") {
-        step->kind = StepKind::ExpectClosed;
-        return true;
-    }
-    if (const char* value = valueOf("sleep=")) {
-        step->kind = StepKind::Sleep;
-        return ParseMs(value, &step->ms);
-    }
-    if (const char* value = valueOf("stall=")) {
-        step->kind = StepKind::Stall;
-        return ParseMs(value, &step->ms);
-    }
-    if (const char* value = valueOf("wait=")) {
-        step->kind = StepKind::Wait;
-        return ParseNumber(value, &step->number);
-    }
-    return false;
 }
 
 // The station's default socket: ORBEL_VISTREL_SOCKET, else the runtime folder's socket, else the

@@ -5,19 +5,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-namespace {
-
-std::string Utf8(const wchar_t* text)
-{
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1)
-        return {};
-    std::string out(static_cast<size_t>(n - 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-}  // namespace
+#include "wide_text_windows.h"  // the folder's own, not exposed
 
 std::string DefaultPicturesFolder()
 {
@@ -26,7 +14,7 @@ std::string DefaultPicturesFolder()
     std::string folder;
     PWSTR path = nullptr;
     if (SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_DEFAULT, nullptr, &path) == S_OK)
-        folder = Utf8(path);
+        folder = Utf8FromWide(path);
     CoTaskMemFree(path);
     if (folder.empty())
         return "C:\\";

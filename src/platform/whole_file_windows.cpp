@@ -14,30 +14,10 @@
 #include <cstdint>
 #include <string>
 
-#include "whole_file_names.h"  // the folder's own, not exposed
+#include "whole_file_names.h"   // the folder's own, not exposed
+#include "wide_text_windows.h"  // the folder's own, not exposed
 
 namespace {
-
-std::wstring Wide(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-    return wide;
-}
-
-std::string Narrow(const wchar_t* text)
-{
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1)
-        return {};
-    std::string narrow(static_cast<size_t>(n - 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), n, nullptr, nullptr);
-    return narrow;
-}
 
 size_t LastSeparator(const std::string& path)
 {
@@ -143,13 +123,13 @@ bool RemoveIfAbandoned(const std::wstring& full, const WIN32_FIND_DATAW& found, 
 // Calls `each` with the full path and find data of every entry of `folder` whose name `matches`.
 template <typename Matches, typename Each> void ForEachEntry(const std::string& folder, Matches matches, Each each)
 {
-    const std::wstring base = Wide(folder.empty() ? std::string(".") : folder) + L"\\";
+    const std::wstring base = WideFromUtf8(folder.empty() ? std::string(".") : folder) + L"\\";
     WIN32_FIND_DATAW found{};
     const HANDLE search = FindFirstFileW((base + L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
-        if (matches(Narrow(found.cFileName)))
+        if (matches(Utf8FromWide(found.cFileName)))
             each(base + found.cFileName, found);
     } while (FindNextFileW(search, &found));
     FindClose(search);
@@ -167,11 +147,11 @@ bool ReplaceFileWhole(const std::string& path, std::string_view bytes, FileMode,
     };
     if (path.empty() || path.back() == '/' || path.back() == '\\')
         return fail(EINVAL);
-    const std::wstring target = Wide(path);
+    const std::wstring target = WideFromUtf8(path);
     std::wstring temp;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = Wide(FolderOf(path) + "\\" + TempPrefix(BaseNameOf(path)) + TempSuffix(SuffixSeed()));
+        temp = WideFromUtf8(FolderOf(path) + "\\" + TempPrefix(BaseNameOf(path)) + TempSuffix(SuffixSeed()));
         // Shared only for deletion, which is what the move needs; nobody else reads or writes it.
         file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
