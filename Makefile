@@ -6,7 +6,8 @@ ASAN_BUILD ?= build-asan
 JOBS      ?= 2
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test bench install asan fuzz windows-check windows-installer windows-installer-check screenshots clean
+.PHONY: all deps configure build run test bench install asan fuzz windows-check windows-deps \
+	windows-deps-check windows-installer windows-installer-check screenshots clean
 
 all: build
 
@@ -107,5 +108,26 @@ windows-installer-check: windows-installer
 	tests/windows_installer/check-installer $(WINDOWS_STATION_BUILD)/orbel-vistrel-setup.exe \
 		$(WINDOWS_STATION_BUILD)/installer-check $(STATION_VERSION)
 
+# The Windows libraries (qtbase, libjpeg-turbo, libsodium, dlib), cross-built statically from
+# Debian's source packages into a versioned folder under ~/.cache/orbel-vistrel/windows-deps
+# (scripts/build-windows-deps). The first run takes about 45 minutes on two cores, most of it
+# qtbase; later runs find the install and return at once.
+windows-deps:
+	@scripts/install-deps windows
+	@JOBS=$(JOBS) scripts/build-windows-deps >/dev/null
+
+# Their smoke check (tests/windows_deps): a static Qt Widgets program and one that links
+# libjpeg-turbo, libsodium and dlib, cross-built against that folder and run under Wine. The
+# build folder starts afresh, so a new install is never mixed with an older one.
+WINDOWS_DEPS_CHECK_BUILD ?= build-windows-deps-check
+windows-deps-check: windows-deps
+	rm -rf $(WINDOWS_DEPS_CHECK_BUILD)
+	cmake -S tests/windows_deps -B $(WINDOWS_DEPS_CHECK_BUILD) -G Ninja \
+		-DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64-x86_64.cmake) \
+		-DWINDOWS_DEPS_PREFIX="$$(scripts/build-windows-deps --print-prefix)"
+	cmake --build $(WINDOWS_DEPS_CHECK_BUILD) -j $(JOBS)
+	cd $(WINDOWS_DEPS_CHECK_BUILD) && ctest --output-on-failure
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(WINDOWS_STATION_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(WINDOWS_STATION_BUILD) \
+		$(WINDOWS_DEPS_CHECK_BUILD)
