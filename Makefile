@@ -6,7 +6,7 @@ ASAN_BUILD ?= build-asan
 JOBS      ?= 2
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test bench install asan fuzz windows-check screenshots clean
+.PHONY: all deps configure build run test bench install asan fuzz windows-check windows windows-station-check screenshots clean
 
 all: build
 
@@ -88,5 +88,24 @@ windows-check:
 	@sed 's/^/    /' $(WINDOWS_BUILD)/skipped-tests.txt
 	scripts/run-windows-tests $(WINDOWS_BUILD) $(JOBS)
 
+# The whole station for Windows from the same sources: orbel-vistrel.exe, orbel-vistrel-capture.exe
+# and vistrel-client.exe in build-windows-station/apps, statically linked against the Windows
+# libraries of scripts/build-windows-deps (built first when missing: the first run takes about
+# 45 minutes on two cores, most of it qtbase). Not part of test or windows-check.
+WINDOWS_STATION_BUILD ?= build-windows-station
+windows:
+	@scripts/install-deps windows
+	@JOBS=$(JOBS) scripts/build-windows-deps >/dev/null
+	cmake -S . -B $(WINDOWS_STATION_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64-x86_64.cmake) \
+		-DORBEL_WINDOWS_DEPS="$$(scripts/build-windows-deps --print-prefix)" \
+		-DORBEL_BUILD_TESTS=OFF -DORBEL_BUILD_BENCH=OFF $(CMAKE_ARGS)
+	cmake --build $(WINDOWS_STATION_BUILD) -j $(JOBS) --target orbel-vistrel orbel-vistrel-capture vistrel-client
+
+# The Windows station end to end under Wine and Xvfb (scripts/run-windows-station-check): a
+# client registers, a capture tells it 0x52C, the close 0x52D, and the settings are in the
+# registry afterwards. Not part of test or windows-check.
+windows-station-check: windows
+	scripts/run-windows-station-check $(WINDOWS_STATION_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(WINDOWS_STATION_BUILD)
