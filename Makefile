@@ -98,13 +98,16 @@ windows:
 	@JOBS=$(JOBS) scripts/build-windows-deps >/dev/null
 	cmake -S . -B $(WINDOWS_STATION_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64-x86_64.cmake) \
 		-DORBEL_WINDOWS_DEPS="$$(scripts/build-windows-deps --print-prefix)" \
-		-DORBEL_BUILD_TESTS=OFF -DORBEL_BUILD_BENCH=OFF $(CMAKE_ARGS)
+		-DORBEL_BUILD_BENCH=OFF $(CMAKE_ARGS)
 	cmake --build $(WINDOWS_STATION_BUILD) -j $(JOBS) --target orbel-vistrel orbel-vistrel-capture vistrel-client
 
-# The Windows station end to end under Wine and Xvfb (scripts/run-windows-station-check): a
-# client registers, a capture tells it 0x52C, the close 0x52D, and the settings are in the
-# registry afterwards. Not part of test or windows-check.
+# The Windows station's tests under Wine (tests/windows_station), then the station end to end
+# under Wine and Xvfb (scripts/run-windows-station-check): a client registers, a capture tells it
+# 0x52C, the close 0x52D, the settings are in the registry afterwards; a second station closes the
+# first; Ctrl+C and the session's end run the close sequence. Not part of test or windows-check.
 windows-station-check: windows
+	cmake --build $(WINDOWS_STATION_BUILD) -j $(JOBS)
+	scripts/run-windows-tests $(WINDOWS_STATION_BUILD) $(JOBS)
 	scripts/run-windows-station-check $(WINDOWS_STATION_BUILD)
 
 clean:
