@@ -7,7 +7,7 @@ JOBS      ?= 2
 CMAKE_ARGS ?=
 
 .PHONY: all deps configure build run test bench install asan fuzz windows-check windows-deps \
-	windows-deps-check windows-installer windows-installer-check screenshots clean
+	windows-deps-check windows windows-station-check windows-installer windows-installer-check screenshots clean
 
 all: build
 
@@ -89,25 +89,6 @@ windows-check:
 	@sed 's/^/    /' $(WINDOWS_BUILD)/skipped-tests.txt
 	scripts/run-windows-tests $(WINDOWS_BUILD) $(JOBS)
 
-# The Windows installer (NSIS, Debian's nsis) around the Windows programs in
-# $(WINDOWS_STATION_BUILD)/bin, and its check: a silent install, the installed capture tool
-# started, a silent uninstall, all under Wine in a private prefix.
-WINDOWS_STATION_BUILD ?= build-windows-station
-WINDOWS_PROGRAMS = orbel-vistrel.exe orbel-vistrel-capture.exe vistrel-client.exe
-STATION_VERSION = $(shell sed -n 's/^project.OrbelVistrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-windows-installer:
-	@scripts/install-deps windows
-	@for p in $(WINDOWS_PROGRAMS); do \
-		[ -f $(WINDOWS_STATION_BUILD)/bin/$$p ] || { echo "windows-installer: no $(WINDOWS_STATION_BUILD)/bin/$$p" >&2; exit 1; }; \
-	done
-	scripts/png-to-ico resources/images/icon.png $(WINDOWS_STATION_BUILD)/orbel-vistrel.ico
-	makensis -V2 -DVERSION=$(STATION_VERSION) -DBIN=$(abspath $(WINDOWS_STATION_BUILD))/bin \
-		-DICON=$(abspath $(WINDOWS_STATION_BUILD))/orbel-vistrel.ico \
-		-DOUT=$(abspath $(WINDOWS_STATION_BUILD))/orbel-vistrel-setup.exe installer/orbel-vistrel.nsi
-windows-installer-check: windows-installer
-	tests/windows_installer/check-installer $(WINDOWS_STATION_BUILD)/orbel-vistrel-setup.exe \
-		$(WINDOWS_STATION_BUILD)/installer-check $(STATION_VERSION)
-
 # The Windows libraries (qtbase, libjpeg-turbo, libsodium, dlib), cross-built statically from
 # Debian's source packages into a versioned folder under ~/.cache/orbel-vistrel/windows-deps
 # (scripts/build-windows-deps). The first run takes about 45 minutes on two cores, most of it
@@ -127,6 +108,45 @@ windows-deps-check: windows-deps
 		-DWINDOWS_DEPS_PREFIX="$$(scripts/build-windows-deps --print-prefix)"
 	cmake --build $(WINDOWS_DEPS_CHECK_BUILD) -j $(JOBS)
 	cd $(WINDOWS_DEPS_CHECK_BUILD) && ctest --output-on-failure
+
+# The whole station for Windows from the same sources: orbel-vistrel.exe, orbel-vistrel-capture.exe
+# and vistrel-client.exe in build-windows-station/apps, statically linked against the Windows
+# libraries of scripts/build-windows-deps (built first when missing: the first run takes about
+# 45 minutes on two cores, most of it qtbase). Not part of test or windows-check.
+WINDOWS_STATION_BUILD ?= build-windows-station
+windows:
+	@scripts/install-deps windows
+	@JOBS=$(JOBS) scripts/build-windows-deps >/dev/null
+	cmake -S . -B $(WINDOWS_STATION_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64-x86_64.cmake) \
+		-DORBEL_WINDOWS_DEPS="$$(scripts/build-windows-deps --print-prefix)" \
+		-DORBEL_BUILD_BENCH=OFF $(CMAKE_ARGS)
+	cmake --build $(WINDOWS_STATION_BUILD) -j $(JOBS) --target orbel-vistrel orbel-vistrel-capture vistrel-client
+
+# The Windows station's tests under Wine (tests/windows_station), then the station end to end
+# under Wine and Xvfb (scripts/run-windows-station-check): a client registers, a capture tells it
+# 0x52C, the close 0x52D, the settings are in the registry afterwards; a second station closes the
+# first; Ctrl+C and the session's end run the close sequence. Not part of test or windows-check.
+windows-station-check: windows
+	cmake --build $(WINDOWS_STATION_BUILD) -j $(JOBS)
+	scripts/run-windows-tests $(WINDOWS_STATION_BUILD) $(JOBS)
+	scripts/run-windows-station-check $(WINDOWS_STATION_BUILD)
+
+# The Windows installer (NSIS, Debian's nsis) around the three Windows programs, gathered in
+# $(WINDOWS_STATION_BUILD)/bin, and its check: a silent install, the installed capture tool
+# started, a silent uninstall, all under Wine in a private prefix.
+WINDOWS_PROGRAMS = apps/orbel-vistrel.exe apps/orbel_vistrel_capture/orbel-vistrel-capture.exe \
+	apps/vistrel_client/vistrel-client.exe
+STATION_VERSION = $(shell sed -n 's/^project.OrbelVistrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+windows-installer: windows
+	mkdir -p $(WINDOWS_STATION_BUILD)/bin
+	cd $(WINDOWS_STATION_BUILD) && cp $(WINDOWS_PROGRAMS) bin/
+	scripts/png-to-ico resources/images/icon.png $(WINDOWS_STATION_BUILD)/orbel-vistrel.ico
+	makensis -V2 -DVERSION=$(STATION_VERSION) -DBIN=$(abspath $(WINDOWS_STATION_BUILD))/bin \
+		-DICON=$(abspath $(WINDOWS_STATION_BUILD))/orbel-vistrel.ico \
+		-DOUT=$(abspath $(WINDOWS_STATION_BUILD))/orbel-vistrel-setup.exe installer/orbel-vistrel.nsi
+windows-installer-check: windows-installer
+	tests/windows_installer/check-installer $(WINDOWS_STATION_BUILD)/orbel-vistrel-setup.exe \
+		$(WINDOWS_STATION_BUILD)/installer-check $(STATION_VERSION)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(WINDOWS_STATION_BUILD) \

@@ -10,7 +10,9 @@
 #include "camera_link/camera_driver.h"
 #include "framing_assistant/face_detector.h"
 #include "platform/clock.h"
+#ifndef _WIN32
 #include "platform/messaging/descriptor_budget.h"
+#endif
 #include "platform/registry.h"
 #include "platform/timing_trace.h"
 #include "station/camera_choice.h"
@@ -23,8 +25,10 @@
 // The usual exit code of a usage error (a bad option, an unknown camera backend, also one stored
 // in the settings).
 constexpr int EXIT_USAGE = 64;
+#ifndef _WIN32
 // The exit code when the process may not open enough files to run (EX_OSERR).
 constexpr int EXIT_TOO_FEW_DESCRIPTORS = 71;
+#endif
 
 namespace {
 
@@ -73,6 +77,7 @@ int main(int argc, char** argv)
     if (options.setPassword)
         return RunSetPassword(stdin, stderr);
 
+#ifndef _WIN32
     // With too few descriptors Qt, the display connection or GLib would fail somewhere inside
     // (some hang, some abort): the station says so and does not start.
     const long descriptors = RaiseDescriptorLimit();
@@ -83,6 +88,7 @@ int main(int argc, char** argv)
                      descriptors, DESCRIPTORS_TO_START);
         return EXIT_TOO_FEW_DESCRIPTORS;
     }
+#endif
 
     CameraChoice choice;
     std::unique_ptr<CameraDriver> camera = CreateChosenCamera(options.camera, GetClock(), &choice, &error);

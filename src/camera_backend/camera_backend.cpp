@@ -21,7 +21,13 @@ std::unique_ptr<CameraDriver> CreateCameraBackend(const std::string& backend, Cl
     }
     if (backend == "v4l2" || backend.rfind("v4l2:", 0) == 0)
         return CreateV4l2Backend(backend, clock, error);
-    *error = "unknown camera backend '" + backend + "' (use virtual, virtual:settings, v4l2 or v4l2:device=PATH)";
+    // The backends this build has, by their help rows: v4l2 on Linux, usb on Windows.
+    std::string known = "virtual, virtual:settings";
+    if (!V4l2BackendRows().empty())
+        known += ", v4l2 or v4l2:device=PATH";
+    if (!UsbBackendRows().empty())
+        known += " or usb";
+    *error = "unknown camera backend '" + backend + "' (use " + known + ")";
     return nullptr;
 }
 

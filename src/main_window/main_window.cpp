@@ -259,6 +259,12 @@ void MainWindow::OnDeferredSave()
         ReadZoomAndSave();
 }
 
+void MainWindow::SaveNow()
+{
+    if (!m_Closed)
+        ReadZoomAndSave();
+}
+
 void MainWindow::OnCloseRequest()
 {
     if (m_Closed)

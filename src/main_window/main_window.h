@@ -78,6 +78,9 @@ public:
     void OnClientGone(WindowHandle client);
     // The save that hide messages asked for: one for any number of them, with the last state.
     void OnDeferredSave();
+    // The close sequence's save without the close (the session is about to end, which may still
+    // be called off): the zoom position read and the settings saved. Nothing once closed.
+    void SaveNow();
 
     // The preview pump and its switches. A run of failed frame reads means the camera has gone:
     // the link is closed, the preview keeps the last picture with the camera's absence shown on

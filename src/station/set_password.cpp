@@ -1,11 +1,9 @@
 // Setting the settings password from standard input.
 #include "station/set_password.h"
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <string>
 
+#include "platform/console_echo.h"
 #include "platform/registry.h"
 #include "station/password.h"
 #include "station/settings_store.h"
@@ -25,30 +23,26 @@ enum class Entry {
 // One line without its line end; with echo switched off while a terminal is reading.
 Entry ReadSecretLine(std::FILE* in, std::FILE* err, const char* prompt, std::string* line)
 {
-    const int fd = fileno(in);
-    const bool terminal = isatty(fd) != 0;
-    termios saved{};
-    if (terminal) {
+    if (IsTerminal(in)) {
         std::fputs(prompt, err);
         std::fflush(err);
-        tcgetattr(fd, &saved);
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(fd, TCSAFLUSH, &quiet);
     }
     line->clear();
     int c;
     bool tooLong = false;
-    while ((c = std::fgetc(in)) != EOF && c != '\n') {
-        if (line->size() < MAX_ENTRY)
-            line->push_back(static_cast<char>(c));
-        else
-            tooLong = true;
+    bool terminal = false;
+    {
+        const ConsoleEchoOff quiet(in);
+        terminal = quiet.Terminal();
+        while ((c = std::fgetc(in)) != EOF && c != '\n') {
+            if (line->size() < MAX_ENTRY)
+                line->push_back(static_cast<char>(c));
+            else
+                tooLong = true;
+        }
     }
-    if (terminal) {
-        tcsetattr(fd, TCSAFLUSH, &saved);
+    if (terminal)
         std::fputc('\n', err);
-    }
     if (c != '\n')
         return Entry::Ended;
     if (tooLong)
@@ -91,7 +85,7 @@ int RunSetPassword(std::FILE* in, std::FILE* err)
         return code;
     // A terminal always asks twice, against typing errors; without one, an empty line (removing the
     // password) has to come twice, so that nothing but an explicit choice removes it.
-    if (isatty(fileno(in)) || first.empty()) {
+    if (IsTerminal(in) || first.empty()) {
         std::string second;
         if (!ReadEntry(in, err, "The same again: ", &second, &code))
             return code;

@@ -23,11 +23,10 @@
 #include <chrono>
 
 #include <cstdio>
-#include <unistd.h>
+#include <cstdlib>
 
 #include "framing_assistant/ui/framing_overlay.h"
 #include "platform/clock.h"
-#include "platform/messaging/client_messaging.h"
 #include "platform/qt/station_images.h"
 #include "platform/qt/widget_controls.h"
 #include "platform/timing_trace.h"
@@ -185,28 +184,7 @@ void CKestrelDlg::WireSignals()
     connect(&m_SaveTimer, &QTimer::timeout, this, [this] { m_Logic->OnDeferredSave(); });
     connect(m_Ui->adjustButton, &QPushButton::clicked, this, [this] { m_Logic->OnAdjust(); });
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, [this] { ShowAbout(); });
-    if (m_Server != nullptr) {
-        m_Server->SetHandler([this](const WireMessage& m, ClientId from) -> int32_t {
-            const auto client = reinterpret_cast<WindowHandle>(from);
-            switch (m.message) {
-            case UM_CLIENT_REGISTER:
-                return m_Logic->OnClientRegister(client);
-            case UM_CLIENT_HIDE:
-                return m_Logic->OnClientHide(client);
-            case UM_CLIENT_SHOW:
-                return m_Logic->OnClientShow();
-            case STATION_CLOSE_REQUEST:
-                // A newly started station: restore, then the whole close sequence, then answer.
-                showNormal();
-                m_Logic->OnClose();
-                return 0;
-            default:
-                return -1;
-            }
-        });
-        connect(m_Server, &StationServer::ClientDisconnected, this,
-                [this](ClientId client) { m_Logic->OnClientGone(reinterpret_cast<WindowHandle>(client)); });
-    }
+    WireClients();
     WireCameraControls(*this);
     m_pCapture = WireCapture(*this);
 }
@@ -537,12 +515,6 @@ void CKestrelDlg::RaiseSheet()
     m_Sheet->activateWindow();
 }
 
-void CKestrelDlg::SendToClient(WindowHandle client, uint32_t message)
-{
-    if (m_Server != nullptr)
-        m_Server->SendToClient(reinterpret_cast<ClientId>(client), WireMessage{message, 0, 0});
-}
-
 // Saves asked for by hide messages wait this long, so a burst of them costs one save and the
 // window stays responsive; the close sequence saves whatever is still pending.
 constexpr int DEFERRED_SAVE_MS = 250;
@@ -578,5 +550,5 @@ void CKestrelDlg::ExitProcess(int code)
         return;
     }
     std::fflush(nullptr);
-    _exit(code);
+    std::_Exit(code);
 }

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -31,8 +32,9 @@ class WidgetControls;
 class CKestrelDlg : public QDialog, public MainWindowHost {
     Q_OBJECT
 public:
-    // `server` may be null (no client messaging). `link` is the station's camera link; it
-    // outlives the window.
+    // `server` may be null (no client messaging; on Windows always null: the clients' window
+    // messages come to this window itself). `link` is the station's camera link; it outlives the
+    // window.
     CKestrelDlg(Notifier& notifier, StationServer* server, CameraLink& link);
     ~CKestrelDlg() override;
 
@@ -105,6 +107,11 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+#ifdef _WIN32
+    // The clients' window messages, WM_CLOSE from a newly started station, and the session's end
+    // (client_wiring_windows.cpp).
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+#endif
 
 private:
     // What the .ui cannot say: the button images, the column's controls keeping their places
@@ -120,7 +127,25 @@ private:
     // fitted with: it tells the frame only once the window is on the screen.
     void FitToFrame();
     void WireSignals();
+    // The client protocol: the server's requests to the logic (client_wiring.cpp); on Windows
+    // the watch on the registered client's window (client_wiring_windows.cpp).
+    void WireClients();
     void ShowAbout();
+#ifdef _WIN32
+    // One client request (or a newly started station's close) from a window message: handled
+    // now, or queued while the start-up, another request or a send to the client is in progress
+    // (a request never runs inside another), and handled from the event loop afterwards.
+    int32_t OnClientMessage(uint32_t message, WindowHandle client);
+    void DrainClientMessages();
+    struct QueuedClientMessage {
+        uint32_t message;
+        WindowHandle client;
+    };
+    std::deque<QueuedClientMessage> m_QueuedClientMessages;
+    bool m_DrainScheduled = false;
+    int m_ClientCallDepth = 0;  // requests being handled and sends to the client waiting
+    QTimer m_ClientWatch;       // looks for the registered client's window while there is one
+#endif
 
     std::unique_ptr<Ui::CKestrelDlg> m_Ui;
     Notifier& m_Notifier;

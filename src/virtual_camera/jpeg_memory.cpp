@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <new>
 
+#ifdef _WIN32
+#include <malloc.h>
+#endif
+
 #include <jerror.h>
 
 namespace {
@@ -17,6 +21,26 @@ constexpr size_t ROW_ALIGNMENT = 128;
 constexpr size_t BLOCK_BYTES = 256 * 1024;
 // No image of a camera needs more in one piece; larger requests fail as out of memory.
 constexpr size_t LARGEST = size_t{1} << 30;
+
+// Aligned blocks: the C library's aligned_alloc, which the Windows C runtime lacks (its own
+// aligned allocation has a free of its own).
+unsigned char* AllocateAligned(size_t size)
+{
+#ifdef _WIN32
+    return static_cast<unsigned char*>(_aligned_malloc(size, ALIGNMENT));
+#else
+    return static_cast<unsigned char*>(std::aligned_alloc(ALIGNMENT, size));
+#endif
+}
+
+void FreeAligned(unsigned char* block)
+{
+#ifdef _WIN32
+    _aligned_free(block);
+#else
+    std::free(block);
+#endif
+}
 
 size_t RoundUp(size_t value, size_t multiple)
 {
@@ -57,7 +81,7 @@ JpegMemory::~JpegMemory()
 {
     for (Pool& pool : m_Pools)
         for (Block& block : pool.blocks)
-            std::free(block.data);
+            FreeAligned(block.data);
 }
 
 void JpegMemory::Install(j_common_ptr cinfo)
@@ -103,12 +127,12 @@ void* JpegMemory::Allocate(j_common_ptr cinfo, int poolId, size_t size)
     }
     Block block;
     block.size = std::max(size, BLOCK_BYTES);
-    block.data = static_cast<unsigned char*>(std::aligned_alloc(ALIGNMENT, block.size));
+    block.data = AllocateAligned(block.size);
     if (block.data != nullptr) {
         try {
             pool.blocks.push_back(block);
         } catch (const std::bad_alloc&) {
-            std::free(block.data);
+            FreeAligned(block.data);
             block.data = nullptr;
         }
     }

@@ -600,6 +600,28 @@ TEST_F(MainWindowTest, HideSavesAreCoalesced)
     EXPECT_EQ(Registry(), "");
 }
 
+// The session's end may come before the close: the settings are saved at once, the station
+// keeps running (camera open, nobody told); once closed, nothing more is written.
+TEST_F(MainWindowTest, SaveNowSavesWithoutClosingAndNothingAfterTheClose)
+{
+    MainWindow& w = Station();
+    ASSERT_TRUE(w.OnInitDialog());
+    w.OnClientRegister(reinterpret_cast<WindowHandle>(0x77));
+    std::remove((folder / "registry.reg").c_str());
+    window->Context().settings.camera.m_Brightness = 9;
+    w.SaveNow();
+    EXPECT_NE(Registry().find("\"Brightness\"=dword:00000009"), std::string::npos);
+    EXPECT_NE(Registry().find("\"Zoom Position\"="), std::string::npos);
+    EXPECT_TRUE(link.IsOpen());
+    EXPECT_TRUE(host.sent.empty());
+    EXPECT_FALSE(host.ended);
+
+    w.OnClose();
+    std::remove((folder / "registry.reg").c_str());
+    w.SaveNow();
+    EXPECT_EQ(Registry(), "");
+}
+
 // Fail closed and fail loud: a damaged settings file keeps the sheet shut (with a message, no
 // password prompt); a save that fails at close tells the operator, and the client is still told.
 TEST_F(MainWindowTest, DamagedSettingsLockTheSheetAndAFailedSaveIsTold)
