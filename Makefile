@@ -132,8 +132,8 @@ windows-station-check: windows
 	scripts/run-windows-station-check $(WINDOWS_STATION_BUILD)
 
 # The Windows installer (NSIS, Debian's nsis) around the three Windows programs, gathered in
-# $(WINDOWS_STATION_BUILD)/bin, and its check: a silent install, the installed capture tool
-# started, a silent uninstall, all under Wine in a private prefix.
+# $(WINDOWS_STATION_BUILD)/bin, and its check: a silent install, a still taken with the installed
+# capture tool, a silent uninstall, all under Wine in a private prefix.
 WINDOWS_PROGRAMS = apps/orbel-vistrel.exe apps/orbel_vistrel_capture/orbel-vistrel-capture.exe \
 	apps/vistrel_client/vistrel-client.exe
 STATION_VERSION = $(shell sed -n 's/^project.OrbelVistrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
