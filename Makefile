@@ -116,7 +116,7 @@ windows-deps-check: windows-deps
 WINDOWS_STATION_BUILD ?= build-windows-station
 windows:
 	@scripts/install-deps windows
-	@JOBS=$(JOBS) scripts/build-windows-deps >/dev/null
+	@scripts/build-windows-deps --print-prefix >/dev/null 2>&1 || JOBS=$(JOBS) scripts/build-windows-deps >/dev/null
 	cmake -S . -B $(WINDOWS_STATION_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64-x86_64.cmake) \
 		-DORBEL_WINDOWS_DEPS="$$(scripts/build-windows-deps --print-prefix)" \
 		-DORBEL_BUILD_BENCH=OFF $(CMAKE_ARGS)
