@@ -121,10 +121,8 @@ bool CKestrelDlg::nativeEvent(const QByteArray& eventType, void* message, qintpt
         // whole close sequence runs before the send returns, so the camera is free then.
         if (!InSendMessage())
             break;
-        if (m_StartingUp)
-            m_CloseAskedInStartUp = true;
-        else
-            OnClientMessage(STATION_CLOSE_REQUEST, nullptr);
+        // During the start-up it waits behind the clients' requests that came before it.
+        OnClientMessage(STATION_CLOSE_REQUEST, nullptr);
         *result = 0;
         return true;
     case WM_QUERYENDSESSION:

@@ -323,7 +323,18 @@ void CKestrelDlg::moveEvent(QMoveEvent* event)
 
 void CKestrelDlg::CloseNow()
 {
-    if (!m_Ended)
+    // During the start-up the close waits for its end, as the operator's does: on Windows the
+    // console's Ctrl+C arrives as a posted call, which the start-up's waits run. There it waits
+    // behind the clients' requests that came before it, so a client registered then is told.
+#ifdef _WIN32
+    if (m_StartingUp) {
+        OnClientMessage(STATION_CLOSE_REQUEST, nullptr);
+        return;
+    }
+#endif
+    if (m_StartingUp)
+        m_CloseAskedInStartUp = true;
+    else if (!m_Ended)
         m_Logic->OnClose();
 }
 
