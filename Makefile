@@ -6,7 +6,8 @@ ASAN_BUILD ?= build-asan
 JOBS      ?= 2
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test bench install asan fuzz windows-check windows-deps \
+.PHONY: all deps configure build run test bench install asan fuzz windows-check \
+	windows-libraries-check windows-deps \
 	windows-deps-check windows windows-station-check windows-installer windows-installer-check screenshots clean
 
 all: build
@@ -75,13 +76,28 @@ fuzz: deps
 	mkdir -p $(FUZZ_BUILD)/corpus
 	$(FUZZ_BUILD)/tests/fuzz/jpeg_decoder_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 $(FUZZ_BUILD)/corpus tests/fuzz/seeds
 
-# The Windows side: the libraries that need neither Qt nor a library missing for mingw-w64, with
-# the Windows registry and driver bindings, the client protocol in window messages and the Windows
+# The Windows side, tested under Wine: first the libraries that need neither Qt nor another
+# library (windows-libraries-check), then the whole station (windows-station-check, which needs
+# the Windows libraries of scripts/build-windows-deps) and its installer (windows-installer-check).
+# The libraries' first build takes about 45 minutes; with WINDOWS_DEPS_BUDGET=SECONDS (CI sets
+# it) a build that does not end within that time stops, to go on in the next run, and the check
+# says plainly that the station was not tested this time.
+windows-check: windows-libraries-check
+	@status=0; JOBS=$(JOBS) scripts/build-windows-deps >/dev/null || status=$$?; \
+	case $$status in \
+	0) $(MAKE) --no-print-directory windows-station-check windows-installer-check ;; \
+	75) echo "windows-check: THE WINDOWS STATION WAS NOT BUILT OR TESTED: its libraries' build" \
+		"(scripts/build-windows-deps) did not end within WINDOWS_DEPS_BUDGET; it goes on in the next run." ;; \
+	*) exit $$status ;; \
+	esac
+
+# The libraries that need neither Qt nor a library missing for mingw-w64, with the Windows
+# registry and driver bindings, the client protocol in window messages and the Windows
 # vistrel-client, cross-built with mingw-w64 and tested under Wine in a private prefix.
 # scripts/run-windows-tests finds Wine's 64-bit loader when it runs, after install-deps has
 # installed it, and gives the tests a virtual display when there is none.
 WINDOWS_BUILD ?= build-windows
-windows-check:
+windows-libraries-check:
 	@scripts/install-deps windows
 	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DORBEL_WINDOWS_CHECK=ON
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
@@ -92,7 +108,7 @@ windows-check:
 # The Windows libraries (qtbase, libjpeg-turbo, libsodium, dlib), cross-built statically from
 # Debian's source packages into a versioned folder under ~/.cache/orbel-vistrel/windows-deps
 # (scripts/build-windows-deps). The first run takes about 45 minutes on two cores, most of it
-# qtbase; later runs find the install and return at once.
+# qtbase; later runs find the install and return at once, and one that was stopped goes on.
 windows-deps:
 	@scripts/install-deps windows
 	@JOBS=$(JOBS) scripts/build-windows-deps >/dev/null
@@ -112,7 +128,7 @@ windows-deps-check: windows-deps
 # The whole station for Windows from the same sources: orbel-vistrel.exe, orbel-vistrel-capture.exe
 # and vistrel-client.exe in build-windows-station/apps, statically linked against the Windows
 # libraries of scripts/build-windows-deps (built first when missing: the first run takes about
-# 45 minutes on two cores, most of it qtbase). Not part of test or windows-check.
+# 45 minutes on two cores, most of it qtbase).
 WINDOWS_STATION_BUILD ?= build-windows-station
 windows:
 	@scripts/install-deps windows
@@ -125,14 +141,16 @@ windows:
 # The Windows station's tests under Wine (tests/windows_station), then the station end to end
 # under Wine and Xvfb (scripts/run-windows-station-check): a client registers, a capture tells it
 # 0x52C, the close 0x52D, the settings are in the registry afterwards; a second station closes the
-# first; Ctrl+C and the session's end run the close sequence. Not part of test or windows-check.
+# first; Ctrl+C and the session's end run the close sequence.
 windows-station-check: windows
 	cmake --build $(WINDOWS_STATION_BUILD) -j $(JOBS)
+	@echo "windows-station-check: left out, with the reason:"
+	@sed 's/^/    /' $(WINDOWS_STATION_BUILD)/skipped-tests.txt
 	scripts/run-windows-tests $(WINDOWS_STATION_BUILD) $(JOBS)
 	scripts/run-windows-station-check $(WINDOWS_STATION_BUILD)
 
 # The Windows installer (NSIS, Debian's nsis) around the three Windows programs, gathered in
-# $(WINDOWS_STATION_BUILD)/bin, and its check: a silent install, a still taken with the installed
+# $(WINDOWS_STATION_BUILD)/bin without their debugging symbols, and its check: a silent install, a still taken with the installed
 # capture tool, a silent uninstall, all under Wine in a private prefix.
 WINDOWS_PROGRAMS = apps/orbel-vistrel.exe apps/orbel_vistrel_capture/orbel-vistrel-capture.exe \
 	apps/vistrel_client/vistrel-client.exe
@@ -140,6 +158,7 @@ STATION_VERSION = $(shell sed -n 's/^project.OrbelVistrel VERSION \([0-9.]*\).*/
 windows-installer: windows
 	mkdir -p $(WINDOWS_STATION_BUILD)/bin
 	cd $(WINDOWS_STATION_BUILD) && cp $(WINDOWS_PROGRAMS) bin/
+	x86_64-w64-mingw32-strip $(WINDOWS_STATION_BUILD)/bin/*.exe
 	scripts/png-to-ico resources/images/icon.png $(WINDOWS_STATION_BUILD)/orbel-vistrel.ico
 	makensis -V2 -DVERSION=$(STATION_VERSION) -DBIN=$(abspath $(WINDOWS_STATION_BUILD))/bin \
 		-DICON=$(abspath $(WINDOWS_STATION_BUILD))/orbel-vistrel.ico \
