@@ -83,6 +83,8 @@ bool ParseOptions(const std::vector<std::string>& args, CaptureOptions* options,
             *out = arg.substr(p.size());
             return true;
         };
+        if (RefusedRegistryOption(arg, error))
+            return false;
         if (arg == "--flash")
             options->flash = true;
         else if (arg == "--help" || arg == "-h")

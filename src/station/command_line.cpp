@@ -7,9 +7,23 @@
 
 namespace {
 
+// Windows keeps the settings in the registry itself: there is no settings file to name and no
+// socket, so neither their options nor their variables exist there.
+#ifdef _WIN32
+constexpr bool SETTINGS_IN_A_FILE = false;
+#else
+constexpr bool SETTINGS_IN_A_FILE = true;
+#endif
+
 // The environment variables the station reads.
 std::vector<UsageRow> StationEnvironmentRows()
 {
+    if (!SETTINGS_IN_A_FILE)
+        return {
+            {"ORBEL_VISTREL_CAMERA", "the camera backend when --camera is not given"},
+            {"ORBEL_VISTREL_TIMING", "a file for the timing trace: start-up and capture marks, each\n"
+                                     "with the time so far in protocol waits and in the camera"},
+        };
     return {
         {"ORBEL_VISTREL_CAMERA", "the camera backend when --camera is not given"},
         {"ORBEL_VISTREL_REGISTRY", "the settings file when --registry is not given"},
@@ -28,11 +42,21 @@ std::vector<UsageRow> StationEnvironmentRows()
 
 }  // namespace
 
+bool RefusedRegistryOption(const std::string& arg, std::string* error)
+{
+    if (SETTINGS_IN_A_FILE || arg.rfind("--registry=", 0) != 0)
+        return false;
+    *error = "option --registry names a settings file; on this system the settings are in the registry";
+    return true;
+}
+
 bool ParseStationOptions(const std::vector<std::string>& args, StationOptions* options, std::string* error)
 {
     if (const char* camera = std::getenv("ORBEL_VISTREL_CAMERA"); camera != nullptr && *camera != 0)
         options->camera = camera;
     for (const std::string& arg : args) {
+        if (RefusedRegistryOption(arg, error))
+            return false;
         auto valueOf = [&](const char* name, std::string* out) {
             const std::string prefix = std::string(name) + "=";
             if (arg.rfind(prefix, 0) != 0)
@@ -73,8 +97,9 @@ std::vector<UsageRow> OptionRows(const std::vector<UsageRow>& own)
     std::vector<UsageRow> rows = {
         {"--camera=BACKEND", "the camera backend (below); else $ORBEL_VISTREL_CAMERA, else\n"
                              "the \"Camera\" setting, else virtual"},
-        {"--registry=FILE", "the settings file (below); else $ORBEL_VISTREL_REGISTRY"},
     };
+    if (SETTINGS_IN_A_FILE)
+        rows.push_back({"--registry=FILE", "the settings file (below); else $ORBEL_VISTREL_REGISTRY"});
     rows.insert(rows.end(), own.begin(), own.end());
     rows.push_back({"--help", "show this text and exit"});
     rows.push_back({"--version", "show the version and exit"});

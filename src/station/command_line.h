@@ -30,3 +30,5 @@ std::string StationUsage(const std::vector<UsageRow>& cameraBackends);
 // after the options (camera backends, environment variables, where the settings file is).
 std::vector<UsageRow> OptionRows(const std::vector<UsageRow>& own);
 std::string HelpReferenceSections(const std::vector<UsageRow>& cameraBackends);
+// True, with the reason in `error`, for "--registry=FILE" where the settings are no file (Windows).
+bool RefusedRegistryOption(const std::string& arg, std::string* error);
