@@ -9,10 +9,10 @@
 
 #include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 
 #include <windows.h>
 
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -21,10 +21,15 @@ namespace {
 // console before it ends the process anyway.
 constexpr DWORD HANDLER_WAIT_MS = 4500;
 
+// The watcher, read by the console's thread and changed by the user-interface thread under the
+// lock. The context is cleared under the lock while it is being destroyed (its destroyed signal),
+// so the handler, which posts to it under the same lock, never posts to an object that is gone;
+// a call posted just before is dropped with the object's other pending events.
 struct Watch {
     std::mutex lock;
-    QPointer<QObject> context;
+    QObject* context = nullptr;
     std::function<void(int)> onSignal;
+    QMetaObject::Connection forgetContext;
 };
 
 Watch& TheWatch()
@@ -32,6 +37,20 @@ Watch& TheWatch()
     static Watch watch;
     return watch;
 }
+
+// An event signalled once the call has run, closed by whichever of the handler and the call
+// (run or dropped unrun) lets go of it last.
+struct CallDone {
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    CallDone() = default;
+    CallDone(const CallDone&) = delete;
+    CallDone& operator=(const CallDone&) = delete;
+    ~CallDone()
+    {
+        if (event != nullptr)
+            CloseHandle(event);
+    }
+};
 
 BOOL WINAPI OnConsoleControl(DWORD event)
 {
@@ -43,37 +62,27 @@ BOOL WINAPI OnConsoleControl(DWORD event)
     default:
         return FALSE;  // log-off and shut-down: the window's session messages handle them
     }
-    Watch& watch = TheWatch();
-    QPointer<QObject> context;
-    std::function<void(int)> onSignal;
-    {
-        const std::lock_guard<std::mutex> guard(watch.lock);
-        context = watch.context;
-        onSignal = watch.onSignal;
-    }
-    if (context.isNull() || !onSignal)
-        return FALSE;  // nobody to close: Windows' own handling ends the process
-    // Signalled once the call has run; the handler's own, so a late call finds it still there
-    // after a wait that timed out.
-    const HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (done == nullptr)
+    const auto done = std::make_shared<CallDone>();
+    if (done->event == nullptr)
         return FALSE;
-    HANDLE forCall = nullptr;
-    DuplicateHandle(GetCurrentProcess(), done, GetCurrentProcess(), &forCall, 0, FALSE, DUPLICATE_SAME_ACCESS);
-    const bool queued = QMetaObject::invokeMethod(
-        context.data(),
-        [onSignal, forCall, event] {
-            onSignal(static_cast<int>(event));
-            if (forCall != nullptr) {
-                SetEvent(forCall);
-                CloseHandle(forCall);
-            }
-        },
-        Qt::QueuedConnection);
-    if (queued)
-        WaitForSingleObject(done, HANDLER_WAIT_MS);
-    CloseHandle(done);
-    return queued ? TRUE : FALSE;
+    bool queued = false;
+    {
+        Watch& watch = TheWatch();
+        const std::lock_guard<std::mutex> guard(watch.lock);
+        if (watch.context == nullptr || !watch.onSignal)
+            return FALSE;  // nobody to close: Windows' own handling ends the process
+        queued = QMetaObject::invokeMethod(
+            watch.context,
+            [onSignal = watch.onSignal, done, event] {
+                onSignal(static_cast<int>(event));
+                SetEvent(done->event);
+            },
+            Qt::QueuedConnection);
+    }
+    if (!queued)
+        return FALSE;
+    WaitForSingleObject(done->event, HANDLER_WAIT_MS);
+    return TRUE;
 }
 
 }  // namespace
@@ -83,8 +92,16 @@ bool WatchTerminationSignals(QObject* context, std::function<void(int signalNumb
     Watch& watch = TheWatch();
     {
         const std::lock_guard<std::mutex> guard(watch.lock);
+        QObject::disconnect(watch.forgetContext);
         watch.context = context;
         watch.onSignal = std::move(onSignal);
+        if (context != nullptr)
+            watch.forgetContext = QObject::connect(context, &QObject::destroyed, [context] {
+                Watch& w = TheWatch();
+                const std::lock_guard<std::mutex> g(w.lock);
+                if (w.context == context)
+                    w.context = nullptr;
+            });
     }
     static const bool installed = SetConsoleCtrlHandler(OnConsoleControl, TRUE) != 0;
     return installed;
