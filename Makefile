@@ -136,7 +136,8 @@ windows:
 	cmake -S . -B $(WINDOWS_STATION_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64-x86_64.cmake) \
 		-DORBEL_WINDOWS_DEPS="$$(scripts/build-windows-deps --print-prefix)" \
 		-DORBEL_BUILD_BENCH=OFF $(CMAKE_ARGS)
-	cmake --build $(WINDOWS_STATION_BUILD) -j $(JOBS) --target orbel-vistrel orbel-vistrel-capture vistrel-client
+	cmake --build $(WINDOWS_STATION_BUILD) -j $(JOBS) --target orbel-vistrel orbel-vistrel-capture vistrel-client \
+		framing_dlib
 
 # The Windows station's tests under Wine (tests/windows_station), then the station end to end
 # under Wine and Xvfb (scripts/run-windows-station-check): a client registers, a capture tells it
@@ -153,12 +154,13 @@ windows-station-check: windows
 # $(WINDOWS_STATION_BUILD)/bin without their debugging symbols, and its check: a silent install, a still taken with the installed
 # capture tool, a silent uninstall, all under Wine in a private prefix.
 WINDOWS_PROGRAMS = apps/orbel-vistrel.exe apps/orbel_vistrel_capture/orbel-vistrel-capture.exe \
-	apps/vistrel_client/vistrel-client.exe
+	apps/vistrel_client/vistrel-client.exe apps/orbel-framing-dlib.dll
 STATION_VERSION = $(shell sed -n 's/^project.OrbelVistrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 windows-installer: windows
 	mkdir -p $(WINDOWS_STATION_BUILD)/bin
 	cd $(WINDOWS_STATION_BUILD) && cp $(WINDOWS_PROGRAMS) bin/
-	x86_64-w64-mingw32-strip $(WINDOWS_STATION_BUILD)/bin/*.exe
+	cp -L $(WINDOWS_STATION_BUILD)/apps/shape_predictor_68_face_landmarks.dat $(WINDOWS_STATION_BUILD)/bin/
+	x86_64-w64-mingw32-strip $(WINDOWS_STATION_BUILD)/bin/*.exe $(WINDOWS_STATION_BUILD)/bin/*.dll
 	scripts/png-to-ico resources/images/icon.png $(WINDOWS_STATION_BUILD)/orbel-vistrel.ico
 	makensis -V2 -DVERSION=$(STATION_VERSION) -DBIN=$(abspath $(WINDOWS_STATION_BUILD))/bin \
 		-DICON=$(abspath $(WINDOWS_STATION_BUILD))/orbel-vistrel.ico \

@@ -37,12 +37,13 @@ namespace {
 int CheckFraming()
 {
     const std::string module = DefaultFaceDetectorModule();
+    const std::string model = DefaultLandmarkModel();
     std::string why;
-    if (LoadFaceDetector(module, DEFAULT_LANDMARK_MODEL, &why) == nullptr) {
+    if (LoadFaceDetector(module, model, &why) == nullptr) {
         std::printf("framing assistant off: %s\n", why.c_str());
         return 1;
     }
-    std::printf("framing assistant ready: module %s, model %s\n", module.c_str(), DEFAULT_LANDMARK_MODEL);
+    std::printf("framing assistant ready: module %s, model %s\n", module.c_str(), model.c_str());
     return 0;
 }
 

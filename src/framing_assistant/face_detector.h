@@ -56,15 +56,24 @@ using FaceDetectorVersionFunction = int (*)();
 // a new detector with the landmark model read from `modelPath`, or null with the reason in `why`.
 using FaceDetectorCreateFunction = FaceDetector* (*)(const char* modelPath, char* why, size_t whySize);
 
-// The landmark model Debian's libdlib-data installs.
-constexpr const char* DEFAULT_LANDMARK_MODEL = "/usr/share/dlib/shape_predictor_68_face_landmarks.dat";
-// The module's file name.
+// The module's file name, and the landmark model's.
+#ifdef _WIN32
+constexpr const char* FACE_DETECTOR_MODULE_NAME = "orbel-framing-dlib.dll";
+#else
 constexpr const char* FACE_DETECTOR_MODULE_NAME = "liborbel-framing-dlib.so";
+#endif
+constexpr const char* LANDMARK_MODEL_NAME = "shape_predictor_68_face_landmarks.dat";
+
+// Where the station takes the landmark model from: the one Debian's libdlib-data installs
+// (/usr/share/dlib); on Windows the one installed beside the station's executable. Empty when
+// the executable's place is unknown.
+std::string DefaultLandmarkModel();
 
 // Where the station looks for the module: lib/orbel-vistrel/ beside the folder of its own
 // executable (PREFIX/lib/orbel-vistrel for PREFIX/bin, the build tree's lib/orbel-vistrel for
 // its apps/), found from the executable's real file, so a tree installed under DESTDIR or moved
-// whole finds its own. Empty when the executable's place is unknown.
+// whole finds its own; on Windows the executable's own folder. Empty when the executable's place
+// is unknown.
 std::string DefaultFaceDetectorModule();
 
 // Loads the module at `modulePath` and makes a detector with the model at `modelPath`. Takes

@@ -36,7 +36,7 @@ constexpr const char* FRAMING_OFF_PREFIX = "Framing assistant off: ";
 
 struct FramingAssistantOptions {
     std::string modulePath = DefaultFaceDetectorModule();
-    std::string modelPath = DEFAULT_LANDMARK_MODEL;
+    std::string modelPath = DefaultLandmarkModel();
     // When set, makes the detector instead of the module at modulePath (tests).
     FramingWorker::DetectorFactory detectorFactory;
 };

@@ -191,6 +191,11 @@ std::string DefaultFaceDetectorModule()
     return module.lexically_normal().string();
 }
 
+std::string DefaultLandmarkModel()
+{
+    return std::string("/usr/share/dlib/") + LANDMARK_MODEL_NAME;
+}
+
 namespace {
 
 // The resolved path of a file the detector loads, when it is trusted; else empty, with the reason

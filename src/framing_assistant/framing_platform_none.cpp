@@ -7,6 +7,11 @@ std::string DefaultFaceDetectorModule()
     return "";
 }
 
+std::string DefaultLandmarkModel()
+{
+    return "";
+}
+
 std::unique_ptr<FaceDetector> LoadFaceDetector(const std::string&, const std::string&, std::string* why)
 {
     if (why != nullptr)

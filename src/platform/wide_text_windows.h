@@ -1,5 +1,5 @@
-// UTF-8 texts to and from the UTF-16 of Windows' wide calls. Windows only; used by the platform
-// bindings, not exposed.
+// UTF-8 texts to and from the UTF-16 of Windows' wide calls. Windows only: the platform bindings
+// and the framing assistant's loader use it.
 #pragma once
 
 #include <string>

@@ -201,8 +201,9 @@ TEST_F(FramingClosedLoop, CorrectsOnTheNextFrameAtMostThreeRounds)
         EXPECT_EQ(assistant->Controller().Rounds(), c.rounds);
         EXPECT_EQ(assistant->Controller().Framed(), c.framed);
         EXPECT_EQ(TruthVerdict().within, c.framed);
-        if (!c.framed)
+        if (!c.framed) {
             EXPECT_EQ(assistant->Controller().Message(), "Centre the face");
+        }
         TearDown();
     }
 }

@@ -190,8 +190,9 @@ TEST(FramingRules, TheBandAboveTheHair)
             const FramingVerdict v = JudgeFraming(face, crop, rules);
             EXPECT_EQ(v.hint, c.hint);
             EXPECT_EQ(v.within, c.hint == FramingHint::None);
-            if (c.hint == FramingHint::None || c.hint == FramingHint::RoomAboveHair)
+            if (c.hint == FramingHint::None || c.hint == FramingHint::RoomAboveHair) {
                 EXPECT_EQ(v.hairOk, c.hint == FramingHint::None);
+            }
         }
     // Without a measure of the hair the band is not judged: the middle of the bands is framed.
     const FramingVerdict unknown = JudgeFraming(FaceIn(CROPS[0], 0.60, 0.75, 0.0, 0.0), CROPS[0], rules);
@@ -231,10 +232,12 @@ TEST(FramingRules, TargetKeepsTheWholeHead)
                 EXPECT_DOUBLE_EQ(t.faceHeight, rules.FaceHeightMiddle());
             }
             const double tightest = rules.eyeLineLow + rules.faceHeightLow * (0.5 + hair);
-            if (tightest > 1.0 - rules.hairBand)
+            if (tightest > 1.0 - rules.hairBand) {
                 EXPECT_TRUE(t.sizeRuleMissed);
-            if (tightest <= 1.0 - rules.hairBand - 0.04)
+            }
+            if (tightest <= 1.0 - rules.hairBand - 0.04) {
                 EXPECT_FALSE(t.sizeRuleMissed);
+            }
             EXPECT_EQ(t.sizeRuleMissed, t.faceHeight < rules.faceHeightLow);
         }
     }

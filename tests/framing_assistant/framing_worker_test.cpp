@@ -158,9 +158,9 @@ TEST(FramingWorker, MissingPartsTurnTheAssistantOffWithOneLine)
              " is missing (Debian package libdlib-data)"},
         {"model not a model", DefaultFaceDetectorModule(), notALibrary,
          "Framing assistant off: the face landmark model " + notALibrary + " cannot be read"},
-        {"module missing", (folder / "nowhere.so"), DEFAULT_LANDMARK_MODEL,
+        {"module missing", (folder / "nowhere.so"), DefaultLandmarkModel(),
          "Framing assistant off: the face detector module " + (folder / "nowhere.so") + " is missing"},
-        {"module not a library", notALibrary, DEFAULT_LANDMARK_MODEL,
+        {"module not a library", notALibrary, DefaultLandmarkModel(),
          "Framing assistant off: the face detector could not be loaded ("},
     };
     for (const Case& c : cases) {

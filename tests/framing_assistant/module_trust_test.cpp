@@ -137,7 +137,7 @@ TEST(ModuleTrust, PlantedCodeRunsOnlyFromATrustedPlace)
         setenv("ORBEL_TEST_PLANTED_MARK", mark.c_str(), 1);
 
         std::string why;
-        EXPECT_EQ(LoadFaceDetector(module, DEFAULT_LANDMARK_MODEL, &why), nullptr);
+        EXPECT_EQ(LoadFaceDetector(module, DefaultLandmarkModel(), &why), nullptr);
         unsetenv("ORBEL_TEST_PLANTED_MARK");
         EXPECT_EQ(fs::exists(mark), c.runs);
         if (c.runs) {
@@ -173,7 +173,7 @@ TEST(ModuleTrust, ALinkCountsWhereItLies)
         ASSERT_EQ(chmod(links.c_str(), linkFolderMode), 0);
         setenv("ORBEL_TEST_PLANTED_MARK", mark.c_str(), 1);
         std::string why;
-        EXPECT_EQ(LoadFaceDetector(link, DEFAULT_LANDMARK_MODEL, &why), nullptr);
+        EXPECT_EQ(LoadFaceDetector(link, DefaultLandmarkModel(), &why), nullptr);
         unsetenv("ORBEL_TEST_PLANTED_MARK");
         EXPECT_EQ(fs::exists(mark), runs);
         EXPECT_EQ(why, "the face detector module " + link +
@@ -298,7 +298,7 @@ TEST(ModuleTrust, AModuleOrModelCutShortIsRefusedWithoutACrash)
 {
     TempFolder temp;
     const std::string module = DefaultFaceDetectorModule();
-    const uintmax_t modelSize = fs::file_size(DEFAULT_LANDMARK_MODEL);
+    const uintmax_t modelSize = fs::file_size(DefaultLandmarkModel());
     struct Case {
         const char* what;
         bool cutModule;  // else the model
@@ -316,10 +316,9 @@ TEST(ModuleTrust, AModuleOrModelCutShortIsRefusedWithoutACrash)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string cut = temp / (c.cutModule ? FACE_DETECTOR_MODULE_NAME : "model.dat");
-        ASSERT_NO_FATAL_FAILURE(Copy(c.cutModule ? module : DEFAULT_LANDMARK_MODEL, cut, c.bytes));
+        ASSERT_NO_FATAL_FAILURE(Copy(c.cutModule ? module : DefaultLandmarkModel(), cut, c.bytes));
         ASSERT_EQ(fs::file_size(cut), c.bytes);
-        const ChildEnd end =
-            c.cutModule ? LoadInAChild(cut, DEFAULT_LANDMARK_MODEL) : LoadInAChild(module, cut);
+        const ChildEnd end = c.cutModule ? LoadInAChild(cut, DefaultLandmarkModel()) : LoadInAChild(module, cut);
         EXPECT_TRUE(end.exited) << end.what;
         const std::string expected = c.cutModule ? "the face detector could not be loaded (" + cut + ": it is cut short"
                                                  : "the face landmark model " + cut + " cannot be read (";
@@ -327,7 +326,7 @@ TEST(ModuleTrust, AModuleOrModelCutShortIsRefusedWithoutACrash)
         fs::remove(cut);
     }
     // The whole module and model, for comparison.
-    const ChildEnd whole = LoadInAChild(module, DEFAULT_LANDMARK_MODEL);
+    const ChildEnd whole = LoadInAChild(module, DefaultLandmarkModel());
     EXPECT_TRUE(whole.exited);
     EXPECT_EQ(whole.what, "loaded");
 }

@@ -9,7 +9,7 @@ FaceDetector* SharedDetector()
 {
     static std::string why;
     static std::unique_ptr<FaceDetector> detector =
-        LoadFaceDetector(DefaultFaceDetectorModule(), DEFAULT_LANDMARK_MODEL, &why);
+        LoadFaceDetector(DefaultFaceDetectorModule(), DefaultLandmarkModel(), &why);
     EXPECT_NE(detector, nullptr) << why;
     return detector.get();
 }

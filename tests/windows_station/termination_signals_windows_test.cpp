@@ -8,8 +8,8 @@
 #include <QElapsedTimer>
 #include <QObject>
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>

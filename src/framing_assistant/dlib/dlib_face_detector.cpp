@@ -12,7 +12,21 @@
 
 #include "framing_assistant/face_detector.h"
 
+// The module's two entry points are all it exports.
+#ifdef _WIN32
+#define FACE_DETECTOR_EXPORT extern "C" __declspec(dllexport)
+#else
+#define FACE_DETECTOR_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
 namespace {
+
+// Where a missing model comes from.
+#ifdef _WIN32
+constexpr const char* MODEL_SOURCE = "installed with the station";
+#else
+constexpr const char* MODEL_SOURCE = "Debian package libdlib-data";
+#endif
 
 // The detector looks at the picture at half size: on a 640 x 480 frame that is about six times
 // faster than at full size (10 against 60 ms measured) and finds the same faces, since even at
@@ -96,18 +110,17 @@ void Say(char* why, size_t whySize, const std::string& text)
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int OrbelVistrelFaceDetectorVersion()
+FACE_DETECTOR_EXPORT int OrbelVistrelFaceDetectorVersion()
 {
     return FACE_DETECTOR_INTERFACE_VERSION;
 }
 
-extern "C" __attribute__((visibility("default"))) FaceDetector*
-OrbelVistrelCreateFaceDetector(const char* modelPath, char* why, size_t whySize)
+FACE_DETECTOR_EXPORT FaceDetector* OrbelVistrelCreateFaceDetector(const char* modelPath, char* why, size_t whySize)
 {
     const std::string path = modelPath != nullptr ? modelPath : "";
     struct stat info {};
     if (path.empty() || stat(path.c_str(), &info) != 0) {
-        Say(why, whySize, "the face landmark model " + path + " is missing (Debian package libdlib-data)");
+        Say(why, whySize, "the face landmark model " + path + " is missing (" + MODEL_SOURCE + ")");
         return nullptr;
     }
     if (!S_ISREG(info.st_mode)) {
