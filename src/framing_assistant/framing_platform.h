@@ -1,10 +1,21 @@
 // What the framing assistant needs of the operating system besides loading the detector module
 // (face_detector.h): a lower priority for its worker thread, and the check that the module and
 // the landmark model come from places no other user can change. Each system has its own .cpp
-// (framing_platform_linux.cpp; framing_platform_none.cpp elsewhere), chosen in CMake.
+// (framing_platform_linux.cpp, framing_platform_windows.cpp; framing_platform_none.cpp elsewhere),
+// chosen in CMake.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "framing_assistant/face_detector.h"
+
+// What every system's loader does with the module's two entry points (null when the module lacks
+// one): checks the interface's version and makes the detector with the model at `modelPath`.
+// Null with the reason in *why when either fails.
+std::unique_ptr<FaceDetector> DetectorFromEntryPoints(FaceDetectorVersionFunction version,
+                                                      FaceDetectorCreateFunction create, const std::string& modulePath,
+                                                      const std::string& modelPath, std::string* why);
 
 // Lowers the calling thread's priority below the user-interface thread's, so that on a busy
 // machine the preview gets the processor first.

@@ -263,15 +263,7 @@ std::unique_ptr<FaceDetector> LoadFaceDetector(const std::string& modulePath, co
     }
     const auto version = reinterpret_cast<FaceDetectorVersionFunction>(dlsym(handle, FACE_DETECTOR_VERSION_SYMBOL));
     const auto create = reinterpret_cast<FaceDetectorCreateFunction>(dlsym(handle, FACE_DETECTOR_CREATE_SYMBOL));
-    if (version == nullptr || create == nullptr || version() != FACE_DETECTOR_INTERFACE_VERSION) {
-        reason = "the face detector module " + modulePath + " is of another version";
-        return nullptr;
-    }
-    char text[512] = {};
-    std::unique_ptr<FaceDetector> detector(create(model.c_str(), text, sizeof text));
-    if (detector == nullptr)
-        reason = text[0] != 0 ? text : "the face detector could not be made";
-    return detector;
+    return DetectorFromEntryPoints(version, create, modulePath, model, &reason);
 }
 
 void LowerThisThreadsPriority()
