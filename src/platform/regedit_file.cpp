@@ -421,6 +421,22 @@ bool RegEditFile::Get(const std::string& section, const std::string& name, RegVa
     return false;
 }
 
+std::vector<std::string> RegEditFile::Names(const std::string& section) const
+{
+    std::vector<std::string> names;
+    RegValue ignored;
+    for (const Line& line : m_Lines) {
+        if (!line.isValue || !SameName(line.section, section) || !Get(section, line.name, &ignored))
+            continue;
+        bool seen = false;
+        for (const std::string& name : names)
+            seen = seen || SameName(name, line.name);
+        if (!seen)
+            names.push_back(line.name);
+    }
+    return names;
+}
+
 std::string RegEditFile::Render(const std::string& name, const RegValue& value) const
 {
     std::string out = RegEditQuote(name) + "=";

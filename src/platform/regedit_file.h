@@ -28,6 +28,9 @@ public:
 
     // The value `name` of the key `section`; false when it is missing or deleted ("name"=-).
     bool Get(const std::string& section, const std::string& name, RegValue* value) const;
+    // The names of the values the key `section` holds (deleted ones left out), each once, in the
+    // order they first appear.
+    std::vector<std::string> Names(const std::string& section) const;
     // Sets a value: its line is rewritten in place, or appended to the key (the key is added
     // at the end of the file when missing).
     void Set(const std::string& section, const std::string& name, const RegValue& value);

@@ -13,10 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "support/station_parts.h"
 #include "../platform/temp_folder.h"
 #include "camera_control/bring_up.h"
-#include "support/enable_for_video.h"
 #include "camera_control/controller_io.h"
 #include "camera_control/iris_flash.h"
 #include "camera_control/subject_distance.h"
@@ -24,8 +22,11 @@
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "station/settings_store.h"
+#include "support/enable_for_video.h"
 #include "support/frame_probes.h"
 #include "support/recording_controls.h"
+#include "support/station_parts.h"
+#include "support/test_settings.h"
 #include "virtual_camera/virtual_camera.h"
 
 namespace {
@@ -104,10 +105,11 @@ Exposures Measure(int model, int subjectTenths)
     RecordingControls controls;
     RecordingNotifier notifier;
     StationContext context = state.Context(controls, notifier, link);
-    TempFolder folder;
-    SetRegistryFilePath(folder / "registry.reg");
-    LoadSettings(state.settings, 1920, 1080);  // the defaults, as at start-up
-    SetRegistryFilePath("");
+    {
+        const TempFolder folder;
+        const TestSettings fresh(folder);
+        LoadSettings(state.settings, 1920, 1080);  // the defaults, as at start-up
+    }
     state.settings.capture.m_FlashCapture = 1;
     Exposures e;
     std::vector<uint8_t> frame(W * H * 3);

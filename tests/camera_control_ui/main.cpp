@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/offscreen_fonts.h"
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseTestFonts();
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

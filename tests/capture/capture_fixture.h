@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -12,22 +13,38 @@
 #include <string>
 #include <vector>
 
-#include "support/station_parts.h"
 #include "../platform/temp_folder.h"
 #include "camera_link/camera_link.h"
 #include "capture/capture_sequence.h"
 #include "capture/still_processing.h"
 #include "main_window/main_window.h"
-#include "support/station_setup.h"
-#include "support/window_host_stub.h"
 #include "platform/clock.h"
 #include "platform/imaging/imaging_kernel.h"
 #include "platform/registry.h"
 #include "support/camera_slot.h"
 #include "support/recording_controls.h"
+#include "support/station_parts.h"
+#include "support/station_setup.h"
+#include "support/window_host_stub.h"
 #include "virtual_camera/virtual_camera.h"
 
 using Lines = std::vector<std::string>;
+
+// The separator of the system's paths, which a folder chosen without one gets at its end.
+#ifdef _WIN32
+constexpr const char* NATIVE_SEPARATOR = "\\";
+#else
+constexpr const char* NATIVE_SEPARATOR = "/";
+#endif
+
+// `path` with the system's separators, as a folder dialog's choice is stored.
+inline std::string NativePath(std::string path)
+{
+#ifdef _WIN32
+    std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+    return path;
+}
 
 // ---- Trace ---------------------------------------------------------------------------------
 

@@ -435,7 +435,7 @@ TEST_F(CaptureSequenceTest, FailedCaptureEndsTheStation)
     Start();
     Choose(0, 0);
     window->Context().settings.capture.m_CropHeight = 0;  // no still fits
-    std::remove((folder / "registry.reg").c_str());
+    ClearRegistry();
     TraceFromHere();
     sequence->OnCapture();
     ASSERT_EQ(notifier.messages.size(), 1u);
@@ -446,7 +446,7 @@ TEST_F(CaptureSequenceTest, FailedCaptureEndsTheStation)
     ASSERT_GE(trace.lines.size(), 2u);
     EXPECT_EQ(trace.lines[trace.lines.size() - 2], "end dialog");
     EXPECT_EQ(trace.lines.back(), "exit 1");
-    EXPECT_NE(ReadFileBytes(folder / "registry.reg").find("\"CropHeight\""), std::string::npos);
+    EXPECT_NE(Registry().find("\"CropHeight\""), std::string::npos);
     EXPECT_FALSE(FileExists(window->Context().settings.capture.m_JpgFileName));
     EXPECT_FALSE(ImageIsAllocated(sequence->Still().m_StillBitmap));
     EXPECT_EQ(sequence->Still().m_pStillPixels, nullptr);
@@ -472,8 +472,8 @@ TEST_F(CaptureSequenceTest, FlashStillKeepsTheBrighterField)
         double frameStripes = 0;
         const uint8_t* frame = window->Context().window.m_pCaptureBits;
         for (int i = 100; i < 300; ++i) {
-            stripes +=
-                std::abs(luma(sequence->Still().m_pStillPixels[i * w + 312]) - luma(sequence->Still().m_pStillPixels[(i + 1) * w + 312]));
+            stripes += std::abs(luma(sequence->Still().m_pStillPixels[i * w + 312]) -
+                                luma(sequence->Still().m_pStillPixels[(i + 1) * w + 312]));
             const uint8_t* a = &frame[(static_cast<size_t>(479 - i) * 640 + 320) * 3];
             const uint8_t* b = &frame[(static_cast<size_t>(478 - i) * 640 + 320) * 3];
             frameStripes += std::abs((a[0] + a[1] + a[2]) - (b[0] + b[1] + b[2]));
@@ -553,8 +553,12 @@ TEST_F(CaptureSequenceTest, SliderEndsAndStoredOffsets)
                 for (const int j : {0, 311, 623})
                     ExpectShownWithOffsets(original, i, j, m.red, m.blue);
         }
-        EXPECT_EQ(flash ? window->Context().settings.capture.m_BlueFlashCorrection : window->Context().settings.capture.m_BlueLiveCorrection, -50);
-        EXPECT_EQ(flash ? window->Context().settings.capture.m_RedLiveCorrection : window->Context().settings.capture.m_RedFlashCorrection, 0);  // the other pair untouched
+        EXPECT_EQ(flash ? window->Context().settings.capture.m_BlueFlashCorrection
+                        : window->Context().settings.capture.m_BlueLiveCorrection,
+                  -50);
+        EXPECT_EQ(flash ? window->Context().settings.capture.m_RedLiveCorrection
+                        : window->Context().settings.capture.m_RedFlashCorrection,
+                  0);  // the other pair untouched
         // "Default": both offsets in use back to 0, sliders and edits too, the still as taken.
         sequence->OnCorrectionDefault();
         EXPECT_EQ(RedCorrection(sequence->StillWork()), 0);

@@ -336,7 +336,8 @@ TEST_F(CaptureWindowTest, NameDialogWithoutAnOperatorCountsAsCancelled)
     EXPECT_FALSE(opened);
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(notifier.messages[0].text, "The still was not saved");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);  // the settings only
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        EXPECT_EQ(entry.path().filename().string(), "registry.reg");  // the settings only (on Linux)
     EXPECT_EQ(d.Context().window.m_PreviewLive, 1);
 }
 
@@ -407,8 +408,8 @@ TEST_F(CaptureWindowTest, PagesInTheSheet)
     qobject_cast<QPushButton*>(typeControls.Widget(IDC_SELECT_PATH))->click();
     EXPECT_EQ(startedIn.toStdString(), folder.Path());
     EXPECT_TRUE(foldersOnly);
-    EXPECT_EQ(d.Context().settings.capture.m_Path, folder / "Badges/");
-    EXPECT_EQ(typeControls.Text(IDC_USER_FILE_FOLDER), folder / "Badges/");
+    EXPECT_EQ(d.Context().settings.capture.m_Path, NativePath(folder / "Badges/"));
+    EXPECT_EQ(typeControls.Text(IDC_USER_FILE_FOLDER), NativePath(folder / "Badges/"));
     factor->setText("2");
     // OK keeps what the pages hold: the factor is written as the page closes, into its range.
     d.Sheet().findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();

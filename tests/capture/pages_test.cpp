@@ -3,12 +3,12 @@
 // the compression factor's validation and limits, the file name choices and "Select Path".
 #include <gtest/gtest.h>
 
-#include "support/station_parts.h"
 #include "capture/capture_type_page.h"
 #include "capture/crop_page.h"
 #include "capture/file_naming.h"
 #include "capture_fixture.h"
 #include "station/main_window_ids.h"
+#include "support/station_parts.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ protected:
         state.settings.capture.m_CropWidth = width;
         state.settings.capture.m_CropHeight = height;
         state.status.m_CameraType = cameraType;
-        page = std::make_unique<CropPage>(state.settings, state.status, window, controls, notifier, [this](bool ro) { readOnly = ro; });
+        page = std::make_unique<CropPage>(state.settings, state.status, window, controls, notifier,
+                                          [this](bool ro) { readOnly = ro; });
         EXPECT_TRUE(page->OnInitDialog());
         return *page;
     }
@@ -106,9 +107,10 @@ TEST_F(CropPageTest, CustomSize)
 TEST_F(CropPageTest, RefusedCustomSizes)
 {
     CropPage& p = Open(4, 400, 300);
-    for (const auto& [w, h] : {std::pair{"700", "400"}, std::pair{"641", "300"}, std::pair{"0", "300"}, std::pair{"99", "300"},
-                               std::pair{"400", "0"}, std::pair{"abc", "300"}, std::pair{"400", "481"},
-                               std::pair{"-5", "300"}, std::pair{"400", "-1"}, std::pair{"400", "99999999999999"}}) {
+    for (const auto& [w, h] :
+         {std::pair{"700", "400"}, std::pair{"641", "300"}, std::pair{"0", "300"}, std::pair{"99", "300"},
+          std::pair{"400", "0"}, std::pair{"abc", "300"}, std::pair{"400", "481"}, std::pair{"-5", "300"},
+          std::pair{"400", "-1"}, std::pair{"400", "99999999999999"}}) {
         notifier.messages.clear();
         controls.SetText(IDC_CROP_WIDTH, w);
         controls.SetText(IDC_CROP_HEIGHT, h);
@@ -268,15 +270,16 @@ TEST_F(CaptureTypePageTest, SelectPath)
         std::string chosen;  // "" = Cancel
         std::string stored;
     };
-    for (const Case& c :
-         {Case{"/media/Badges", "/media/Badges/"}, Case{"/elsewhere/", "/elsewhere/"}, Case{"/", "/"}, Case{"", "/"}}) {
+    for (const Case& c : {Case{"/media/Badges", std::string("/media/Badges") + NATIVE_SEPARATOR},
+                          Case{"/elsewhere/", "/elsewhere/"}, Case{"/", "/"}, Case{"", "/"}}) {
         choice = c.chosen;
         p.OnSelectPath();
         EXPECT_EQ(state.settings.capture.m_Path, c.stored) << c.chosen;
         EXPECT_EQ(p.m_strPath, c.stored) << c.chosen;
         EXPECT_EQ(controls.Text(IDC_USER_FILE_FOLDER), c.stored) << c.chosen;
     }
-    EXPECT_EQ(asked, (std::vector<std::string>{"/old/", "/media/Badges/", "/elsewhere/", "/"}));
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{"/old/", std::string("/media/Badges") + NATIVE_SEPARATOR, "/elsewhere/", "/"}));
     state.settings.capture.m_JpgFileName = "changed meanwhile";
     p.OnClose();
     EXPECT_EQ(state.settings.capture.m_JpgFileName, "/stills/fixed");

@@ -1,18 +1,20 @@
 // Delivering the still: file names (fixed, derived BMP, operator-entered, refused and existing),
 // JPEG and BMP files compared with the still by independent readers, the clipboard, failed writes
 // and what the operator reads of them, the default folder.
-#include "support/still_parts.h"
 #include "capture/still_output.h"
+#include "support/still_parts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -91,7 +93,7 @@ TEST(FileNaming, BmpNameFromTheFixedName)
 
 TEST(FileNaming, FoldersFilesAndTypeTexts)
 {
-    EXPECT_EQ(FolderSetting("/media/Badges"), "/media/Badges/");
+    EXPECT_EQ(FolderSetting("/media/Badges"), std::string("/media/Badges") + NATIVE_SEPARATOR);
     EXPECT_EQ(FolderSetting("/media/Badges/"), "/media/Badges/");
     EXPECT_EQ(FolderSetting("/"), "/");
     EXPECT_EQ(UserStillFileName("/media/Badges/", "smith", 1), "/media/Badges/smith.JPG");
@@ -141,7 +143,11 @@ TEST(EnterFileNameDialog, AsksBeforeReplacingAFile)
 {
     TempFolder folder;
     std::ofstream(folder / "smith.JPG") << "a badge photo";
+#ifdef _WIN32
+    std::ofstream(folder / "linked.JPG") << "";  // Wine makes no symbolic links: a file stands in
+#else
     std::filesystem::create_symlink(folder / "nowhere", folder / "linked.JPG");
+#endif
     struct Case {
         int type;
         std::string typed;
@@ -347,6 +353,10 @@ TEST_F(StillOutputTest, FailedWrites)
     EXPECT_TRUE(Files().empty());
 }
 
+#ifndef _WIN32
+// POSIX alone: a folder's permissions and a child process as another user; the XDG pictures
+// folder; a file size limit, the umask and symbolic links (on Windows: tests/windows,
+// whole_file_windows_test.cpp).
 // A folder the station may not write to: the operator reads the path and "Permission denied".
 // The write runs in a child process as a user other than the folder's owner (root writes
 // anywhere, so a root run becomes "nobody" there).
@@ -499,6 +509,8 @@ TEST_F(StillOutputTest, FilesAreReplacedWholeOrNotAtAll)
     EXPECT_EQ(Files(), (std::vector<std::string>{"fixed.BMP", "fixed.JPG", longest + ".JPG", "other", "smith.BMP",
                                                  "smith.JPG"}));
 }
+
+#endif
 
 // A destination given outside the settings (the headless command): exactly that name.
 TEST_F(StillOutputTest, OutputToAGivenFile)

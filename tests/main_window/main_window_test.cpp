@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -28,9 +30,9 @@
 #include "station/password.h"
 #include "station/settings_store.h"
 #include "station/station_version.h"
+#include "support/recording_controls.h"
 #include "support/station_setup.h"
 #include "support/window_host_stub.h"
-#include "support/recording_controls.h"
 #include "virtual_camera/virtual_camera.h"
 
 namespace {
@@ -139,6 +141,8 @@ protected:
     std::unique_ptr<MainWindow> window;
 };
 
+#ifndef _WIN32
+// POSIX file times and locks (the Windows clean-up: tests/windows/whole_file_windows_test.cpp).
 // A still write killed before its rename leaves "<name>.tmp-" and six letters beside the still.
 // The next start removes those that are old and unlocked in both folders stills go to, and
 // nothing else.
@@ -157,8 +161,8 @@ TEST_F(MainWindowTest, StartUpRemovesStaleStillTemporaries)
         {fixed + "/Orbel Vistrel.JPG.tmp-a1B2c3", 120, true},
         {fixed + "/Orbel Vistrel.BMP.tmp-zzzzzz", 3600, true},
         {named + "/Smith.JPG.tmp-Q9q9Q9", 120, true},
-        {fixed + "/Orbel Vistrel.JPG.tmp-d4e5f6", 5, false},    // a save may still be under way
-        {fixed + "/Orbel Vistrel.JPG.tmp-abc12", 120, false},    // not of the station's naming
+        {fixed + "/Orbel Vistrel.JPG.tmp-d4e5f6", 5, false},   // a save may still be under way
+        {fixed + "/Orbel Vistrel.JPG.tmp-abc12", 120, false},  // not of the station's naming
         {fixed + "/Orbel Vistrel.JPG.tmp-abc12!", 120, false},
         {fixed + "/holiday.tmp-abcdef.jpg", 120, false},
         {named + "/Smith.JPG", 120, false},
@@ -185,6 +189,7 @@ TEST_F(MainWindowTest, StartUpRemovesStaleStillTemporaries)
     EXPECT_TRUE(std::filesystem::exists(held));
     close(writer);
 }
+#endif
 
 TEST_F(MainWindowTest, StartUpReachesLive)
 {
@@ -419,7 +424,7 @@ TEST_F(MainWindowTest, HideBeforeRegisterSavesAndCloseTellsNobody)
     ASSERT_TRUE(w.OnInitDialog());
     w.OnTimer();
     w.OnTimer();
-    std::remove((folder / "registry.reg").c_str());
+    ClearRegistry();
     EXPECT_EQ(w.OnClientHide(nullptr), 0);
     EXPECT_FALSE(host.visible);
     EXPECT_EQ(window->Context().window.m_PreviewLive, 0);
@@ -578,7 +583,7 @@ TEST_F(MainWindowTest, HideSavesAreCoalesced)
     MainWindow& w = Station();
     host.defersSaves = true;
     ASSERT_TRUE(w.OnInitDialog());
-    std::remove((folder / "registry.reg").c_str());
+    ClearRegistry();
     for (int i = 0; i < 100; ++i) {
         window->Context().settings.camera.m_Brightness = i;
         EXPECT_EQ(w.OnClientHide(nullptr), 0);
@@ -587,7 +592,7 @@ TEST_F(MainWindowTest, HideSavesAreCoalesced)
     EXPECT_EQ(Registry(), "");  // nothing saved inside a handler
     w.OnDeferredSave();
     EXPECT_NE(Registry().find("\"Brightness\"=dword:00000063"), std::string::npos);
-    std::remove((folder / "registry.reg").c_str());
+    ClearRegistry();
     w.OnDeferredSave();  // nothing pending: no second save
     EXPECT_EQ(Registry(), "");
 
@@ -595,7 +600,7 @@ TEST_F(MainWindowTest, HideSavesAreCoalesced)
     w.OnClientHide(nullptr);
     w.OnClose();
     EXPECT_NE(Registry().find("\"Brightness\"=dword:00000007"), std::string::npos);
-    std::remove((folder / "registry.reg").c_str());
+    ClearRegistry();
     w.OnDeferredSave();  // the close saved it
     EXPECT_EQ(Registry(), "");
 }
@@ -607,7 +612,7 @@ TEST_F(MainWindowTest, SaveNowSavesWithoutClosingAndNothingAfterTheClose)
     MainWindow& w = Station();
     ASSERT_TRUE(w.OnInitDialog());
     w.OnClientRegister(reinterpret_cast<WindowHandle>(0x77));
-    std::remove((folder / "registry.reg").c_str());
+    ClearRegistry();
     window->Context().settings.camera.m_Brightness = 9;
     w.SaveNow();
     EXPECT_NE(Registry().find("\"Brightness\"=dword:00000009"), std::string::npos);
@@ -617,11 +622,13 @@ TEST_F(MainWindowTest, SaveNowSavesWithoutClosingAndNothingAfterTheClose)
     EXPECT_FALSE(host.ended);
 
     w.OnClose();
-    std::remove((folder / "registry.reg").c_str());
+    ClearRegistry();
     w.SaveNow();
     EXPECT_EQ(Registry(), "");
 }
 
+#ifndef _WIN32
+// The file stand-in only: a damaged file, and a folder where the file is saved.
 // Fail closed and fail loud: a damaged settings file keeps the sheet shut (with a message, no
 // password prompt); a save that fails at close tells the operator, and the client is still told.
 TEST_F(MainWindowTest, DamagedSettingsLockTheSheetAndAFailedSaveIsTold)
@@ -648,6 +655,7 @@ TEST_F(MainWindowTest, DamagedSettingsLockTheSheetAndAFailedSaveIsTold)
     EXPECT_EQ(host.sent[0].second, 0x52Du);
     EXPECT_TRUE(host.ended);
 }
+#endif
 
 TEST_F(MainWindowTest, SheetPlacementAndReopening)
 {

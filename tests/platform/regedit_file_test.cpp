@@ -46,6 +46,8 @@ TEST(RegEditFile, ReadsValuesAndKeepsEverythingElse)
     EXPECT_EQ(v.type, 7u);
     EXPECT_FALSE(file.Get(KEY, "Gone", &v));
     EXPECT_FALSE(file.Get(KEY, "Missing", &v));
+    EXPECT_EQ(file.Names(KEY), (std::vector<std::string>{"Top", "Path", "Hand", "Blob", "Wide"}));
+    EXPECT_EQ(file.Names("HKEY_CURRENT_USER\\Software\\Other"), std::vector<std::string>{});  // not parsed
 
     // Unchanged, the file comes back byte for byte, with its CR LF line ends; a set rewrites only
     // its own line.

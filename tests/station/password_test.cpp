@@ -6,6 +6,7 @@
 #include "../platform/temp_folder.h"
 #include "platform/registry.h"
 #include "station/settings_store.h"
+#include "support/test_settings.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ TEST(Password, Matching)
 // A plain-text password becomes its hash at the next save, and still matches.
 TEST(Password, PlainTextIsHashedAtSave)
 {
-    TempFolder folder;
-    SetRegistryFilePath(folder / "registry.reg");
+    const TempFolder folder;
+    const TestSettings settings(folder);
     StationSettings s;
     LoadSettings(s, 800, 600);
     s.m_Password = "secret";
@@ -55,14 +56,11 @@ TEST(Password, PlainTextIsHashedAtSave)
     const std::string hash = again.m_Password;
     ASSERT_TRUE(SaveSettings(again, 0, 0));
     EXPECT_EQ(again.m_Password, hash);  // a hash is kept as it is
-    SetRegistryFilePath("");
 }
 
 }  // namespace
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "station/set_password.h"
 
@@ -74,8 +72,8 @@ namespace {
 // the data error's exit code.
 TEST(Password, SetFromStandardInput)
 {
-    TempFolder folder;
-    SetRegistryFilePath(folder / "registry.reg");
+    const TempFolder folder;
+    const TestSettings settings(folder);
     auto run = [](const std::string& input, std::string* said) {
         std::FILE* in = std::tmpfile();
         std::FILE* err = std::tmpfile();
@@ -89,10 +87,6 @@ TEST(Password, SetFromStandardInput)
         std::fclose(in);
         std::fclose(err);
         return code;
-    };
-    auto file = [&folder] {
-        std::ifstream in(folder / "registry.reg", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     };
     struct Case {
         const char* name;
@@ -112,13 +106,13 @@ TEST(Password, SetFromStandardInput)
     };
     std::string said;
     ASSERT_EQ(run("Before-1\n", &said), 0) << said;
-    const std::string before = file();
+    const std::string before = settings.Read();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::ofstream(folder / "registry.reg", std::ios::binary) << before;
+        settings.Write(before);
         EXPECT_EQ(run(c.input, &said), c.code) << said;
         if (c.code != 0) {
-            EXPECT_EQ(file(), before);
+            EXPECT_EQ(settings.Read(), before);
             EXPECT_NE(said.find("unchanged"), std::string::npos) << said;
         }
         StationSettings s;
@@ -129,7 +123,6 @@ TEST(Password, SetFromStandardInput)
             EXPECT_TRUE(PasswordMatches(s.m_Password, c.password));
         }
     }
-    SetRegistryFilePath("");
 }
 
 }  // namespace

@@ -209,7 +209,7 @@ TEST_F(KestrelDlgTest, EnterNeverClosesEscClosesAndSaves)
 
     qobject_cast<QPushButton*>(d.Controls().Widget(IDC_DONT_SAVE))->click();
     ASSERT_EQ(d.Context().window.m_ControlsHidden, 0);
-    std::remove((folder / "registry.reg").c_str());
+    ClearRegistry();
     QApplication::sendEvent(&d, &esc);
     EXPECT_EQ(notifier.questions.size(), 2u);
     EXPECT_FALSE(d.isVisible());
@@ -242,7 +242,7 @@ TEST_F(KestrelDlgTest, ClosingOnAReview)
 TEST_F(KestrelDlgTest, CloseBoxRunsTheCloseSequence)
 {
     CKestrelDlg& d = Start();
-    std::remove((folder / "registry.reg").c_str());
+    ClearRegistry();
     d.close();
     EXPECT_FALSE(d.isVisible());
     EXPECT_FALSE(link.IsOpen());
@@ -288,7 +288,7 @@ TEST_F(KestrelDlgTest, CloseAskedWhileTheCameraStartsRunsOnceItIsUp)
     EXPECT_NE(dialog->Context().status.m_CameraType, 0);
     EXPECT_EQ(exitCode, -1);
 
-    std::remove((folder / "registry.reg").c_str());
+    ClearRegistry();
     QApplication::processEvents();  // the event loop runs the close that waited
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(link.IsOpen());

@@ -9,6 +9,9 @@
 
 #include <fstream>
 
+#include "../platform/temp_folder.h"
+#include "support/offscreen_fonts.h"
+
 namespace {
 
 #ifdef SMALL_FIRST_SCREEN
@@ -25,10 +28,19 @@ constexpr const char* SCREENS =
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    // Qt splits the platform's arguments at colons, a drive letter's too: the file is named by a
+    // path relative to the current folder (and made by TempFolder: QTemporaryDir's random name
+    // crashed in the static Qt's QRandomGenerator under Wine).
+    const TempFolder folder("screens-XXXXXX");
+    const QString config = QString::fromStdString(folder / "screens.json");
+#else
     QTemporaryDir folder;
     const QString config = folder.filePath("screens.json");
+#endif
     std::ofstream(config.toStdString()) << R"({"screens": [)" << SCREENS << "]}";
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
+    UseTestFonts();
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

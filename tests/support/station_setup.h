@@ -1,4 +1,5 @@
-// What every station test sets up around the code it drives: a settings file in a fresh folder, the
+// What every station test sets up around the code it drives: its own fresh settings (a settings
+// file in a fresh folder, or on Windows a registry key of its own: support/test_settings.h), the
 // virtual clock, and a camera link over a slot the test puts its camera in (the virtual camera
 // unless the fixture names another); all of it restored when the test ends, so no test sees
 // another's settings, clock or camera.
@@ -6,9 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
+#include <optional>
 #include <string>
 
 #include "../platform/temp_folder.h"
@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "support/camera_slot.h"
+#include "support/test_settings.h"
 #include "virtual_camera/virtual_camera.h"
 
 // The first lines of a settings file: the station's own key, under which `lines` follow.
@@ -29,7 +30,7 @@ protected:
     void SetUp() override
     {
         SetClock(&clock);
-        SetRegistryFilePath(folder / "registry.reg");
+        storedSettings.emplace(folder);
     }
     void TearDown() override
     {
@@ -37,20 +38,16 @@ protected:
         link.CameraClose();
         cameraSlot.Put(nullptr);
         camera.reset();
-        SetRegistryFilePath("");
+        storedSettings.reset();
         SetClock(nullptr);
     }
     // What a fixture closes before the link does (its window).
     virtual void CloseStation() {}
 
-    void WriteRegistry(const std::string& lines) const
-    {
-        std::ofstream(folder / "registry.reg") << RegistryFileText(lines);
-    }
-    std::string Registry() const
-    {
-        return ReadFileBytes(folder / "registry.reg");
-    }
+    void WriteRegistry(const std::string& lines) const { storedSettings->Write(RegistryFileText(lines)); }
+    std::string Registry() const { return storedSettings->Read(); }
+    // No settings at all, as on a first start.
+    void ClearRegistry() const { storedSettings->Clear(); }
     // The settings file of `registryLines` (left alone when there are none) and a virtual camera of
     // `cameraSettings` in the slot.
     void Prepare(const std::string& cameraSettings, const std::string& registryLines)
@@ -76,6 +73,7 @@ protected:
     }
 
     TempFolder folder;
+    std::optional<TestSettings> storedSettings;  // from SetUp to TearDown
     Clock clock;
     std::unique_ptr<Camera> camera;
     CameraSlot cameraSlot;
